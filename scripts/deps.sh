@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a build needs are present: installs the
+# missing ones with apt-get when running as root, otherwise names them and
+# fails. Usage: scripts/deps.sh GROUP...   (groups: base, windows)
+set -euo pipefail
+
+declare -A groups=(
+  [base]="g++ gcc cmake ninja-build googletest"
+  [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
+)
+
+missing=()
+for group in "$@"; do
+  for pkg in ${groups[$group]:?unknown package group $group}; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == *"install ok installed"* ]] || missing+=("$pkg")
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing missing Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
