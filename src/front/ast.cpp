@@ -1,0 +1,248 @@
+// Kind names, Type equality and hashing, and the non-recursive copy and
+// destruction of expressions.
+#include "front/ast.h"
+
+namespace vyr::front {
+
+// ---------------------------------------------------------------- kind names
+
+#define VYR_NAME_ENTRY(name) #name,
+const char* kind_name(TypeKind kind) {
+    static const char* const names[] = {
+#define VYR_TYPE_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(LiteralKind kind) {
+    static const char* const names[] = {
+#define VYR_LITERAL_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(PatternKind kind) {
+    static const char* const names[] = {
+#define VYR_PATTERN_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(ExprKind kind) {
+    static const char* const names[] = {
+#define VYR_EXPR_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(StmtKind kind) {
+    static const char* const names[] = {
+#define VYR_STMT_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(ItemKind kind) {
+    static const char* const names[] = {
+#define VYR_ITEM_KIND(name) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(kind)];
+}
+const char* kind_name(BinOp op) {
+    static const char* const names[] = {
+#define VYR_BINOP(name, text) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(op)];
+}
+const char* kind_name(UnaryOp op) {
+    static const char* const names[] = {
+#define VYR_UNARYOP(name, text) VYR_NAME_ENTRY(name)
+#include "front/ast_kinds.def"
+    };
+    return names[static_cast<int>(op)];
+}
+#undef VYR_NAME_ENTRY
+
+const char* op_text(BinOp op) {
+    static const char* const texts[] = {
+#define VYR_BINOP(name, text) text,
+#include "front/ast_kinds.def"
+    };
+    return texts[static_cast<int>(op)];
+}
+const char* op_text(UnaryOp op) {
+    static const char* const texts[] = {
+#define VYR_UNARYOP(name, text) text,
+#include "front/ast_kinds.def"
+    };
+    return texts[static_cast<int>(op)];
+}
+
+// ---------------------------------------------------------------------- Type
+
+namespace {
+
+template <class... Fs>
+struct Overload : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overload(Fs...) -> Overload<Fs...>;
+
+bool same_list(const std::vector<Type>& a, const std::vector<Type>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+bool same_box(const Box<Type>& a, const Box<Type>& b) {
+    if (!a || !b) return !a && !b;
+    return *a == *b;
+}
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+std::size_t hash_box(const Box<Type>& box) { return box ? hash_type(*box) : 0; }
+
+std::size_t hash_list(std::size_t seed, const std::vector<Type>& list) {
+    for (const Type& t : list) seed = mix(seed, hash_type(t));
+    return mix(seed, list.size());
+}
+
+}  // namespace
+
+bool operator==(const Type& a, const Type& b) {
+    if (a.node.index() != b.node.index()) return false;
+    return std::visit(
+        Overload{
+            [&](const Type::Custom& x) { return x.name == b.as<Type::Custom>().name; },
+            [&](const Type::Generic& x) { return x.name == b.as<Type::Generic>().name; },
+            [&](const Type::Ref& x) { return same_box(x.inner, b.as<Type::Ref>().inner); },
+            [&](const Type::Ptr& x) { return same_box(x.inner, b.as<Type::Ptr>().inner); },
+            [&](const Type::Array& x) { return same_box(x.element, b.as<Type::Array>().element); },
+            [&](const Type::Optional& x) {
+                return same_box(x.inner, b.as<Type::Optional>().inner);
+            },
+            [&](const Type::Tuple& x) {
+                return same_list(x.elements, b.as<Type::Tuple>().elements);
+            },
+            [&](const Type::Func& x) {
+                const auto& y = b.as<Type::Func>();
+                return same_list(x.params, y.params) && same_box(x.ret, y.ret);
+            },
+            [](const auto&) { return true; },  // payload-free variants
+        },
+        a.node);
+}
+
+std::size_t hash_type(const Type& type) {
+    std::size_t seed = type.node.index();
+    std::hash<std::string> text;
+    return std::visit(
+        Overload{
+            [&](const Type::Custom& x) { return mix(seed, text(x.name)); },
+            [&](const Type::Generic& x) { return mix(seed, text(x.name)); },
+            [&](const Type::Ref& x) { return mix(seed, hash_box(x.inner)); },
+            [&](const Type::Ptr& x) { return mix(seed, hash_box(x.inner)); },
+            [&](const Type::Array& x) { return mix(seed, hash_box(x.element)); },
+            [&](const Type::Optional& x) { return mix(seed, hash_box(x.inner)); },
+            [&](const Type::Tuple& x) { return hash_list(seed, x.elements); },
+            [&](const Type::Func& x) { return mix(hash_list(seed, x.params), hash_box(x.ret)); },
+            [&](const auto&) { return seed; },
+        },
+        type.node);
+}
+
+// ---------------------------------------------------------------------- Expr
+
+namespace {
+
+// The first owned child of an expression: the one through which loops in the
+// parser build long chains (the left operand, the receiver, the object...).
+const Box<Expr>* spine_child(const Expr& expr) {
+    return std::visit(
+        [](const auto& n) -> const Box<Expr>* {
+            using N = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<N, Expr::Binary>) return &n.left;
+            else if constexpr (std::is_same_v<N, Expr::Unary> || std::is_same_v<N, Expr::Await> ||
+                               std::is_same_v<N, Expr::Try> || std::is_same_v<N, Expr::Cast>)
+                return &n.operand;
+            else if constexpr (std::is_same_v<N, Expr::Call>) return &n.callee;
+            else if constexpr (std::is_same_v<N, Expr::MethodCall>) return &n.receiver;
+            else if constexpr (std::is_same_v<N, Expr::Field> || std::is_same_v<N, Expr::Index> ||
+                               std::is_same_v<N, Expr::Slice> ||
+                               std::is_same_v<N, Expr::IndexAssign> ||
+                               std::is_same_v<N, Expr::FieldAssign>)
+                return &n.object;
+            else if constexpr (std::is_same_v<N, Expr::Range>) return &n.start;
+            else if constexpr (std::is_same_v<N, Expr::Assign> || std::is_same_v<N, Expr::Return> ||
+                               std::is_same_v<N, Expr::ArrayRepeat>)
+                return &n.value;
+            else if constexpr (std::is_same_v<N, Expr::DerefAssign>) return &n.target;
+            else if constexpr (std::is_same_v<N, Expr::Lambda>) return &n.body;
+            else return nullptr;
+        },
+        expr.node);
+}
+
+Box<Expr>* spine_child(Expr& expr) {
+    return const_cast<Box<Expr>*>(spine_child(std::as_const(expr)));
+}
+
+// Copies one node with everything below it except its spine child, which
+// comes out empty (see detail::box_copy_skip).
+Expr::Node copy_without_spine(const Expr& expr) {
+    const void* saved = detail::box_copy_skip;
+    detail::box_copy_skip = spine_child(expr);
+    Expr::Node copy = expr.node;
+    detail::box_copy_skip = saved;
+    return copy;
+}
+
+}  // namespace
+
+Expr::Expr(const Expr& other) {
+    std::vector<const Expr*> spine{&other};
+    for (;;) {
+        const Box<Expr>* child = spine_child(*spine.back());
+        if (!child || !*child) break;
+        spine.push_back(child->get());
+    }
+    // Rebuild from the bottom of the chain up, attaching each copy to its parent.
+    std::unique_ptr<Expr> below;
+    for (std::size_t i = spine.size(); i-- > 1;) {
+        auto copy = std::make_unique<Expr>();
+        copy->node = copy_without_spine(*spine[i]);
+        if (below) *spine_child(*copy) = Box<Expr>(std::move(below));
+        below = std::move(copy);
+    }
+    node = copy_without_spine(other);
+    if (below) *spine_child(*this) = Box<Expr>(std::move(below));
+}
+
+Expr& Expr::operator=(const Expr& other) {
+    if (this != &other) *this = Expr(other);
+    return *this;
+}
+
+Expr& Expr::operator=(Expr&&) noexcept = default;
+
+Expr::~Expr() {
+    // Unhook the chain of spine children and free it link by link; each node
+    // is destroyed with an empty spine child, so no destructor recurses along it.
+    Box<Expr>* child = spine_child(*this);
+    if (!child || !*child) return;
+    std::unique_ptr<Expr> next = child->release();
+    while (next) {
+        Box<Expr>* grandchild = spine_child(*next);
+        std::unique_ptr<Expr> after = grandchild && *grandchild ? grandchild->release() : nullptr;
+        next = std::move(after);
+    }
+}
+
+}  // namespace vyr::front

@@ -1,0 +1,67 @@
+// Box<T>: the owning pointer of the syntax tree.
+//
+// A Box owns exactly one node (or nothing, for optional children). Copying a
+// Box copies the whole subtree, so every node struct gets deep copy from its
+// defaulted copy constructor; moving transfers ownership.
+#pragma once
+
+#include <cassert>
+#include <memory>
+#include <utility>
+
+namespace vyr::front {
+
+template <class T>
+class Box {
+public:
+    Box() = default;
+    Box(std::nullptr_t) {}
+    explicit Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
+    explicit Box(std::unique_ptr<T> ptr) : ptr_(std::move(ptr)) {}
+
+    Box(const Box& other);
+    Box& operator=(const Box& other) {
+        if (this != &other) *this = Box(other);
+        return *this;
+    }
+    Box(Box&&) noexcept = default;
+    Box& operator=(Box&&) noexcept = default;
+    ~Box() = default;
+
+    T& operator*() const {
+        assert(ptr_);
+        return *ptr_;
+    }
+    T* operator->() const {
+        assert(ptr_);
+        return ptr_.get();
+    }
+    T* get() const { return ptr_.get(); }
+    explicit operator bool() const { return ptr_ != nullptr; }
+
+    // Gives up ownership of the node (leaving the box empty).
+    std::unique_ptr<T> release() { return std::move(ptr_); }
+
+private:
+    std::unique_ptr<T> ptr_;
+};
+
+namespace detail {
+// While an Expr is copied without recursing along its spine (see ast.cpp), the
+// box that holds the spine child is skipped: its copy comes out empty and the
+// copier attaches the child afterwards.
+inline thread_local const void* box_copy_skip = nullptr;
+}  // namespace detail
+
+template <class T>
+Box<T>::Box(const Box& other) {
+    if (other.ptr_ && static_cast<const void*>(&other) != detail::box_copy_skip)
+        ptr_ = std::make_unique<T>(*other.ptr_);
+}
+
+template <class T>
+Box<T> make_box(T value) {
+    return Box<T>(std::move(value));
+}
+
+}  // namespace vyr::front
