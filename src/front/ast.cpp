@@ -107,7 +107,9 @@ std::size_t mix(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
-std::size_t hash_box(const Box<Type>& box) { return box ? hash_type(*box) : 0; }
+std::size_t hash_box(const Box<Type>& box) {
+    return box ? hash_type(*box) : 0;
+}
 
 std::size_t hash_list(std::size_t seed, const std::vector<Type>& list) {
     for (const Type& t : list) seed = mix(seed, hash_type(t));
@@ -168,24 +170,31 @@ const Box<Expr>* spine_child(const Expr& expr) {
     return std::visit(
         [](const auto& n) -> const Box<Expr>* {
             using N = std::decay_t<decltype(n)>;
-            if constexpr (std::is_same_v<N, Expr::Binary>) return &n.left;
+            if constexpr (std::is_same_v<N, Expr::Binary>)
+                return &n.left;
             else if constexpr (std::is_same_v<N, Expr::Unary> || std::is_same_v<N, Expr::Await> ||
                                std::is_same_v<N, Expr::Try> || std::is_same_v<N, Expr::Cast>)
                 return &n.operand;
-            else if constexpr (std::is_same_v<N, Expr::Call>) return &n.callee;
-            else if constexpr (std::is_same_v<N, Expr::MethodCall>) return &n.receiver;
+            else if constexpr (std::is_same_v<N, Expr::Call>)
+                return &n.callee;
+            else if constexpr (std::is_same_v<N, Expr::MethodCall>)
+                return &n.receiver;
             else if constexpr (std::is_same_v<N, Expr::Field> || std::is_same_v<N, Expr::Index> ||
                                std::is_same_v<N, Expr::Slice> ||
                                std::is_same_v<N, Expr::IndexAssign> ||
                                std::is_same_v<N, Expr::FieldAssign>)
                 return &n.object;
-            else if constexpr (std::is_same_v<N, Expr::Range>) return &n.start;
+            else if constexpr (std::is_same_v<N, Expr::Range>)
+                return &n.start;
             else if constexpr (std::is_same_v<N, Expr::Assign> || std::is_same_v<N, Expr::Return> ||
                                std::is_same_v<N, Expr::ArrayRepeat>)
                 return &n.value;
-            else if constexpr (std::is_same_v<N, Expr::DerefAssign>) return &n.target;
-            else if constexpr (std::is_same_v<N, Expr::Lambda>) return &n.body;
-            else return nullptr;
+            else if constexpr (std::is_same_v<N, Expr::DerefAssign>)
+                return &n.target;
+            else if constexpr (std::is_same_v<N, Expr::Lambda>)
+                return &n.body;
+            else
+                return nullptr;
         },
         expr.node);
 }

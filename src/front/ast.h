@@ -36,27 +36,29 @@ struct Pattern;
 struct Item;
 
 // Defines the accessors shared by every node family over its `node` variant.
-#define VYR_NODE_ACCESSORS(KindEnum)                                              \
-    KindEnum kind() const { return static_cast<KindEnum>(node.index()); }        \
-    template <class A>                                                           \
-    bool is() const {                                                            \
-        return std::holds_alternative<A>(node);                                  \
-    }                                                                            \
-    template <class A>                                                           \
-    A* get_if() {                                                                \
-        return std::get_if<A>(&node);                                            \
-    }                                                                            \
-    template <class A>                                                           \
-    const A* get_if() const {                                                    \
-        return std::get_if<A>(&node);                                            \
-    }                                                                            \
-    template <class A>                                                           \
-    A& as() {                                                                    \
-        return std::get<A>(node);                                                \
-    }                                                                            \
-    template <class A>                                                           \
-    const A& as() const {                                                        \
-        return std::get<A>(node);                                                \
+#define VYR_NODE_ACCESSORS(KindEnum)                \
+    KindEnum kind() const {                         \
+        return static_cast<KindEnum>(node.index()); \
+    }                                               \
+    template <class A>                              \
+    bool is() const {                               \
+        return std::holds_alternative<A>(node);     \
+    }                                               \
+    template <class A>                              \
+    A* get_if() {                                   \
+        return std::get_if<A>(&node);               \
+    }                                               \
+    template <class A>                              \
+    const A* get_if() const {                       \
+        return std::get_if<A>(&node);               \
+    }                                               \
+    template <class A>                              \
+    A& as() {                                       \
+        return std::get<A>(node);                   \
+    }                                               \
+    template <class A>                              \
+    const A& as() const {                           \
+        return std::get<A>(node);                   \
     }
 
 // ---------------------------------------------------------------- kind enums
@@ -153,8 +155,9 @@ struct Type {
 
     Type() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Type>)
-    Type(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Type>)Type(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     VYR_NODE_ACCESSORS(TypeKind)
 
@@ -198,8 +201,9 @@ struct Literal {
 
     Literal() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Literal>)
-    Literal(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Literal>)Literal(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     VYR_NODE_ACCESSORS(LiteralKind)
 };
@@ -262,8 +266,9 @@ struct Pattern {
 
     Pattern() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Pattern>)
-    Pattern(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Pattern>)Pattern(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     VYR_NODE_ACCESSORS(PatternKind)
 };
@@ -409,16 +414,16 @@ struct Expr {
     };
 
     using Node = std::variant<Literal, Ident, Binary, Unary, Call, MethodCall, If, IfLet, While,
-                              WhileLet, For, Match, Block, Return, Assign, IndexAssign,
-                              FieldAssign, Field, Index, Slice, StructLit, Path, Lambda, Await,
-                              Try, Loop, Break, Continue, Range, Cast, Tuple, ArrayRepeat,
-                              DerefAssign>;
+                              WhileLet, For, Match, Block, Return, Assign, IndexAssign, FieldAssign,
+                              Field, Index, Slice, StructLit, Path, Lambda, Await, Try, Loop, Break,
+                              Continue, Range, Cast, Tuple, ArrayRepeat, DerefAssign>;
     Node node = Literal{};
 
     Expr() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Expr>)
-    Expr(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Expr>)Expr(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     // Copy and destruction walk the chain of first children iteratively.
     Expr(const Expr& other);
@@ -475,8 +480,9 @@ struct Stmt {
 
     Stmt() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Stmt>)
-    Stmt(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Stmt>)Stmt(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     VYR_NODE_ACCESSORS(StmtKind)
 };
@@ -535,14 +541,15 @@ struct Item {
         Type ty;
         Expr value;
     };
-    using Node = std::variant<Function, Struct, Enum, Trait, Impl, Module, Import, Extern,
-                              TypeAlias, Const>;
+    using Node =
+        std::variant<Function, Struct, Enum, Trait, Impl, Module, Import, Extern, TypeAlias, Const>;
     Node node = Module{};
 
     Item() = default;
     template <class A>
-        requires std::is_constructible_v<Node, A&&> && (!std::is_same_v<std::decay_t<A>, Item>)
-    Item(A&& alternative) : node(std::forward<A>(alternative)) {}
+    requires std::is_constructible_v<Node, A&&> &&
+        (!std::is_same_v<std::decay_t<A>, Item>)Item(A&& alternative)
+        : node(std::forward<A>(alternative)) {}
 
     VYR_NODE_ACCESSORS(ItemKind)
 };
@@ -553,5 +560,7 @@ struct Item {
 
 template <>
 struct std::hash<vyr::front::Type> {
-    std::size_t operator()(const vyr::front::Type& type) const { return vyr::front::hash_type(type); }
+    std::size_t operator()(const vyr::front::Type& type) const {
+        return vyr::front::hash_type(type);
+    }
 };

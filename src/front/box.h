@@ -13,7 +13,7 @@ namespace vyr::front {
 
 template <class T>
 class Box {
-public:
+  public:
     Box() = default;
     Box(std::nullptr_t) {}
     explicit Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
@@ -42,7 +42,7 @@ public:
     // Gives up ownership of the node (leaving the box empty).
     std::unique_ptr<T> release() { return std::move(ptr_); }
 
-private:
+  private:
     std::unique_ptr<T> ptr_;
 };
 

@@ -24,7 +24,7 @@ namespace vyr::front {
 // The registered source files (name and text) and the one being parsed; the
 // parse-error reports quote from it. Made by the driver before each parse.
 class ParseDiagnostics {
-public:
+  public:
     struct SourceFile {
         std::string name;
         std::string text;
@@ -39,7 +39,7 @@ public:
     std::ostream& output() const;
     void set_output(std::ostream* out) { out_ = out; }
 
-private:
+  private:
     std::vector<SourceFile> files_;
     std::size_t current_ = 0;
     std::ostream* out_ = nullptr;
@@ -56,7 +56,7 @@ void report_parse_error(ParseDiagnostics& diagnostics, std::string_view message,
 inline constexpr int max_nesting_depth = 1000;
 
 class Parser {
-public:
+  public:
     // Reads the first token; `source` must outlive the parser.
     Parser(std::string_view source, ParseDiagnostics& diagnostics);
 

@@ -1,16 +1,18 @@
 // The syntax tree: Type equality and hashing, deep copy, and copying and
 // freeing of very long expression chains.
+#include "front/ast.h"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
-
-#include "front/ast.h"
 
 using namespace vyr::front;
 
 namespace {
 
-Expr ident(const char* name) { return Expr::Ident{name}; }
+Expr ident(const char* name) {
+    return Expr::Ident{name};
+}
 
 Expr binary(Expr left, BinOp op, Expr right) {
     return Expr::Binary{make_box(std::move(left)), op, make_box(std::move(right))};
@@ -30,7 +32,8 @@ TEST(TypeEquality, ComparesStructurally) {
         {Type::ref(Type::String{}), Type::ref(Type::String{}), true},
         {Type::ref(Type::String{}), Type::ptr(Type::String{}), false},
         {Type::array(Type::Int{}), Type::array(Type::Bool{}), false},
-        {Type::tuple({Type::Int{}, Type::String{}}), Type::tuple({Type::Int{}, Type::String{}}), true},
+        {Type::tuple({Type::Int{}, Type::String{}}), Type::tuple({Type::Int{}, Type::String{}}),
+         true},
         {Type::tuple({Type::Int{}}), Type::tuple({Type::Int{}, Type::Int{}}), false},
         {Type::func({Type::Int{}}, Type::Int{}), Type::func({Type::Int{}}, Type::Int{}), true},
         {Type::func({Type::Int{}}, Type::Int{}), Type::func({Type::Int{}}, Type::Void{}), false},
@@ -97,7 +100,9 @@ TEST(DeepCopy, MethodChainKeepsEveryArgument) {
     ASSERT_EQ(top.args.size(), 1u);
     EXPECT_EQ(top.args[0].as<Expr::Ident>().name, "arg");
     EXPECT_TRUE(top.receiver->is<Expr::MethodCall>());
-    EXPECT_EQ(top.receiver->as<Expr::MethodCall>().receiver->as<Expr::MethodCall>()
-                  .receiver->as<Expr::Ident>().name,
+    EXPECT_EQ(top.receiver->as<Expr::MethodCall>()
+                  .receiver->as<Expr::MethodCall>()
+                  .receiver->as<Expr::Ident>()
+                  .name,
               "v");
 }
