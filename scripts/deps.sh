@@ -5,7 +5,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [base]="g++ gcc cmake ninja-build googletest"
+  [base]="g++ gcc cmake ninja-build googletest libssl-dev"
   [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
 )
 

@@ -1,0 +1,140 @@
+/* Throughput of the runtime's JSON parser and printer beside cJSON, and of its
+ * SHA-256 beside OpenSSL, on one generated document of about 10 MB and a
+ * 64 MiB buffer. Prints MB/s and the runtime's speed as a ratio of the other's.
+ * Built and run by bench/run.sh; not part of the build or the tests. */
+#include <cjson/cJSON.h>
+#include <openssl/evp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "rt_crypto.h"
+#include "rt_json.h"
+
+static double now(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+typedef struct {
+    char* data;
+    size_t len, cap;
+} Text;
+
+static void add(Text* t, const char* s) {
+    size_t n = strlen(s);
+    if (t->len + n + 1 > t->cap) {
+        t->cap = (t->len + n + 1) * 2;
+        t->data = realloc(t->data, t->cap);
+    }
+    memcpy(t->data + t->len, s, n + 1);
+    t->len += n;
+}
+
+/* An array of records mixing integers, fractions, escaped and UTF-8 strings,
+ * booleans, nulls and nested arrays, until the text reaches target bytes. */
+static Text make_document(size_t target) {
+    Text t = {0};
+    char item[512];
+    unsigned x = 12345;
+    add(&t, "[");
+    for (int i = 0; t.len < target; i++) {
+        x = x * 1103515245u + 12345u;
+        snprintf(item, sizeof item,
+                 "%s{\"id\":%d,\"name\":\"node-%u \\\"quoted\\\" caf\xC3\xA9\",\"load\":%.6f,"
+                 "\"ok\":%s,\"parent\":null,\"tags\":[\"a\",\"bc\",\"\\u00e9t\\u00e9\"],"
+                 "\"samples\":[%u,%u,%.3f,-%u]}",
+                 i > 0 ? "," : "", i, x % 100000, (x % 1000000) / 7.0, (x & 1) ? "true" : "false",
+                 x % 97, x % 1013, (x % 5000) / 3.0, x % 31);
+        add(&t, item);
+    }
+    add(&t, "]");
+    return t;
+}
+
+/* Best time of a few runs of fn. */
+#define BEST_OF(runs, best, body)             \
+    do {                                      \
+        best = 1e30;                          \
+        for (int r_ = 0; r_ < (runs); r_++) { \
+            double t0_ = now();               \
+            body;                             \
+            double dt_ = now() - t0_;         \
+            if (dt_ < best) best = dt_;       \
+        }                                     \
+    } while (0)
+
+static void report(const char* what, double bytes, double ours, double theirs, const char* other) {
+    double mine = bytes / ours / 1e6, base = bytes / theirs / 1e6;
+    printf("%-16s vyr %8.1f MB/s   %-7s %8.1f MB/s   ratio %.2f\n", what, mine, other, base,
+           mine / base);
+}
+
+static void bench_json(void) {
+    Text doc = make_document(10u * 1000 * 1000);
+    rt_string_t text = {doc.data, (int64_t)doc.len, 1};
+    double ours, theirs;
+
+    VyrJsonValue* root = NULL;
+    BEST_OF(3, ours, {
+        json_free(root);
+        VyrResult r = parse(text);
+        if (r.tag != RESULT_OK) {
+            fprintf(stderr, "parse failed: %s\n", (char*)r.data.ptr_val);
+            exit(1);
+        }
+        root = r.data.ptr_val;
+    });
+    cJSON* croot = NULL;
+    BEST_OF(3, theirs, {
+        cJSON_Delete(croot);
+        croot = cJSON_ParseWithLength(doc.data, doc.len);
+    });
+    if (croot == NULL) exit(1);
+    report("JSON parse", (double)doc.len, ours, theirs, "cJSON");
+
+    rt_string_t out = {0};
+    BEST_OF(3, ours, {
+        rt_string_release(&out);
+        out = stringify((VyrJsonDoc){root});
+    });
+    char* cout = NULL;
+    BEST_OF(3, theirs, {
+        free(cout);
+        cout = cJSON_PrintUnformatted(croot);
+    });
+    report("JSON stringify", (double)out.length, ours, theirs, "cJSON");
+    printf("(document %.1f MB; printed %.1f MB by vyr, %.1f MB by cJSON)\n", doc.len / 1e6,
+           out.length / 1e6, strlen(cout) / 1e6);
+
+    rt_string_release(&out);
+    free(cout);
+    json_free(root);
+    cJSON_Delete(croot);
+    free(doc.data);
+}
+
+static void bench_sha256(void) {
+    size_t n = 64u << 20;
+    unsigned char* buf = malloc(n);
+    for (size_t i = 0; i < n; i++) buf[i] = (unsigned char)(i * 131 + 7);
+    unsigned char a[32], b[EVP_MAX_MD_SIZE];
+    unsigned int blen = 0;
+    double ours, theirs;
+    BEST_OF(3, ours, vyr_sha256(buf, n, a));
+    BEST_OF(3, theirs, EVP_Digest(buf, n, b, &blen, EVP_sha256(), NULL));
+    if (memcmp(a, b, 32) != 0) {
+        fprintf(stderr, "SHA-256 digests differ\n");
+        exit(1);
+    }
+    report("SHA-256", (double)n, ours, theirs, "OpenSSL");
+    free(buf);
+}
+
+int main(void) {
+    bench_json();
+    bench_sha256();
+    return 0;
+}

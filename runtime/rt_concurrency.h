@@ -1,0 +1,41 @@
+/* Channels, mutexes and threads at the language level. Channels and mutexes come back inside
+ * results, received values inside options. Handles are opaque pointers. */
+#ifndef VYR_RT_CONCURRENCY_H
+#define VYR_RT_CONCURRENCY_H
+
+#include <stdint.h>
+
+#include "rt_option.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Start function of a thread: one untyped argument, a 32-bit unsigned result. */
+typedef uint32_t (*VyrThreadStart)(void* arg);
+
+/* Ok with ptr_val pointing to a new open channel of 64 slots. */
+VyrResult channel_new(void);
+
+/* Sends value, waiting while the channel is full; dropped when the channel is closed. */
+void channel_send(void* channel, int64_t value);
+
+/* Receives the next value, waiting while the channel is empty and open: Some with the value
+ * in ptr_val, or None for a value 0 or a closed, empty channel. */
+VyrOption channel_recv(void* channel);
+
+/* Ok with ptr_val = a new mutex handle. */
+VyrResult mutex_new(void);
+
+/* Enters, leaves the mutex; recursive entry by its owner succeeds. */
+void mutex_lock(void* mutex);
+void mutex_unlock(void* mutex);
+
+/* Runs start(arg) on a new thread and waits for it to end; Ok with payload 0. */
+VyrResult spawn_thread(VyrThreadStart start, void* arg);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VYR_RT_CONCURRENCY_H */

@@ -1,0 +1,358 @@
+/* SHA-256, SHA-512, MD5 and HMAC-SHA256 over caller buffers, and secure random
+ * bytes from the platform layer.
+ *
+ * Each digest is a small streaming context (init, update, final) so that HMAC
+ * can hash key block and message without building concatenations on the heap.
+ * Whole blocks are compressed straight from the caller's data; only a partial
+ * block is copied into the context. */
+#include "rt_crypto.h"
+
+#include <string.h>
+
+#include "platform/vyr_random.h"
+#include "rt_panic.h"
+
+/* ---- byte order helpers ---- */
+
+static uint32_t load_be32(const uint8_t* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+static uint64_t load_be64(const uint8_t* p) {
+    return (uint64_t)load_be32(p) << 32 | load_be32(p + 4);
+}
+
+static uint32_t load_le32(const uint8_t* p) {
+    return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+}
+
+static void store_be32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+static void store_be64(uint8_t* p, uint64_t v) {
+    store_be32(p, (uint32_t)(v >> 32));
+    store_be32(p + 4, (uint32_t)v);
+}
+
+static void store_le32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+static uint32_t rotr32(uint32_t x, unsigned n) {
+    return (x >> n) | (x << (32 - n));
+}
+static uint32_t rotl32(uint32_t x, unsigned n) {
+    return (x << n) | (x >> (32 - n));
+}
+static uint64_t rotr64(uint64_t x, unsigned n) {
+    return (x >> n) | (x << (64 - n));
+}
+
+/* ---- a generic block buffer shared by the three digests ---- */
+
+/* Feeds data to a block function: completes a pending partial block first,
+ * then compresses whole blocks in place, then keeps the remainder. */
+typedef void (*block_fn)(void* state, const uint8_t* block, size_t count);
+
+static void feed_blocks(void* state, block_fn fn, uint8_t* buf, size_t* buf_len, size_t block,
+                        const uint8_t* p, size_t len) {
+    if (*buf_len > 0) {
+        size_t take = block - *buf_len < len ? block - *buf_len : len;
+        if (take > 0) memcpy(buf + *buf_len, p, take);
+        *buf_len += take;
+        p += take;
+        len -= take;
+        if (*buf_len < block) return;
+        fn(state, buf, 1);
+        *buf_len = 0;
+    }
+    if (len >= block) {
+        fn(state, p, len / block);
+        p += len / block * block;
+        len %= block;
+    }
+    if (len > 0) memcpy(buf, p, len);
+    *buf_len = len;
+}
+
+/* ---- SHA-256 (FIPS 180-4, 6.2) ---- */
+
+typedef struct {
+    uint32_t h[8];
+    uint8_t buf[64];
+    size_t buf_len;
+    uint64_t total; /* message length in bytes */
+} Sha256;
+
+static const uint32_t K256[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+static void sha256_blocks(void* state, const uint8_t* p, size_t count) {
+    uint32_t* h = (uint32_t*)state;
+    for (; count > 0; count--, p += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; i++) w[i] = load_be32(p + 4 * i);
+        for (int i = 16; i < 64; i++) {
+            uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+        for (int i = 0; i < 64; i++) {
+            uint32_t t1 = k + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +
+                          ((e & f) ^ (~e & g)) + K256[i] + w[i];
+            uint32_t t2 =
+                (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            k = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+    }
+}
+
+static void sha256_init(Sha256* s) {
+    static const uint32_t iv[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    memcpy(s->h, iv, sizeof iv);
+    s->buf_len = 0;
+    s->total = 0;
+}
+
+static void sha256_update(Sha256* s, const void* data, size_t len) {
+    s->total += len;
+    feed_blocks(s->h, sha256_blocks, s->buf, &s->buf_len, 64, (const uint8_t*)data, len);
+}
+
+/* Pads with 0x80, zeros and the bit length (big-endian) and writes the digest. */
+static void sha256_final(Sha256* s, uint8_t* out) {
+    uint64_t bits = s->total * 8;
+    uint8_t pad[72] = {0x80};
+    size_t pad_len = (s->buf_len < 56 ? 56 : 120) - s->buf_len;
+    store_be64(pad + pad_len, bits);
+    sha256_update(s, pad, pad_len + 8);
+    for (int i = 0; i < 8; i++) store_be32(out + 4 * i, s->h[i]);
+}
+
+void vyr_sha256(const void* data, size_t len, uint8_t* out) {
+    Sha256 s;
+    sha256_init(&s);
+    sha256_update(&s, data, len);
+    sha256_final(&s, out);
+}
+
+/* ---- SHA-512 (FIPS 180-4, 6.4) ---- */
+
+typedef struct {
+    uint64_t h[8];
+    uint8_t buf[128];
+    size_t buf_len;
+    uint64_t total; /* bytes; the 128-bit length field's high half stays 0 below 2^61 bytes */
+} Sha512;
+
+static const uint64_t K512[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+
+static void sha512_blocks(void* state, const uint8_t* p, size_t count) {
+    uint64_t* h = (uint64_t*)state;
+    for (; count > 0; count--, p += 128) {
+        uint64_t w[80];
+        for (int i = 0; i < 16; i++) w[i] = load_be64(p + 8 * i);
+        for (int i = 16; i < 80; i++) {
+            uint64_t s0 = rotr64(w[i - 15], 1) ^ rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
+            uint64_t s1 = rotr64(w[i - 2], 19) ^ rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+        for (int i = 0; i < 80; i++) {
+            uint64_t t1 = k + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) +
+                          ((e & f) ^ (~e & g)) + K512[i] + w[i];
+            uint64_t t2 =
+                (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
+            k = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+    }
+}
+
+void vyr_sha512(const void* data, size_t len, uint8_t* out) {
+    static const uint64_t iv[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                   0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                   0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+    Sha512 s;
+    memcpy(s.h, iv, sizeof iv);
+    s.buf_len = 0;
+    s.total = len;
+    feed_blocks(s.h, sha512_blocks, s.buf, &s.buf_len, 128, (const uint8_t*)data, len);
+    /* 0x80, zeros up to 112 mod 128, then the 128-bit big-endian bit length. */
+    uint8_t pad[144] = {0x80};
+    size_t pad_len = (s.buf_len < 112 ? 112 : 240) - s.buf_len;
+    store_be64(pad + pad_len, (uint64_t)len >> 61);
+    store_be64(pad + pad_len + 8, (uint64_t)len << 3);
+    feed_blocks(s.h, sha512_blocks, s.buf, &s.buf_len, 128, pad, pad_len + 16);
+    for (int i = 0; i < 8; i++) store_be64(out + 8 * i, s.h[i]);
+}
+
+/* ---- MD5 (RFC 1321) ---- */
+
+static const uint32_t K_MD5[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+static const uint8_t SHIFT_MD5[4][4] = {
+    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+static void md5_blocks(void* state, const uint8_t* p, size_t count) {
+    uint32_t* h = (uint32_t*)state;
+    for (; count > 0; count--, p += 64) {
+        uint32_t m[16];
+        for (int i = 0; i < 16; i++) m[i] = load_le32(p + 4 * i);
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
+        for (int i = 0; i < 64; i++) {
+            uint32_t f;
+            int g, round = i / 16;
+            switch (round) {
+                case 0:
+                    f = (b & c) | (~b & d), g = i;
+                    break;
+                case 1:
+                    f = (d & b) | (~d & c), g = (5 * i + 1) % 16;
+                    break;
+                case 2:
+                    f = b ^ c ^ d, g = (3 * i + 5) % 16;
+                    break;
+                default:
+                    f = c ^ (b | ~d), g = (7 * i) % 16;
+                    break;
+            }
+            uint32_t t = d;
+            d = c;
+            c = b;
+            b = b + rotl32(a + f + K_MD5[i] + m[g], SHIFT_MD5[round][i % 4]);
+            a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d;
+    }
+}
+
+void vyr_md5(const void* data, size_t len, uint8_t* out) {
+    uint32_t h[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    uint8_t buf[64];
+    size_t buf_len = 0;
+    feed_blocks(h, md5_blocks, buf, &buf_len, 64, (const uint8_t*)data, len);
+    uint8_t pad[72] = {0x80};
+    size_t pad_len = (buf_len < 56 ? 56 : 120) - buf_len;
+    uint64_t bits = (uint64_t)len * 8;
+    store_le32(pad + pad_len, (uint32_t)bits);
+    store_le32(pad + pad_len + 4, (uint32_t)(bits >> 32));
+    feed_blocks(h, md5_blocks, buf, &buf_len, 64, pad, pad_len + 8);
+    for (int i = 0; i < 4; i++) store_le32(out + 4 * i, h[i]);
+}
+
+/* ---- HMAC-SHA256 (RFC 2104) ---- */
+
+void vyr_hmac_sha256(const void* key, size_t key_len, const void* msg, size_t msg_len,
+                     uint8_t* out) {
+    uint8_t block[64] = {0};
+    if (key_len > 64) {
+        vyr_sha256(key, key_len, block);
+    } else if (key_len > 0) {
+        memcpy(block, key, key_len);
+    }
+    uint8_t pad[64];
+    uint8_t inner[32];
+    Sha256 s;
+    for (int i = 0; i < 64; i++) pad[i] = block[i] ^ 0x36;
+    sha256_init(&s);
+    sha256_update(&s, pad, 64);
+    sha256_update(&s, msg, msg_len);
+    sha256_final(&s, inner);
+    for (int i = 0; i < 64; i++) pad[i] = block[i] ^ 0x5c;
+    sha256_init(&s);
+    sha256_update(&s, pad, 64);
+    sha256_update(&s, inner, 32);
+    sha256_final(&s, out);
+}
+
+/* ---- hex output and random bytes ---- */
+
+void vyr_hex_encode(const uint8_t* bytes, size_t n, char* out) {
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < n; i++) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    out[2 * n] = '\0';
+}
+
+void vyr_sha256_hex(const void* data, size_t len, char* out) {
+    uint8_t d[VYR_SHA256_SIZE];
+    vyr_sha256(data, len, d);
+    vyr_hex_encode(d, sizeof d, out);
+}
+
+void vyr_md5_hex(const void* data, size_t len, char* out) {
+    uint8_t d[VYR_MD5_SIZE];
+    vyr_md5(data, len, d);
+    vyr_hex_encode(d, sizeof d, out);
+}
+
+void vyr_random_bytes(uint8_t* buffer, size_t n) {
+    if (n == 0) return;
+    if (!vyr_sys_random(buffer, n)) {
+        /* Predictable bytes would be worse than stopping: keys and nonces
+         * come from here. */
+        rt_panic("the system's secure random source failed");
+    }
+}

@@ -1,0 +1,86 @@
+/* JSON text to a tree of heap nodes and back.
+ *
+ * C code reads a tree directly through VyrJsonValue. Every node, array and
+ * text of a tree belongs to the tree and is freed by json_free of its root.
+ * The parser keeps its state in the call, so parses may run on several threads
+ * at once; nesting deeper than VYR_JSON_MAX_DEPTH is refused as "Parse error".
+ */
+#ifndef VYR_RT_JSON_H
+#define VYR_RT_JSON_H
+
+#include <stdint.h>
+
+#include "rt_option.h"
+#include "rt_string.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The six node kinds: X(enumerator, value). */
+#define VYR_JSON_KINDS(X) \
+    X(VYR_JSON_NULL, 0)   \
+    X(VYR_JSON_BOOL, 1)   \
+    X(VYR_JSON_NUMBER, 2) \
+    X(VYR_JSON_STRING, 3) \
+    X(VYR_JSON_ARRAY, 4)  \
+    X(VYR_JSON_OBJECT, 5)
+
+#define VYR_JSON_KIND_ENUM(name, value) name = value,
+enum { VYR_JSON_KINDS(VYR_JSON_KIND_ENUM) };
+#undef VYR_JSON_KIND_ENUM
+
+/* Arrays and objects nested deeper than this are a parse error. */
+#define VYR_JSON_MAX_DEPTH 512
+
+typedef struct VyrJsonValue VyrJsonValue;
+
+/* One node: a kind and the payload of that kind. Texts are decoded bytes with a
+ * terminator that length does not count; they may hold NUL bytes (\u0000).
+ * Object keys and values correspond by index, in the order of the text;
+ * duplicate keys are all kept. */
+struct VyrJsonValue {
+    int32_t kind;
+    union {
+        int32_t boolean; /* 1 true, 0 false */
+        double number;
+        rt_string_t string;
+        struct {
+            VyrJsonValue** items;
+            int64_t count;
+        } array;
+        struct {
+            rt_string_t* keys;
+            VyrJsonValue** values;
+            int64_t count;
+        } object;
+    } as;
+};
+
+/* The record in which stringify receives a tree: its first member is the root. */
+typedef struct {
+    VyrJsonValue* root;
+} VyrJsonDoc;
+
+/* Parses the text's length bytes (no terminator needed). Ok: ptr_val is the
+ * root node, owned by the caller (json_free). Err: ptr_val is a new heap C text
+ * owned by the caller (free): "Parse error" when no value could be read,
+ * "Trailing content" when something other than white space follows it. */
+VyrResult parse(rt_string_t text);
+
+/* Frees the node and everything below it; NULL is ignored. */
+void json_free(VyrJsonValue* node);
+
+/* A new string (count 1, caller owns it) holding the compact JSON text of the
+ * tree. Numbers are written in the shortest form that reads back to the same
+ * double; non-finite numbers are written as null. */
+rt_string_t stringify(VyrJsonDoc doc);
+
+/* Returns its argument unchanged: same text, length and count. */
+rt_string_t pretty(rt_string_t text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VYR_RT_JSON_H */

@@ -1,0 +1,71 @@
+/* Tagged values shared by every runtime module and every generated program.
+ *
+ * VyrOption and VyrResult have one layout: a 32-bit tag and a 64-bit payload.
+ * Generated code builds and reads them directly (.tag, .data.int_val,
+ * .data.float_val, .data.ptr_val), so the layout is fixed. A runtime function
+ * that returns a heap record puts its pointer in ptr_val; one that succeeds
+ * with nothing to return puts 0 there.
+ *
+ * The constructors are static: every unit that includes this header carries
+ * its own copy and the library defines no symbol for them.
+ */
+#ifndef VYR_RT_OPTION_H
+#define VYR_RT_OPTION_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define OPTION_NONE 0
+#define OPTION_SOME 1
+#define RESULT_ERR 0
+#define RESULT_OK 1
+
+typedef union {
+    int64_t int_val;
+    double float_val;
+    void* ptr_val;
+} VyrPayload;
+
+typedef struct {
+    int32_t tag; /* OPTION_SOME or OPTION_NONE */
+    VyrPayload data;
+} VyrOption;
+
+typedef struct {
+    int32_t tag; /* RESULT_OK or RESULT_ERR */
+    VyrPayload data;
+} VyrResult;
+
+/* Some holding the integer v. */
+static inline VyrOption rt_option_some_int(int64_t v) {
+    VyrOption o;
+    o.tag = OPTION_SOME;
+    o.data.int_val = v;
+    return o;
+}
+
+/* Some holding the pointer p; ownership of *p is the caller's business. */
+static inline VyrOption rt_option_some_ptr(void* p) {
+    VyrOption o;
+    o.tag = OPTION_SOME;
+    o.data.ptr_val = p;
+    return o;
+}
+
+/* None, with a null payload. */
+static inline VyrOption rt_option_none(void) {
+    VyrOption o;
+    o.tag = OPTION_NONE;
+    o.data.ptr_val = NULL;
+    return o;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VYR_RT_OPTION_H */

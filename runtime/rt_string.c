@@ -1,0 +1,63 @@
+/* Reference-counted byte strings. */
+#include "rt_string.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "rt_panic.h"
+
+rt_string_t rt_string_from_bytes(const char* bytes, size_t length) {
+    rt_string_t s;
+    if (bytes == NULL) length = 0;
+    if (length >= (size_t)INT64_MAX)
+        rt_panic("string of %llu bytes is too long", (unsigned long long)length);
+    s.data = (char*)rt_xmalloc(length + 1);
+    if (length > 0) memcpy(s.data, bytes, length);
+    s.data[length] = '\0';
+    s.length = (int64_t)length;
+    s.ref_count = 1;
+    return s;
+}
+
+rt_string_t rt_string_from(const char* text) {
+    return rt_string_from_bytes(text, text != NULL ? strlen(text) : 0);
+}
+
+/* Bytes of s that may be read: NULL text or a negative length count as empty. */
+static size_t visible_length(rt_string_t s) {
+    return (s.data != NULL && s.length > 0) ? (size_t)s.length : 0;
+}
+
+rt_string_t rt_string_concat(rt_string_t a, rt_string_t b) {
+    size_t la = visible_length(a);
+    size_t lb = visible_length(b);
+    if (la > (size_t)INT64_MAX - 1 - lb) rt_panic("concatenated string is too long");
+    rt_string_t s;
+    s.data = (char*)rt_xmalloc(la + lb + 1);
+    if (la > 0) memcpy(s.data, a.data, la);
+    if (lb > 0) memcpy(s.data + la, b.data, lb);
+    s.data[la + lb] = '\0';
+    s.length = (int64_t)(la + lb);
+    s.ref_count = 1;
+    return s;
+}
+
+void rt_string_retain(rt_string_t* s) {
+    if (s != NULL) s->ref_count++;
+}
+
+void rt_string_release(rt_string_t* s) {
+    if (s == NULL || s->data == NULL) return;
+    s->ref_count--;
+    if (s->ref_count > 0) return;
+    free(s->data);
+    s->data = NULL;
+    s->length = 0;
+    s->ref_count = 0;
+}
+
+int rt_string_eq(rt_string_t a, rt_string_t b) {
+    size_t la = visible_length(a);
+    if (la != visible_length(b)) return 0;
+    return la == 0 || memcmp(a.data, b.data, la) == 0;
+}

@@ -1,0 +1,118 @@
+/* Vectors: the one container behind every language vector and array.
+ *
+ * A VyrVec is passed by value. Copies share the element block: a push through
+ * one copy that reallocates leaves the other copies pointing at the freed
+ * block, which they must no longer use. Generated code reads only `len`.
+ *
+ * rt_vec_new, rt_vec_push and rt_vec_get are static inline here, so every unit
+ * carries its own copy; the remaining operations live in the library.
+ */
+#ifndef VYR_RT_VEC_H
+#define VYR_RT_VEC_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "rt_option.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct {
+    void* data;         /* cap elements, NULL while cap is 0 */
+    uint64_t len;       /* elements stored */
+    uint64_t cap;       /* element slots allocated */
+    uint64_t elem_size; /* bytes per element, fixed at creation */
+} VyrVec;
+
+/* Aborts with a message naming index and length; used for every out-of-range access. */
+void rt_vec_index_fail(int64_t index, uint64_t len) __attribute__((noreturn));
+
+/* Grows v's block to hold at least one more element (8, then doubling); aborts on size overflow
+ * or exhausted memory. */
+void rt_vec_grow(VyrVec* v);
+
+/* An empty vector of elements of elem_size bytes; allocates nothing. */
+static inline VyrVec rt_vec_new(size_t elem_size) {
+    VyrVec v;
+    v.data = NULL;
+    v.len = 0;
+    v.cap = 0;
+    v.elem_size = elem_size;
+    return v;
+}
+
+/* Appends a copy of the elem_size bytes at elem, growing the block when it is full. */
+static inline void rt_vec_push(VyrVec* v, const void* elem) {
+    if (v->len >= v->cap) rt_vec_grow(v);
+    memcpy((char*)v->data + v->len * v->elem_size, elem, v->elem_size);
+    v->len++;
+}
+
+/* Address of element index inside v's block; aborts when index is not below len. */
+static inline void* rt_vec_get_val(VyrVec v, int64_t index) {
+    if (index < 0 || (uint64_t)index >= v.len) rt_vec_index_fail(index, v.len);
+    return (char*)v.data + (uint64_t)index * v.elem_size;
+}
+
+/* The same through a pointer to the vector. */
+static inline void* rt_vec_get_ref(const VyrVec* v, int64_t index) {
+    return rt_vec_get_val(*v, index);
+}
+
+/* Element of a vector by index as a 64-bit integer: elements of up to 8 bytes are copied into
+ * the integer (an int64, double or pointer element keeps its bits), larger elements give the
+ * address of the element. Aborts when index is not below len. */
+int64_t rt_vec_get_at(VyrVec v, size_t index);
+
+/* Removes the last element: Some with the element's bits in the payload for elements of up
+ * to 8 bytes, or with ptr_val pointing to a heap copy the caller frees for larger ones;
+ * None when the vector is empty. */
+VyrOption rt_vec_pop(VyrVec* v);
+
+/* A vector with its own block holding copies of v's elements. */
+VyrVec rt_vec_clone(VyrVec v);
+
+/* Reverses the elements in place, inside the block v shares with its copies, and returns v. */
+VyrVec rt_vec_reverse(VyrVec v);
+
+/* Removes every element; the block is kept for reuse. */
+void rt_vec_clear(VyrVec* v);
+
+/* Predicate of filter: receives an element as rt_vec_get_at gives it, nonzero keeps it. */
+typedef int (*VyrVecPredicate)(int64_t elem);
+
+/* A new vector of the elements of v that pred keeps; with no predicate (NULL) a copy of v. */
+VyrVec rt_vec_filter_with(VyrVec v, VyrVecPredicate pred);
+
+/* Helper of the rt_vec_filter macro: the predicate when one was given, else NULL. */
+VyrVec rt_vec_filter_args(VyrVec v, int count, ...);
+
+#ifdef __cplusplus
+}
+
+/* C++ callers (tests, tools) get the two forms of rt_vec_get as overloads. */
+static inline void* rt_vec_get(VyrVec v, int64_t index) {
+    return rt_vec_get_val(v, index);
+}
+static inline void* rt_vec_get(const VyrVec* v, int64_t index) {
+    return rt_vec_get_ref(v, index);
+}
+
+#else
+
+/* Generated indexing passes the vector itself, generated first/last pass its address; one
+ * name serves both. The operand is not evaluated by _Generic, only by the chosen call. */
+#define rt_vec_get(v, index) \
+    _Generic((v), VyrVec*: rt_vec_get_ref, const VyrVec*: rt_vec_get_ref,            \
+             default: rt_vec_get_val)((v), (index))
+
+/* Generated code writes "rt_vec_filter(v, pred)" or, without a predicate, "rt_vec_filter(v, )";
+ * the count tells rt_vec_filter_args whether a predicate follows. */
+#define rt_vec_filter(v, ...) rt_vec_filter_args((v), 0 __VA_OPT__(+1, __VA_ARGS__))
+
+#endif
+
+#endif /* VYR_RT_VEC_H */

@@ -1,0 +1,176 @@
+// Strings: construction, concatenation with embedded NUL bytes, the count rules and the
+// string module's functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "rt_option.h"
+#include "rt_string.h"
+
+namespace {
+
+std::string text_of(const rt_string_t& s) {
+    return std::string(s.data, (size_t)s.length);
+}
+
+TEST(RtString, FromCopiesUpToFirstNul) {
+    struct Case {
+        const char* text;
+        int64_t length;
+    } cases[] = {{"hello", 5}, {"", 0}, {"ab\0cd", 2}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        rt_string_t s = rt_string_from(c.text);
+        ASSERT_NE(s.data, nullptr);
+        EXPECT_EQ(s.length, c.length);
+        EXPECT_EQ(s.ref_count, 1);
+        EXPECT_EQ(s.data[s.length], '\0');
+        if (c.text != nullptr) {
+            EXPECT_EQ(std::memcmp(s.data, c.text, (size_t)c.length), 0);
+        }
+        rt_string_release(&s);
+        EXPECT_EQ(s.data, nullptr);
+    }
+}
+
+TEST(RtString, ConcatKeepsEmbeddedNulAndLeavesOperands) {
+    rt_string_t a = rt_string_from_bytes("a\0b", 3);
+    rt_string_t b = rt_string_from_bytes("\0c", 2);
+    rt_string_t ab = rt_string_concat(a, b);
+    EXPECT_EQ(ab.length, 5);
+    EXPECT_EQ(text_of(ab), std::string("a\0b\0c", 5));
+    EXPECT_EQ(ab.data[5], '\0');
+    EXPECT_EQ(ab.ref_count, 1);
+    // The operands keep their text and count.
+    EXPECT_EQ(text_of(a), std::string("a\0b", 3));
+    EXPECT_EQ(a.ref_count, 1);
+    EXPECT_EQ(b.ref_count, 1);
+    rt_string_release(&a);
+    rt_string_release(&b);
+    rt_string_release(&ab);
+}
+
+TEST(RtString, ConcatTreatsNullTextAsEmpty) {
+    rt_string_t none = {nullptr, 7, 1};  // length is ignored without text
+    rt_string_t cd = rt_string_from("cd");
+    struct Case {
+        rt_string_t a, b;
+        const char* want;
+    } cases[] = {{none, none, ""}, {none, cd, "cd"}, {cd, none, "cd"}, {cd, cd, "cdcd"}};
+    for (const Case& c : cases) {
+        rt_string_t r = rt_string_concat(c.a, c.b);
+        EXPECT_EQ(text_of(r), c.want);
+        EXPECT_EQ(r.ref_count, 1);
+        rt_string_release(&r);
+    }
+    rt_string_release(&cd);
+}
+
+TEST(RtString, RetainReleaseCountRule) {
+    rt_string_t s = rt_string_from("x");
+    rt_string_retain(&s);
+    EXPECT_EQ(s.ref_count, 2);
+    rt_string_release(&s);
+    EXPECT_EQ(s.ref_count, 1);
+    EXPECT_NE(s.data, nullptr);
+    rt_string_release(&s);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.length, 0);
+    EXPECT_EQ(s.ref_count, 0);
+    rt_string_release(&s);  // a third release does nothing
+    EXPECT_EQ(s.ref_count, 0);
+    rt_string_retain(nullptr);
+    rt_string_release(nullptr);
+}
+
+TEST(RtString, ReleaseOfHandBuiltZeroCountFrees) {
+    rt_string_t s = rt_string_from("y");
+    s.ref_count = 0;
+    rt_string_release(&s);
+    EXPECT_EQ(s.data, nullptr);
+}
+
+TEST(RtString, EqComparesBytesByLength) {
+    rt_string_t ab = rt_string_from("ab");
+    rt_string_t ab2 = rt_string_from("ab");
+    rt_string_t abc = rt_string_from("abc");
+    rt_string_t nul1 = rt_string_from_bytes("a\0x", 3);
+    rt_string_t nul2 = rt_string_from_bytes("a\0y", 3);
+    rt_string_t none = {nullptr, 0, 0};
+    rt_string_t empty = rt_string_from("");
+    EXPECT_TRUE(rt_string_eq(ab, ab2));
+    EXPECT_FALSE(rt_string_eq(ab, abc));
+    EXPECT_FALSE(rt_string_eq(nul1, nul2));
+    EXPECT_TRUE(rt_string_eq(none, empty));
+    for (rt_string_t* s : {&ab, &ab2, &abc, &nul1, &nul2, &empty}) rt_string_release(s);
+}
+
+TEST(RtString, Substr) {
+    rt_string_t s = rt_string_from("hello");
+    struct Case {
+        int64_t start, count;
+        const char* want;
+    } cases[] = {{0, 5, "hello"}, {1, 3, "ell"}, {3, 100, "lo"}, {5, 1, ""},
+                 {9, 1, ""},      {-2, 2, "he"}, {2, -1, ""},    {2, 0, ""}};
+    for (const Case& c : cases) {
+        rt_string_t r = rt_string_substr(s, c.start, c.count);
+        EXPECT_EQ(text_of(r), c.want) << c.start << "," << c.count;
+        rt_string_release(&r);
+    }
+    rt_string_release(&s);
+}
+
+TEST(RtString, ContainsAndLen) {
+    rt_string_t s = rt_string_from_bytes("ab\0cd", 5);
+    EXPECT_EQ(rt_string_len(s), 5);
+    struct Case {
+        const char* needle;
+        size_t len;
+        int want;
+    } cases[] = {{"", 0, 1},   {"ab", 2, 1},  {"\0c", 2, 1},
+                 {"cd", 2, 1}, {"cde", 3, 0}, {"ab\0cd!", 6, 0}};
+    for (const Case& c : cases) {
+        rt_string_t n = rt_string_from_bytes(c.needle, c.len);
+        EXPECT_EQ(rt_string_contains(s, n), c.want) << c.needle;
+        rt_string_release(&n);
+    }
+    rt_string_release(&s);
+}
+
+TEST(RtString, ParseInt) {
+    struct Case {
+        const char* text;
+        int64_t want;
+    } cases[] = {{"42", 42},
+                 {"  -17 ", -17},
+                 {"+8", 8},
+                 {"9223372036854775807", INT64_MAX},
+                 {"-9223372036854775808", INT64_MIN},
+                 {"9223372036854775808", 0},
+                 {"12x", 0},
+                 {"", 0},
+                 {"-", 0}};
+    for (const Case& c : cases) {
+        rt_string_t s = rt_string_from(c.text);
+        EXPECT_EQ(rt_string_parse_int(s), c.want) << c.text;
+        rt_string_release(&s);
+    }
+}
+
+TEST(RtOption, Constructors) {
+    VyrOption none = rt_option_none();
+    EXPECT_EQ(none.tag, OPTION_NONE);
+    EXPECT_EQ(none.data.ptr_val, nullptr);
+    VyrOption zero = rt_option_some_int(0);
+    EXPECT_EQ(zero.tag, OPTION_SOME);
+    EXPECT_EQ(zero.data.int_val, 0);
+    int x = 0;
+    EXPECT_EQ(rt_option_some_ptr(&x).data.ptr_val, &x);
+    EXPECT_EQ(sizeof(VyrOption), 16u);
+    EXPECT_EQ(sizeof(VyrResult), 16u);
+    EXPECT_EQ(OPTION_SOME, 1);
+    EXPECT_EQ(RESULT_OK, 1);
+    EXPECT_EQ(RESULT_ERR, 0);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Sleeping, the clipboard, notifications, the environment and the digest texts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "rt_stdlib.h"
+
+namespace {
+
+TEST(RtSystem, SleepWaitsAtLeastTheTime) {
+    auto start = std::chrono::steady_clock::now();
+    rt_sleep(50);
+    rt_sleep(0);
+    rt_sleep(-3);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 45);
+}
+
+TEST(RtSystem, ClipboardRoundTripAndHeapCopies) {
+    vyr_clipboard_set_text("copied text");
+    vyr_clipboard_set_text(nullptr);  // ignored
+    char* a = vyr_clipboard_get_text();
+    char* b = vyr_clipboard_get_text();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);  // every call hands out its own copy
+    EXPECT_STREQ(a, b);
+    // Under a headless Wine there may be no clipboard; what comes back is still a heap text.
+    if (a[0] != '\0') {
+        EXPECT_STREQ(a, "copied text");
+    }
+    free(a);
+    free(b);
+}
+
+TEST(RtSystem, NotificationLine) {
+    struct Case {
+        const char* title;
+        const char* body;
+        std::string want;
+    } cases[] = {
+        {nullptr, nullptr, "\n\xF0\x9F\x94\x94 [SYSTEM NOTIFICATION: Vyr] \n"},
+        {"Build", "done", "\n\xF0\x9F\x94\x94 [SYSTEM NOTIFICATION: Build] done\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        vyr_notify_send(c.title, c.body);
+        fflush(stdout);
+        std::string got = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(RtSystem, EnvVar) {
+    rt_string_t path = rt_string_from("PATH");
+    VyrOption o = rt_env_var(path);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    rt_string_t* value = (rt_string_t*)o.data.ptr_val;
+    EXPECT_GT(value->length, 0);
+    rt_string_release(value);
+    free(value);
+    rt_string_t missing = rt_string_from("VYR_SURELY_NOT_SET_1234");
+    EXPECT_EQ(rt_env_var(missing).tag, OPTION_NONE);
+    rt_string_t with_nul = rt_string_from_bytes("PATH\0X", 6);
+    EXPECT_EQ(rt_env_var(with_nul).tag, OPTION_NONE);
+    for (rt_string_t* s : {&path, &missing, &with_nul}) rt_string_release(s);
+}
+
+TEST(RtSystem, DigestTextsAreRealDigests) {
+    struct Case {
+        std::string data;
+        const char* sha256;
+        const char* md5;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+         "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "900150983cd24fb0d6963f7d28e17f72"},
+    };
+    for (const Case& c : cases) {
+        rt_string_t data = rt_string_from_bytes(c.data.data(), c.data.size());
+        rt_string_t sha = sha256_hex(data);
+        rt_string_t md5 = md5_hex(data);
+        EXPECT_STREQ(sha.data, c.sha256);
+        EXPECT_EQ(sha.length, 64);
+        EXPECT_STREQ(md5.data, c.md5);
+        EXPECT_EQ(md5.length, 32);
+        for (rt_string_t* s : {&data, &sha, &md5}) rt_string_release(s);
+    }
+}
+
+}  // namespace
