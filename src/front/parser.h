@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,21 +29,36 @@ class ParseDiagnostics {
     struct SourceFile {
         std::string name;
         std::string text;
+        // The offset of the first byte of every line (a line ends with a line
+        // feed); computed once at registration, so a report finds its line by
+        // binary search however many errors a file has.
+        std::vector<std::uint64_t> line_starts;
     };
 
     // Registers a file; it becomes the file being parsed. Returns its id.
     std::size_t add_file(std::string name, std::string text);
     std::size_t current_file() const { return current_; }
     const SourceFile& file(std::size_t id) const { return files_.at(id); }
+    bool has_file(std::size_t id) const { return id < files_.size(); }
 
     // Where reports are written: standard error unless redirected (tests).
     std::ostream& output() const;
     void set_output(std::ostream* out) { out_ = out; }
 
+    // The 1-based column, in characters, of byte `pos` of the current file.
+    // The last answer is remembered, so reports that move forward along one
+    // long line do not count it again from its start.
+    std::uint64_t column_of(std::uint64_t pos);
+
   private:
-    std::vector<SourceFile> files_;
+    // A deque, so a registered file's text stays where it is when more files
+    // are added: parsers and reports hold views into it.
+    std::deque<SourceFile> files_;
     std::size_t current_ = 0;
     std::ostream* out_ = nullptr;
+    std::size_t cursor_file_ = SIZE_MAX;  // the file, byte and column last asked
+    std::uint64_t cursor_pos_ = 0;
+    std::uint64_t cursor_column_ = 1;
 };
 
 // Prints one parse error with a snippet of the current file, the byte range
@@ -82,7 +98,8 @@ class Parser {
     std::uint64_t prev_end = 0;
     ParseDiagnostics& diagnostics;
     bool allow_struct_literal = true;
-    int depth = 0;  // current nesting, against max_nesting_depth
+    int depth = 0;                  // current nesting, against max_nesting_depth
+    bool nesting_reported = false;  // "Nesting too deep" is reported once per parse
 
     // ---- items, types, patterns (parse_items.cpp, parse_types.cpp, parse_patterns.cpp)
     std::optional<Item> parse_item();
@@ -93,11 +110,114 @@ class Parser {
 
     // ---- statements and expressions (parse_stmts.cpp, parse_expr.cpp,
     //      parse_primary.cpp, parse_control.cpp)
+    // The type arguments (::<T, U>, empty when none) and the arguments of a call.
+    struct CallArgs {
+        std::vector<Type> type_args;
+        std::vector<Expr> args;
+    };
+
     std::vector<Stmt> parse_block();
     Expr parse_expression(std::uint8_t min_prec);
     Expr parse_primary();
-    std::vector<Expr> parse_call_args();
+    CallArgs parse_call_args();
     Expr parse_closure();
+
+    // statements (parse_stmts.cpp)
+    Stmt parse_statement();
+    Stmt parse_let_statement();
+    Stmt parse_let_tuple(bool is_mutable);
+    Stmt parse_return_statement();
+    Stmt parse_local_extern();
+    ExternFn parse_extern_signature();
+    Stmt parse_jump_statement();
+    Stmt parse_expression_statement();
+    Stmt parse_assignment(Expr& target);
+    Stmt parse_name_assignment(const std::string& name, std::optional<BinOp> op);
+    Stmt parse_deref_assignment(Expr pointer);
+    Stmt parse_field_assignment(Expr::Field& target, std::optional<BinOp> op);
+    Stmt parse_index_assignment(Expr::Index& target, std::optional<BinOp> op);
+
+    // postfix forms and operators (parse_expr.cpp); each step extends `expr` in place
+    bool extend_expression(Expr& expr, std::uint8_t min_prec);
+    bool line_break_before_current() const;
+    void parse_operator_step(Expr& expr, std::uint8_t level, BinOp op);
+    void parse_range_step(Expr& expr);
+    void parse_cast_step(Expr& expr);
+    void parse_index_or_slice(Expr& expr);
+    void parse_member(Expr& expr);
+    void parse_method_call(Expr& expr, std::string method);
+    void parse_member_continuation(Expr& expr);
+    void parse_path_call(Expr& expr, std::vector<std::string> segments);
+    void parse_qualified_struct_literal(Expr& expr, std::string member);
+    std::vector<std::pair<std::string, Expr>> parse_struct_fields();
+    void parse_path_step(Expr& expr);
+    std::vector<Param> parse_pipe_params();
+    std::vector<Param> parse_paren_params();
+    Param parse_closure_param();
+
+    // operands (parse_primary.cpp)
+    static std::string join_path(const std::vector<std::string>& segments);
+    static Expr make_call(Expr callee, CallArgs call);
+    Expr parse_literal();
+    Expr parse_self();
+    Expr parse_await();
+    Expr parse_empty_closure();
+    Expr parse_name();
+    Expr parse_list_call(std::string name);
+    Expr parse_path(std::string first);
+    Expr parse_struct_literal(std::string name);
+    Expr parse_array();
+    Expr parse_paren_or_tuple();
+    Expr parse_tuple_rest(Expr& first);
+    Expr parse_prefix(UnaryOp op);
+    Expr parse_unexpected();
+
+    // control flow (parse_control.cpp)
+    std::vector<Stmt> parse_braced_block();
+    Expr parse_without_struct_literal();
+    Expr parse_loop();
+    Expr parse_unsafe();
+    Expr parse_block_expr();
+    Expr parse_if();
+    Expr parse_if_let();
+    void parse_let_condition(Pattern& pattern, Box<Expr>& value);
+    void parse_else_chain(std::vector<ElseIfBranch>& else_ifs,
+                          std::optional<std::vector<Stmt>>& else_body);
+    ElseIfBranch parse_else_if();
+    Expr parse_while();
+    Expr parse_while_let();
+    Expr parse_for();
+    Expr parse_match();
+    void parse_match_arm(MatchArm& arm);
+    Pattern parse_arm_pattern();
+    Box<Expr> parse_arm_guard();
+    Expr parse_arm_body();
+    Expr parse_arm_assignment(Expr target);
+    Expr parse_return_expr();
+    Expr parse_control(TokenKind keyword);
+};
+
+// Counts one level of nesting for as long as a recursive grammar routine runs.
+// Past max_nesting_depth the routine must not recurse further: the guard then
+// reports "Nesting too deep" at the current token (once per parse), sets
+// had_error and takes the current token away, so the parser is at apparent
+// end of input and the enclosing constructs close one by one, exactly as
+// after a rejected token. The caller checks `too_deep()` and returns its
+// placeholder (Unknown, Wildcard, an Int literal 0, an empty block):
+//   NestingGuard guard(*this);
+//   if (guard.too_deep()) return Type::Unknown{};
+class NestingGuard {
+  public:
+    explicit NestingGuard(Parser& parser);
+    ~NestingGuard() { --parser_.depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+    bool too_deep() const { return too_deep_; }
+
+  private:
+    Parser& parser_;
+    bool too_deep_ = false;
 };
 
 // The display name of a type as parse_type's callers print it.

@@ -1,0 +1,29 @@
+// Chains of binary operators. The parser builds a + b + c + ... as a
+// left-leaning tree of any length, so the type inference, the string test
+// and the lowering walk such a chain level by level instead of recursing
+// along it: one pass, no stack depth proportional to the chain.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// What the lowering and the inference need to know about one level.
+struct BinaryLevel {
+    const front::Expr::Binary* node = nullptr;
+    std::string left_type;  // the left operand's C type (default "int64_t")
+    bool left_string = false;
+    std::string right_type;  // the right operand's C type (default "int64_t")
+    bool right_string = false;
+    std::string type;  // the C type of this level's value
+    bool yields_string = false;
+};
+
+// The levels of the chain under `top`, innermost (leftmost) first, `top`
+// last. A left operand that is itself a binary expression is the level below.
+std::vector<BinaryLevel> analyse_binary_chain(const front::Expr::Binary& top);
+
+}  // namespace vyr::codegen

@@ -1,0 +1,23 @@
+// Definitions every generated file knows without declaring them: the option
+// and result enums, the runtime handle structs, the C result types of the
+// builtin functions and the element types of builtin vector functions. Each
+// registration only fills names still absent, so the program's own
+// declarations and imported ones win.
+#pragma once
+
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+void register_builtin_enums();
+void register_builtin_structs();
+void register_builtin_return_types();
+void register_builtin_elem_types();
+
+// Appends the module name of every import item (the segment before a glob's
+// "*", else the last segment) to the imported modules.
+void collect_imported_modules(const std::vector<front::Item>& items);
+
+}  // namespace vyr::codegen

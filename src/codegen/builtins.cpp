@@ -1,0 +1,232 @@
+// Builtin module functions, string literal escaping and call classes.
+#include "codegen/builtins.h"
+
+#include <array>
+
+#include "codegen/binary_chain.h"
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+
+struct RuntimeName {
+    const char* module;
+    const char* function;
+    const char* runtime;
+};
+
+constexpr std::array<RuntimeName, 20> runtime_names = {{
+    {"io", "print", "rt_print"},
+    {"io", "println", "rt_println"},
+    {"io", "eprintln", "rt_eprintln"},
+    {"io", "print_int", "rt_print_int"},
+    {"io", "print_float", "rt_print_float"},
+    {"io", "read_stdin", "rt_read_stdin"},
+    {"fs", "read_to_string", "read_to_string"},
+    {"fs", "write_string", "write_string"},
+    {"fs", "remove_file", "remove_file"},
+    {"env", "var", "rt_env_var"},
+    {"env", "args", "rt_env_args"},
+    {"string", "eq", "rt_string_eq"},
+    {"string", "len", "rt_string_len"},
+    {"string", "from", "rt_string_from"},
+    {"string", "concat", "rt_string_concat"},
+    {"string", "substr", "rt_string_substr"},
+    {"string", "contains", "rt_string_contains"},
+    {"string", "parse_int", "rt_string_parse_int"},
+    {"process", "exit", "rt_process_exit"},
+    {"process", "run", "rt_process_run"},
+}};
+
+bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names) {
+        if (name == candidate) return true;
+    }
+    return false;
+}
+
+// The escape decoding of a source literal: "\n" to a line feed and so on.
+std::string decode_escapes(const std::string& literal) {
+    std::string text;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\') {
+            text += literal[i];
+            continue;
+        }
+        if (i + 1 == literal.size()) break;  // a trailing backslash is dropped
+        const char next = literal[++i];
+        switch (next) {
+            case '"':
+                text += '"';
+                break;
+            case '\'':
+                text += '\'';
+                break;
+            case '0':
+                text += '\0';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            default:
+                text += '\\';
+                text += next;
+        }
+    }
+    return text;
+}
+
+std::string c_escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool is_void_method_call(const Expr::MethodCall& call) {
+    std::string key = call.method;
+    if (const auto* receiver = call.receiver->get_if<Expr::Ident>()) {
+        key = receiver->name + "_" + call.method;
+    }
+    if (auto recorded = fn_c_return_type_get(key)) return *recorded == "void";
+    return is_one_of(call.method, {"push", "clear", "insert", "remove", "expect", "advance",
+                                   "add_var", "push_str", "pop_scope", "skip_to_semicolon"});
+}
+
+bool field_yields_string(const Expr::Field& field) {
+    if (field.field == "name" || field.field == "original_name") return true;
+    std::string object = infer_c_type(*field.object, "");
+    while (!object.empty() && object.back() == '*') object.pop_back();
+    auto fields = struct_defs_fields(object);
+    if (!fields) return false;
+    for (const auto& [name, type] : *fields) {
+        if (name == field.field && c_type_name(type) == "rt_string_t") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> builtin_runtime_name(const std::string& module,
+                                                const std::string& function) {
+    for (const RuntimeName& row : runtime_names) {
+        if (module == row.module && function == row.function) return row.runtime;
+    }
+    return std::nullopt;
+}
+
+std::string escape_string_literal(const std::string& literal) {
+    return "rt_string_from(\"" + c_escape(decode_escapes(literal)) + "\")";
+}
+
+std::optional<std::string> callee_name(const Expr& callee) {
+    if (const auto* ident = callee.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* path = callee.get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
+    return std::nullopt;
+}
+
+bool is_void_call(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Call: {
+            auto name = callee_name(*expr.as<Expr::Call>().callee);
+            if (!name) return false;
+            if (is_one_of(*name, {"print", "println", "eprintln", "assert", "assert_eq"})) {
+                return true;
+            }
+            auto recorded = fn_c_return_type_get(*name);
+            return recorded && *recorded == "void";
+        }
+        case front::ExprKind::MethodCall:
+            return is_void_method_call(expr.as<Expr::MethodCall>());
+        case front::ExprKind::If: {
+            const auto& branch = expr.as<Expr::If>();
+            return branch.else_ifs.empty() && !branch.else_body;
+        }
+        case front::ExprKind::While:
+        case front::ExprKind::Loop:
+        case front::ExprKind::Break:
+        case front::ExprKind::Continue:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool yields_string(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Binary:
+            return analyse_binary_chain(expr.as<Expr::Binary>()).back().yields_string;
+        case front::ExprKind::Literal:
+            if (expr.as<Expr::Literal>().value.is<front::Literal::String>()) return true;
+            break;
+        case front::ExprKind::Ident:
+            return local_c_type_is_string(expr.as<Expr::Ident>().name);
+        case front::ExprKind::Call: {
+            auto name = callee_name(*expr.as<Expr::Call>().callee);
+            return name &&
+                   is_one_of(*name, {"to_str", "to_string", "rt_string_from", "read_to_string"});
+        }
+        case front::ExprKind::MethodCall:
+            return is_one_of(
+                expr.as<Expr::MethodCall>().method,
+                {"join", "trim", "to_str", "as_str", "to_upper", "to_lower", "to_string"});
+        case front::ExprKind::Field:
+            return field_yields_string(expr.as<Expr::Field>());
+        default:
+            break;
+    }
+    return infer_c_type(expr, "") == "rt_string_t";
+}
+
+bool is_module_reference(const Expr& expr) {
+    const Expr* e = &expr;
+    while (const auto* field = e->get_if<Expr::Field>()) e = field->object.get();
+    if (const auto* path = e->get_if<Expr::Path>()) {
+        if (path->segments.empty()) return false;
+        return path->segments.front() == "std" || imported_modules_contains(path->segments.back());
+    }
+    if (const auto* ident = e->get_if<Expr::Ident>()) {
+        return is_one_of(ident->name, {"io", "fs", "std", "env", "string"}) ||
+               imported_modules_contains(ident->name);
+    }
+    return false;
+}
+
+}  // namespace vyr::codegen

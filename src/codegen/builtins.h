@@ -1,0 +1,34 @@
+// Small decisions the lowering asks about builtin names, string literals and
+// the class of a call.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The runtime function a builtin module function is lowered to
+// (("io", "println") gives "rt_println"), or none.
+std::optional<std::string> builtin_runtime_name(const std::string& module,
+                                                const std::string& function);
+
+// A source string literal (escapes undecoded) as the C expression
+// rt_string_from("...") with the text re-escaped for C.
+std::string escape_string_literal(const std::string& literal);
+
+// True when the expression produces no value, so it must not be stored or
+// returned.
+bool is_void_call(const front::Expr& expr);
+
+// True when the expression produces a runtime string.
+bool yields_string(const front::Expr& expr);
+
+// True when the expression names a module rather than a value.
+bool is_module_reference(const front::Expr& expr);
+
+// The name a callee is known by: an identifier, or a path's last segment.
+std::optional<std::string> callee_name(const front::Expr& callee);
+
+}  // namespace vyr::codegen

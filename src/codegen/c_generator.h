@@ -1,0 +1,47 @@
+// The C generator's services for the driver: writing one C translation unit
+// for a list of items, recording function signatures before any file is
+// written, importing the program-wide declaration table, and the C text of
+// language types that the project build's prototypes need.
+//
+// The tables these operations fill are per thread: each build thread
+// generates its files with its own tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::driver {
+class DeclarationTable;
+}
+
+namespace vyr::codegen {
+
+// Writes the complete C file of `items` to `path` (created or emptied):
+// prelude, tuple types, enums, structs, `extra` unchanged, every other item
+// and the `int main` wrapper when the items hold a main function. When the
+// file cannot be created or written, prints "failed to create C output file"
+// with the system's reason to standard error and ends the process with 101.
+void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
+                     const std::string& extra);
+
+// Records the return types and parameters of every function and impl method
+// of `items`, replacing earlier entries of the same name.
+void register_signatures(const std::vector<front::Item>& items);
+
+// Fill the tables from the declaration table under each key and its part
+// after the last '.', only where the key is still absent.
+void import_fn_c_return_types(const driver::DeclarationTable& table);
+void import_fn_return_types(const driver::DeclarationTable& table);
+void import_struct_defs(const driver::DeclarationTable& table);
+void import_enum_defs(const driver::DeclarationTable& table);
+
+// The C type text of a language type ("int64_t", "rt_string_t", ...).
+std::string c_type_of_type_expr(const front::Type& type);
+
+// The C declarator of a type with an optional name; function types become
+// function pointers.
+std::string c_declarator(const front::Type& type, const std::string& name);
+
+}  // namespace vyr::codegen

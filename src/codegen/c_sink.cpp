@@ -1,0 +1,58 @@
+// The buffered C output file.
+#include "codegen/c_sink.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "driver/text_file.h"
+
+namespace vyr::codegen {
+namespace {
+
+[[noreturn]] void fail_output(int error) {
+    std::cerr << "failed to create C output file: " << std::strerror(error) << "\n";
+    std::exit(101);
+}
+
+}  // namespace
+
+FileSink::FileSink(const std::string& path) {
+    file_ = driver::open_file(path, "wb");
+    if (!file_) fail_output(errno);
+    // The buffer here is the only one; stdio's own would copy every byte twice.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.reserve(buffer_size);
+}
+
+FileSink::~FileSink() {
+    if (file_) std::fclose(file_);
+}
+
+void FileSink::write(std::string_view text) {
+    if (buffer_.size() + text.size() > buffer_size) flush_buffer();
+    if (text.size() >= buffer_size) {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail_output(errno);
+        return;
+    }
+    buffer_.append(text);
+}
+
+void FileSink::flush_buffer() {
+    if (buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        fail_output(errno);
+    }
+    buffer_.clear();
+}
+
+void FileSink::close() {
+    if (!file_) return;
+    flush_buffer();
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fflush(file) != 0 || std::fclose(file) != 0) fail_output(errno);
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,288 @@
+// Language types to C type text.
+#include "codegen/c_types.h"
+
+#include <array>
+
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Type;
+
+// A row of the name mapping: the names that give one C text.
+struct NameRow {
+    std::vector<std::string_view> names;
+    std::string_view c_text;
+};
+
+// Names of resolved types (the capitalised language words included).
+const std::vector<NameRow>& resolved_name_rows() {
+    static const std::vector<NameRow> rows = {
+        {{"i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64", "Int", "int", "usize", "isize"},
+         "int64_t"},
+        {{"f32", "f64", "Float", "float"}, "double"},
+        {{"Bool", "bool"}, "int"},
+        {{"Char", "char"}, "char"},
+        {{"str", "String"}, "rt_string_t"},
+        {{"Vec"}, "VyrVec"},
+        {{"Map"}, "VyrMap"},
+        {{"Option", "VyrOption"}, "VyrOption"},
+        {{"Result", "VyrResult"}, "VyrResult"},
+    };
+    return rows;
+}
+
+// Names as written in declarations: the capitalised words are type names.
+const std::vector<NameRow>& written_name_rows() {
+    static const std::vector<NameRow> rows = {
+        {{"i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64", "int", "usize", "isize"},
+         "int64_t"},
+        {{"f32", "f64", "float"}, "double"},
+        {{"bool"}, "int"},
+        {{"char"}, "char"},
+        {{"str", "String"}, "rt_string_t"},
+        {{"Vec"}, "VyrVec"},
+        {{"Map"}, "VyrMap"},
+        {{"Option", "VyrOption"}, "VyrOption"},
+        {{"Result", "VyrResult"}, "VyrResult"},
+    };
+    return rows;
+}
+
+std::optional<std::string_view> lookup_row(const std::vector<NameRow>& rows,
+                                           std::string_view base) {
+    for (const NameRow& row : rows) {
+        for (std::string_view name : row.names) {
+            if (name == base) return row.c_text;
+        }
+    }
+    return std::nullopt;
+}
+
+// The text before the first '<'.
+std::string base_of(const std::string& name) {
+    return name.substr(0, name.find('<'));
+}
+
+bool is_known_name(const std::string& name) {
+    return enum_defs_contains(name) || struct_defs_contains(name);
+}
+
+// "(A, B)" as a tuple type: the count of comma-separated pieces.
+std::optional<std::string> tuple_name(const std::string& base) {
+    if (base.size() < 2 || base.front() != '(' || base.back() != ')') return std::nullopt;
+    std::size_t pieces = 1;
+    for (std::size_t i = 1; i + 1 < base.size(); ++i) pieces += base[i] == ',';
+    return "VyrTuple" + std::to_string(pieces);
+}
+
+bool starts_upper(const std::string& text) {
+    if (text.empty()) return false;
+    // Identifiers are ASCII, so only ASCII capitals can begin a type name.
+    return text[0] >= 'A' && text[0] <= 'Z';
+}
+
+bool is_capitalised(const std::string& text) {
+    return text.size() >= 2 && starts_upper(text);
+}
+
+std::string_view pooled(std::string text) {
+    return intern_c_type_name(std::move(text));
+}
+
+std::string_view custom_c_type_name(const std::string& name) {
+    const std::string base = base_of(name);
+    if (auto fixed = lookup_row(resolved_name_rows(), base)) return *fixed;
+    if (is_known_name(base)) return pooled(base);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && is_known_name(name.substr(dot + 1))) {
+        return pooled(name.substr(dot + 1));
+    }
+    if (auto tuple = tuple_name(base)) return pooled(*tuple);
+    return "void*";
+}
+
+std::string custom_c_type_of_type_expr(const std::string& name) {
+    const std::string base = base_of(name);
+    if (auto fixed = lookup_row(written_name_rows(), base)) return std::string(*fixed);
+    if (is_known_name(base)) return base;
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && is_known_name(base.substr(dot + 1))) {
+        return base.substr(dot + 1);
+    }
+    if (base.empty()) return "void*";
+    if (auto tuple = tuple_name(base)) return *tuple;
+    if (is_capitalised(base)) return base;
+    return "void*";
+}
+
+bool is_byte_pointee(const Type& inner) {
+    if (inner.is<Type::Char>()) return true;
+    const auto* custom = inner.get_if<Type::Custom>();
+    if (!custom) return false;
+    static const std::array<std::string_view, 5> names = {"u8", "i8", "char", "mut u8", "const u8"};
+    for (std::string_view name : names) {
+        if (custom->name == name) return true;
+    }
+    return false;
+}
+
+// The pointer rule, shared by both mappings: `inner_text` maps the pointee.
+template <class InnerText>
+std::string pointer_text(const Type& inner, InnerText inner_text) {
+    if (inner.is<Type::Void>() || inner.is<Type::Unknown>()) return "void*";
+    if (is_byte_pointee(inner)) return "const char*";
+    return std::string(inner_text(inner)) + "*";
+}
+
+bool is_string_name(const std::string& name) {
+    return name == "str" || name == "String";
+}
+
+std::string_view ref_c_type_name(const Type& inner) {
+    if (const auto* custom = inner.get_if<Type::Custom>()) {
+        const std::string& name = custom->name;
+        if (is_string_name(name)) return "rt_string_t";
+        if (is_known_name(name)) return pooled(name + "*");
+        if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
+        return "void*";
+    }
+    return pooled(std::string(c_type_name(inner)) + "*");
+}
+
+std::string ref_c_type_of_type_expr(const Type& inner) {
+    switch (inner.kind()) {
+        case front::TypeKind::Int:
+            return "int64_t*";
+        case front::TypeKind::Float:
+            return "double*";
+        case front::TypeKind::Bool:
+            return "int*";
+        case front::TypeKind::Char:
+            return "char*";
+        case front::TypeKind::String:
+            return "rt_string_t";
+        default:
+            break;
+    }
+    if (const auto* custom = inner.get_if<Type::Custom>()) {
+        const std::string base = base_of(custom->name);
+        if (is_string_name(base)) return "rt_string_t";
+        if (base == "Vec") return "VyrVec*";
+        if (is_known_name(base) || is_capitalised(base)) return base + "*";
+        return "void*";
+    }
+    return c_type_of_type_expr(inner) + "*";
+}
+
+// The C text shared by both mappings for the kinds they agree on.
+std::optional<std::string_view> fixed_c_text(const Type& type) {
+    switch (type.kind()) {
+        case front::TypeKind::Int:
+            return "int64_t";
+        case front::TypeKind::Float:
+            return "double";
+        case front::TypeKind::Bool:
+            return "int";
+        case front::TypeKind::String:
+            return "rt_string_t";
+        case front::TypeKind::Char:
+            return "char";
+        case front::TypeKind::Void:
+            return "void";
+        case front::TypeKind::Generic:
+        case front::TypeKind::Func:
+        case front::TypeKind::Unknown:
+            return "void*";
+        case front::TypeKind::Array:
+            return "VyrVec";
+        case front::TypeKind::Optional:
+            return "VyrOption";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string tuple_count_name(const Type::Tuple& tuple) {
+    return "VyrTuple" + std::to_string(tuple.elements.size());
+}
+
+}  // namespace
+
+std::string_view c_type_name(const Type& type) {
+    if (auto fixed = fixed_c_text(type)) return *fixed;
+    if (const auto* custom = type.get_if<Type::Custom>()) return custom_c_type_name(custom->name);
+    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_name(*ref->inner);
+    if (const auto* ptr = type.get_if<Type::Ptr>()) {
+        return pooled(pointer_text(*ptr->inner, [](const Type& t) { return c_type_name(t); }));
+    }
+    if (const auto* tuple = type.get_if<Type::Tuple>()) return pooled(tuple_count_name(*tuple));
+    return "void*";
+}
+
+std::string c_type_of_type_expr(const Type& type) {
+    if (auto fixed = fixed_c_text(type)) return std::string(*fixed);
+    if (const auto* custom = type.get_if<Type::Custom>()) {
+        return custom_c_type_of_type_expr(custom->name);
+    }
+    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_of_type_expr(*ref->inner);
+    if (const auto* ptr = type.get_if<Type::Ptr>()) {
+        return pointer_text(*ptr->inner, [](const Type& t) { return c_type_of_type_expr(t); });
+    }
+    if (const auto* tuple = type.get_if<Type::Tuple>()) return tuple_count_name(*tuple);
+    return "void*";
+}
+
+std::string c_declarator(const Type& type, const std::string& name) {
+    const auto* func = type.get_if<Type::Func>();
+    if (!func) {
+        std::string text = c_type_of_type_expr(type);
+        return name.empty() ? text : text + " " + name;
+    }
+    std::string params;
+    for (std::size_t i = 0; i < func->params.size(); ++i) {
+        params += (i ? ", " : "") + c_type_of_type_expr(func->params[i]);
+    }
+    if (params.empty()) params = "void";
+    return c_type_of_type_expr(*func->ret) + " (*" + name + ")(" + params + ")";
+}
+
+std::string c_type_text(const Type& type) {
+    if (const auto* custom = type.get_if<Type::Custom>()) {
+        const std::string base = base_of(custom->name);
+        if (base == "Vec") return "VyrVec";
+        if (base == "VyrResult" || base == "Result") return "VyrResult";
+        if (base == "VyrOption" || base == "Option") return "VyrOption";
+        std::string text(c_type_name(type));
+        if (text == "void*" && starts_upper(base)) return base;
+        return text;
+    }
+    if (const auto* ref = type.get_if<Type::Ref>()) {
+        std::string text = c_type_text(*ref->inner);
+        if (text.empty() || text.back() != '*') text += "*";
+        return text;
+    }
+    return std::string(c_type_name(type));
+}
+
+std::string c_type_of_name(const std::string& text) {
+    static const std::vector<NameRow> rows = {
+        {{"Int", "i64", "i32", "u64", "u32", "isize", "usize", "Bool"}, "int64_t"},
+        {{"f64", "f32", "Float"}, "double"},
+        {{"Char"}, "char"},
+        {{"void", "void*"}, "void*"},
+        {{"String"}, "rt_string_t"},
+    };
+    if (auto fixed = lookup_row(rows, text)) return std::string(*fixed);
+    return text;
+}
+
+std::string vec_element_c_type(const std::string& vec_name) {
+    std::string_view rest = vec_name;
+    while (rest.substr(0, 4) == "Vec<") rest.remove_prefix(4);
+    while (!rest.empty() && rest.back() == '>') rest.remove_suffix(1);
+    return std::string(c_type_name(Type::custom(std::string(rest))));
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,38 @@
+// How language types are spelled in C. Every emitter goes through these, so
+// the C form of a type is decided in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The C text of a resolved type: primitives and runtime types are constants,
+// composed names are kept in the run's type-name pool, so the view stays valid
+// for the whole run. Unknown names become "void*".
+std::string_view c_type_name(const front::Type& type);
+
+// The C text of a type as written in a declaration; unlike c_type_name it
+// keeps an unknown capitalised name (a struct of another file) as it is.
+std::string c_type_of_type_expr(const front::Type& type);
+
+// The declarator of a parameter: "T name", or "R (*name)(A, B)" for a
+// function type; just the type when the name is empty.
+std::string c_declarator(const front::Type& type, const std::string& name);
+
+// Like c_type_name, but keeps generic parameter names and unknown capitalised
+// struct names instead of "void*".
+std::string c_type_text(const front::Type& type);
+
+// A type name given as text: language words to C, "void" to "void*", any
+// other text unchanged.
+std::string c_type_of_name(const std::string& text);
+
+// The C element type of a vector type name: every leading "Vec<" and every
+// trailing ">" removed, the rest mapped by c_type_name ("Vec<Vec<Int>>" gives
+// "int64_t").
+std::string vec_element_c_type(const std::string& vec_name);
+
+}  // namespace vyr::codegen

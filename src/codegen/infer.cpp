@@ -1,0 +1,584 @@
+// C type inference by kind of expression.
+#include "codegen/infer.h"
+
+#include <unordered_map>
+
+#include "codegen/binary_chain.h"
+#include "codegen/c_types.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using front::ExprKind;
+using front::Stmt;
+
+bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names) {
+        if (name == candidate) return true;
+    }
+    return false;
+}
+
+std::string strip_pointer(std::string text) {
+    while (!text.empty() && text.back() == '*') text.pop_back();
+    return text;
+}
+
+bool is_value_text(const std::string& text) {
+    return !text.empty() && text != "void";
+}
+
+// "Result" and "Option" are spelled with the runtime's names in C.
+std::string runtime_enum_name(const std::string& name) {
+    if (name == "Result") return "VyrResult";
+    if (name == "Option") return "VyrOption";
+    return name;
+}
+
+// The expression of a statement that gives a list's value.
+const Expr* value_of_last(const std::vector<Stmt>& stmts) {
+    if (stmts.empty()) return nullptr;
+    const Stmt& last = stmts.back();
+    if (const auto* expr = last.get_if<Stmt::Expr>()) return &expr->expr;
+    if (const auto* ret = last.get_if<Stmt::Return>()) return ret->value.get();
+    return nullptr;
+}
+
+// The C type of field `field` of the struct named by `type_text`.
+std::optional<std::string> struct_field_type(const std::string& type_text,
+                                             const std::string& field) {
+    auto fields = struct_defs_fields(strip_pointer(type_text));
+    if (!fields) return std::nullopt;
+    for (const auto& [name, type] : *fields) {
+        if (name == field) return std::string(c_type_name(type));
+    }
+    return std::nullopt;
+}
+
+std::string infer_ident(const std::string& name, const std::string& fallback) {
+    if (is_known_type_name(name)) return name;
+    if (name == "Vec" || name == "VyrVec") return "VyrVec";
+    if (name == "Map" || name == "VyrMap") return "VyrMap";
+    if (name == "Result" || name == "VyrResult") return "VyrResult";
+    if (name == "Option" || name == "VyrOption") return "VyrOption";
+    if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
+    return local_c_type_get_or(name, fallback);
+}
+
+std::string infer_unary(const Expr::Unary& unary, const std::string& fallback) {
+    using front::UnaryOp;
+    switch (unary.op) {
+        case UnaryOp::Neg:
+            return infer_c_type(*unary.operand, "int64_t") == "double" ? "double" : "int64_t";
+        case UnaryOp::Not:
+            return "int64_t";
+        case UnaryOp::Deref: {
+            std::string inner = infer_c_type(*unary.operand, "");
+            if (inner.empty() || inner.back() != '*') return fallback;
+            inner = strip_pointer(inner);
+            while (!inner.empty() && inner.back() == ' ') inner.pop_back();
+            while (!inner.empty() && inner.front() == ' ') inner.erase(0, 1);
+            return is_value_text(inner) ? inner : fallback;
+        }
+        default: {  // a reference
+            const std::string inner = infer_c_type(*unary.operand, "");
+            if (inner.empty() || inner == "void*") return "void*";
+            return inner + "*";
+        }
+    }
+}
+
+// The qualifier and name a callee is called by.
+std::pair<std::string, std::string> callee_parts(const Expr& callee) {
+    if (const auto* ident = callee.get_if<Expr::Ident>()) return {"", ident->name};
+    if (const auto* path = callee.get_if<Expr::Path>()) {
+        if (path->segments.empty()) return {"", ""};
+        return {path->segments.size() >= 2 ? path->segments.front() : "", path->segments.back()};
+    }
+    if (const auto* field = callee.get_if<Expr::Field>()) {
+        const auto* object = field->object->get_if<Expr::Ident>();
+        return {object ? object->name : "", field->field};
+    }
+    return {"", ""};
+}
+
+std::string infer_call(const Expr::Call& call, const std::string& fallback) {
+    const auto [qualifier, name] = callee_parts(*call.callee);
+    if (qualifier == "Result" || name == "Ok" || name == "Err") return "VyrResult";
+    if (qualifier == "Option" || name == "Some" || name == "None") return "VyrOption";
+    if (!qualifier.empty()) return qualifier;
+    if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
+    if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
+    if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";
+    if (name == "arena_create") return "Arena*";
+    if (is_one_of(name, {"vec", "vec_new", "Vec_new", "Vec.new"})) return "VyrVec";
+    if (is_one_of(name, {"map_new", "Map_new", "Map.new"})) return "VyrMap";
+    if (auto recorded = fn_c_return_type_get(name)) return *recorded;
+    return fallback;
+}
+
+// The name a receiver stands for: identifier, field name or last segment.
+std::optional<std::string> receiver_name(const Expr& receiver) {
+    if (const auto* ident = receiver.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* field = receiver.get_if<Expr::Field>()) return field->field;
+    if (const auto* path = receiver.get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> infer_method_by_receiver_name(const std::string& r,
+                                                         const std::string& m) {
+    if (m != "new") {
+        if (auto recorded = fn_c_return_type_get(r + "_" + m)) return recorded;
+        if (struct_defs_contains(r) && is_one_of(m, {"dark", "light", "default"})) return r;
+        return std::nullopt;
+    }
+    if (r == "Vec" || r == "VyrVec") return "VyrVec";
+    if (r == "Map" || r == "VyrMap") return "VyrMap";
+    if (r == "String") return "rt_string_t";
+    if (struct_defs_contains(r)) return r;
+    if (auto recorded = fn_c_return_type_get(r + "_new")) return recorded;
+    return r;
+}
+
+std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
+                                                const std::string& receiver,
+                                                const std::string& fallback) {
+    const std::string& m = call.method;
+    if (is_one_of(m, {"to_string", "to_str", "as_str", "join"})) return "rt_string_t";
+    if (is_one_of(m, {"contains", "is_empty", "has_errors"})) return "int";
+    if (m == "get_option") return "VyrOption";
+    if (m == "unwrap") {
+        return (receiver == "VyrOption" || receiver == "VyrResult") ? "rt_string_t" : fallback;
+    }
+    if (is_one_of(m, {"len", "count"})) return "int64_t";
+    return std::nullopt;
+}
+
+std::optional<std::string> infer_method_by_table(const Expr::MethodCall& call,
+                                                 const std::string& receiver) {
+    const std::string& m = call.method;
+    const std::string s = strip_pointer(receiver);
+    if (auto found = fn_c_return_type_get(s + "_" + m)) return found;
+    const auto* ident = call.receiver->get_if<Expr::Ident>();
+    if (ident && imported_modules_contains(ident->name)) {
+        if (auto found = fn_c_return_type_get(ident->name + "." + m)) return found;
+    }
+    if (auto found = fn_c_return_type_get(m)) return found;
+    return fn_c_return_type_get(s + "___" + m);
+}
+
+std::string infer_method_call(const Expr::MethodCall& call, const std::string& fallback) {
+    const std::string& m = call.method;
+    const auto* ident = call.receiver->get_if<Expr::Ident>();
+    if (ident) {
+        if (ident->name == "Result" || m == "Ok" || m == "Err") return "VyrResult";
+        if (ident->name == "Option" || m == "Some" || m == "None") return "VyrOption";
+    }
+    // The receiver is inferred once: a chain a.f().g()... would otherwise be
+    // inferred again at every level for every rule that looks at it. With
+    // another default the answer is the same text, or that default when the
+    // text is empty.
+    const std::string receiver = infer_c_type(*call.receiver, "");
+    auto receiver_or = [&](const std::string& other) {
+        return receiver.empty() ? other : receiver;
+    };
+    if ((receiver == "VyrMap" || receiver == "VyrMap*") && m == "get") return "VyrOption";
+    if ((receiver == "VyrVec" || receiver == "VyrVec*") && m == "pop") return "VyrOption";
+    if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
+    if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
+    if (auto r = receiver_name(*call.receiver)) {
+        if (auto found = infer_method_by_receiver_name(*r, m)) return *found;
+    }
+    if (auto found = infer_method_by_name(call, receiver, fallback)) return *found;
+    if (auto found = infer_method_by_table(call, receiver)) return *found;
+    if (is_one_of(m, {"reverse", "to_upper", "to_lower", "trim"})) {
+        return ident && local_c_type_is_string(ident->name) ? "rt_string_t" : "int64_t";
+    }
+    if (m == "filter") {
+        return receiver_or("int64_t") == "VyrVec" ? "VyrVec" : fallback;
+    }
+    if (ident && enum_has_variant(ident->name, m)) return runtime_enum_name(ident->name);
+    return fallback;
+}
+
+std::string infer_field(const Expr::Field& field, const std::string& fallback) {
+    const std::string& f = field.field;
+    if (const auto* ident = field.object->get_if<Expr::Ident>()) {
+        std::string t = local_c_type_get_or(ident->name, "");
+        if (ident->name == "self") t = current_self_type_get().value_or(t);
+        if (t == "rt_string_t" && f == "length") return "size_t";
+        if (t == "rt_string_t" && f == "data") return "char*";
+        if (enum_has_variant(ident->name, f)) return ident->name;
+        if (auto found = struct_field_type(t, f)) return *found;
+    }
+    const std::string t2 = infer_c_type(*field.object, "");
+    if (t2 == "rt_string_t" && f == "length") return "size_t";
+    if (t2 == "rt_string_t" && f == "data") return "char*";
+    if (auto found = struct_field_type(t2, f)) return *found;
+    if (auto found = struct_field_c_type(f)) return *found;
+    return fallback;
+}
+
+std::string infer_index(const Expr::Index& index, const std::string& fallback) {
+    const std::string t = infer_c_type(*index.object, "int64_t");
+    if (t == "VyrVec" || t == "VyrVec*") {
+        std::optional<std::string> elem;
+        if (const auto* ident = index.object->get_if<Expr::Ident>()) {
+            elem = var_elem_type_get(ident->name);
+        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
+            elem = var_elem_type_get(field->field);
+        }
+        return elem ? *elem : known_field_elem_type(*index.object);
+    }
+    if (t == "rt_string_t") return "char";
+    return fallback;
+}
+
+std::string infer_if(const Expr::If& branch, const std::string& fallback) {
+    if (!branch.else_body) return "void";
+    if (auto found = block_value_c_type(branch.then_body)) return *found;
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        if (const Expr* value = value_of_last(link.body)) {
+            const std::string t = infer_c_type(*value, "");
+            if (is_value_text(t)) return t;
+        }
+    }
+    if (auto found = block_value_c_type(*branch.else_body)) return *found;
+    auto current = current_return_c_type_get();
+    if (current && is_value_text(*current)) return *current;
+    return fallback;
+}
+
+std::string infer_if_let(const Expr::IfLet& branch, const std::string& fallback) {
+    auto current = current_return_c_type_get();
+    if (current && is_value_text(*current)) return *current;
+    if (const Expr* value = value_of_last(branch.then_body)) return infer_c_type(*value, fallback);
+    if (branch.else_body) {
+        if (const Expr* value = value_of_last(*branch.else_body)) {
+            return infer_c_type(*value, fallback);
+        }
+    }
+    return fallback;
+}
+
+// The function a scrutinee or `?` operand calls, by name.
+std::optional<std::string> called_function(const Expr& expr, bool allow_field) {
+    if (const auto* call = expr.get_if<Expr::Call>()) {
+        if (const auto* ident = call->callee->get_if<Expr::Ident>()) return ident->name;
+        if (const auto* path = call->callee->get_if<Expr::Path>()) {
+            if (!path->segments.empty()) return path->segments.back();
+        }
+        if (const auto* field = call->callee->get_if<Expr::Field>(); field && allow_field) {
+            return field->field;
+        }
+        return std::nullopt;
+    }
+    if (const auto* method = expr.get_if<Expr::MethodCall>()) return method->method;
+    return std::nullopt;
+}
+
+std::string trim(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    return text.substr(start);
+}
+
+// The first type argument of a "Result<...>" or "Option<...>" type name.
+std::optional<std::string> wrapped_type_name(const front::Type& type) {
+    std::string name;
+    if (const auto* custom = type.get_if<front::Type::Custom>()) name = custom->name;
+    if (const auto* generic = type.get_if<front::Type::Generic>()) name = generic->name;
+    if (name.size() < 7) return std::nullopt;
+    if (name.rfind("Result<", 0) == 0) {
+        std::string inner = name.substr(7, name.size() - 8);
+        return trim(inner.substr(0, inner.find(',')));
+    }
+    if (name.rfind("Option<", 0) == 0) return trim(name.substr(7, name.size() - 8));
+    return std::nullopt;
+}
+
+std::string infer_match(const Expr::Match& match, const std::string& fallback) {
+    auto current = current_return_c_type_get();
+    if (current && is_value_text(*current) && *current != "int" && *current != "int64_t") {
+        return *current;
+    }
+    for (const front::MatchArm& arm : match.arms) {
+        const auto* pattern = arm.pattern.get_if<front::Pattern::TupleStruct>();
+        const auto* body = arm.body.get_if<Expr::Ident>();
+        if (pattern && (pattern->variant == "Ok" || pattern->variant == "Some") &&
+            !pattern->subpatterns.empty() && body) {
+            const auto* binding = pattern->subpatterns.front().get_if<front::Pattern::Ident>();
+            if (binding && binding->name == body->name) {
+                if (auto f = called_function(*match.scrutinee, true)) {
+                    if (auto ret = fn_return_type_of(*f)) {
+                        if (auto inner = wrapped_type_name(*ret)) {
+                            return c_type_of_type_expr(front::Type::custom(*inner));
+                        }
+                    }
+                }
+                const std::string s = infer_c_type(*match.scrutinee, "");
+                if (s == "VyrResult" || s == "VyrOption") return "rt_string_t";
+            }
+        }
+        const std::string t = infer_c_type(arm.body, "");
+        if (is_value_text(t) && t != "int64_t") return t;
+    }
+    return fallback;
+}
+
+std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
+    if (auto f = called_function(*try_expr.operand, false)) {
+        if (auto ret = fn_return_type_get_fallback(*f)) {
+            const auto* custom = ret->get_if<front::Type::Custom>();
+            if (custom && custom->name.size() >= 7) {
+                std::optional<std::string> inner;
+                std::string name = custom->name;
+                if (name.rfind("Result<", 0) == 0) {
+                    while (name.rfind("Result<", 0) == 0) name.erase(0, 7);
+                    inner = trim(name.substr(0, name.find(',')));
+                } else if (name.rfind("Option<", 0) == 0) {
+                    while (name.rfind("Option<", 0) == 0) name.erase(0, 7);
+                    while (!name.empty() && name.back() == '>') name.pop_back();
+                    inner = trim(name);
+                }
+                if (inner) {
+                    std::string c(c_type_name(front::Type::custom(*inner)));
+                    return (c == "void*" || c.empty()) ? *inner : c;
+                }
+            }
+        }
+        auto recorded = fn_c_return_type_get(*f);
+        if (recorded && is_value_text(*recorded) && *recorded != "VyrResult" &&
+            *recorded != "VyrOption") {
+            return *recorded;
+        }
+    }
+    const std::string t = infer_c_type(*try_expr.operand, fallback);
+    return (t == "VyrResult" || t == "VyrOption") ? fallback : t;
+}
+
+std::string infer_struct_lit(const std::string& name) {
+    auto split_last = [&](const std::string& sep) { return name.rfind(sep); };
+    std::string last = name, first = name;
+    if (auto dot = split_last("."); dot != std::string::npos) {
+        last = name.substr(dot + 1);
+    } else if (auto colons = split_last("::"); colons != std::string::npos) {
+        last = name.substr(colons + 2);
+    }
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+        first = name.substr(0, dot);
+    } else if (auto colons = name.find("::"); colons != std::string::npos) {
+        first = name.substr(0, colons);
+    }
+    return (enum_defs_contains(first) && first != last) ? first : last;
+}
+
+std::string infer_block(const std::vector<Stmt>& stmts, const std::string& fallback) {
+    if (const Expr* value = value_of_last(stmts)) return infer_c_type(*value, fallback);
+    return fallback;
+}
+
+std::string infer_literal(const front::Literal& literal) {
+    switch (literal.kind()) {
+        case front::LiteralKind::Int:
+            return "int64_t";
+        case front::LiteralKind::Float:
+            return "double";
+        case front::LiteralKind::Bool:
+            return "int";
+        case front::LiteralKind::String:
+            return "rt_string_t";
+        case front::LiteralKind::Char:
+            return "char";
+    }
+    return "int64_t";
+}
+
+std::string infer_tuple(const Expr::Tuple& tuple, const std::string& fallback) {
+    if (tuple.elements.size() >= 2) return "VyrTuple" + std::to_string(tuple.elements.size());
+    if (tuple.elements.size() == 1) return infer_c_type(tuple.elements.front(), fallback);
+    return fallback;
+}
+
+std::string infer_path(const Expr::Path& path, const std::string& fallback) {
+    const auto& segments = path.segments;
+    if (segments.size() >= 2 && enum_defs_contains(segments[segments.size() - 2])) {
+        return segments[segments.size() - 2];
+    }
+    return fallback;
+}
+
+std::string infer_slice(const Expr::Slice& slice, const std::string& fallback) {
+    const std::string t = infer_c_type(*slice.object, "rt_string_t");
+    return (t == "rt_string_t" || t == "char*") ? "rt_string_t" : fallback;
+}
+
+std::string infer_node(const Expr& expr, const std::string& fallback) {
+    switch (expr.kind()) {
+        case ExprKind::Literal:
+            return infer_literal(expr.as<Expr::Literal>().value);
+        case ExprKind::Ident:
+            return infer_ident(expr.as<Expr::Ident>().name, fallback);
+        case ExprKind::Binary:
+            return analyse_binary_chain(expr.as<Expr::Binary>()).back().type;
+        case ExprKind::Unary:
+            return infer_unary(expr.as<Expr::Unary>(), fallback);
+        case ExprKind::Call:
+            return infer_call(expr.as<Expr::Call>(), fallback);
+        case ExprKind::MethodCall:
+            return infer_method_call(expr.as<Expr::MethodCall>(), fallback);
+        case ExprKind::If:
+            return infer_if(expr.as<Expr::If>(), fallback);
+        case ExprKind::IfLet:
+            return infer_if_let(expr.as<Expr::IfLet>(), fallback);
+        case ExprKind::Match:
+            return infer_match(expr.as<Expr::Match>(), fallback);
+        case ExprKind::While:
+        case ExprKind::WhileLet:
+        case ExprKind::Loop:
+        case ExprKind::Break:
+        case ExprKind::Continue:
+            return "void";
+        case ExprKind::Lambda:
+            return "void*";
+        case ExprKind::Range:
+            return "int64_t";
+        case ExprKind::Block:
+            return infer_block(expr.as<Expr::Block>().stmts, fallback);
+        case ExprKind::Assign:
+            return infer_c_type(*expr.as<Expr::Assign>().value, "int64_t");
+        case ExprKind::Field:
+            return infer_field(expr.as<Expr::Field>(), fallback);
+        case ExprKind::Index:
+            return infer_index(expr.as<Expr::Index>(), fallback);
+        case ExprKind::Slice:
+            return infer_slice(expr.as<Expr::Slice>(), fallback);
+        case ExprKind::StructLit:
+            return infer_struct_lit(expr.as<Expr::StructLit>().name);
+        case ExprKind::Path:
+            return infer_path(expr.as<Expr::Path>(), fallback);
+        case ExprKind::Try:
+            return infer_try(expr.as<Expr::Try>(), fallback);
+        case ExprKind::Cast:
+            return std::string(c_type_name(expr.as<Expr::Cast>().target_type));
+        case ExprKind::Tuple:
+            return infer_tuple(expr.as<Expr::Tuple>(), fallback);
+        default:
+            return fallback;
+    }
+}
+
+// The child whose type a rule infers first. Postfix chains (a.f().g()...,
+// a.b.c..., x???) are built by the parser with loops and can be as long as
+// the input, so their links are answered from the innermost outwards below
+// rather than by recursing down the whole chain.
+const Expr* inferred_first_child(const Expr& expr) {
+    switch (expr.kind()) {
+        case ExprKind::MethodCall:
+            return expr.as<Expr::MethodCall>().receiver.get();
+        case ExprKind::Field:
+            return expr.as<Expr::Field>().object.get();
+        case ExprKind::Index:
+            return expr.as<Expr::Index>().object.get();
+        case ExprKind::Slice:
+            return expr.as<Expr::Slice>().object.get();
+        case ExprKind::Try:
+            return expr.as<Expr::Try>().operand.get();
+        case ExprKind::Unary:
+            return expr.as<Expr::Unary>().operand.get();
+        default:
+            return nullptr;
+    }
+}
+
+// Chains up to this length are inferred by plain recursion.
+constexpr std::size_t short_chain = 32;
+
+// The answers (with the empty default) of the links of a long chain, while
+// one inference walks it. An answer for another default is the same text,
+// or that default when the text is empty: no rule looks at its default
+// other than to return it.
+thread_local std::unordered_map<const Expr*, std::string>* chain_answers = nullptr;
+
+}  // namespace
+
+std::string infer_c_type(const Expr& expr, const std::string& fallback) {
+    if (chain_answers) {
+        if (auto found = chain_answers->find(&expr); found != chain_answers->end()) {
+            return found->second.empty() ? fallback : found->second;
+        }
+    }
+    std::vector<const Expr*> links;
+    for (const Expr* link = inferred_first_child(expr); link && links.size() <= short_chain;
+         link = inferred_first_child(*link)) {
+        links.push_back(link);
+    }
+    if (links.size() <= short_chain) return infer_node(expr, fallback);
+    while (const Expr* link = inferred_first_child(*links.back())) links.push_back(link);
+    std::unordered_map<const Expr*, std::string> answers;
+    const bool owner = chain_answers == nullptr;
+    if (owner) chain_answers = &answers;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        std::string answer = infer_node(**link, "");
+        chain_answers->insert_or_assign(*link, std::move(answer));
+    }
+    std::string result = infer_node(expr, fallback);
+    if (owner) chain_answers = nullptr;
+    return result;
+}
+
+std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {
+    const Expr* value = value_of_last(stmts);
+    if (!value) return std::nullopt;
+    std::string t = infer_c_type(*value, "");
+    if (!is_value_text(t)) return std::nullopt;
+    return t;
+}
+
+bool is_by_pointer_type(const front::Type& type) {
+    const front::Type* inner = nullptr;
+    if (const auto* ref = type.get_if<front::Type::Ref>()) inner = ref->inner.get();
+    if (const auto* ptr = type.get_if<front::Type::Ptr>()) inner = ptr->inner.get();
+    if (!inner) return false;
+    const auto* custom = inner->get_if<front::Type::Custom>();
+    return !(custom && (custom->name == "String" || custom->name == "str"));
+}
+
+std::string vec_elem_type_text(const std::string& type_text) {
+    if (type_text.rfind("Vec<", 0) != 0) return "int64_t";
+    std::string piece = type_text.substr(4, type_text.find("Vec<", 4) - 4);
+    while (!piece.empty() && piece.back() == '>') piece.pop_back();
+    return c_type_of_type_expr(front::Type::custom(piece));
+}
+
+std::string known_field_elem_type(const Expr& expr) {
+    if (const auto* ident = expr.get_if<Expr::Ident>()) {
+        const std::string& n = ident->name;
+        if (is_one_of(n, {"args", "lines", "files"})) return "rt_string_t";
+        if (is_one_of(n, {"fields", "variants"})) return "VyrTuple2";
+        if (n == "tokens") return "Token";
+        if (n == "params") return "Param";
+    }
+    if (const auto* field = expr.get_if<Expr::Field>()) {
+        if (is_one_of(field->field, {"variants", "fields"})) return "VyrTuple2";
+        if (field->field == "env") return "VyrMap";
+    }
+    return "int64_t";
+}
+
+std::optional<front::Type> fn_return_type_of(std::string name) {
+    return fn_return_type_get(name);
+}
+std::string default_c_type() {
+    return "int64_t";
+}
+bool is_known_type_name(const std::string& name) {
+    return enum_defs_contains(name) || struct_defs_contains(name);
+}
+
+}  // namespace vyr::codegen

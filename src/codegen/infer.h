@@ -1,0 +1,33 @@
+// C type inference: the C type text an expression's value has in the
+// generated file, worked out from the syntax tree and the code-generation
+// tables alone. Whatever it cannot decide gives the caller's default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+std::string infer_c_type(const front::Expr& expr, const std::string& fallback);
+
+// The C type of a statement list's last value (an expression statement or a
+// returned value), when it is neither empty nor "void".
+std::optional<std::string> block_value_c_type(const std::vector<front::Stmt>& stmts);
+
+// A reference or pointer whose target is not a string.
+bool is_by_pointer_type(const front::Type& type);
+
+// The element C type named inside a "Vec<...>" type text, else "int64_t".
+std::string vec_elem_type_text(const std::string& type_text);
+
+// The element C type of a few well-known collection names.
+std::string known_field_elem_type(const front::Expr& expr);
+
+std::optional<front::Type> fn_return_type_of(std::string name);
+std::string default_c_type();
+bool is_known_type_name(const std::string& name);
+
+}  // namespace vyr::codegen

@@ -1,0 +1,39 @@
+// Lowering of expressions and statements to C text. Each emitter writes
+// straight into a sink; a caller that needs a sub-expression's text first
+// renders it into a StringSink with the same emitter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "codegen/c_sink.h"
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The C expression of `expr`. Temporaries of nested expressions are numbered
+// in the order they stand in the output.
+void emit_expr(CSink& out, const front::Expr& expr);
+// The same text as emit_expr, returned.
+std::string render_expr(const front::Expr& expr);
+
+// One statement, ending in ";\n" (or a closing brace).
+void emit_stmt(CSink& out, const front::Stmt& stmt);
+// Statements leaving the value of `expr` in the C variable `target`.
+void emit_value_into(CSink& out, const front::Expr& expr, const std::string& target);
+// A statement list whose last statement's value goes into `target`.
+void emit_value_block(CSink& out, const std::vector<front::Stmt>& stmts, const std::string& target);
+// A statement list whose last statement is returned.
+void emit_return_block(CSink& out, const std::vector<front::Stmt>& stmts);
+
+// The print family as printf/fprintf calls, formats chosen by argument type.
+void emit_print_call(CSink& out, const front::Expr& argument);
+void emit_print_args(CSink& out, const std::vector<front::Expr>& arguments);
+void emit_println_call(CSink& out, const std::string& name,
+                       const std::vector<front::Expr>& arguments);
+
+// A call of a function of the module the receiver names.
+void emit_module_call(CSink& out, const front::Expr& receiver, const std::string& function,
+                      const std::vector<front::Expr>& arguments);
+
+}  // namespace vyr::codegen

@@ -1,0 +1,364 @@
+// Calls: builtins recognised by name, vector literals, variant constructors
+// of Option, Result and program enums, string builtins, and calls of C
+// functions with reference parameters passed by address.
+#include "codegen/builtins.h"
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+
+std::string callee_c_name(const Expr& callee) {
+    if (const auto* ident = callee.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* path = callee.get_if<Expr::Path>()) {
+        std::string joined;
+        for (std::size_t i = 0; i < path->segments.size(); ++i) {
+            joined += (i ? "_" : "") + path->segments[i];
+        }
+        return joined;
+    }
+    return "unknown_fn";
+}
+
+// The first argument's text, or the literal 0 when there is none.
+void emit_first_or_zero(CSink& out, const std::vector<Expr>& args) {
+    if (args.empty()) return void(out << "0LL");
+    emit_expr(out, args.front());
+}
+
+void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
+    if (args.empty()) return void(out << "rt_vec_new(sizeof(int64_t))");
+    const std::string k = std::to_string(temp_counter_current());
+    const std::string et = infer_c_type(args.front(), "int64_t");
+    std::string size = "sizeof(int64_t)";
+    if (et == "rt_string_t") size = "sizeof(rt_string_t)";
+    if (struct_defs_contains(et) || enum_defs_contains(et)) size = "sizeof(" + et + ")";
+    out << "({ VyrVec _v = rt_vec_new(" << size << "); ";
+    for (std::size_t j = 0; j < args.size(); ++j) {
+        std::string tj = infer_c_type(args[j], et);
+        if (tj.empty()) tj = "int64_t";
+        const std::string temp = "_ve" + k + "_" + std::to_string(j);
+        out << tj << " " << temp << " = ";
+        emit_expr(out, args[j]);
+        out << "; rt_vec_push(&_v, &" << temp << "); ";
+    }
+    out << "_v; })";
+}
+
+void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
+    if (args.size() < 2) return;
+    const std::string t = infer_c_type(args[1], "int64_t");
+    out << "rt_vec_push(&";
+    emit_expr(out, args[0]);
+    if (is_pointer_text(t)) {
+        out << ", (" << t << ")";
+        emit_expr(out, args[1]);
+        out << ")";
+        return;
+    }
+    const std::string temp = "_tmp_" + std::to_string(temp_counter_next());
+    out << ", ({ " << t << " " << temp << " = ";
+    emit_expr(out, args[1]);
+    out << "; &" << temp << "; }))";
+}
+
+void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
+    if (const auto* binary = expr.get_if<Expr::Binary>();
+        binary && (binary->op == front::BinOp::BitOr || binary->op == front::BinOp::Or)) {
+        collect_matches_tags(*binary->left, tags);
+        collect_matches_tags(*binary->right, tags);
+        return;
+    }
+    if (const auto* ident = expr.get_if<Expr::Ident>()) {
+        const std::size_t dot = ident->name.rfind('.');
+        tags.push_back(dot == std::string::npos ? "TAG_" + ident->name
+                                                : "TAG_" + ident->name.substr(0, dot) + "_" +
+                                                      ident->name.substr(dot + 1));
+        return;
+    }
+    if (const auto* field = expr.get_if<Expr::Field>()) {
+        if (const auto* object = field->object->get_if<Expr::Ident>()) {
+            tags.push_back("TAG_" + object->name + "_" + field->field);
+        }
+        return;
+    }
+    if (const auto* lit = expr.get_if<Expr::StructLit>()) {
+        const std::size_t dot = lit->name.find('.');
+        const bool two =
+            dot != std::string::npos && lit->name.find('.', dot + 1) == std::string::npos;
+        tags.push_back(two ? "TAG_" + lit->name.substr(0, dot) + "_" + lit->name.substr(dot + 1)
+                           : "TAG_" + lit->name);
+        return;
+    }
+    if (const auto* path = expr.get_if<Expr::Path>()) {
+        const auto& s = path->segments;
+        if (s.size() == 1) tags.push_back("TAG_" + s[0]);
+        if (s.size() >= 2) tags.push_back("TAG_" + s[s.size() - 2] + "_" + s.back());
+        return;
+    }
+    tags.push_back("0/*unknown_pattern*/");
+}
+
+void emit_matches(CSink& out, const std::vector<Expr>& args) {
+    if (args.empty()) return;
+    if (args.size() == 1) return emit_expr(out, args.front());
+    std::vector<std::string> tags;
+    collect_matches_tags(args[1], tags);
+    out << "(";
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (i) out << " || ";
+        emit_expr(out, args[0]);
+        out << ".tag == " << tags[i];
+    }
+    out << ")";
+}
+
+void emit_discriminant(CSink& out, const std::vector<Expr>& args) {
+    if (args.empty()) return;
+    const Expr* value = &args.front();
+    if (const auto* unary = value->get_if<Expr::Unary>()) value = unary->operand.get();
+    emit_expr(out, *value);
+    out << ".tag";
+}
+
+// The builtins recognised by the callee's name; false when it is none.
+bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
+    const auto& args = call.args;
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (n == name) return true;
+        }
+        return false;
+    };
+    if (n == "len") {
+        emit_first_or_zero(out, args);
+        out << ".len";
+    } else if (n == "vec") {
+        emit_vec_literal(out, args);
+    } else if (n == "print") {
+        if (args.size() == 1) {
+            emit_print_call(out, args.front());
+        } else {
+            emit_print_args(out, args);
+        }
+    } else if (is({"println", "eprintln"})) {
+        emit_println_call(out, n, args);
+    } else if (n == "sizeof") {
+        out << "sizeof("
+            << (call.type_args.empty() ? "void*" : c_type_of_type_expr(call.type_args.front()))
+            << ")";
+    } else if (is({"vec_new", "Vec_new", "Vec.new"})) {
+        out << "rt_vec_new(sizeof(int64_t))";
+    } else if (is({"vec_get", "Vec_get"})) {
+        if (args.size() < 2) return true;
+        out << "(*(int64_t*)rt_vec_get(";
+        emit_expr(out, args[0]);
+        out << ", ";
+        emit_expr(out, args[1]);
+        out << "))";
+    } else if (is({"map_new", "Map_new", "Map.new"})) {
+        out << "rt_map_new()";
+    } else if (n == "matches") {
+        emit_matches(out, args);
+    } else if (is({"vec_push", "Vec_push"})) {
+        emit_vec_push(out, args);
+    } else if (n == "print_int") {
+        out << "printf(\"%lld\", (long long)";
+        emit_first_or_zero(out, args);
+        out << ")";
+    } else if (n == "arena_create") {
+        out << "arena_create()";
+    } else if (n == "discriminant") {
+        emit_discriminant(out, args);
+    } else if (n == "arena_destroy") {
+        out << "arena_destroy(";
+        if (!args.empty()) emit_expr(out, args.front());
+        out << ")";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The union member and stored value of an option payload.
+void emit_option_payload(CSink& out, const Expr& arg) {
+    const std::string t = infer_c_type(arg, "int64_t");
+    const bool tuple = arg.is<Expr::Tuple>();
+    auto write = [&](const char* member, const char* before, const char* after) {
+        out << "_tmp.data." << member << " = " << before;
+        emit_expr(out, arg);
+        out << after;
+    };
+    if (tuple && (t == "int" || t == "char" || t == "int64_t"))
+        return write("ptr_val", "(int64_t)", ".f0");
+    const std::string spill = "(void*)({ " + t + " _stmp_ = ";
+    if (tuple && t == "double") return write("float_val", spill.c_str(), "; &_stmp_; })");
+    if (t == "int" || t == "int64_t") return write("int_val", "(int64_t)", "");
+    if (t == "char" || t == "float") return write("int_val", "(void*)", "");
+    if (t == "double") return write("float_val", "(double)", "");
+    if (is_pointer_text(t)) return write("ptr_val", "(void*)", "");
+    write("ptr_val", spill.c_str(), "; &_stmp_; })");
+}
+
+void emit_result_payload(CSink& out, const Expr& arg) {
+    const std::string t = infer_c_type(arg, "int64_t");
+    auto write = [&](const char* member, const std::string& before, const char* after) {
+        out << "_tmp.data." << member << " = " << before;
+        emit_expr(out, arg);
+        out << after;
+    };
+    const std::string spill = "(void*)({ " + t + " _stmp_ = ";
+    if (t == "int64_t") return write("int_val", "(int64_t)", "");
+    if (t == "int32_t" || t == "uint64_t" || t == "uint32_t" || t == "bool") {
+        return write("int_val", spill, "; &_stmp_; })");
+    }
+    if (t == "int" || t == "char") return write("int_val", "(void*)(", ")");
+    if (t == "double") return write("float_val", "(double)", "");
+    if (t == "float") return write("float_val", "(void*)(", ")");
+    if (is_pointer_text(t)) return write("ptr_val", "(void*)(", ")");
+    if (t == "rt_string_t") {
+        return write("ptr_val", "(void*)({ rt_string_t _stmp_ = ", "; _stmp_.data; })");
+    }
+    write("ptr_val", spill, "; &_stmp_; })");
+}
+
+void emit_runtime_variant(CSink& out, const char* c_type, const std::string& tag,
+                          const std::vector<Expr>& args, bool option) {
+    out << "({ " << c_type << " _tmp; _tmp.tag = " << tag << "; ";
+    if (!args.empty()) {
+        if (option) {
+            emit_option_payload(out, args.front());
+        } else {
+            emit_result_payload(out, args.front());
+        }
+        out << "; ";
+    }
+    out << "_tmp; })";
+}
+
+void emit_program_variant(CSink& out, const std::string& e, const std::string& v,
+                          const std::vector<Expr>& args) {
+    const std::string tag = "TAG_" + e + "_" + v;
+    if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
+    const auto payloads = enum_variant_payload_types(e, v);
+    out << "(" << e << "){ .tag = " << tag << ", .data." << v << " = {";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string is = std::to_string(i);
+        out << (i ? ", " : "") << ".f" << is << " = ";
+        bool boxed = false;
+        if (i < payloads.size()) {
+            const front::Type& p = payloads[i];
+            const auto* custom = p.get_if<front::Type::Custom>();
+            boxed = p.is<front::Type::Ref>() || p.is<front::Type::Ptr>() ||
+                    (custom && (custom->name == e || custom->name.rfind("Box<", 0) == 0));
+        }
+        if (!boxed) {
+            emit_expr(out, args[i]);
+            continue;
+        }
+        out << "({ " << e << " _addr_tmp_" << is << " = ";
+        emit_expr(out, args[i]);
+        out << "; &_addr_tmp_" << is << "; })";
+    }
+    out << "} }";
+}
+
+// A constructor of an enum variant; false when the callee names none.
+bool emit_variant_constructor(CSink& out, const std::string& n, const Expr::Call& call) {
+    std::optional<std::pair<std::string, std::string>> found;
+    if (const auto* path = call.callee->get_if<Expr::Path>(); path && path->segments.size() >= 2) {
+        found = find_enum_of_variant(path->segments.front(), n);
+    }
+    if (!found) {
+        if (auto e = find_enum_of_variant(n)) found = std::make_pair(*e, n);
+    }
+    if (!found) return false;
+    const auto& [e, v] = *found;
+    if (e == "Option" || e == "VyrOption") {
+        emit_runtime_variant(out, "VyrOption", v == "Some" ? "OPTION_SOME" : "OPTION_NONE",
+                             call.args, true);
+    } else if (e == "Result" || e == "VyrResult") {
+        emit_runtime_variant(out, "VyrResult", v == "Ok" ? "RESULT_OK" : "RESULT_ERR", call.args,
+                             false);
+    } else {
+        emit_program_variant(out, e, v, call.args);
+    }
+    return true;
+}
+
+bool is_string_target(const front::Type& type) {
+    const front::Type* inner = nullptr;
+    if (const auto* ref = type.get_if<front::Type::Ref>()) inner = ref->inner.get();
+    if (const auto* ptr = type.get_if<front::Type::Ptr>()) inner = ptr->inner.get();
+    if (!inner) return true;  // not a reference: passed by value
+    const auto* custom = inner->get_if<front::Type::Custom>();
+    return custom && (custom->name == "String" || custom->name == "str");
+}
+
+void emit_function_call(CSink& out, const std::string& f, const std::vector<Expr>& args) {
+    const auto params = fn_params_get(f);
+    out << f << "(";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) out << ", ";
+        const bool by_reference = params && i < params->size() && !is_string_target((*params)[i]);
+        const std::string t = by_reference ? infer_c_type(args[i], "") : "";
+        if (!by_reference || is_pointer_text(t)) {
+            emit_expr(out, args[i]);
+        } else if (args[i].is<Expr::Ident>() || args[i].is<Expr::Field>() ||
+                   args[i].is<Expr::Index>()) {
+            out << "&(";
+            emit_expr(out, args[i]);
+            out << ")";
+        } else {
+            const std::string is = std::to_string(i);
+            out << "({ " << (t.empty() ? "int64_t" : t) << " _atmp_" << is << " = ";
+            emit_expr(out, args[i]);
+            out << "; &_atmp_" << is << "; })";
+        }
+    }
+    out << ")";
+}
+
+}  // namespace
+
+void emit_call(CSink& out, const Expr::Call& call) {
+    const std::string n = callee_name(*call.callee).value_or("unknown_fn");
+    if (emit_builtin(out, n, call)) return;
+    if (emit_variant_constructor(out, n, call)) return;
+    const std::string f = callee_c_name(*call.callee);
+    if (f == "String_new") return void(out << "rt_string_from(\"\")");
+    if (f == "char_to_string") {
+        out << "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = ";
+        emit_joined(out, call.args);
+        out << "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
+        return;
+    }
+    emit_function_call(out, f, call.args);
+}
+
+void emit_module_call(CSink& out, const Expr& receiver, const std::string& function,
+                      const std::vector<Expr>& args) {
+    std::string module;
+    if (const auto* ident = receiver.get_if<Expr::Ident>()) module = ident->name;
+    if (const auto* field = receiver.get_if<Expr::Field>()) module = field->field;
+    if (const auto* path = receiver.get_if<Expr::Path>(); path && !path->segments.empty()) {
+        module = path->segments.back();
+    }
+    if (module == "mem" && function == "discriminant") {
+        if (args.empty()) return void(out << "0");
+        const bool pointer = is_pointer_text(infer_c_type(args.front(), ""));
+        out << (pointer ? "(*(" : "(");
+        emit_expr(out, args.front());
+        out << (pointer ? ")).tag" : ").tag");
+        return;
+    }
+    out << builtin_runtime_name(module, function).value_or(function) << "(";
+    emit_joined(out, args);
+    out << ")";
+}
+
+}  // namespace vyr::codegen

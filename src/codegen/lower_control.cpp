@@ -1,0 +1,292 @@
+// Control flow in expression position: if (a statement expression around a
+// result temporary when it has a value), loops, blocks, returns,
+// assignments, closures (GNU nested functions) and the `?` operator.
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+
+void emit_stmts(CSink& out, const std::vector<front::Stmt>& stmts) {
+    for (const front::Stmt& stmt : stmts) emit_stmt(out, stmt);
+}
+
+void emit_cond(CSink& out, const char* opening, const Expr& cond) {
+    out << opening;
+    emit_expr(out, cond);
+    out << ") {\n";
+}
+
+// The element type of a vector field iterated by `for`.
+std::optional<std::string> vec_field_elem_type(std::optional<std::string> answer,
+                                               const Expr& iterable) {
+    if (answer) return answer;
+    const Expr* target = &iterable;
+    if (const auto* unary = iterable.get_if<Expr::Unary>()) target = unary->operand.get();
+    const auto* field = target->get_if<Expr::Field>();
+    if (!field) return std::nullopt;
+    std::string owner = infer_c_type(*field->object, "");
+    while (!owner.empty() && owner.back() == '*') owner.pop_back();
+    return struct_field_elem_c_type(owner, field->field);
+}
+
+// The C type of a variable bound from a tuple element, by its name.
+std::string tuple_binding_type(const std::string& name, std::size_t variable_count) {
+    auto any_of = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (name == n) return true;
+        }
+        return false;
+    };
+    if (any_of({"ty", "fty"})) return "Type";
+    if (any_of({"val", "cond", "fval", "expr", "elif_cond"}) ||
+        (name == "body" && variable_count == 2)) {
+        return "Expr*";
+    }
+    if (any_of(
+            {"args", "stmts", "vtypes", "fields", "params", "generics", "variants", "elif_body"})) {
+        return "VyrVec";
+    }
+    if (any_of({"name", "fname", "vname", "field", "method"})) return "rt_string_t";
+    return "int64_t";
+}
+
+std::string tuple_binding_line(const std::string& c_type, const std::string& name,
+                               const std::string& tuple, std::size_t i) {
+    const std::string field = tuple + ".f" + std::to_string(i);
+    if (c_type == "VyrVec") return "    VyrVec " + name + " = *(VyrVec*)(" + field + ");\n";
+    if (c_type == "Expr*") return "    Expr* " + name + " = (Expr*)(" + field + ");\n";
+    if (c_type == "Type") return "    Type " + name + " = *(Type*)(" + field + ");\n";
+    if (c_type == "rt_string_t") {
+        return "    rt_string_t " + name + " = *(rt_string_t*)(" + field + ");\n";
+    }
+    return "    int64_t " + name + " = (int64_t)(" + field + ");\n";
+}
+
+void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) {
+    out << "for (int64_t " << v << " = ";
+    if (range.start) emit_expr(out, *range.start);
+    out << "; " << v << (range.inclusive ? " <= " : " < ");
+    if (range.end) emit_expr(out, *range.end);
+    out << "; " << v << "++) {\n";
+}
+
+void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool pointer,
+                  std::string et) {
+    if (et == "int64_t") {
+        static const std::pair<const char*, const char*> renames[] = {
+            {"arg", "Expr"},      {"arm", "MatchArm"}, {"stmt", "Stmt"},
+            {"item", "TopLevel"}, {"param", "Param"},  {"field", "VyrTuple2"}};
+        for (const auto& [name, type] : renames) {
+            if (v == name) et = type;
+        }
+    }
+    out << "for (int64_t _" << v << " = 0; _" << v << " < ";
+    if (pointer) {
+        out << "((VyrVec*)(";
+        emit_expr(out, iterable);
+        out << "))->len; ";
+    } else {
+        emit_expr(out, iterable);
+        out << ".len; ";
+    }
+    out << "_" << v << "++) {\n";
+    local_c_type_insert(v, et);
+    out << "    " << et << " " << v << " = *(" << et << "*)rt_vec_get(";
+    if (pointer) {
+        out << "*((VyrVec*)(";
+        emit_expr(out, iterable);
+        out << "))";
+    } else {
+        emit_expr(out, iterable);
+    }
+    out << ", _" << v << ");\n";
+}
+
+void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr& iterable,
+                   bool pointer) {
+    std::string joined;
+    for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
+    const std::string index = "_idx_" + joined, tuple = "_tup_" + joined;
+    const std::string tuple_type = "VyrTuple" + std::to_string(vars.size());
+    out << "for (int64_t " << index << " = 0; " << index << " < ";
+    emit_expr(out, iterable);
+    out << (pointer ? "->len; " : ".len; ") << index << "++) {\n";
+    out << "    " << tuple_type << " " << tuple << " = *(" << tuple_type << "*)rt_vec_get(";
+    if (pointer) out << "*(";
+    emit_expr(out, iterable);
+    if (pointer) out << ")";
+    out << ", " << index << ");\n";
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+        const std::string c_type = tuple_binding_type(vars[i], vars.size());
+        if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
+        local_c_type_insert(vars[i], c_type);
+        out << tuple_binding_line(c_type, vars[i], tuple, i);
+    }
+}
+
+// The unwrapped value of `_qres` by the C type the `?` expression has.
+std::string try_unwrap_text(const std::string& u) {
+    if (u == "char") return "(char)_qres.data.int_val; })";
+    if (u == "double") return "_qres.data.float_val; })";
+    if (u == "rt_string_t") return "rt_string_from((char*)_qres.data.ptr_val); })";
+    if (struct_defs_contains(u) || enum_defs_contains(u))
+        return "*(" + u + "*)_qres.data.ptr_val; })";
+    return "(" + u + ")_qres.data.int_val; })";
+}
+
+}  // namespace
+
+void emit_if(CSink& out, const Expr::If& branch, const Expr& whole) {
+    const std::string t = infer_c_type(whole, "");
+    const bool has_value = !t.empty() && t != "void";
+    const std::string result = "__if_res_" + std::to_string(temp_counter_bump());
+    auto body = [&](const std::vector<front::Stmt>& stmts) {
+        if (has_value) {
+            emit_value_block(out, stmts, result);
+        } else {
+            emit_stmts(out, stmts);
+        }
+    };
+    out << "({ ";
+    if (has_value) out << t << " " << result << "; ";
+    emit_cond(out, "if (", *branch.cond);
+    body(branch.then_body);
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        emit_cond(out, "} else if (", link.cond);
+        body(link.body);
+    }
+    if (branch.else_body) {
+        out << "} else {\n";
+        body(*branch.else_body);
+    }
+    out << "}\n";
+    if (has_value) out << result << "; ";
+    out << "})";
+}
+
+void emit_while(CSink& out, const Expr::While& loop) {
+    emit_cond(out, "while (", *loop.cond);
+    emit_stmts(out, loop.body);
+    out << "}\n";
+}
+
+void emit_loop(CSink& out, const Expr::Loop& loop) {
+    out << "while (1) {\n";
+    emit_stmts(out, loop.body);
+    out << "}\n";
+}
+
+void emit_for(CSink& out, const Expr::For& loop) {
+    const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
+    if (const auto* range = loop.iter->get_if<Expr::Range>()) {
+        emit_for_range(out, v, *range);
+    } else {
+        const std::string it = infer_c_type(*loop.iter, "");
+        const bool pointer = is_pointer_text(it);
+        std::optional<std::string> et;
+        if (const auto* ident = loop.iter->get_if<Expr::Ident>())
+            et = var_elem_type_get(ident->name);
+        et = vec_field_elem_type(et, *loop.iter);
+        if (!et) et = vec_elem_type_text(it);
+        if (loop.vars.size() <= 1) {
+            emit_for_one(out, v, *loop.iter, pointer, *et);
+        } else {
+            emit_for_many(out, loop.vars, *loop.iter, pointer);
+        }
+    }
+    emit_stmts(out, loop.body);
+    out << "}\n";
+}
+
+void emit_block(CSink& out, const Expr::Block& block) {
+    out << "({\n";
+    emit_stmts(out, block.stmts);
+    out << "})";
+}
+
+void emit_return_expr(CSink& out, const Expr::Return& ret) {
+    if (!ret.value) return void(out << "return");
+    const auto* branch = ret.value->get_if<Expr::If>();
+    if (!branch) {
+        out << "return ";
+        emit_expr(out, *ret.value);
+        return;
+    }
+    emit_cond(out, "if (", *branch->cond);
+    emit_return_block(out, branch->then_body);
+    for (const front::ElseIfBranch& link : branch->else_ifs) {
+        emit_cond(out, "} else if (", link.cond);
+        emit_return_block(out, link.body);
+    }
+    if (branch->else_body) {
+        out << "} else {\n";
+        emit_return_block(out, *branch->else_body);
+    }
+    out << "}\n";
+}
+
+void emit_assign(CSink& out, const Expr::Assign& assign) {
+    const std::size_t dot = assign.name.find('.');
+    if (dot == std::string::npos) {
+        out << "(" << assign.name << " = ";
+        emit_expr(out, *assign.value);
+        out << ")";
+        return;
+    }
+    const std::string head = assign.name.substr(0, dot), rest = assign.name.substr(dot + 1);
+    out << "((" << head << (local_c_type_is_pointer(head) ? "->" : ".") << rest << " = ";
+    emit_expr(out, *assign.value);
+    out << "))";
+}
+
+void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
+    out << "(";
+    emit_expr(out, *assign.object);
+    out << "[";
+    emit_expr(out, *assign.index);
+    out << "] = ";
+    emit_expr(out, *assign.value);
+    out << ")";
+}
+
+void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
+    out << "(";
+    emit_expr(out, *assign.object);
+    out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".") << assign.field
+        << " = ";
+    emit_expr(out, *assign.value);
+    out << ")";
+}
+
+void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
+    const std::string name = "__lambda_" + std::to_string(temp_counter_next());
+    out << "({ " << infer_c_type(*lambda.body, "int64_t") << " " << name << "(";
+    for (std::size_t i = 0; i < lambda.params.size(); ++i) {
+        out << (i ? ", " : "") << "int64_t " << lambda.params[i].name;
+    }
+    out << ") { return ";
+    emit_expr(out, *lambda.body);
+    out << "; } " << name << "; })";
+}
+
+void emit_try(CSink& out, const Expr::Try& try_expr, const Expr& whole) {
+    const std::string u = c_type_of_name(infer_c_type(whole, "void*"));
+    out << "({ VyrResult _qres = ";
+    emit_expr(out, *try_expr.operand);
+    out << "; if (_qres.tag == RESULT_ERR) { return _qres; } " << try_unwrap_text(u);
+}
+
+void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {
+    out << "(*";
+    emit_expr(out, *assign.target);
+    out << " = ";
+    emit_expr(out, *assign.value);
+    out << ")";
+}
+
+}  // namespace vyr::codegen

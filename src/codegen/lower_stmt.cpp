@@ -1,0 +1,372 @@
+// Statements: let, tuple let, expression statements (a first assignment
+// declares its variable), returns (an if or if-let returns from each
+// branch), assignment through a pointer and extern blocks; and the forms
+// that put a statement list's value into a variable or return it.
+#include "codegen/builtins.h"
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using front::Stmt;
+
+// The name a callee is known by for its element type.
+std::optional<std::string> elem_callee_name(const Expr& callee) {
+    if (const auto* ident = callee.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* field = callee.get_if<Expr::Field>()) return field->field;
+    if (const auto* path = callee.get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
+    return std::nullopt;
+}
+
+// Records the element type of a vector initialised by a call.
+void record_vec_elem_type(const std::string& name, const Expr& value) {
+    if (const auto* call = value.get_if<Expr::Call>()) {
+        auto callee = elem_callee_name(*call->callee);
+        if (!callee) return;
+        if (*callee == "vec" && !call->args.empty()) {
+            var_elem_type_insert(name, infer_c_type(call->args.front(), "int64_t"));
+        } else if (auto elem = fn_elem_type_get(*callee)) {
+            var_elem_type_insert(name, *elem);
+        }
+    } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        std::string receiver = infer_c_type(*method->receiver, "");
+        while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
+        if (auto elem = fn_elem_type_get_either(method->method, receiver + "_" + method->method)) {
+            var_elem_type_insert(name, *elem);
+        }
+    }
+}
+
+void emit_let(CSink& out, const Stmt::Let& let) {
+    std::string t;
+    if (let.ty) t = std::string(c_type_name(*let.ty));
+    if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
+    t = c_type_of_name(t);
+    local_c_type_insert(let.name, t);
+    if (let.ty) {
+        if (const auto* custom = let.ty->get_if<front::Type::Custom>();
+            custom && custom->name.rfind("Vec<", 0) == 0) {
+            var_elem_type_insert(let.name, vec_element_c_type(custom->name));
+        }
+    }
+    if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
+    if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
+        local_c_type_insert(let.name, "VyrVec");
+        out << infer_c_type(*repeat->value, "int64_t") << " " << let.name << "[";
+        emit_expr(out, *repeat->count);
+        out << "] = { ";
+        emit_expr(out, *repeat->value);
+        out << " };\n";
+        return;
+    }
+    out << t << " " << let.name << " = ";
+    emit_expr(out, let.value);
+    out << ";\n";
+}
+
+void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
+    std::string temp = "_tmp_";
+    for (std::size_t i = 0; i < let.names.size(); ++i) temp += (i ? "_" : "") + let.names[i];
+    out << "VyrTuple" << std::to_string(let.names.size()) << " " << temp << " = ";
+    emit_expr(out, let.value);
+    out << ";\n";
+    for (std::size_t i = 0; i < let.names.size(); ++i) {
+        local_c_type_insert(let.names[i], "int64_t");
+        out << "int64_t " << let.names[i] << " = (int64_t)" << temp << ".f" << std::to_string(i)
+            << "; // tuple destructuring\n";
+    }
+}
+
+void emit_expr_stmt(CSink& out, const Expr& expr) {
+    if (const auto* assign = expr.get_if<Expr::Assign>()) {
+        if (!local_c_type_contains(assign->name)) {
+            // The first assignment to an undeclared name declares it.
+            const std::string t = infer_c_type(*assign->value, "int64_t");
+            local_c_type_insert(assign->name, t);
+            out << t << " ";
+        }
+        out << assign->name << " = ";
+        emit_expr(out, *assign->value);
+        out << ";\n";
+        return;
+    }
+    emit_expr(out, expr);
+    out << ";\n";
+}
+
+// The statements of a list, the last one returned.
+void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
+    for (std::size_t i = 0; i < stmts.size(); ++i) {
+        const Stmt& stmt = stmts[i];
+        const Expr* value = nullptr;
+        if (i + 1 == stmts.size()) {
+            if (const auto* expr = stmt.get_if<Stmt::Expr>()) value = &expr->expr;
+            if (const auto* ret = stmt.get_if<Stmt::Return>()) value = ret->value.get();
+        }
+        if (!value) {
+            emit_stmt(out, stmt);
+            continue;
+        }
+        out << "return ";
+        emit_expr(out, *value);
+        out << ";\n";
+    }
+}
+
+void emit_returning_or_empty(CSink& out, const std::vector<Stmt>& stmts) {
+    if (stmts.empty()) return void(out << "return;\n");
+    emit_returning(out, stmts);
+}
+
+void emit_return_if(CSink& out, const Expr::If& branch) {
+    out << "if (";
+    emit_expr(out, *branch.cond);
+    out << ") {\n";
+    emit_returning_or_empty(out, branch.then_body);
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        out << "} else if (";
+        emit_expr(out, link.cond);
+        out << ") {\n";
+        emit_returning(out, link.body);
+    }
+    if (branch.else_body) {
+        out << "} else {\n";
+        emit_returning(out, *branch.else_body);
+    }
+    out << "}\n";
+}
+
+bool is_option_name(const std::string& name) {
+    return name == "Option" || name == "VyrOption";
+}
+bool is_result_name(const std::string& name) {
+    return name == "Result" || name == "VyrResult";
+}
+
+std::string payload_accessor(bool builtin, const std::string& f, const std::string& variant,
+                             std::size_t i) {
+    if (!builtin) return ".data." + variant + ".f" + std::to_string(i);
+    if (f == "char*" || f == "rt_string_t" || is_pointer_text(f)) return ".data.ptr_val";
+    if (f == "double") return ".data.float_val";
+    return ".data.int_val";
+}
+
+// The opening of a returned if-let over an enum variant: a copy of the
+// value, the tag test and the payload bindings, then the then-branch.
+void emit_iflet_return(CSink& out, const front::Pattern::TupleStruct& pattern, const Expr& value,
+                       const Expr::IfLet& iflet) {
+    const std::string t = infer_c_type(value, "");
+    const bool pointer = is_pointer_text(t);
+    std::string e = pattern.enum_name;
+    if (e.empty()) {
+        e = t;
+        while (!e.empty() && e.back() == '*') e.pop_back();
+    }
+    const bool option = is_option_name(e) || is_option_name(t);
+    const bool result = is_result_name(e) || is_result_name(t);
+    std::string s = t;
+    if (pointer && t == "void*") s = e + "*";
+    if (!pointer && (t.empty() || t == "int64_t")) s = e;
+    const std::string copy = "__iflet_" + std::to_string(temp_counter_next());
+    out << "{ " << s << " " << copy << " = ";
+    emit_expr(out, value);
+    out << ";\n";
+    const bool through_pointer = pointer || is_pointer_text(s);
+    const std::string tag = through_pointer ? "(*" + copy + ").tag" : copy + ".tag";
+    std::string constant = "TAG_" + e + "_" + pattern.variant;
+    if (option) constant = pattern.variant == "Some" ? "OPTION_SOME" : "OPTION_NONE";
+    if (result) constant = pattern.variant == "Ok" ? "RESULT_OK" : "RESULT_ERR";
+    out << "if (" << tag << " == " << constant << ") {\n";
+    for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
+        const auto* binding = pattern.subpatterns[i].get_if<front::Pattern::Ident>();
+        if (!binding) continue;
+        const std::string f = enum_variant_payload_c_type(e, pattern.variant, i);
+        local_c_type_insert(binding->name, f);
+        const std::string access = payload_accessor(option || result, f, pattern.variant, i);
+        out << "    " << f << " " << binding->name << " = "
+            << (through_pointer ? "(*" + copy + ")" : copy) << access << ";\n";
+    }
+    emit_returning(out, iflet.then_body);
+}
+
+// The else-if links of a returned if-let; returns how many opened a block.
+std::size_t emit_iflet_links(CSink& out, const std::vector<front::ElseIfBranch>& links) {
+    std::size_t blocks = 0;
+    for (const front::ElseIfBranch& link : links) {
+        out << "} else ";
+        if (link.pattern.is<front::Pattern::Wildcard>()) {
+            out << "if (";
+            emit_expr(out, link.cond);
+            out << ") {\n";
+        } else if (const auto* ident = link.pattern.get_if<front::Pattern::Ident>()) {
+            local_c_type_insert(ident->name, "int64_t");
+            out << "if (1) {\n    int64_t " << ident->name << " = ";
+            emit_expr(out, link.cond);
+            out << ";\n";
+        } else {
+            // Other patterns need the match lowering's tests; the link is kept
+            // as a block that never runs its body.
+            out << "{ int64_t __iflet_ret_" << std::to_string(temp_counter_current()) << "_elif = ";
+            emit_expr(out, link.cond);
+            out << ";\nif (0) {\n";
+            ++blocks;
+        }
+        emit_returning(out, link.body);
+    }
+    return blocks;
+}
+
+void emit_return_if_let(CSink& out, const Expr::IfLet& iflet) {
+    bool extra_block = false;
+    if (iflet.pattern.is<front::Pattern::Wildcard>()) {
+        out << "if (";
+        emit_expr(out, *iflet.value);
+        out << ") {\n";
+        emit_returning_or_empty(out, iflet.then_body);
+    } else if (const auto* ident = iflet.pattern.get_if<front::Pattern::Ident>()) {
+        const std::string t = infer_c_type(*iflet.value, "int64_t");
+        local_c_type_insert(ident->name, t);
+        out << "if (1) {\n    " << t << " " << ident->name << " = ";
+        emit_expr(out, *iflet.value);
+        out << ";\n";
+        emit_returning(out, iflet.then_body);
+    } else if (const auto* variant = iflet.pattern.get_if<front::Pattern::TupleStruct>()) {
+        emit_iflet_return(out, *variant, *iflet.value, iflet);
+        extra_block = true;
+    } else {
+        const std::string t = infer_c_type(*iflet.value, "int64_t");
+        out << "{ " << t << " __iflet_ret_" << std::to_string(temp_counter_current()) << " = ";
+        emit_expr(out, *iflet.value);
+        out << ";\nif (0) {\n";
+        emit_returning(out, iflet.then_body);
+        extra_block = true;
+    }
+    const std::size_t link_blocks = emit_iflet_links(out, iflet.else_ifs);
+    if (iflet.else_body) {
+        out << "} else {\n";
+        emit_returning(out, *iflet.else_body);
+    }
+    out << "}\n";
+    if (extra_block) out << "}\n";
+    for (std::size_t i = 0; i < link_blocks; ++i) out << "}\n";
+}
+
+void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
+    if (!ret.value) return void(out << "return;\n");
+    if (const auto* branch = ret.value->get_if<Expr::If>()) return emit_return_if(out, *branch);
+    if (const auto* iflet = ret.value->get_if<Expr::IfLet>()) {
+        return emit_return_if_let(out, *iflet);
+    }
+    out << "return ";
+    emit_expr(out, *ret.value);
+    out << ";\n";
+}
+
+void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
+    for (const front::ExternFn& function : block.functions) {
+        std::string params;
+        for (std::size_t i = 0; i < function.param_types.size(); ++i) {
+            params +=
+                std::string(i ? ", " : "") + std::string(c_type_name(function.param_types[i]));
+        }
+        out << "extern " << c_type_name(function.return_type) << " " << function.name << "("
+            << (params.empty() ? "void" : params) << ");\n";
+    }
+}
+
+bool is_loop_or_block(const Expr& expr) {
+    return expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Block>() ||
+           expr.is<Expr::Loop>();
+}
+
+}  // namespace
+
+void emit_stmt(CSink& out, const Stmt& stmt) {
+    switch (stmt.kind()) {
+        case front::StmtKind::Let:
+            return emit_let(out, stmt.as<Stmt::Let>());
+        case front::StmtKind::LetTuple:
+            return emit_let_tuple(out, stmt.as<Stmt::LetTuple>());
+        case front::StmtKind::Expr:
+            return emit_expr_stmt(out, stmt.as<Stmt::Expr>().expr);
+        case front::StmtKind::Return:
+            return emit_return_stmt(out, stmt.as<Stmt::Return>());
+        case front::StmtKind::DerefAssign: {
+            const auto& assign = stmt.as<Stmt::DerefAssign>();
+            out << "*";
+            emit_expr(out, assign.target);
+            out << " = ";
+            emit_expr(out, assign.value);
+            out << ";\n";
+            return;
+        }
+        case front::StmtKind::ExternBlock:
+            return emit_extern_block(out, stmt.as<Stmt::ExternBlock>());
+    }
+}
+
+void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
+    if (const auto* branch = expr.get_if<Expr::If>()) {
+        out << "if (";
+        emit_expr(out, *branch->cond);
+        out << ") {\n";
+        emit_value_block(out, branch->then_body, target);
+        for (const front::ElseIfBranch& link : branch->else_ifs) {
+            out << "} else if (";
+            emit_expr(out, link.cond);
+            out << ") {\n";
+            emit_value_block(out, link.body, target);
+        }
+        if (branch->else_body) {
+            out << "} else {\n";
+            emit_value_block(out, *branch->else_body, target);
+        }
+        out << "}\n";
+        return;
+    }
+    if (const auto* block = expr.get_if<Expr::Block>()) {
+        return emit_value_block(out, block->stmts, target);
+    }
+    if (expr.is<Expr::Return>()) {
+        emit_expr(out, expr);
+        out << ";\n";
+        return;
+    }
+    if (expr.is<Expr::Break>()) return void(out << "break;\n");
+    if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
+    if (expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Loop>() ||
+        is_void_call(expr)) {
+        return emit_stmt(out, Stmt(Stmt::Expr{expr}));
+    }
+    out << target << " = ";
+    emit_expr(out, expr);
+    out << ";\n";
+}
+
+void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::string& target) {
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
+    if (stmts.empty()) return;
+    const Stmt& last = stmts.back();
+    if (const auto* ret = last.get_if<Stmt::Return>(); ret && ret->value) {
+        return emit_value_into(out, *ret->value, target);
+    }
+    const auto* expr_stmt = last.get_if<Stmt::Expr>();
+    if (!expr_stmt || is_loop_or_block(expr_stmt->expr)) return emit_stmt(out, last);
+    const Expr& expr = expr_stmt->expr;
+    if (expr.is<Expr::Break>()) return void(out << "break;\n");
+    if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
+    if (is_void_call(expr)) return emit_stmt(out, last);
+    emit_value_into(out, expr, target);
+}
+
+void emit_return_block(CSink& out, const std::vector<Stmt>& stmts) {
+    emit_returning_or_empty(out, stmts);
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,577 @@
+// emit_expr's dispatch and the lowering of values and operators: literals,
+// names, binary and unary operators, fields, indexing, struct and variant
+// literals, paths, casts, tuples and array repetition.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "codegen/binary_chain.h"
+#include "codegen/builtins.h"
+#include "codegen/c_types.h"
+#include "codegen/emit_item.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::BinOp;
+using front::Expr;
+using front::ExprKind;
+
+// The shortest text that reads back as the same double, positional, with no
+// fraction when the value is whole (2.0 gives "2", 1e-7 "0.0000001").
+std::string float_text(double value) {
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NAN" : (value < 0 ? "-INFINITY" : "INFINITY");
+    char buffer[512];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string char_text(char32_t c) {
+    switch (c) {
+        case 0:
+            return "'\\0'";
+        case '\t':
+            return "'\\t'";
+        case '\n':
+            return "'\\n'";
+        case '\r':
+            return "'\\r'";
+        case '"':
+            return "'\\\"'";
+        case '\'':
+            return "'\\''";
+        case '\\':
+            return "'\\\\'";
+        default:
+            break;
+    }
+    std::string utf8;
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return "'" + utf8 + "'";
+}
+
+void emit_literal(CSink& out, const front::Literal& literal) {
+    switch (literal.kind()) {
+        case front::LiteralKind::Int:
+            out << std::to_string(literal.as<front::Literal::Int>().value) << "LL";
+            break;
+        case front::LiteralKind::Float:
+            out << float_text(literal.as<front::Literal::Float>().value);
+            break;
+        case front::LiteralKind::Bool:
+            out << (literal.as<front::Literal::Bool>().value ? "1" : "0");
+            break;
+        case front::LiteralKind::String:
+            out << escape_string_literal(literal.as<front::Literal::String>().value);
+            break;
+        case front::LiteralKind::Char:
+            out << char_text(literal.as<front::Literal::Char>().value);
+            break;
+    }
+}
+
+std::string ident_text(const std::string& name) {
+    if (name == "Ok") return "RESULT_OK";
+    if (name == "Err") return "RESULT_ERR";
+    if (name == "None") return "rt_option_none()";
+    if (name == "Some") return "OPTION_SOME";
+    if (is_c_keyword(name) && !local_c_type_contains(name)) return "vyr_" + name;
+    return name;
+}
+
+const char* binary_op_text(BinOp op) {
+    switch (op) {
+        case BinOp::Add:
+            return " + ";
+        case BinOp::Sub:
+            return " - ";
+        case BinOp::Mul:
+            return " * ";
+        case BinOp::Div:
+            return " / ";
+        case BinOp::Mod:
+            return " % ";
+        case BinOp::Eq:
+            return " == ";
+        case BinOp::Ne:
+            return " != ";
+        case BinOp::Lt:
+            return " < ";
+        case BinOp::Le:
+            return " <= ";
+        case BinOp::Gt:
+            return " > ";
+        case BinOp::Ge:
+            return " >= ";
+        case BinOp::And:
+            return " && ";
+        case BinOp::Or:
+            return " || ";
+        case BinOp::Shl:
+            return " << ";
+        case BinOp::Shr:
+            return " >> ";
+        case BinOp::BitAnd:
+            return " & ";
+        case BinOp::BitOr:
+            return " | ";
+    }
+    return " ? ";
+}
+
+// The text around a number turned into a fresh runtime string, for `+` with
+// a string. An integer is written with "%lld"; a double keeps its fraction
+// with "%f" (the way println shows it) instead of being truncated to an
+// integer, and its buffer is sized by a measuring snprintf first, since "%f"
+// of a large double needs far more than 32 bytes.
+std::pair<std::string, std::string> number_as_string(const std::string& c_type) {
+    if (c_type == "double") {
+        return {"({ rt_string_t _s; double _d = ",
+                "; int _n = snprintf(NULL, 0, \"%f\", _d); _s.data = (char*)malloc(_n + 1); "
+                "_s.length = snprintf(_s.data, _n + 1, \"%f\", _d); _s.ref_count = 1; _s; })"};
+    }
+    return {
+        "({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = snprintf(_s.data, 32, "
+        "\"%lld\", (long long)",
+        "); _s.ref_count = 1; _s; })"};
+}
+
+const char* enum_tag_suffix(const std::string& c_type) {
+    if (!enum_defs_contains_base(c_type)) return "";
+    return is_pointer_text(c_type) ? "->tag" : ".tag";
+}
+
+// One level of a binary chain as the text before its left operand, between
+// the operands, and after its right operand.
+struct BinaryText {
+    std::string prefix, middle, suffix;
+};
+
+BinaryText binary_text(const BinaryLevel& level) {
+    const BinOp op = level.node->op;
+    if (op == BinOp::Add && (level.left_string || level.right_string)) {
+        BinaryText text{"rt_string_concat(", ", ", ")"};
+        if (!level.left_string) {
+            auto [before, after] = number_as_string(level.left_type);
+            text.prefix += before;
+            text.middle = after + text.middle;
+        }
+        if (!level.right_string) {
+            auto [before, after] = number_as_string(level.right_type);
+            text.middle += before;
+            text.suffix = after + text.suffix;
+        }
+        return text;
+    }
+    const bool equality = op == BinOp::Eq || op == BinOp::Ne;
+    if (equality &&
+        (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type))) {
+        return {"(",
+                enum_tag_suffix(level.left_type) + std::string(op == BinOp::Eq ? " == " : " != "),
+                enum_tag_suffix(level.right_type) + std::string(")")};
+    }
+    if (equality && (level.left_string || level.right_string)) {
+        return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
+    }
+    return {"(", binary_op_text(op), ")"};
+}
+
+// The whole chain: every level's opening text outermost first, the leftmost
+// operand, then each level's right operand from the innermost level out.
+void emit_binary(CSink& out, const Expr::Binary& binary) {
+    const std::vector<BinaryLevel> levels = analyse_binary_chain(binary);
+    std::vector<BinaryText> texts;
+    texts.reserve(levels.size());
+    for (const BinaryLevel& level : levels) texts.push_back(binary_text(level));
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) out << it->prefix;
+    emit_expr(out, *levels.front().node->left);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        out << texts[i].middle;
+        emit_expr(out, *levels[i].node->right);
+        out << texts[i].suffix;
+    }
+}
+
+void emit_unary(CSink& out, const Expr::Unary& unary) {
+    using front::UnaryOp;
+    const Expr& operand = *unary.operand;
+    switch (unary.op) {
+        case UnaryOp::Neg:
+            out << "(-";
+            break;
+        case UnaryOp::Not:
+            out << "(!";
+            break;
+        case UnaryOp::Deref:
+            if (!is_pointer_text(infer_c_type(operand, ""))) {
+                emit_expr(out, operand);
+                return;
+            }
+            out << "(*(";
+            emit_expr(out, operand);
+            out << "))";
+            return;
+        default:  // a reference: addressable operands directly, others through a temporary
+            if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
+                operand.is<Expr::Index>()) {
+                out << "(&(";
+                emit_expr(out, operand);
+                out << "))";
+                return;
+            }
+            out << "({ " << infer_c_type(operand, "int64_t") << " _utmp_ = ";
+            emit_expr(out, operand);
+            out << "; &_utmp_; })";
+            return;
+    }
+    emit_expr(out, operand);
+    out << ")";
+}
+
+// The member name of a field: leading dots removed, a tuple index as "f<n>".
+std::string member_name(const std::string& field) {
+    std::string name = field.substr(std::min(field.find_first_not_of('.'), field.size()));
+    const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? "f" + name : name;
+}
+
+std::optional<std::string> type_name_of(const Expr& object) {
+    if (const auto* ident = object.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* field = object.get_if<Expr::Field>()) return member_name(field->field);
+    if (const auto* path = object.get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
+    return std::nullopt;
+}
+
+bool is_runtime_enum_name(const std::string& name) {
+    return name == "Option" || name == "Result" || name == "VyrOption" || name == "VyrResult";
+}
+
+void emit_field(CSink& out, const Expr::Field& field) {
+    const std::string member = member_name(field.field);
+    const auto* ident = field.object->get_if<Expr::Ident>();
+    if (ident && (ident->name == "Option" || ident->name == "VyrOption")) {
+        if (field.field == "None") return void(out << "rt_option_none()");
+        if (field.field == "Some") return void(out << "OPTION_SOME");
+    }
+    if (ident && (ident->name == "Result" || ident->name == "VyrResult")) {
+        if (field.field == "Ok") return void(out << "RESULT_OK");
+        if (field.field == "Err") return void(out << "RESULT_ERR");
+    }
+    if (auto type_name = type_name_of(*field.object);
+        type_name && !is_runtime_enum_name(*type_name)) {
+        if (auto found = find_enum_of_variant(*type_name, field.field, field.field)) {
+            out << "(" << found->first << "){ .tag = TAG_" << found->first << "_" << found->second
+                << " }";
+            return;
+        }
+    }
+    if (!ident) {
+        const bool pointer = is_pointer_text(infer_c_type(*field.object, ""));
+        out << (pointer && !field.object->is<Expr::Index>() ? "(*(" : "(");
+        emit_expr(out, *field.object);
+        out << (pointer && !field.object->is<Expr::Index>() ? "))." : ").") << member;
+        return;
+    }
+    if (enum_has_variant(ident->name, field.field)) {
+        out << "(" << ident->name << "){ .tag = TAG_" << ident->name << "_" << field.field << "}";
+    } else if (local_c_type_is_pointer(ident->name)) {
+        out << "(*" << ident->name << ")." << member;
+    } else {
+        out << ident_text(ident->name) << "." << member;
+    }
+}
+
+void emit_index(CSink& out, const Expr::Index& index) {
+    const std::string t = infer_c_type(*index.object, "int64_t");
+    if (t == "rt_string_t" || t == "rt_string_t*") {
+        emit_expr(out, *index.object);
+        out << ".data[";
+        emit_expr(out, *index.index);
+        out << "]";
+        return;
+    }
+    if (t == "VyrVec" || t == "VyrVec*") {
+        std::optional<std::string> elem;
+        if (const auto* ident = index.object->get_if<Expr::Ident>()) {
+            elem = var_elem_type_get(ident->name);
+        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
+            elem = var_elem_type_get(member_name(field->field));
+        }
+        const std::string et = elem ? *elem : known_field_elem_type(*index.object);
+        out << "(*(" << et << "*)rt_vec_get(" << (t == "VyrVec*" ? "*" : "");
+        emit_expr(out, *index.object);
+        out << ", ";
+        emit_expr(out, *index.index);
+        out << "))";
+        return;
+    }
+    emit_expr(out, *index.object);
+    out << "[";
+    emit_expr(out, *index.index);
+    out << "]";
+}
+
+bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
+    if (type.is<front::Type::Ref>() || type.is<front::Type::Ptr>()) return true;
+    const auto* custom = type.get_if<front::Type::Custom>();
+    return custom && (custom->name == enum_name || custom->name.rfind("Box<", 0) == 0);
+}
+
+// A payload value, through a temporary of the enum's type when the payload
+// is held by address.
+void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
+                  const std::string& temp) {
+    if (!boxed) return emit_expr(out, value);
+    out << "({ " << enum_name << " " << temp << " = ";
+    emit_expr(out, value);
+    out << "; &" << temp << "; })";
+}
+
+std::size_t position_of(const std::vector<std::string>& names, const std::string& name,
+                        std::size_t fallback) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return i;
+    }
+    return fallback;
+}
+
+void emit_named_variant(CSink& out, const Expr::StructLit& lit, const std::string& e,
+                        const std::string& v) {
+    out << "(" << e << "){ .tag = TAG_" << e << "_" << v << ", .data." << v << " = { ";
+    const auto payloads = enum_variant_payload_types(e, v);
+    const auto names = variant_fields_get(e, v).value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < lit.fields.size(); ++i) {
+        if (i) out << ", ";
+        const std::size_t k = position_of(names, lit.fields[i].first, i);
+        const std::string ks = std::to_string(k);
+        out << ".f" << ks << " = ";
+        const bool boxed = k < payloads.size() && is_boxed_payload(payloads[k], e);
+        emit_payload(out, lit.fields[i].second, boxed, e, "_stmp_" + ks);
+    }
+    out << " } }";
+}
+
+void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
+    const std::string sep = lit.name.find("::") != std::string::npos ? "::" : ".";
+    if (const std::size_t at = lit.name.find(sep); at != std::string::npos) {
+        const std::string e = lit.name.substr(0, at), v = lit.name.substr(at + sep.size());
+        if (enum_has_variant(e, v)) return emit_named_variant(out, lit, e, v);
+    }
+    std::string s = lit.name;
+    if (auto dot = s.rfind('.'); dot != std::string::npos) {
+        s = s.substr(dot + 1);
+    } else if (auto colons = s.rfind("::"); colons != std::string::npos) {
+        s = s.substr(colons + 2);
+    }
+    if (auto e2 = find_enum_of_variant(s)) {
+        out << "(" << *e2 << "){ .tag = TAG_" << *e2 << "_" << s << ", .data." << s << " = { ";
+        for (std::size_t i = 0; i < lit.fields.size(); ++i) {
+            if (i) out << ", ";
+            const std::string is = std::to_string(i);
+            out << ".f" << is << " = ";
+            auto payload = enum_variant_payload_type_at(*e2, s, i);
+            const bool boxed =
+                payload && (payload->is<front::Type::Ref>() || payload->is<front::Type::Ptr>() ||
+                            (payload->is<front::Type::Custom>() &&
+                             payload->as<front::Type::Custom>().name == *e2));
+            emit_payload(out, lit.fields[i].second, boxed, *e2, "_stmp_" + is);
+        }
+        out << " } }";
+        return;
+    }
+    out << "(" << s << "){";
+    for (std::size_t i = 0; i < lit.fields.size(); ++i) {
+        out << (i ? ", " : "") << "." << lit.fields[i].first << " = ";
+        emit_expr(out, lit.fields[i].second);
+    }
+    out << "}";
+}
+
+void emit_path(CSink& out, const Expr::Path& path) {
+    const auto& segments = path.segments;
+    if (segments.empty()) return;
+    if (segments.size() == 1) return void(out << segments.front());
+    const std::string& e = segments[segments.size() - 2];
+    const std::string& v = segments.back();
+    if ((e == "Result" || e == "VyrResult") && (v == "Ok" || v == "Err")) {
+        return void(out << (v == "Ok" ? "RESULT_OK" : "RESULT_ERR"));
+    }
+    if ((e == "Option" || e == "VyrOption") && (v == "None" || v == "Some")) {
+        return void(out << (v == "None" ? "rt_option_none()" : "OPTION_SOME"));
+    }
+    const std::vector<std::string> prefix(segments.begin(), segments.end() - 1);
+    if (enum_defs_contains_path(e, prefix)) {
+        out << "(" << e << "){ .tag = TAG_" << e << "_" << v << " }";
+        return;
+    }
+    out << "TAG";
+    for (const std::string& segment : segments) out << "_" << segment;
+}
+
+void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
+    const auto& elements = tuple.elements;
+    if (elements.size() < 2) {
+        out << "({ ";
+        if (!elements.empty()) emit_expr(out, elements.front());
+        out << " })";
+        return;
+    }
+    const std::string type = "VyrTuple" + std::to_string(elements.size());
+    const std::string temp = "_tuple_" + std::to_string(temp_counter_next());
+    out << "({ " << type << " " << temp << " = {";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const std::string t = infer_c_type(elements[i], "int64_t");
+        const std::string is = std::to_string(i);
+        out << (i ? ", " : "") << ".f" << is << " = (void*)";
+        if (is_pointer_text(t) || t == "int" || t == "char" || t == "float" || t == "double" ||
+            t == "int64_t") {
+            out << "(";
+            emit_expr(out, elements[i]);
+            out << ")";
+        } else if (t == "rt_string_t") {
+            out << "({ rt_string_t _stmp_" << is << " = ";
+            emit_expr(out, elements[i]);
+            out << "; _stmp_" << is << ".data; })";
+        } else {
+            out << "({ " << t << " _stmp_" << is << " = ";
+            emit_expr(out, elements[i]);
+            out << "; &_stmp_" << is << "; })";
+        }
+    }
+    out << " }; " << temp << "; })";
+}
+
+void emit_cast(CSink& out, const Expr::Cast& cast) {
+    out << "(" << c_type_name(cast.target_type) << ")(";
+    emit_expr(out, *cast.operand);
+    out << ")";
+}
+
+void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
+    out << "(" << infer_c_type(*repeat.value, "int64_t") << "[";
+    emit_expr(out, *repeat.count);
+    out << "]){ ";
+    emit_expr(out, *repeat.value);
+    out << " }";
+}
+
+}  // namespace
+
+bool is_pointer_text(const std::string& c_type) {
+    return !c_type.empty() && c_type.back() == '*';
+}
+
+void emit_joined(CSink& out, const std::vector<Expr>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out << ", ";
+        emit_expr(out, items[i]);
+    }
+}
+
+std::string render_expr(const Expr& expr) {
+    StringSink sink;
+    emit_expr(sink, expr);
+    return sink.text();
+}
+
+void emit_expr(CSink& out, const Expr& expr) {
+    switch (expr.kind()) {
+        case ExprKind::Literal:
+            return emit_literal(out, expr.as<Expr::Literal>().value);
+        case ExprKind::Ident:
+            out << ident_text(expr.as<Expr::Ident>().name);
+            return;
+        case ExprKind::Binary:
+            return emit_binary(out, expr.as<Expr::Binary>());
+        case ExprKind::Unary:
+            return emit_unary(out, expr.as<Expr::Unary>());
+        case ExprKind::Call:
+            return emit_call(out, expr.as<Expr::Call>());
+        case ExprKind::MethodCall:
+            return emit_method_call(out, expr.as<Expr::MethodCall>());
+        case ExprKind::If:
+            return emit_if(out, expr.as<Expr::If>(), expr);
+        case ExprKind::IfLet:
+            out << "/* iflet */ 0";
+            return;
+        case ExprKind::While:
+            return emit_while(out, expr.as<Expr::While>());
+        case ExprKind::WhileLet:
+            out << "/* whilelet */ 0";
+            return;
+        case ExprKind::For:
+            return emit_for(out, expr.as<Expr::For>());
+        case ExprKind::Block:
+            return emit_block(out, expr.as<Expr::Block>());
+        case ExprKind::Return:
+            return emit_return_expr(out, expr.as<Expr::Return>());
+        case ExprKind::Assign:
+            return emit_assign(out, expr.as<Expr::Assign>());
+        case ExprKind::IndexAssign:
+            return emit_index_assign(out, expr.as<Expr::IndexAssign>());
+        case ExprKind::FieldAssign:
+            return emit_field_assign(out, expr.as<Expr::FieldAssign>());
+        case ExprKind::Field:
+            return emit_field(out, expr.as<Expr::Field>());
+        case ExprKind::Index:
+            return emit_index(out, expr.as<Expr::Index>());
+        case ExprKind::Slice:
+            out << "/* slice */ 0";
+            return;
+        case ExprKind::StructLit:
+            return emit_struct_lit(out, expr.as<Expr::StructLit>());
+        case ExprKind::Path:
+            return emit_path(out, expr.as<Expr::Path>());
+        case ExprKind::Lambda:
+            return emit_lambda(out, expr.as<Expr::Lambda>());
+        case ExprKind::Await:
+            emit_expr(out, *expr.as<Expr::Await>().operand);
+            out << " /* await */";
+            return;
+        case ExprKind::Try:
+            return emit_try(out, expr.as<Expr::Try>(), expr);
+        case ExprKind::Loop:
+            return emit_loop(out, expr.as<Expr::Loop>());
+        case ExprKind::Break:
+            out << "break";
+            return;
+        case ExprKind::Continue:
+            out << "continue";
+            return;
+        case ExprKind::Range:
+            out << "/* range used outside for */";
+            return;
+        case ExprKind::Cast:
+            return emit_cast(out, expr.as<Expr::Cast>());
+        case ExprKind::Tuple:
+            return emit_tuple(out, expr.as<Expr::Tuple>());
+        case ExprKind::ArrayRepeat:
+            return emit_array_repeat(out, expr.as<Expr::ArrayRepeat>());
+        case ExprKind::DerefAssign:
+            return emit_deref_assign(out, expr.as<Expr::DerefAssign>());
+        case ExprKind::Match:
+            return;  // lowered with the match patterns
+    }
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,116 @@
+// Per-item signature registration, the driver's pre-pass over every module,
+// and the import of the program-wide declaration table.
+#include "codegen/registration.h"
+
+#include "codegen/c_generator.h"
+#include "codegen/c_types.h"
+#include "codegen/tables.h"
+#include "driver/declaration_table.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Item;
+
+std::string function_c_return_type(const Item::Function& function) {
+    return function.is_async ? "VyrFuture" : std::string(c_type_name(function.return_type));
+}
+
+void register_callable(const std::string& key, const Item::Function& function,
+                       std::string c_return_type) {
+    fn_c_return_type_insert(key, std::move(c_return_type));
+    fn_params_insert(key, function.params);
+    if (auto elem = returned_vec_elem_type(function.return_type)) fn_elem_type_insert(key, *elem);
+}
+
+template <class Visit>
+void for_each_method(const Item::Impl& impl, Visit visit) {
+    for (const Item& member : impl.methods) {
+        if (const auto* method = member.get_if<Item::Function>()) {
+            visit(impl.type_name + "_" + method->name, *method);
+        }
+    }
+}
+
+// The text after the last '.', or the whole key.
+std::string short_key(const std::string& key) {
+    const std::size_t dot = key.rfind('.');
+    return dot == std::string::npos ? key : key.substr(dot + 1);
+}
+
+// Enters `value` under the key and its short key, each only when absent.
+template <class Map, class Insert>
+void import_each(const Map& map, Insert insert) {
+    for (const auto& [key, declaration] : map) {
+        insert(key, declaration);
+        const std::string short_name = short_key(key);
+        if (short_name != key) insert(short_name, declaration);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> returned_vec_elem_type(const front::Type& return_type) {
+    const auto* custom = return_type.get_if<front::Type::Custom>();
+    if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
+    return vec_element_c_type(custom->name);
+}
+
+void register_item_signatures(const Item& item) {
+    if (const auto* function = item.get_if<Item::Function>()) {
+        register_callable(function->name, *function, function_c_return_type(*function));
+    } else if (const auto* structure = item.get_if<Item::Struct>()) {
+        struct_defs_insert(*structure);
+    } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
+        enum_defs_insert(*enumeration);
+        variant_fields_insert(*enumeration);
+    } else if (const auto* impl = item.get_if<Item::Impl>()) {
+        // A method's async flag is not consulted: methods are called directly.
+        for_each_method(*impl, [](const std::string& key, const Item::Function& method) {
+            register_callable(key, method, std::string(c_type_name(method.return_type)));
+        });
+    }
+}
+
+void register_signatures(const std::vector<Item>& items) {
+    for (const Item& item : items) register_item_signatures(item);
+    for (const Item& item : items) {
+        if (const auto* function = item.get_if<Item::Function>()) {
+            fn_c_return_type_insert(function->name, function_c_return_type(*function));
+            fn_return_type_insert(function->name, function->return_type);
+            fn_params_insert(function->name, function->params);
+        } else if (const auto* impl = item.get_if<Item::Impl>()) {
+            for_each_method(*impl, [](const std::string& key, const Item::Function& method) {
+                fn_c_return_type_insert(key, std::string(c_type_name(method.return_type)));
+                fn_return_type_insert(key, method.return_type);
+                fn_params_insert(key, method.params);
+            });
+        }
+    }
+}
+
+void import_fn_c_return_types(const driver::DeclarationTable& table) {
+    import_each(table.functions, [](const std::string& key, const auto& signature) {
+        fn_c_return_type_insert_if_absent(key, std::string(c_type_name(signature.return_type)));
+    });
+}
+
+void import_fn_return_types(const driver::DeclarationTable& table) {
+    import_each(table.functions, [](const std::string& key, const auto& signature) {
+        fn_return_type_insert_if_absent(key, signature.return_type);
+    });
+}
+
+void import_struct_defs(const driver::DeclarationTable& table) {
+    import_each(table.structs, [](const std::string& key, const auto& declaration) {
+        struct_defs_insert_if_absent(key, declaration.fields);
+    });
+}
+
+void import_enum_defs(const driver::DeclarationTable& table) {
+    import_each(table.enums, [](const std::string& key, const auto& declaration) {
+        enum_defs_insert_if_absent(key, declaration.variants);
+    });
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,18 @@
+// Signature registration: what the emitters must know about an item before
+// any C text of the file is written, so a call or field access can be
+// lowered even when its target is declared later.
+#pragma once
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// Records C return types, parameter types and vector element types of
+// functions and methods, struct fields and enum variants; later records of a
+// name replace earlier ones.
+void register_item_signatures(const front::Item& item);
+
+// The element C type of a function returning "Vec<...>", else none.
+std::optional<std::string> returned_vec_elem_type(const front::Type& return_type);
+
+}  // namespace vyr::codegen

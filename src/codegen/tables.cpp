@@ -1,0 +1,377 @@
+// The per-thread code-generation tables and their operations.
+#include "codegen/tables.h"
+
+#include <deque>
+
+#include "codegen/c_types.h"
+#include "support/ordered_map.h"
+
+namespace vyr::codegen {
+namespace {
+
+using support::OrderedMap;
+
+struct Tables {
+    // Whole run.
+    OrderedMap<FieldList> struct_defs;
+    OrderedMap<VariantList> enum_defs;
+    OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
+    OrderedMap<std::string> fn_c_return_types;
+    OrderedMap<front::Type> fn_return_types;
+    OrderedMap<std::vector<front::Type>> fn_params;
+    std::vector<std::string> imported_modules;
+    std::deque<std::string> c_type_name_pool;  // a deque never moves its elements
+    std::optional<std::string> current_self_type;
+    // Per file (and per function for the locals).
+    OrderedMap<std::string> fn_elem_types;
+    OrderedMap<std::string> var_elem_types;
+    OrderedMap<std::string> local_c_types;
+    std::optional<std::string> current_return_c_type;
+    std::optional<std::string> current_return_elem_type;
+    uint32_t temp_counter = 0;
+};
+
+Tables& tables() {
+    thread_local Tables instance;
+    return instance;
+}
+
+template <class V>
+std::optional<V> copy_of(const OrderedMap<V>& map, const std::string& key) {
+    if (const V* found = map.find(key)) return *found;
+    return std::nullopt;
+}
+
+template <class V>
+std::optional<std::string> replace(OrderedMap<V>& map, const std::string& key, V value) {
+    std::optional<std::string> old = copy_of(map, key);
+    map.insert_or_assign(key, std::move(value));
+    return old;
+}
+
+std::string strip_pointer(std::string text) {
+    while (!text.empty() && text.back() == '*') text.pop_back();
+    return text;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string variant_key(const std::string& name, const std::string& variant) {
+    return name + '\n' + variant;
+}
+
+const std::vector<front::Type>* find_payloads(const std::string& name, const std::string& variant) {
+    const VariantList* variants = tables().enum_defs.find(name);
+    if (!variants) return nullptr;
+    for (const auto& [variant_name, payloads] : *variants) {
+        if (variant_name == variant) return &payloads;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void reset_file_tables() {
+    Tables& t = tables();
+    t.local_c_types = {};
+    t.var_elem_types = {};
+    t.fn_elem_types = {};
+    t.temp_counter = 0;
+    t.current_return_c_type.reset();
+    t.current_return_elem_type.reset();
+}
+
+void reset_function_locals() {
+    tables().local_c_types = {};
+    tables().var_elem_types = {};
+}
+
+// ---------------------------------------------------------------- locals
+
+std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
+    return replace(tables().local_c_types, name, std::move(c_type));
+}
+std::optional<std::string> local_c_type_get(const std::string& name) {
+    return copy_of(tables().local_c_types, name);
+}
+std::string local_c_type_get_or(const std::string& name, const std::string& fallback) {
+    return local_c_type_get(name).value_or(fallback);
+}
+bool local_c_type_contains(const std::string& name) {
+    return tables().local_c_types.contains(name);
+}
+bool local_c_type_is_pointer(const std::string& name) {
+    const std::string* found = tables().local_c_types.find(name);
+    return found && found->find('*') != std::string::npos;
+}
+bool local_c_type_is_string(const std::string& name) {
+    const std::string* found = tables().local_c_types.find(name);
+    return found && *found == "rt_string_t";
+}
+
+// ---------------------------------------------------------- element types
+
+std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type) {
+    return replace(tables().var_elem_types, name, std::move(c_type));
+}
+std::optional<std::string> var_elem_type_get(const std::string& name) {
+    return copy_of(tables().var_elem_types, name);
+}
+void fn_elem_type_insert(const std::string& name, std::string c_type) {
+    tables().fn_elem_types.insert_or_assign(name, std::move(c_type));
+}
+bool fn_elem_type_insert_if_absent(const std::string& name, std::string c_type) {
+    return tables().fn_elem_types.insert_if_absent(name, std::move(c_type));
+}
+std::optional<std::string> fn_elem_type_get(const std::string& name) {
+    return copy_of(tables().fn_elem_types, name);
+}
+std::optional<std::string> fn_elem_type_get_either(const std::string& first,
+                                                   const std::string& second) {
+    if (auto found = fn_elem_type_get(first)) return found;
+    return fn_elem_type_get(second);
+}
+
+// ------------------------------------------------------------ signatures
+
+void fn_c_return_type_insert(const std::string& name, std::string c_type) {
+    tables().fn_c_return_types.insert_or_assign(name, std::move(c_type));
+}
+bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_type) {
+    return tables().fn_c_return_types.insert_if_absent(name, std::move(c_type));
+}
+std::optional<std::string> fn_c_return_type_get(const std::string& name) {
+    return copy_of(tables().fn_c_return_types, name);
+}
+std::optional<std::string> fn_c_return_type_get_either(const std::string& first,
+                                                       const std::string& second) {
+    if (auto found = fn_c_return_type_get(first)) return found;
+    return fn_c_return_type_get(second);
+}
+void fn_return_type_insert(const std::string& name, front::Type type) {
+    tables().fn_return_types.insert_or_assign(name, std::move(type));
+}
+bool fn_return_type_insert_if_absent(const std::string& name, front::Type type) {
+    return tables().fn_return_types.insert_if_absent(name, std::move(type));
+}
+std::optional<front::Type> fn_return_type_get(const std::string& name) {
+    return copy_of(tables().fn_return_types, name);
+}
+std::optional<front::Type> fn_return_type_get_fallback(const std::string& name) {
+    if (auto found = fn_return_type_get(name)) return found;
+    const std::string suffix = "_" + name;
+    for (const auto& [key, type] : tables().fn_return_types) {
+        if (ends_with(key, suffix)) return type;
+    }
+    return std::nullopt;
+}
+void fn_params_insert(const std::string& name, const std::vector<front::Param>& params) {
+    std::vector<front::Type> types;
+    types.reserve(params.size());
+    for (const front::Param& param : params) types.push_back(param.ty);
+    tables().fn_params.insert_or_assign(name, std::move(types));
+}
+std::optional<std::vector<front::Type>> fn_params_get(const std::string& name) {
+    if (auto found = copy_of(tables().fn_params, name)) return found;
+    std::string dotted = name;
+    for (char& c : dotted) {
+        if (c == '_') c = '.';
+    }
+    return copy_of(tables().fn_params, dotted);
+}
+std::optional<std::vector<front::Type>> fn_params_get(const std::string& first,
+                                                      const std::string& second) {
+    if (auto found = copy_of(tables().fn_params, first)) return found;
+    return copy_of(tables().fn_params, second);
+}
+
+// --------------------------------------------------------------- structs
+
+void struct_defs_insert(const front::Item::Struct& item) {
+    FieldList fields;
+    for (const front::Param& field : item.fields) fields.emplace_back(field.name, field.ty);
+    tables().struct_defs.insert_or_assign(item.name, std::move(fields));
+}
+bool struct_defs_insert_if_absent(const std::string& name, FieldList fields) {
+    return tables().struct_defs.insert_if_absent(name, std::move(fields));
+}
+bool struct_defs_contains(const std::string& name) {
+    return tables().struct_defs.contains(name);
+}
+bool struct_defs_contains_path(const std::string& name) {
+    const std::string base = strip_pointer(name);
+    if (struct_defs_contains(base)) return true;
+    for (const auto& [key, fields] : tables().struct_defs) {
+        if (ends_with(key, "." + base) || ends_with(key, "::" + base)) return true;
+    }
+    return false;
+}
+std::optional<FieldList> struct_defs_fields(const std::string& name) {
+    return copy_of(tables().struct_defs, name);
+}
+std::optional<std::string> struct_field_c_type(const std::string& field) {
+    for (const auto& [name, fields] : tables().struct_defs) {
+        for (const auto& [field_name, type] : fields) {
+            if (field_name == field) return std::string(c_type_name(type));
+        }
+    }
+    return std::nullopt;
+}
+std::optional<std::string> struct_field_elem_c_type(const std::string& struct_name,
+                                                    const std::string& field) {
+    const FieldList* fields = tables().struct_defs.find(struct_name);
+    if (!fields) return std::nullopt;
+    for (const auto& [field_name, type] : *fields) {
+        if (field_name != field) continue;
+        const auto* custom = type.get_if<front::Type::Custom>();
+        if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
+        return vec_element_c_type(custom->name);
+    }
+    return std::nullopt;
+}
+
+// ----------------------------------------------------------------- enums
+
+void enum_defs_insert(const front::Item::Enum& item) {
+    tables().enum_defs.insert_or_assign(item.name, item.variants);
+}
+bool enum_defs_insert_if_absent(const std::string& name, VariantList variants) {
+    return tables().enum_defs.insert_if_absent(name, std::move(variants));
+}
+bool enum_defs_contains(const std::string& name) {
+    return tables().enum_defs.contains(name);
+}
+bool enum_defs_contains_base(const std::string& type_text) {
+    return enum_defs_contains(strip_pointer(type_text));
+}
+bool enum_defs_contains_path(const std::string& name, const std::vector<std::string>& path) {
+    if (enum_defs_contains(name)) return true;
+    std::string dotted, coloned;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        dotted += (i ? "." : "") + path[i];
+        coloned += (i ? "::" : "") + path[i];
+    }
+    return enum_defs_contains(dotted) || enum_defs_contains(coloned);
+}
+bool enum_defs_has_option() {
+    return enum_defs_contains("Option");
+}
+bool enum_defs_has_result() {
+    return enum_defs_contains("Result");
+}
+std::optional<VariantList> enum_variants(const std::string& name) {
+    return copy_of(tables().enum_defs, name);
+}
+bool enum_has_variant(const std::string& name, const std::string& variant) {
+    return find_payloads(name, variant) != nullptr;
+}
+std::vector<front::Type> enum_variant_payload_types(const std::string& name,
+                                                    const std::string& variant) {
+    const auto* payloads = find_payloads(name, variant);
+    return payloads ? *payloads : std::vector<front::Type>{};
+}
+std::optional<front::Type> enum_variant_payload_type_at(const std::string& name,
+                                                        const std::string& variant,
+                                                        std::size_t position) {
+    const auto* payloads = find_payloads(name, variant);
+    if (!payloads || position >= payloads->size()) return std::nullopt;
+    return (*payloads)[position];
+}
+std::string enum_variant_payload_c_type(const std::string& name, const std::string& variant,
+                                        std::size_t position) {
+    auto type = enum_variant_payload_type_at(name, variant, position);
+    if (!type) return "rt_string_t";
+    std::string text = c_type_text(*type);
+    return text.empty() ? "rt_string_t" : text;
+}
+std::optional<std::string> find_enum_of_variant(const std::string& variant) {
+    for (const auto& [name, variants] : tables().enum_defs) {
+        for (const auto& entry : variants) {
+            if (entry.first == variant) return name;
+        }
+    }
+    return std::nullopt;
+}
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    const std::string& name, const std::string& variant) {
+    if (enum_has_variant(name, variant)) return std::make_pair(name, variant);
+    return std::nullopt;
+}
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    const std::string& hint, const std::string& variant, const std::string& other_variant) {
+    auto declares = [&](const VariantList& variants) -> std::optional<std::string> {
+        for (const auto& entry : variants) {
+            if (entry.first == variant || entry.first == other_variant) return entry.first;
+        }
+        return std::nullopt;
+    };
+    if (const VariantList* variants = tables().enum_defs.find(hint)) {
+        if (auto found = declares(*variants)) return std::make_pair(hint, *found);
+    }
+    for (const auto& [name, variants] : tables().enum_defs) {
+        if (name == hint || name == "Option" || name == "Result" || name == "VyrOption" ||
+            name == "VyrResult") {
+            continue;
+        }
+        if (auto found = declares(variants)) return std::make_pair(name, *found);
+    }
+    return std::nullopt;
+}
+void variant_fields_insert(const front::Item::Enum& item) {
+    for (const auto& [variant, fields] : item.variant_fields) {
+        tables().variant_fields.insert_or_assign(variant_key(item.name, variant), fields);
+    }
+}
+std::optional<std::vector<std::string>> variant_fields_get(const std::string& name,
+                                                           const std::string& variant) {
+    return copy_of(tables().variant_fields, variant_key(name, variant));
+}
+
+// ---------------------------------------- modules, pool, current, counter
+
+void imported_modules_append(std::string name) {
+    tables().imported_modules.push_back(std::move(name));
+}
+bool imported_modules_contains(const std::string& name) {
+    for (const std::string& module : tables().imported_modules) {
+        if (module == name) return true;
+    }
+    return false;
+}
+std::string_view intern_c_type_name(std::string text) {
+    return tables().c_type_name_pool.emplace_back(std::move(text));
+}
+void current_self_type_set(std::optional<std::string> text) {
+    tables().current_self_type = std::move(text);
+}
+std::optional<std::string> current_self_type_get() {
+    return tables().current_self_type;
+}
+void current_return_c_type_set(std::optional<std::string> text) {
+    tables().current_return_c_type = std::move(text);
+}
+std::optional<std::string> current_return_c_type_get() {
+    return tables().current_return_c_type;
+}
+void current_return_elem_type_set(std::optional<std::string> text) {
+    tables().current_return_elem_type = std::move(text);
+}
+std::optional<std::string> current_return_elem_type_get() {
+    return tables().current_return_elem_type;
+}
+void current_return_elem_type_clear() {
+    tables().current_return_elem_type.reset();
+}
+uint32_t temp_counter_current() {
+    return tables().temp_counter;
+}
+uint32_t temp_counter_next() {
+    return tables().temp_counter++;
+}
+uint32_t temp_counter_bump() {
+    return ++tables().temp_counter;
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,121 @@
+// The code-generation tables: everything the C generator knows about the
+// program it is translating, held per thread and used only through the
+// operations below.
+//
+// Three lifetimes: the declaration tables (structs, enums, signatures,
+// imported modules, the type-name pool) live for the whole run, so a module
+// generated earlier is visible to the files after it; the local tables and
+// the temporary counter are reset per file; the current-function facts are
+// set and cleared around each function body. The maps keep insertion order,
+// so every whole-table search answers the same on every run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+using FieldList = std::vector<std::pair<std::string, front::Type>>;
+using VariantList = std::vector<std::pair<std::string, std::vector<front::Type>>>;
+
+// ---- per-file and per-function resets
+void reset_file_tables();      // locals, element types, counter, current return facts
+void reset_function_locals();  // locals and variable element types
+
+// ---- local variables
+std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type);
+std::optional<std::string> local_c_type_get(const std::string& name);
+std::string local_c_type_get_or(const std::string& name, const std::string& fallback);
+bool local_c_type_contains(const std::string& name);
+bool local_c_type_is_pointer(const std::string& name);  // recorded text holds a '*'
+bool local_c_type_is_string(const std::string& name);
+
+// ---- element types of vector-valued variables and functions
+std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type);
+std::optional<std::string> var_elem_type_get(const std::string& name);
+void fn_elem_type_insert(const std::string& name, std::string c_type);
+bool fn_elem_type_insert_if_absent(const std::string& name, std::string c_type);
+std::optional<std::string> fn_elem_type_get(const std::string& name);
+std::optional<std::string> fn_elem_type_get_either(const std::string& first,
+                                                   const std::string& second);
+
+// ---- function signatures
+void fn_c_return_type_insert(const std::string& name, std::string c_type);
+bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_type);
+std::optional<std::string> fn_c_return_type_get(const std::string& name);
+std::optional<std::string> fn_c_return_type_get_either(const std::string& first,
+                                                       const std::string& second);
+void fn_return_type_insert(const std::string& name, front::Type type);
+bool fn_return_type_insert_if_absent(const std::string& name, front::Type type);
+std::optional<front::Type> fn_return_type_get(const std::string& name);
+// The recorded type, else that of the first name ending in "_" + name.
+std::optional<front::Type> fn_return_type_get_fallback(const std::string& name);
+void fn_params_insert(const std::string& name, const std::vector<front::Param>& params);
+// Tries the name, then the name with every '_' replaced by '.'.
+std::optional<std::vector<front::Type>> fn_params_get(const std::string& name);
+std::optional<std::vector<front::Type>> fn_params_get(const std::string& first,
+                                                      const std::string& second);
+
+// ---- structs
+void struct_defs_insert(const front::Item::Struct& item);
+bool struct_defs_insert_if_absent(const std::string& name, FieldList fields);
+bool struct_defs_contains(const std::string& name);
+bool struct_defs_contains_path(const std::string& name);
+std::optional<FieldList> struct_defs_fields(const std::string& name);
+std::optional<std::string> struct_field_c_type(const std::string& field);
+std::optional<std::string> struct_field_elem_c_type(const std::string& struct_name,
+                                                    const std::string& field);
+
+// ---- enums
+void enum_defs_insert(const front::Item::Enum& item);
+bool enum_defs_insert_if_absent(const std::string& name, VariantList variants);
+bool enum_defs_contains(const std::string& name);
+bool enum_defs_contains_base(const std::string& type_text);  // trailing '*' ignored
+bool enum_defs_contains_path(const std::string& name, const std::vector<std::string>& path);
+bool enum_defs_has_option();
+bool enum_defs_has_result();
+std::optional<VariantList> enum_variants(const std::string& name);
+bool enum_has_variant(const std::string& name, const std::string& variant);
+std::vector<front::Type> enum_variant_payload_types(const std::string& name,
+                                                    const std::string& variant);
+std::optional<front::Type> enum_variant_payload_type_at(const std::string& name,
+                                                        const std::string& variant,
+                                                        std::size_t position);
+std::string enum_variant_payload_c_type(const std::string& name, const std::string& variant,
+                                        std::size_t position);
+// The first enum, in table order, that declares the variant.
+std::optional<std::string> find_enum_of_variant(const std::string& variant);
+// (name, variant) when that enum declares the variant; no other enum is tried.
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(const std::string& name,
+                                                                        const std::string& variant);
+// The hint enum when it declares either variant, else the first other enum
+// (the option and result enums excepted) that does.
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    const std::string& hint, const std::string& variant, const std::string& other_variant);
+void variant_fields_insert(const front::Item::Enum& item);
+std::optional<std::vector<std::string>> variant_fields_get(const std::string& name,
+                                                           const std::string& variant);
+
+// ---- imported modules, type-name pool, current function, counter
+void imported_modules_append(std::string name);
+bool imported_modules_contains(const std::string& name);
+// Keeps the text for the rest of the run and returns a view of the kept copy.
+std::string_view intern_c_type_name(std::string text);
+void current_self_type_set(std::optional<std::string> text);
+std::optional<std::string> current_self_type_get();
+void current_return_c_type_set(std::optional<std::string> text);
+std::optional<std::string> current_return_c_type_get();
+void current_return_elem_type_set(std::optional<std::string> text);
+std::optional<std::string> current_return_elem_type_get();
+void current_return_elem_type_clear();
+uint32_t temp_counter_current();
+uint32_t temp_counter_next();  // post-increment
+uint32_t temp_counter_bump();  // pre-increment: add one, return the new value
+
+}  // namespace vyr::codegen

@@ -1,0 +1,94 @@
+// Fingerprints, built-in module names and the cache's file names.
+#include "driver/build_cache.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "driver/native_text.h"
+#include "driver/text_file.h"
+
+namespace vyr::driver {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::array<std::string_view, 16> kBuiltinModules = {
+    "io",   "fs",   "db",    "env",   "vec",    "map",     "math",        "json",
+    "http", "core", "arena", "async", "string", "process", "concurrency", "collections"};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string hex16(std::uint64_t value) {
+    std::array<char, 17> text{};
+    std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
+    return text.data();
+}
+
+std::string cache_file(const std::string& name) {
+    return text_from_path(fs::path(kCacheDirectory) / path_from_text(name));
+}
+
+// Module names are dotted identifiers, so the result is one plain file name.
+std::string module_file_part(const std::string& module_name) {
+    std::string part = module_name;
+    for (char& c : part) {
+        if (c == '.') c = '_';
+    }
+    return part;
+}
+
+}  // namespace
+
+// Every byte counts, so an edit anywhere in a file changes its fingerprint.
+std::string fingerprint_file(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(open_file(path, "rb"));
+    if (!file) return {};
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(path_from_text(path), error);
+    if (error) return {};
+    std::uint64_t h = size;
+    std::array<unsigned char, 8192> buffer;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        for (std::size_t i = 0; i < got; ++i) h = h * 31 + buffer[i];
+    }
+    return hex16(h);
+}
+
+bool is_builtin_module(const std::string& name) {
+    std::string_view bare = name;
+    if (bare.starts_with("std.")) bare.remove_prefix(4);
+    for (std::string_view builtin : kBuiltinModules) {
+        if (bare == builtin) return true;
+    }
+    return false;
+}
+
+CachePaths cache_paths(const std::string& source_path) {
+    CachePaths paths;
+    paths.stem = text_from_path(path_from_text(source_path).stem());
+    paths.main_c = paths.stem + ".c";
+    paths.main_hash = cache_file(paths.stem + ".hash");
+    return paths;
+}
+
+std::string module_c_file(const std::string& module_name) {
+    return cache_file(module_file_part(module_name) + ".c");
+}
+
+std::string module_marker_file(const std::string& module_name) {
+    return cache_file(module_file_part(module_name) + ".hash");
+}
+
+std::string module_marker(const std::string& module_fingerprint,
+                          const std::string& program_fingerprint) {
+    return module_fingerprint + "\n" + program_fingerprint;
+}
+
+}  // namespace vyr::driver

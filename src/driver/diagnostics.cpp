@@ -1,0 +1,115 @@
+// The DiagnosticBag and its printer.
+#include "driver/diagnostics.h"
+
+#include <iomanip>
+#include <iostream>
+
+namespace vyr::driver {
+namespace {
+
+constexpr std::string_view reset = "\x1b[0m";
+constexpr std::string_view bold = "\x1b[1m";
+constexpr std::string_view cyan = "\x1b[36m";
+constexpr std::string_view red = "\x1b[31m";
+
+// The `number`-th line (1-based) of the source, without its line feed and
+// without a carriage return just before it. A final line without a line feed
+// counts; a line feed at the very end opens no further line, so an empty
+// source has no lines. Empty when the source has fewer lines.
+std::optional<std::string_view> source_line(std::string_view source, std::uint64_t number) {
+    std::size_t start = 0;
+    for (std::uint64_t current = 1; start < source.size(); ++current) {
+        std::size_t end = source.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+        if (current == number) {
+            std::string_view line = source.substr(start, next - start);
+            if (line.ends_with('\n')) line.remove_suffix(1);
+            if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+            return line;
+        }
+        start = next;
+    }
+    return std::nullopt;
+}
+
+// Writes `count` copies of a character without building a string of them.
+void repeat(std::ostream& out, char c, std::uint64_t count) {
+    for (std::uint64_t k = 0; k < count; ++k) out.put(c);
+}
+
+void print_quoted_line(std::ostream& out, const SourceLocation& location, std::string_view line) {
+    out << cyan << std::setw(4) << location.line << std::setw(0) << " | " << reset << line << "\n";
+    out << red;
+    repeat(out, ' ', 7 + (location.column > 1 ? location.column - 1 : 0));
+    repeat(out, '^', location.length == 0 ? 1 : location.length);
+    out << reset << "\n";
+}
+
+void print_diagnostic(std::ostream& out, const Diagnostic& diagnostic, std::string_view source) {
+    out << severity_colour(diagnostic.severity) << severity_label(diagnostic.severity) << "["
+        << diagnostic.code << "]" << reset << reset << " " << diagnostic.message << "\n";
+    const SourceLocation& location = diagnostic.location;
+    if (!location.file.empty() && location.line != 0) {
+        out << "  " << cyan << "-->" << reset << " " << location.file << ":" << location.line << ":"
+            << location.column << "\n";
+        if (std::optional<std::string_view> line = source_line(source, location.line)) {
+            print_quoted_line(out, location, *line);
+        }
+    }
+    if (diagnostic.help) out << "  " << cyan << "help:" << reset << " " << *diagnostic.help << "\n";
+    out << "\n";
+}
+
+}  // namespace
+
+std::string_view severity_label(Severity severity) {
+    switch (severity) {
+#define VYR_SEVERITY_LABEL(name, label, colour) \
+    case Severity::name:                        \
+        return label;
+        VYR_SEVERITIES(VYR_SEVERITY_LABEL)
+#undef VYR_SEVERITY_LABEL
+    }
+    return "error";
+}
+
+std::string_view severity_colour(Severity severity) {
+    switch (severity) {
+#define VYR_SEVERITY_COLOUR(name, label, colour) \
+    case Severity::name:                         \
+        return colour;
+        VYR_SEVERITIES(VYR_SEVERITY_COLOUR)
+#undef VYR_SEVERITY_COLOUR
+    }
+    return red;
+}
+
+DiagnosticBag::DiagnosticBag(std::string file_name, std::string source)
+    : source(std::move(source)), file_name(std::move(file_name)) {}
+
+void DiagnosticBag::error(SourceLocation location, std::string_view code,
+                          std::string_view message) {
+    diagnostics.push_back(Diagnostic{std::string(code), std::move(location), std::string(message),
+                                     std::nullopt, Severity::Error});
+    ++error_count;
+}
+
+void DiagnosticBag::warning(SourceLocation location, std::string_view code,
+                            std::string_view message) {
+    diagnostics.push_back(Diagnostic{std::string(code), std::move(location), std::string(message),
+                                     std::nullopt, Severity::Warning});
+    ++warning_count;
+}
+
+void DiagnosticBag::print() const {
+    print(std::cerr);
+}
+
+void DiagnosticBag::print(std::ostream& out) const {
+    out << bold << "=== Vyr Compiler Diagnostics ===" << reset << "\n\n";
+    for (const Diagnostic& diagnostic : diagnostics) print_diagnostic(out, diagnostic, source);
+    out << bold << error_count << " error(s), " << warning_count << " warning(s)" << reset << "\n";
+    out.flush();
+}
+
+}  // namespace vyr::driver

@@ -1,0 +1,89 @@
+// The findings of one compilation, collected in a DiagnosticBag and printed
+// together in ANSI colours.
+//
+// The single-file pipeline makes the bag and records parse and type errors;
+// the match lint adds its warnings. The printer always writes the escape
+// sequences (it does not ask whether the stream is a terminal), so its output
+// is the same byte for byte wherever it goes.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyr::driver {
+
+// Severity: its label and colour sequence live in one list.
+#define VYR_SEVERITIES(X)             \
+    X(Error, "error", "\x1b[31m")     \
+    X(Warning, "warning", "\x1b[33m") \
+    X(Note, "note", "\x1b[36m")       \
+    X(Help, "help", "\x1b[37m")
+
+enum class Severity : std::uint8_t {
+#define VYR_SEVERITY_ENUM(name, label, colour) name,
+    VYR_SEVERITIES(VYR_SEVERITY_ENUM)
+#undef VYR_SEVERITY_ENUM
+};
+
+// The diagnostic codes in use, each made in one place.
+#define VYR_DIAGNOSTIC_CODES(X)                                          \
+    X(ParseErrors, "E0009")  /* parsing failed (pipeline) */             \
+    X(TypeError, "E0003")    /* the type checker's message (pipeline) */ \
+    X(MatchArmLint, "W0001") /* unreachable or duplicate arm (lint) */
+
+namespace codes {
+#define VYR_DIAGNOSTIC_CODE(name, text) inline constexpr std::string_view name = text;
+VYR_DIAGNOSTIC_CODES(VYR_DIAGNOSTIC_CODE)
+#undef VYR_DIAGNOSTIC_CODE
+}  // namespace codes
+
+// Where a finding lies. Shown only when `file` is not empty and `line` is not
+// 0; a finding without a place carries an empty file and line 0.
+struct SourceLocation {
+    std::string file;
+    std::uint64_t line = 0;    // 1-based
+    std::uint64_t column = 0;  // 1-based; 0 is printed like 1
+    std::uint64_t length = 0;  // characters to mark; 0 marks one
+};
+
+struct Diagnostic {
+    std::string code;
+    SourceLocation location;
+    std::string message;
+    std::optional<std::string> help;
+    Severity severity = Severity::Error;
+};
+
+// One compilation's findings, in the order of addition. Owns copies of the
+// source text and file name; the printer quotes lines from `source`.
+class DiagnosticBag {
+  public:
+    DiagnosticBag(std::string file_name, std::string source);
+
+    // Appends an Error diagnostic without help text; counts it.
+    void error(SourceLocation location, std::string_view code, std::string_view message);
+    // Appends a Warning diagnostic without help text; counts it.
+    void warning(SourceLocation location, std::string_view code, std::string_view message);
+
+    // Prints the whole bag to standard error. Changes nothing.
+    void print() const;
+    // The same printout to any stream.
+    void print(std::ostream& out) const;
+
+    std::vector<Diagnostic> diagnostics;
+    std::string source;
+    std::string file_name;
+    std::uint64_t error_count = 0;
+    std::uint64_t warning_count = 0;
+};
+
+// The label printed for a severity ("error").
+std::string_view severity_label(Severity severity);
+// The colour sequence of a severity (ESC[31m for an error).
+std::string_view severity_colour(Severity severity);
+
+}  // namespace vyr::driver

@@ -1,0 +1,338 @@
+// The native build's steps as separate functions over plain values, so the
+// root search, the order, the merge and the GCC command line are testable
+// without GCC; run_native_build strings them together.
+#include "driver/native_build.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <system_error>
+#include <unordered_set>
+
+#include "driver/native_text.h"
+#include "driver/text_file.h"
+
+namespace vyr::driver {
+namespace fs = std::filesystem;
+namespace {
+
+struct RootMarker {
+    std::array<const char*, 3> pieces;  // nullptr-terminated when shorter
+    bool root_is_bootstrap;             // the root is c/vyr-bootstrap, not c
+};
+
+// Tried in this order for every candidate directory c.
+constexpr std::array<RootMarker, 7> kRootMarkers = {{
+    {{"lib", "libvyrrt.a", nullptr}, false},
+    {{"runtime", "rt_arena.h", nullptr}, false},
+    {{"include", "rt_arena.h", nullptr}, false},
+    {{"runtime", "rt_arena.c", nullptr}, false},
+    {{"vyr-bootstrap", "lib", "libvyrrt.a"}, true},
+    {{"vyr-bootstrap", "runtime", "rt_arena.h"}, true},
+    {{"vyr-bootstrap", "runtime", "rt_arena.c"}, true},
+}};
+
+constexpr std::array<const char*, 14> kRuntimeSources = {
+    "runtime/rt_arena.c",  "runtime/rt_string.c",      "runtime/rt_io.c",      "runtime/rt_async.c",
+    "runtime/rt_thread.c", "runtime/rt_stdlib.c",      "runtime/rt_json.c",    "runtime/rt_db.c",
+    "runtime/rt_http.c",   "runtime/rt_concurrency.c", "runtime/rt_process.c", "runtime/rt_net.c",
+    "runtime/rt_crypto.c", "runtime/rt_ui.c"};
+
+// The prebuilt archive, tried in this order before the sources.
+constexpr std::array<std::array<const char*, 2>, 3> kRuntimeArchives = {{
+    {"lib", "libvyrrt.a"},
+    {"libvyrrt.a", nullptr},
+    {"runtime", "libvyrrt.a"},
+}};
+
+constexpr std::string_view kIncludePrefix = "#include";
+constexpr std::string_view kGccMissing = "Failed to run gcc - is MinGW GCC installed?";
+
+bool entry_exists(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+// The parent of a path, nullopt at the top (a root or a bare name).
+std::optional<fs::path> parent_of(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    if (parent.empty() || parent == path) return std::nullopt;
+    return parent;
+}
+
+std::string remove_all(std::string text, const std::string& piece) {
+    if (piece.empty()) return text;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) {
+        text.erase(at, piece.size());
+    }
+    return text;
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+    return path_from_text(a).lexically_normal() == path_from_text(b).lexically_normal();
+}
+
+// The text up to (not including) the last separator, or "" without one.
+std::string directory_text(const std::string& path) {
+    size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+// Reads a whole file as UTF-8 text; nullopt with the reason on failure.
+std::optional<std::string> read_text(const std::string& path, std::string& reason) {
+    std::string text;
+    if (!read_file(path, text, reason)) return std::nullopt;
+    if (!is_valid_utf8(text)) {
+        reason = "stream did not contain valid UTF-8";
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string find_host_runtime_root() {
+    std::optional<fs::path> executable;
+    if (auto own = own_executable_path()) executable = path_from_text(*own);
+    std::optional<fs::path> current;
+    std::error_code error;
+    fs::path here = fs::current_path(error);
+    if (!error) current = here;
+    if (auto root = find_runtime_root(runtime_root_candidates(executable, current))) {
+        return text_from_path(*root);
+    }
+    return current ? text_from_path(*current) : std::string();
+}
+
+// Relays one captured stream: lossy text without trailing white space, one line.
+void relay(const std::string& bytes, std::ostream& stream) {
+    if (bytes.empty()) return;
+    std::string text = lossy_utf8(bytes);
+    stream << trim_end_whitespace(text) << '\n';
+    stream.flush();
+}
+
+// Compiles the merged file; 0 when GCC succeeded, else the exit code.
+int compile(const NativePlatform& platform, const NativeNames& names, std::ostream& out,
+            std::ostream& err) {
+    ProcessSpec gcc;
+    gcc.program = find_gcc(platform);
+    gcc.search_path = gcc.program == "gcc";
+    gcc.arguments =
+        gcc_arguments(platform, find_host_runtime_root(), names.gcc_output, names.merged_c);
+    gcc.environment_change = gcc_environment(platform, gcc.program, environment_variable("PATH"));
+    ProcessResult result = run_process(gcc);
+    if (!result.started) {
+        err << kGccMissing << ": " << result.error << '\n';
+        return 101;
+    }
+    if (result.exit_code != 0) {
+        err << "C compilation failed:\n" << lossy_utf8(result.standard_error) << '\n';
+        return 1;
+    }
+    out << "Compiled: " << names.executable << '\n';
+    out.flush();
+    return 0;
+}
+
+int run_program(const NativeNames& names, std::ostream& out, std::ostream& err) {
+    ProcessSpec program;
+    std::error_code error;
+    fs::path absolute = fs::absolute(path_from_text(names.executable), error);
+    program.program = error ? names.executable : text_from_path(absolute);
+    ProcessResult result = run_process(program);
+    if (!result.started) {
+        err << "Failed to run " << names.executable << ": " << result.error << '\n';
+        return 1;
+    }
+    relay(result.standard_output, out);
+    relay(result.standard_error, err);
+    return result.exit_code;
+}
+
+}  // namespace
+
+const NativePlatform& windows_native_platform() {
+    static const NativePlatform platform{
+        ".exe",
+        '\\',
+        ';',
+        {R"(C:\msys64\mingw64\bin\gcc.exe)", R"(C:\msys64\ucrt64\bin\gcc.exe)",
+         R"(C:\mingw64\bin\gcc.exe)"},
+        {"-mconsole", "-lws2_32", "-lgdi32", "-luser32", "-lmsimg32"},
+    };
+    return platform;
+}
+
+const NativePlatform& linux_native_platform() {
+    static const NativePlatform platform{"", '/', ':', {}, {"-lm", "-lpthread"}};
+    return platform;
+}
+
+NativeNames native_names(const NativePlatform& platform, const std::string& base_path,
+                         const std::string& input_path) {
+    NativeNames names;
+    names.gcc_output = base_path;
+    // A source named like its executable would be overwritten by GCC.
+    if (same_path(base_path + platform.executable_suffix, input_path)) {
+        names.gcc_output = base_path + ".out";
+    }
+    names.executable = names.gcc_output + platform.executable_suffix;
+    names.merged_c = remove_all(base_path, platform.executable_suffix) + ".merged.c";
+    names.main_c = text_from_path(path_from_text(base_path).filename()) + ".c";
+    return names;
+}
+
+std::vector<fs::path> runtime_root_candidates(const std::optional<fs::path>& executable,
+                                              const std::optional<fs::path>& current_directory) {
+    std::vector<fs::path> candidates;
+    std::optional<fs::path> directory = executable ? parent_of(*executable) : std::nullopt;
+    for (int level = 0; level < 3 && directory; ++level) {
+        candidates.push_back(*directory);
+        directory = parent_of(*directory);
+    }
+    if (current_directory) {
+        candidates.push_back(*current_directory);
+        candidates.push_back(*current_directory / "vyr-bootstrap");
+    }
+    return candidates;
+}
+
+std::optional<fs::path> find_runtime_root(const std::vector<fs::path>& candidates) {
+    for (const fs::path& candidate : candidates) {
+        for (const RootMarker& marker : kRootMarkers) {
+            fs::path probe = candidate;
+            for (const char* piece : marker.pieces) {
+                if (piece != nullptr) probe /= piece;
+            }
+            if (!entry_exists(probe)) continue;
+            return marker.root_is_bootstrap ? candidate / "vyr-bootstrap" : candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> runtime_source_paths(const std::string& root) {
+    std::vector<std::string> paths;
+    for (const char* source : kRuntimeSources) {
+        paths.push_back(text_from_path(path_from_text(root) / source));
+    }
+    return paths;
+}
+
+bool c_file_order_less(const std::string& main_c, const std::string& a, const std::string& b) {
+    bool a_main = same_path(a, main_c);
+    bool b_main = same_path(b, main_c);
+    if (a_main != b_main) return b_main;
+    return !a_main && a < b;
+}
+
+std::vector<std::string> order_c_files(std::vector<std::string> paths, const std::string& main_c) {
+    std::stable_sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+        return c_file_order_less(main_c, a, b);
+    });
+    return paths;
+}
+
+std::string merge_c_texts(const std::vector<std::string>& texts) {
+    std::vector<std::string_view> includes;
+    std::unordered_set<std::string_view> seen;
+    std::string body;
+    for (const std::string& text : texts) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            size_t next = end == std::string::npos ? text.size() : end + 1;
+            if (end == std::string::npos) end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            if (end != text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.starts_with(kIncludePrefix)) {
+                if (seen.insert(line).second) includes.push_back(line);
+            } else {
+                body.append(line);
+                body += '\n';
+            }
+            start = next;
+        }
+    }
+    std::string merged;
+    for (std::string_view line : includes) {
+        merged.append(line);
+        merged += '\n';
+    }
+    return merged + body;
+}
+
+std::string find_gcc(const NativePlatform& platform) {
+    for (const std::string& location : platform.gcc_locations) {
+        if (entry_exists(path_from_text(location))) return location;
+    }
+    return "gcc";
+}
+
+std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std::string& root,
+                                       const std::string& gcc_output, const std::string& merged_c) {
+    std::vector<std::string> arguments = {
+        "-I.",      "-I" + root, "-I" + root + "/runtime", "-I" + root + "/include", "-o",
+        gcc_output, merged_c};
+    fs::path root_path = path_from_text(root);
+    for (const auto& archive : kRuntimeArchives) {
+        fs::path probe = root_path / archive[0];
+        if (archive[1] != nullptr) probe /= archive[1];
+        if (entry_exists(probe)) {
+            arguments.push_back(text_from_path(probe));
+            arguments.insert(arguments.end(), platform.link_flags.begin(),
+                             platform.link_flags.end());
+            return arguments;
+        }
+    }
+    for (const std::string& source : runtime_source_paths(root)) {
+        if (entry_exists(path_from_text(source))) arguments.push_back(source);
+    }
+    arguments.insert(arguments.end(), platform.link_flags.begin(), platform.link_flags.end());
+    return arguments;
+}
+
+std::optional<EnvironmentChange> gcc_environment(const NativePlatform& platform,
+                                                 const std::string& gcc,
+                                                 const std::optional<std::string>& path_value) {
+    const auto& fixed = platform.gcc_locations;
+    if (std::find(fixed.begin(), fixed.end(), gcc) == fixed.end()) return std::nullopt;
+    std::string bin = directory_text(gcc);
+    std::string lib = directory_text(bin) + platform.path_separator + "lib";
+    const char list = platform.path_list_separator;
+    return EnvironmentChange{"PATH", bin + list + lib + list + path_value.value_or("")};
+}
+
+int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::ostream& err) {
+    const NativePlatform& platform = host_native_platform();
+    NativeNames names = native_names(platform, request.base_path, request.input_path);
+    std::vector<std::string> texts;
+    for (const std::string& path : order_c_files(request.c_file_paths, names.main_c)) {
+        std::string reason;
+        std::optional<std::string> text = read_text(path, reason);
+        if (!text) {
+            err << "Could not read " << path << ": " << reason << '\n';
+            return 1;
+        }
+        texts.push_back(std::move(*text));
+    }
+    std::string reason;
+    if (!write_file(names.merged_c, merge_c_texts(texts), reason)) {
+        err << "Could not write " << names.merged_c << ": " << reason << '\n';
+        return 1;
+    }
+    if (int code = compile(platform, names, out, err); code != 0) return code;
+    return request.run ? run_program(names, out, err) : 0;
+}
+
+void build_native_executable(const std::string& base_path,
+                             const std::vector<std::string>& c_file_paths, bool run,
+                             const std::string& input_path) {
+    int code = run_native_build({base_path, input_path, c_file_paths, run}, std::cout, std::cerr);
+    std::cout.flush();
+    std::cerr.flush();
+    if (code != 0) std::exit(code);
+}
+
+}  // namespace vyr::driver

@@ -1,0 +1,189 @@
+// The single-file pipeline's phases, in order.
+#include "driver/pipeline.h"
+
+#include <iostream>
+
+#include "codegen/c_generator.h"
+#include "driver/declaration_table.h"
+#include "driver/text_file.h"
+#include "front/parser.h"
+#include "sema/closure_analysis.h"
+#include "sema/match_lint.h"
+#include "sema/monomorphiser.h"
+#include "sema/region_pass.h"
+#include "sema/type_checker.h"
+
+namespace vyr::driver {
+namespace {
+
+// ---- Progress lines, written only with `verbose`.
+constexpr const char* parsed_line = "  Parsing completed successfully";
+constexpr const char* check_line = "Phase 2: Type checking...";
+constexpr const char* checked_line = "  Type checking completed successfully";
+constexpr const char* mono_line = "Phase 3: Monomorphising generics...";
+constexpr const char* no_generics_line = "  No generic functions found, skipping";
+constexpr const char* mono_done_line = "  Monomorphisation completed";
+constexpr const char* region_line = "Phase 4: Region analysis...";
+constexpr const char* region_done_line = "  Region analysis completed";
+constexpr const char* optimize_line = "Phase 5: Optimizing...";
+constexpr const char* optimized_line = "  Optimization completed";
+constexpr const char* codegen_line = "Phase 6: Code generation...";
+constexpr const char* codegen_done_line = "  Code generation completed";
+
+// Diagnostics of the pipeline are placed at the start of the file.
+SourceLocation file_start(const std::string& file_name) {
+    return {file_name, 1, 1, 1};
+}
+
+// Calls `visit` with the body of every Function item and of every Function
+// method of an Impl item, in order.
+template <class Visit>
+void for_each_function_body(const std::vector<front::Item>& items, Visit visit) {
+    for (const front::Item& item : items) {
+        if (const auto* function = item.get_if<front::Item::Function>()) visit(function->body);
+        if (const auto* impl = item.get_if<front::Item::Impl>()) {
+            for (const front::Item& method : impl->methods) {
+                if (const auto* m = method.get_if<front::Item::Function>()) visit(m->body);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CompilerPipeline::CompilerPipeline(std::string file_name, std::string source, std::string c_path)
+    : file_name(std::move(file_name)),
+      source(std::move(source)),
+      c_path(std::move(c_path)),
+      bag(this->file_name, this->source),
+      err(&std::cerr) {}
+
+void CompilerPipeline::progress(const char* line, bool green) {
+    if (!verbose) return;
+    if (green) {
+        *err << "\x1b[32m" << line << "\x1b[0m\n";
+    } else {
+        *err << line << "\n";
+    }
+}
+
+PipelineResult CompilerPipeline::run() {
+    if (!parse() || !check()) return fail();
+    monomorphise();
+    place_regions();
+    if (verbose && optimize) {
+        progress(optimize_line);
+        progress(optimized_line, true);
+    }
+    std::string c_text = generate();
+    if (bag.error_count != 0) return fail();
+    if (bag.warning_count != 0) bag.print(*err);
+    return {true, std::move(c_text)};
+}
+
+PipelineResult CompilerPipeline::fail() {
+    bag.print(*err);
+    return {false, std::string()};
+}
+
+// Phase 1. The parser prints each error at once; the bag only records that
+// parsing failed.
+bool CompilerPipeline::parse() {
+    front::ParseDiagnostics diagnostics;
+    diagnostics.set_output(err);
+    diagnostics.add_file(file_name, source);
+    front::Parser parser(source, diagnostics);
+    std::vector<front::Item> parsed = parser.parse_program();
+    if (parser.had_error) {
+        bag.error(file_start(file_name), codes::ParseErrors,
+                  "Parse errors prevent further compilation");
+        return false;
+    }
+    items = std::move(parsed);
+    progress(parsed_line, true);
+    return true;
+}
+
+// Phase 2, on a copy of the items: the checker may extend the table, and
+// nothing of this phase changes `items`.
+bool CompilerPipeline::check() {
+    progress(check_line);
+    std::vector<front::Item> copy = *items;
+    DeclarationTable table;
+    register_program_declarations(table, copy);
+    sema::TypeChecker checker(table);
+    if (std::optional<std::string> message = checker.check_program(copy)) {
+        bag.error(file_start(file_name), codes::TypeError, *message);
+        return false;
+    }
+    for (const front::Item& item : copy) sema::check_match_arms(bag, item);
+    sema::ClosureAnalyzer analyzer;
+    for (const front::Item& item : copy) sema::collect_closures(analyzer, item);
+    if (bag.error_count != 0) return false;
+    progress(checked_line, true);
+    std::size_t heap_closures = 0;
+    for (const sema::ClosureRecord& record : analyzer.records) heap_closures += record.needs_heap;
+    if (verbose && heap_closures != 0) {
+        *err << "  " << heap_closures << " closures require heap allocation (ARC)\n";
+    }
+    return true;
+}
+
+// Phase 3: instances of generic functions for calls with explicit type
+// arguments, appended after the source's items. Call sites are not rewritten.
+void CompilerPipeline::monomorphise() {
+    progress(mono_line);
+    std::size_t generic_count = 0;
+    for (const front::Item& item : *items) {
+        const auto* function = item.get_if<front::Item::Function>();
+        if (function && !function->generics.empty()) ++generic_count;
+    }
+    if (generic_count == 0) {
+        progress(no_generics_line);
+        return;
+    }
+    std::vector<sema::InstantiationRequest> requests;
+    for_each_function_body(
+        *items, [&](const front::Expr& body) { sema::collect_instantiations(body, requests); });
+    sema::Monomorphizer monomorphizer;
+    for (const sema::InstantiationRequest& request : requests) {
+        sema::instantiate_generic(monomorphizer, request.name, request.type_args, *items);
+    }
+    if (verbose) {
+        *err << "  " << generic_count << " generic functions found, "
+             << monomorphizer.instances.size() << " instantiations\n";
+    }
+    std::vector<front::Item> expanded = *items;
+    for (const sema::GenericInstance& instance : monomorphizer.instances) {
+        expanded.push_back(instance.instance);
+    }
+    items = std::move(expanded);
+    progress(mono_done_line, true);
+}
+
+// Phase 4: every top-level function gets its arena.
+void CompilerPipeline::place_regions() {
+    progress(region_line);
+    items = sema::analyze_regions(*items);
+    progress(region_done_line, true);
+}
+
+// Phase 6: the C file at `c_path`, read back as the result text. A file that
+// was written but cannot be read back gives an empty text.
+std::string CompilerPipeline::generate() {
+    progress(codegen_line);
+    const std::vector<front::Item> copy = *items;
+    codegen::generate_c_file(copy, c_path, std::string());
+    std::string c_text, reason;
+    if (!read_file(c_path, c_text, reason)) c_text.clear();
+    progress(codegen_done_line, true);
+    return c_text;
+}
+
+PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
+                                   const std::string& c_path) {
+    CompilerPipeline pipeline(file_name, source, c_path);
+    return pipeline.run();
+}
+
+}  // namespace vyr::driver

@@ -1,0 +1,62 @@
+// The single-file pipeline: every phase of the compiler over one source file
+// and its items alone, with the findings collected in a DiagnosticBag.
+//
+// Phases: 1 parsing, 2 type checking with the match lint and the closure
+// analysis, 3 monomorphisation, 4 regions, 5 optimisation (nothing but its
+// progress lines), 6 code generation. Imported modules are never loaded: an
+// import only makes its last segment known as an opaque name. The entry runs
+// this road when the project build fails.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "front/ast.h"
+
+namespace vyr::driver {
+
+// The result: success and the C translation unit; the text is empty on
+// failure.
+struct PipelineResult {
+    bool success = false;
+    std::string c_text;
+};
+
+// The state of one run.
+struct CompilerPipeline {
+    // `c_path` is where phase 6 writes the C file: the invocation's output
+    // path, so that the pipeline writes no file the user did not name.
+    CompilerPipeline(std::string file_name, std::string source, std::string c_path);
+
+    // Runs the phases; prints the parse errors, the bag (when it has
+    // findings) and, with `verbose`, the progress lines to `err`.
+    PipelineResult run();
+
+    std::string file_name;
+    std::string source;
+    std::string c_path;
+    DiagnosticBag bag;
+    std::optional<std::vector<front::Item>> items;  // set once parsing succeeded
+    bool optimize = true;                           // allows phase 5's lines
+    bool verbose = false;                           // nothing in the toolchain sets it
+    std::ostream* err;                              // standard error unless redirected
+
+  private:
+    bool parse();
+    bool check();
+    void monomorphise();
+    void place_regions();
+    std::string generate();
+    PipelineResult fail();
+    void progress(const char* line, bool green = false);
+};
+
+// Runs the pipeline over `source`, named `file_name`, writing its C file at
+// `c_path`.
+PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
+                                   const std::string& c_path);
+
+}  // namespace vyr::driver

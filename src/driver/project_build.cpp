@@ -1,0 +1,269 @@
+// The project build's steps: read and parse the main file, load its imports,
+// fill the declaration table, type-check, then hit or miss the build cache.
+//
+// Every order that reaches a file is fixed: modules merge, register and get
+// their C files in name order; the fingerprint's parts follow load order.
+#include "driver/project_build.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "codegen/c_generator.h"
+#include "driver/build_cache.h"
+#include "driver/declaration_table.h"
+#include "driver/module_loader.h"
+#include "driver/module_prototypes.h"
+#include "driver/native_text.h"
+#include "driver/text_file.h"
+#include "sema/type_checker.h"
+
+namespace vyr::driver {
+namespace fs = std::filesystem;
+namespace {
+
+using front::Item;
+
+// One checker per check: it keeps the scopes and soft errors of its run.
+std::optional<std::string> type_check(DeclarationTable& table, const std::vector<Item>& items) {
+    return sema::TypeChecker(table).check_program(items);
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string trimmed(std::string text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && is_space(text[begin])) ++begin;
+    while (end > begin && is_space(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// The name an import item requests: its path without "*" segments, dotted.
+std::string import_name(const Item::Import& import) {
+    std::string name;
+    for (const std::string& segment : import.path) {
+        if (segment == "*") continue;
+        if (!name.empty()) name += ".";
+        name += segment;
+    }
+    return name;
+}
+
+class ProjectBuild {
+  public:
+    ProjectBuild(const std::string& source_path, const ProjectBuildSettings& settings)
+        : settings_(settings),
+          source_path_(source_path),
+          names_(cache_paths(source_path)),
+          loader_(loader_directory(settings), *settings.err) {
+        if (settings.roots) loader_.roots = *settings.roots;
+        fs::path source = resolve(source_path);
+        loader_.roots.insert(loader_.roots.begin(), source.parent_path());
+        loader_.set_main_file(source);
+    }
+
+    ProjectBuildResult run();
+
+  private:
+    static std::optional<fs::path> loader_directory(const ProjectBuildSettings& settings);
+    std::string resolve(const std::string& path) const;
+    bool read_and_parse();
+    void load_imports();
+    bool check();
+    std::string program_fingerprint();
+    bool cache_hits(const std::string& fingerprint, std::string& main_text);
+    ProjectBuildResult generate(const std::string& fingerprint);
+    ProjectBuildResult fail();
+    void forget_fingerprint();
+    std::vector<const LoadedModule*> modules_by_name() const;
+    bool gets_c_file(const LoadedModule& module) const;
+
+    const ProjectBuildSettings& settings_;
+    std::string source_path_;
+    CachePaths names_;
+    ModuleLoader loader_;
+    std::vector<Item> items_;
+    DeclarationTable table_;
+    std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
+};
+
+std::optional<fs::path> ProjectBuild::loader_directory(const ProjectBuildSettings& settings) {
+    std::error_code error;
+    fs::path cwd = fs::current_path(error);
+    if (error) return std::nullopt;
+    return settings.working_directory.empty() ? cwd : cwd / settings.working_directory;
+}
+
+// Paths stay as given when building in the process's current directory, so
+// messages quote them as the user wrote them.
+std::string ProjectBuild::resolve(const std::string& path) const {
+    if (settings_.working_directory.empty()) return path;
+    return text_from_path(settings_.working_directory / path_from_text(path));
+}
+
+ProjectBuildResult ProjectBuild::run() {
+    if (!read_and_parse()) return fail();
+    load_imports();
+    register_program_declarations(table_, items_);
+    for (const auto& [name, index] : loader_.names()) {
+        merge_module_declarations(table_, name, loader_.modules()[index].declarations);
+    }
+    if (!check()) return fail();
+    std::error_code ignored;
+    fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
+    std::string fingerprint = program_fingerprint();
+    std::string main_text;
+    if (!cache_hits(fingerprint, main_text)) return generate(fingerprint);
+    ProjectBuildResult result;
+    result.success = true;
+    result.c_files[names_.main_c] = std::move(main_text);
+    for (const LoadedModule* module : modules_by_name()) {
+        if (gets_c_file(*module)) result.c_files[module_c_file(module->name)] = "";
+    }
+    return result;
+}
+
+bool ProjectBuild::read_and_parse() {
+    std::string text, reason;
+    if (!read_source_text(path_from_text(resolve(source_path_)), text, reason)) {
+        *settings_.err << "Cannot read " << source_path_ << ": " << reason << "\n";
+        return false;
+    }
+    bool had_error = false;
+    items_ = parse_source(source_path_, text, *settings_.err, had_error);
+    if (!had_error) return true;
+    *settings_.err << "Parse errors in " << source_path_ << "\n";
+    return false;
+}
+
+void ProjectBuild::load_imports() {
+    for (const Item& item : items_) {
+        const auto* import = item.get_if<Item::Import>();
+        if (!import) continue;
+        std::string name = import_name(*import);
+        if (name.empty()) continue;
+        if (LoadError error = loader_.load_module(name)) {
+            *settings_.err << "Warning: could not load " << name << ": " << *error
+                           << " (type errors may follow)\n";
+        }
+    }
+}
+
+bool ProjectBuild::check() {
+    if (loader_.modules().size() > kMaxTypeCheckedModules) return true;
+    std::optional<std::string> error = type_check(table_, items_);
+    if (!error) return true;
+    *settings_.out << "Type error in " << source_path_ << ": " << *error << "\n";
+    return false;
+}
+
+// The main file's fingerprint, then each module's in load order.
+std::string ProjectBuild::program_fingerprint() {
+    std::string fingerprint = fingerprint_file(resolve(source_path_));
+    for (const LoadedModule& module : loader_.modules()) {
+        module_fingerprints_.push_back(fingerprint_file(text_from_path(module.path)));
+        fingerprint += module_fingerprints_.back();
+    }
+    return fingerprint;
+}
+
+// A hit needs the stored fingerprint, the main C file (read into main_text)
+// and every module C file with a marker written for this very program.
+bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_text) {
+    std::string stored, reason;
+    if (!read_file(resolve(names_.main_hash), stored, reason)) stored.clear();
+    if (trimmed(stored) != fingerprint) return false;
+    if (!read_file(resolve(names_.main_c), main_text, reason)) return false;
+    const std::vector<LoadedModule>& modules = loader_.modules();
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (!gets_c_file(modules[i])) continue;
+        std::string marker;
+        std::error_code error;
+        if (!fs::exists(path_from_text(resolve(module_c_file(modules[i].name))), error) ||
+            !read_file(resolve(module_marker_file(modules[i].name)), marker, reason) ||
+            marker != module_marker(module_fingerprints_[i], fingerprint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stored fingerprint goes first, so a build that ends half-way leaves
+// no hit behind.
+ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
+    forget_fingerprint();
+    const std::vector<const LoadedModule*> modules = modules_by_name();
+    for (const LoadedModule* module : modules) {
+        if (!module->items.empty()) codegen::register_signatures(module->items);
+    }
+    codegen::register_signatures(items_);
+    codegen::import_fn_c_return_types(table_);
+    codegen::import_fn_return_types(table_);
+    codegen::import_struct_defs(table_);
+    codegen::import_enum_defs(table_);
+
+    ProjectBuildResult result;
+    std::string reason;
+    for (const LoadedModule* module : modules) {
+        if (!gets_c_file(*module)) continue;
+        std::error_code ignored;
+        fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
+        std::string prototypes;
+        emit_module_prototypes(module->items, prototypes);
+        std::string c_file = module_c_file(module->name);
+        codegen::generate_c_file(module->items, resolve(c_file), prototypes);
+        std::size_t index = static_cast<std::size_t>(module - loader_.modules().data());
+        write_file(resolve(module_marker_file(module->name)),
+                   module_marker(module_fingerprints_[index], fingerprint), reason);
+        result.c_files[c_file] = "";
+    }
+    std::string prototypes;
+    emit_module_prototypes(items_, prototypes);
+    codegen::generate_c_file(items_, resolve(names_.main_c), prototypes);
+    std::string main_text;
+    if (!read_file(resolve(names_.main_c), main_text, reason)) main_text.clear();
+    result.c_files[names_.main_c] = std::move(main_text);
+    write_file(resolve(names_.main_hash), fingerprint, reason);
+    result.success = true;
+    return result;
+}
+
+// After a failure the entry compiles the main file alone and writes its C
+// file where the main C file lies; the stored fingerprint must not make that
+// file a hit later.
+ProjectBuildResult ProjectBuild::fail() {
+    forget_fingerprint();
+    return {};
+}
+
+void ProjectBuild::forget_fingerprint() {
+    std::error_code ignored;
+    fs::remove(path_from_text(resolve(names_.main_hash)), ignored);
+}
+
+std::vector<const LoadedModule*> ProjectBuild::modules_by_name() const {
+    std::vector<const LoadedModule*> modules;
+    for (const LoadedModule& module : loader_.modules()) modules.push_back(&module);
+    std::sort(modules.begin(), modules.end(),
+              [](const LoadedModule* a, const LoadedModule* b) { return a->name < b->name; });
+    return modules;
+}
+
+bool ProjectBuild::gets_c_file(const LoadedModule& module) const {
+    return !module.items.empty() && !is_builtin_module(module.name);
+}
+
+}  // namespace
+
+ProjectBuildResult build_project(const std::string& source_path) {
+    return build_project(source_path, ProjectBuildSettings{});
+}
+
+ProjectBuildResult build_project(const std::string& source_path,
+                                 const ProjectBuildSettings& settings) {
+    ProjectBuild build(source_path, settings);
+    return build.run();
+}
+
+}  // namespace vyr::driver

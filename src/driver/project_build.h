@@ -1,0 +1,51 @@
+// The project build: the toolchain's first road for every command that
+// compiles a file. It reads and parses the main source, loads every module
+// it imports, fills the declaration table, type-checks the main program when
+// at most five modules were loaded, and then either reuses the C files of an
+// earlier build (the build cache, build_cache.h) or writes one C file per
+// imported module into ".vyr_cache" and "{stem}.c" for the main program.
+//
+// On failure (an unreadable or unparsable main file, a type error) it prints
+// its findings and reports success false; the entry then falls back on the
+// single-file pipeline. A failure leaves no file behind.
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyr::driver {
+
+struct ProjectBuildResult {
+    // The C files to compile, by path relative to the working directory: the
+    // main C file with its text, each module C file with the empty text.
+    // Empty when success is false.
+    std::map<std::string, std::string> c_files;
+    bool success = false;
+};
+
+struct ProjectBuildSettings {
+    // Relative paths (the source path, ".vyr_cache", the main C file) are
+    // taken from here; empty means the process's current directory.
+    std::filesystem::path working_directory;
+    // The module loader's search roots before the source's own directory is
+    // put in front; nullopt gives the roots of the working directory.
+    std::optional<std::vector<std::filesystem::path>> roots;
+    std::ostream* out = &std::cout;  // "Type error in {}: {}"
+    std::ostream* err = &std::cerr;  // failures, warnings, parse errors
+};
+
+// Builds the program whose main source is `source_path` (the text the command
+// line holds), in the current directory. Ends the process only where the C
+// generator does (a C file that cannot be written).
+ProjectBuildResult build_project(const std::string& source_path);
+ProjectBuildResult build_project(const std::string& source_path,
+                                 const ProjectBuildSettings& settings);
+
+// Programs that load more modules than this are not type-checked here.
+inline constexpr std::size_t kMaxTypeCheckedModules = 5;
+
+}  // namespace vyr::driver

@@ -1,0 +1,95 @@
+// Whole-file reading and writing over the platform's open_file.
+#include "driver/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace vyr::driver {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string system_reason() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+bool read_file(const std::string& path, std::string& contents, std::string& reason) {
+    errno = 0;
+    FileHandle file(open_file(path, "rb"));
+    if (!file) {
+        reason = system_reason();
+        return false;
+    }
+    contents.clear();
+    char buffer[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        contents.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        reason = system_reason();
+        return false;
+    }
+    return true;
+}
+
+bool write_file(const std::string& path, std::string_view contents, std::string& reason) {
+    errno = 0;
+    std::FILE* raw = open_file(path, "wb");
+    if (!raw) {
+        reason = system_reason();
+        return false;
+    }
+    bool written = std::fwrite(contents.data(), 1, contents.size(), raw) == contents.size();
+    if (!written) reason = system_reason();
+    // A failed close can still lose buffered bytes, so it counts as a failure.
+    if (std::fclose(raw) != 0 && written) {
+        reason = system_reason();
+        written = false;
+    }
+    return written;
+}
+
+// Decodes sequence by sequence; the lead byte fixes the length and the
+// allowed range of the second byte (which rules out overlong forms,
+// surrogates and values above U+10FFFF).
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (length > text.size() - i) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            unsigned char byte = static_cast<unsigned char>(text[i + k]);
+            unsigned char min = k == 1 ? low : 0x80;
+            unsigned char max = k == 1 ? high : 0xBF;
+            if (byte < min || byte > max) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace vyr::driver

@@ -1,0 +1,77 @@
+// toolchain_main: the command line, then the project road or the single-file
+// road, then the native build.
+#include "driver/toolchain.h"
+
+#include <iostream>
+
+#include "driver/build_cache.h"
+#include "driver/cli.h"
+#include "driver/native_build.h"
+#include "driver/pipeline.h"
+#include "driver/project_build.h"
+
+namespace vyr::driver {
+namespace {
+
+int build_native(const Invocation& invocation, const std::vector<std::string>& c_file_paths) {
+    NativeBuildRequest request;
+    request.base_path = child_safe_path(invocation.base_path);
+    request.input_path = invocation.input_path;
+    for (const std::string& path : c_file_paths) {
+        request.c_file_paths.push_back(child_safe_path(path));
+    }
+    request.run = invocation.run;
+    return run_native_build(request, std::cout, std::cerr);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
+bool is_module_without_main(std::string_view source) {
+    std::string_view rest = source;
+    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+    return rest.starts_with("module ") && source.find("fn main") == std::string_view::npos;
+}
+
+std::string child_safe_path(const std::string& path) {
+    return path.starts_with("-") ? "./" + path : path;
+}
+
+int toolchain_main(const std::vector<std::string>& arguments) {
+    InvocationOutcome outcome = read_invocation(arguments, std::cout, std::cerr);
+    if (!outcome.invocation) return outcome.exit_code;
+    const Invocation& invocation = *outcome.invocation;
+
+    ProjectBuildResult project = build_project(invocation.input_path);
+    if (project.success) {
+        // A module without an entry function is compiled to C only, on this
+        // road as on the single-file road: linking it would fail for want of
+        // a main function.
+        if (is_module_without_main(invocation.source)) {
+            std::cout << "Compiled module: " << cache_paths(invocation.input_path).main_c << "\n";
+            return 0;
+        }
+        std::vector<std::string> c_file_paths;
+        for (const auto& [path, text] : project.c_files) c_file_paths.push_back(path);
+        return build_native(invocation, c_file_paths);
+    }
+
+    PipelineResult result =
+        compile_single_file(invocation.source, invocation.input_path, invocation.output_path);
+    if (!result.success) {
+        std::cerr << "Compilation failed.\n";
+        return 1;
+    }
+    // The pipeline has written its C file at the output path itself; writing
+    // its text there again would empty the file when the read-back failed.
+    if (is_module_without_main(invocation.source)) {
+        std::cout << "Compiled module: " << invocation.output_path << "\n";
+        return 0;
+    }
+    return build_native(invocation, {invocation.output_path});
+}
+
+}  // namespace vyr::driver

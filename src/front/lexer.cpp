@@ -1,0 +1,392 @@
+// The lexer. lex_token looks at the first byte, picks a rule from a table,
+// and either skips (white space, comments: a loop, never a recursion) or reads
+// one token. Every failure is a result with an exact extent; the reader never
+// throws and keeps no state besides its position.
+#include "front/lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "front/token_utf8.h"
+
+namespace vyr::front {
+
+namespace {
+
+// What one rule did at a position: skipped text, read a token, or failed.
+enum class Status { Skip, Token, Failure };
+
+struct Scan {
+    Status status;
+    std::size_t end;  // offset just past the skipped text, token or failure
+    Token token;
+};
+
+Scan skip(std::size_t end) {
+    return {Status::Skip, end, Token()};
+}
+Scan token(std::size_t end, Token t) {
+    return {Status::Token, end, std::move(t)};
+}
+Scan failure(std::size_t end) {
+    return {Status::Failure, end, Token(TokenKind::Error)};
+}
+
+// The byte at `pos`, or 0 past the end. Only used where 0 selects no rule
+// that a NUL inside the text would select.
+char at(std::string_view src, std::size_t pos) {
+    return pos < src.size() ? src[pos] : '\0';
+}
+bool has(std::string_view src, std::size_t pos, char c) {
+    return pos < src.size() && src[pos] == c;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_word_char(char c) {
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+
+template <typename Pred>
+std::size_t run_end(std::string_view src, std::size_t pos, Pred pred) {
+    while (pos < src.size() && pred(src[pos])) ++pos;
+    return pos;
+}
+
+// ---- white space and comments ----
+
+Scan skip_white_space(std::string_view src, std::size_t pos) {
+    return skip(
+        run_end(src, pos, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }));
+}
+
+// "//" and "#!": up to the next line feed, which is then white space.
+Scan skip_line_comment(std::string_view src, std::size_t pos) {
+    std::size_t lf = src.find('\n', pos);
+    return skip(lf == std::string_view::npos ? src.size() : lf);
+}
+
+// "/*" ... "*/" without nesting. A "*" is taken together with the byte after
+// it, so "**/" does not close; a "*" as the very last byte is left to be read
+// as Star after the failure.
+Scan skip_block_comment(std::string_view src, std::size_t start) {
+    std::size_t i = start + 2;
+    while (i < src.size()) {
+        if (src[i] != '*') {
+            ++i;
+        } else if (i + 1 == src.size()) {
+            return failure(i);
+        } else if (src[i + 1] == '/') {
+            return skip(i + 2);
+        } else {
+            i += 2;
+        }
+    }
+    return failure(src.size());
+}
+
+Scan scan_slash(std::string_view src, std::size_t pos) {
+    switch (at(src, pos + 1)) {
+        case '/':
+            return skip_line_comment(src, pos);
+        case '*':
+            return skip_block_comment(src, pos);
+        case '=':
+            return token(pos + 2, TokenKind::SlashEquals);
+        default:
+            return token(pos + 1, TokenKind::Slash);
+    }
+}
+
+Scan scan_hash(std::string_view src, std::size_t pos) {
+    if (has(src, pos + 1, '!')) return skip_line_comment(src, pos);
+    return failure(pos + 1);
+}
+
+// ---- words ----
+
+Scan scan_word(std::string_view src, std::size_t pos) {
+    std::size_t end = run_end(src, pos, is_word_char);
+    std::string_view word = src.substr(pos, end - pos);
+    if (word == "_") return token(end, TokenKind::Underscore);
+    if (auto keyword = keyword_kind(word)) return token(end, *keyword);
+    return token(end, Token::ident(std::string(word)));
+}
+
+// ---- literals ----
+
+// A string literal; escapes are skipped over, never decoded.
+Scan scan_string(std::string_view src, std::size_t start) {
+    std::size_t i = start + 1;
+    while (i < src.size()) {
+        char c = src[i];
+        if (c == '"') {
+            return token(i + 1,
+                         Token::string_lit(std::string(src.substr(start + 1, i - start - 1))));
+        }
+        if (c == '\\') {
+            // The backslash itself is read next as an Error of one byte.
+            if (i + 1 == src.size() || src[i + 1] == '\n') return failure(i);
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return failure(src.size());
+}
+
+struct CharEscape {
+    char letter;
+    char32_t value;
+};
+
+// The only escapes a char or byte literal knows; anything else is taken by
+// its first character.
+constexpr CharEscape char_escapes[] = {
+    {'0', U'\0'}, {'n', U'\n'}, {'t', U'\t'}, {'\\', U'\\'}, {'\'', U'\''},
+};
+
+std::optional<char32_t> escape_value(char letter) {
+    for (const auto& e : char_escapes) {
+        if (e.letter == letter) return e.value;
+    }
+    return std::nullopt;
+}
+
+char32_t char_content_value(std::string_view content) {
+    if (content.size() == 2 && content[0] == '\\') {
+        if (auto v = escape_value(content[1])) return *v;
+    }
+    return decode_utf8(content, 0).value;
+}
+
+Scan scan_char(std::string_view src, std::size_t start) {
+    if (src.substr(start, 4) == "'\\''") return token(start + 4, Token::char_lit(U'\''));
+    if (start + 1 == src.size() || src[start + 1] == '\'') return failure(start + 1);
+    std::size_t close = src.find('\'', start + 2);
+    if (close == std::string_view::npos) return failure(src.size());
+    std::string_view content = src.substr(start + 1, close - start - 1);
+    return token(close + 1, Token::char_lit(char_content_value(content)));
+}
+
+// b'x' (four bytes) or b'\x' (five bytes, a known escape); anything else
+// leaves the "b" to the word rule.
+Scan scan_byte_or_word(std::string_view src, std::size_t pos) {
+    if (has(src, pos + 1, '\'')) {
+        if (has(src, pos + 2, '\\') && has(src, pos + 4, '\'')) {
+            if (auto v = escape_value(src[pos + 3])) {
+                return token(pos + 5, Token::byte_lit(static_cast<std::uint8_t>(*v)));
+            }
+        }
+        if (pos + 3 < src.size() && src[pos + 2] != '\'' && src[pos + 3] == '\'') {
+            return token(pos + 4, Token::byte_lit(static_cast<std::uint8_t>(src[pos + 2])));
+        }
+    }
+    return scan_word(src, pos);
+}
+
+bool opens_raw_string(std::string_view src, std::size_t pos) {
+    return has(src, pos + 1, '#') && has(src, pos + 2, '"');
+}
+
+// ---- numbers ----
+
+// digits "." digits is a FloatLit; anything else that starts with a digit is
+// an IntLit running over letters and digits.
+Scan scan_number(std::string_view src, std::size_t pos) {
+    std::size_t digits_end = run_end(src, pos, is_digit);
+    if (has(src, digits_end, '.') && is_digit(at(src, digits_end + 1))) {
+        std::size_t end = run_end(src, digits_end + 1, is_digit);
+        return token(end, Token::float_lit(float_literal_value(src.substr(pos, end - pos))));
+    }
+    std::size_t end = run_end(src, pos, [](char c) { return is_letter(c) || is_digit(c); });
+    return token(end, Token::int_lit(int_literal_value(src.substr(pos, end - pos))));
+}
+
+// ---- punctuation ----
+
+Scan scan_dot(std::string_view src, std::size_t pos) {
+    if (!has(src, pos + 1, '.')) return token(pos + 1, TokenKind::Dot);
+    if (has(src, pos + 2, '=')) return token(pos + 3, TokenKind::DotDotEq);
+    return token(pos + 2, TokenKind::DotDot);
+}
+
+// A one-character token and the two-character tokens that begin with it.
+struct PunctRule {
+    char first;
+    TokenKind single;
+    std::array<std::pair<char, TokenKind>, 2> pairs;
+};
+
+constexpr std::pair<char, TokenKind> none{'\0', TokenKind::Error};
+
+constexpr PunctRule punct_rules[] = {
+    {'!', TokenKind::Not, {{{'=', TokenKind::NotEq}, none}}},
+    {'%', TokenKind::Percent, {{{'=', TokenKind::PercentEquals}, none}}},
+    {'&', TokenKind::Ampersand, {{{'&', TokenKind::And}, none}}},
+    {'*', TokenKind::Star, {{{'=', TokenKind::StarEquals}, none}}},
+    {'+', TokenKind::Plus, {{{'=', TokenKind::PlusEquals}, none}}},
+    {'-', TokenKind::Minus, {{{'>', TokenKind::Arrow}, {'=', TokenKind::MinusEquals}}}},
+    {':', TokenKind::Colon, {{{':', TokenKind::PathSep}, none}}},
+    {'<', TokenKind::Lt, {{{'=', TokenKind::LtEq}, {'<', TokenKind::Shl}}}},
+    {'=', TokenKind::Equals, {{{'>', TokenKind::FatArrow}, {'=', TokenKind::EqEq}}}},
+    {'>', TokenKind::Gt, {{{'=', TokenKind::GtEq}, {'>', TokenKind::Shr}}}},
+    {'|', TokenKind::Pipe, {{{'|', TokenKind::Or}, none}}},
+    {'(', TokenKind::LParen, {{none, none}}},
+    {')', TokenKind::RParen, {{none, none}}},
+    {'{', TokenKind::LBrace, {{none, none}}},
+    {'}', TokenKind::RBrace, {{none, none}}},
+    {'[', TokenKind::LBracket, {{none, none}}},
+    {']', TokenKind::RBracket, {{none, none}}},
+    {',', TokenKind::Comma, {{none, none}}},
+    {';', TokenKind::Semicolon, {{none, none}}},
+    {'?', TokenKind::Question, {{none, none}}},
+    {'@', TokenKind::At, {{none, none}}},
+};
+
+Scan scan_punct(std::string_view src, std::size_t pos) {
+    for (const auto& rule : punct_rules) {
+        if (rule.first != src[pos]) continue;
+        for (const auto& [second, kind] : rule.pairs) {
+            if (kind != TokenKind::Error && has(src, pos + 1, second)) return token(pos + 2, kind);
+        }
+        return token(pos + 1, rule.single);
+    }
+    return failure(pos + 1);  // not reached: the rule table only sends the bytes above
+}
+
+// ---- dispatch ----
+
+enum class Rule : std::uint8_t {
+    Unknown,  // an Error of one character
+    WhiteSpace,
+    Slash,
+    Hash,
+    String,
+    Char,
+    ByteOrWord,
+    RawOrWord,
+    Word,
+    Number,
+    Dot,
+    Punct,
+};
+
+// The rule chosen by each possible first byte.
+constexpr std::array<Rule, 256> make_rule_table() {
+    std::array<Rule, 256> table{};
+    table.fill(Rule::Unknown);
+    for (char c : {' ', '\t', '\n', '\f'}) table[static_cast<unsigned char>(c)] = Rule::WhiteSpace;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = Rule::Word;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = Rule::Word;
+    table['_'] = Rule::Word;
+    table['b'] = Rule::ByteOrWord;
+    table['r'] = Rule::RawOrWord;
+    for (int c = '0'; c <= '9'; ++c) table[c] = Rule::Number;
+    table['/'] = Rule::Slash;
+    table['#'] = Rule::Hash;
+    table['"'] = Rule::String;
+    table['\''] = Rule::Char;
+    table['.'] = Rule::Dot;
+    for (char c : std::string_view("!%&*+-:<=>|(){}[],;?@")) {
+        table[static_cast<unsigned char>(c)] = Rule::Punct;
+    }
+    return table;
+}
+
+constexpr auto rule_table = make_rule_table();
+
+// Every rule but the raw string, which needs the reader's memory.
+Scan apply_rule(Rule rule, std::string_view src, std::size_t pos) {
+    switch (rule) {
+        case Rule::WhiteSpace:
+            return skip_white_space(src, pos);
+        case Rule::Slash:
+            return scan_slash(src, pos);
+        case Rule::Hash:
+            return scan_hash(src, pos);
+        case Rule::String:
+            return scan_string(src, pos);
+        case Rule::Char:
+            return scan_char(src, pos);
+        case Rule::ByteOrWord:
+            return scan_byte_or_word(src, pos);
+        case Rule::RawOrWord:
+        case Rule::Word:
+            return scan_word(src, pos);
+        case Rule::Number:
+            return scan_number(src, pos);
+        case Rule::Dot:
+            return scan_dot(src, pos);
+        case Rule::Punct:
+            return scan_punct(src, pos);
+        case Rule::Unknown:
+            break;
+    }
+    return failure(pos + utf8_char_extent(src, pos));
+}
+
+// r#"..."#. An opening delimiter without a closing one fails over its three
+// bytes only, so at every "r#\"" of a long malformed text the search would
+// run over the whole rest again. `absent_from` remembers the first offset from
+// which no closing delimiter exists (a fact about the text, not about earlier
+// tokens), which keeps the lexer linear without changing any result.
+Scan scan_raw_string(std::string_view src, std::size_t pos, std::uint64_t& absent_from) {
+    std::size_t body = pos + 3;
+    std::size_t close = body >= absent_from ? std::string_view::npos : src.find("\"#", body);
+    if (close == std::string_view::npos) {
+        absent_from = std::min<std::uint64_t>(absent_from, body);
+        return failure(body);
+    }
+    return token(close + 2, Token::raw_string_lit(std::string(src.substr(body, close - body))));
+}
+
+}  // namespace
+
+void TokenReader::lex_token() {
+    const std::size_t size = source.size();
+    std::size_t pos = std::min<std::uint64_t>(token_end, size);
+    for (;;) {  // skipping loops here: comments and blanks never deepen the stack
+        token_start = pos;
+        if (pos >= size) {
+            token_end = size;
+            result = LexResult{};
+            return;
+        }
+        Rule rule = rule_table[static_cast<unsigned char>(source[pos])];
+        Scan scan = rule == Rule::RawOrWord && opens_raw_string(source, pos)
+                        ? scan_raw_string(source, pos, raw_close_absent_from_)
+                        : apply_rule(rule, source, pos);
+        pos = scan.end;
+        if (scan.status != Status::Skip) {
+            token_end = pos;
+            bool failed = scan.status == Status::Failure;
+            result.status = failed ? LexStatus::Failure : LexStatus::Token;
+            result.token = std::move(scan.token);
+            return;
+        }
+    }
+}
+
+std::optional<Token> TokenReader::next_token() {
+    token_start = token_end;
+    lex_token();
+    if (result.status == LexStatus::EndOfInput) return std::nullopt;
+    return result.token;
+}
+
+std::vector<SpannedToken> lex_all(std::string_view source) {
+    std::vector<SpannedToken> tokens;
+    TokenReader reader(source);
+    while (auto token = reader.next_token()) {
+        tokens.push_back(SpannedToken{std::move(*token), reader.span()});
+    }
+    return tokens;
+}
+
+}  // namespace vyr::front

@@ -1,0 +1,249 @@
+// Statements and blocks: the statement loop of a block body, the statement
+// forms that begin with a keyword, and the assignments recognised on an
+// expression statement.
+#include <optional>
+#include <utility>
+
+#include "front/parser.h"
+
+namespace vyr::front {
+
+namespace {
+
+// The compound assignment operators and the BinOp each stands for.
+std::optional<BinOp> compound_op(const std::optional<Token>& token) {
+    if (!token) return std::nullopt;
+    switch (token->kind) {
+        case TokenKind::PlusEquals:
+            return BinOp::Add;
+        case TokenKind::MinusEquals:
+            return BinOp::Sub;
+        case TokenKind::StarEquals:
+            return BinOp::Mul;
+        case TokenKind::SlashEquals:
+            return BinOp::Div;
+        case TokenKind::PercentEquals:
+            return BinOp::Mod;
+        default:
+            return std::nullopt;
+    }
+}
+
+Stmt expr_stmt(Expr expr) {
+    return Stmt::Expr{std::move(expr)};
+}
+
+Expr binary(Expr left, BinOp op, Expr right) {
+    return Expr::Binary{make_box(std::move(left)), op, make_box(std::move(right))};
+}
+
+// The assignments of an expression statement, built once the value is read.
+// A compound operator reads the target again on the right: `x op= v` is
+// `x = x op v`, with a deep copy of the target's parts.
+Stmt make_name_assignment(const std::string& name, std::optional<BinOp> op, Box<Expr> value) {
+    if (op) value = make_box(binary(Expr::Ident{name}, *op, std::move(*value)));
+    return expr_stmt(Expr::Assign{name, std::move(value)});
+}
+
+Stmt make_field_assignment(Expr::Field& target, std::optional<BinOp> op, Box<Expr> value) {
+    if (op)
+        value = make_box(binary(Expr::Field{target.object, target.field}, *op, std::move(*value)));
+    return expr_stmt(
+        Expr::FieldAssign{std::move(target.object), std::move(target.field), std::move(value)});
+}
+
+Stmt make_index_assignment(Expr::Index& target, std::optional<BinOp> op, Box<Expr> value) {
+    if (op)
+        value = make_box(binary(Expr::Index{target.object, target.index}, *op, std::move(*value)));
+    return expr_stmt(
+        Expr::IndexAssign{std::move(target.object), std::move(target.index), std::move(value)});
+}
+
+}  // namespace
+
+// block = { statement [";"] }        (the braces are the caller's)
+//
+// Semicolons are optional; at most one is eaten after each statement, so a
+// second one begins the next statement and is rejected as an operand.
+std::vector<Stmt> Parser::parse_block() {
+    std::vector<Stmt> stmts;
+    while (current && !at(TokenKind::RBrace)) {
+        stmts.push_back(parse_statement());
+        if (at(TokenKind::Semicolon)) advance();
+    }
+    return stmts;
+}
+
+// statement = let_stmt | return_stmt | local_extern | "break" | "continue"
+//           | expr_stmt
+Stmt Parser::parse_statement() {
+    switch (current->kind) {
+        case TokenKind::Let:
+            return parse_let_statement();
+        case TokenKind::Return:
+            return parse_return_statement();
+        case TokenKind::Extern:
+            return parse_local_extern();
+        case TokenKind::Break:
+        case TokenKind::Continue:
+            return parse_jump_statement();
+        default:
+            return parse_expression_statement();
+    }
+}
+
+// jump_stmt = "break" | "continue"       (no value, no label: in `break x`
+//                                         the x is the next statement)
+Stmt Parser::parse_jump_statement() {
+    const bool is_break = at(TokenKind::Break);
+    advance();
+    if (is_break) return expr_stmt(Expr::Break{});
+    return expr_stmt(Expr::Continue{});
+}
+
+// let_stmt = "let" ["mut"] ( name [":" type] | "(" name {"," name} ")" ) "=" expr
+Stmt Parser::parse_let_statement() {
+    advance();  // let
+    const bool is_mutable = at(TokenKind::Mut);
+    if (is_mutable) advance();
+    if (at(TokenKind::LParen)) return parse_let_tuple(is_mutable);
+    Stmt stmt = Stmt::Let{};
+    auto& let = stmt.as<Stmt::Let>();
+    let.is_mutable = is_mutable;
+    let.name = expect_identifier();
+    if (at(TokenKind::Colon)) {
+        advance();
+        let.ty = parse_type();
+    }
+    expect_token(TokenKind::Equals);
+    let.value = parse_expression(0);
+    return stmt;
+}
+
+// The tuple form, after "let" ["mut"]: "(" name {"," name} ")" "=" expr.
+// It takes no type and no trailing comma; `_` is kept as a name.
+Stmt Parser::parse_let_tuple(bool is_mutable) {
+    advance();  // (
+    Stmt stmt = Stmt::LetTuple{};
+    auto& let = stmt.as<Stmt::LetTuple>();
+    let.is_mutable = is_mutable;
+    let.names.push_back(expect_identifier());
+    while (at(TokenKind::Comma)) {
+        advance();
+        let.names.push_back(expect_identifier());
+    }
+    expect_token(TokenKind::RParen);
+    expect_token(TokenKind::Equals);
+    let.value = parse_expression(0);
+    return stmt;
+}
+
+// return_stmt = "return" [expr]      (no value before "}" or ";")
+//
+// Only the next token decides: a value on the following line still belongs
+// to the return.
+Stmt Parser::parse_return_statement() {
+    advance();  // return
+    if (at(TokenKind::RBrace) || at(TokenKind::Semicolon)) return Stmt::Return{};
+    return Stmt::Return{make_box(parse_expression(0))};
+}
+
+// local_extern = "extern" string "{" { extern_sig [";"] } "}"
+//
+// The ABI string is required but not looked at: every extern block is "C".
+Stmt Parser::parse_local_extern() {
+    advance();  // extern
+    expect_token(Token::string_lit(""));
+    expect_token(TokenKind::LBrace);
+    std::vector<ExternFn> functions;
+    while (current && !at(TokenKind::RBrace)) {
+        functions.push_back(parse_extern_signature());
+        if (at(TokenKind::Semicolon)) advance();
+    }
+    expect_token(TokenKind::RBrace);
+    return Stmt::ExternBlock{"C", std::move(functions)};
+}
+
+// extern_sig = "fn" name "(" [name ":" type {"," name ":" type}] ")" ["->" type]
+//
+// Parameter names are read and dropped: only the types are kept.
+ExternFn Parser::parse_extern_signature() {
+    ExternFn fn;
+    expect_token(TokenKind::Fn);
+    fn.name = expect_identifier();
+    expect_token(TokenKind::LParen);
+    if (!at(TokenKind::RParen)) {
+        for (;;) {
+            expect_identifier();
+            expect_token(TokenKind::Colon);
+            fn.param_types.push_back(parse_type());
+            if (!at(TokenKind::Comma)) break;
+            advance();
+        }
+    }
+    expect_token(TokenKind::RParen);
+    if (at(TokenKind::Arrow)) {
+        advance();
+        fn.return_type = parse_type();
+    }
+    return fn;
+}
+
+// expr_stmt = expr [ ("=" | "+=" | "-=" | "*=" | "/=" | "%=") expr ]
+//
+// Assignment is not an operator: it is recognised here on the finished
+// expression, by its kind. A target that does not fit the operator leaves
+// the operator in place to begin the next statement.
+Stmt Parser::parse_expression_statement() {
+    Expr target = parse_expression(0);
+    return parse_assignment(target);
+}
+
+// The assignment, if any, that follows an expression statement's expression.
+Stmt Parser::parse_assignment(Expr& target) {
+    const bool plain = at(TokenKind::Equals);
+    const std::optional<BinOp> op = compound_op(current);
+    if (!plain && !op) return expr_stmt(std::move(target));
+    switch (target.kind()) {
+        case ExprKind::Ident:
+            return parse_name_assignment(target.as<Expr::Ident>().name, op);
+        case ExprKind::Unary:
+            if (!plain || target.as<Expr::Unary>().op != UnaryOp::Deref) break;
+            return parse_deref_assignment(std::move(*target.as<Expr::Unary>().operand));
+        case ExprKind::Field:
+            return parse_field_assignment(target.as<Expr::Field>(), op);
+        case ExprKind::Index:
+            return parse_index_assignment(target.as<Expr::Index>(), op);
+        default:
+            break;
+    }
+    return expr_stmt(std::move(target));
+}
+
+// x = v, and x op= v as x = x op v
+Stmt Parser::parse_name_assignment(const std::string& name, std::optional<BinOp> op) {
+    advance();
+    return make_name_assignment(name, op, make_box(parse_expression(0)));
+}
+
+// *p = v is a statement of its own kind
+Stmt Parser::parse_deref_assignment(Expr pointer) {
+    advance();
+    Stmt stmt = Stmt::DerefAssign{std::move(pointer), Expr{}};
+    stmt.as<Stmt::DerefAssign>().value = parse_expression(0);
+    return stmt;
+}
+
+// o.f = v, and o.f op= v with a copy of o read again on the right
+Stmt Parser::parse_field_assignment(Expr::Field& target, std::optional<BinOp> op) {
+    advance();
+    return make_field_assignment(target, op, make_box(parse_expression(0)));
+}
+
+// o[i] = v, and o[i] op= v with copies of o and i read again on the right
+Stmt Parser::parse_index_assignment(Expr::Index& target, std::optional<BinOp> op) {
+    advance();
+    return make_index_assignment(target, op, make_box(parse_expression(0)));
+}
+
+}  // namespace vyr::front

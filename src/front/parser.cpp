@@ -1,0 +1,116 @@
+// The parser's shared state operations: moving to the next token, demanding
+// a token, reading a name, reporting an error, and the nesting guard.
+//
+// Recovery rests on two rules. A missing token is reported and nothing is
+// consumed. A reader that rejects the token in front of it (a name here; a
+// type, pattern or operand elsewhere) takes that token away and leaves no
+// current token: every loop then sees end of input, so the enclosing
+// constructs close one by one and the parse ends.
+#include "front/parser.h"
+
+#include <iostream>
+#include <utility>
+
+namespace vyr::front {
+
+std::size_t ParseDiagnostics::add_file(std::string name, std::string text) {
+    SourceFile file{std::move(name), std::move(text), {0}};
+    for (std::size_t i = 0; i < file.text.size(); ++i) {
+        if (file.text[i] == '\n') file.line_starts.push_back(i + 1);
+    }
+    files_.push_back(std::move(file));
+    current_ = files_.size() - 1;
+    return current_;
+}
+
+std::ostream& ParseDiagnostics::output() const {
+    return out_ != nullptr ? *out_ : std::cerr;
+}
+
+Parser::Parser(std::string_view source, ParseDiagnostics& diagnostics)
+    : lexer(source), diagnostics(diagnostics) {
+    advance();
+    prev_end = 0;
+}
+
+void Parser::advance() {
+    prev_end = span.end;
+    current = lexer.next_token();
+    span = lexer.span();
+}
+
+void Parser::error(std::string_view message) {
+    had_error = true;
+    report_parse_error(diagnostics, message, span.start, span.end, 0, 0);
+}
+
+std::optional<Token> Parser::take_current() {
+    return std::exchange(current, std::nullopt);
+}
+
+void Parser::expect_token(const Token& expected) {
+    if (current && current->same_kind(expected)) {
+        advance();
+        return;
+    }
+    error("Expected " + debug_text(expected) + ", got " + debug_text(current));
+}
+
+void Parser::expect_closing_angle() {
+    if (at(TokenKind::Shr)) {
+        // The first half of `>>` closes this list; the second half stays
+        // current and closes the enclosing one.
+        current = Token(TokenKind::Gt);
+        return;
+    }
+    if (at(TokenKind::Gt)) {
+        advance();
+        return;
+    }
+    error("Expected Gt, got " + debug_text(current));
+}
+
+namespace {
+
+// The keywords that may stand where a name is read, and their text.
+struct KeywordName {
+    TokenKind kind;
+    const char* text;
+};
+constexpr KeywordName keyword_names[] = {
+    {TokenKind::Import, "import"}, {TokenKind::Module, "module"}, {TokenKind::Async, "async"},
+    {TokenKind::Await, "await"},   {TokenKind::Type, "type"},     {TokenKind::Underscore, "_"},
+};
+
+}  // namespace
+
+std::string Parser::expect_identifier() {
+    std::optional<Token> token = take_current();
+    if (token && token->kind == TokenKind::Ident) {
+        std::string name = std::move(token->text);
+        advance();
+        return name;
+    }
+    if (token) {
+        for (const auto& entry : keyword_names) {
+            if (token->kind != entry.kind) continue;
+            advance();
+            return entry.text;
+        }
+    }
+    error("Expected identifier");
+    return "unknown";
+}
+
+NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
+    if (++parser_.depth <= max_nesting_depth) return;
+    too_deep_ = true;
+    if (!parser_.nesting_reported) {
+        parser_.nesting_reported = true;
+        parser_.error("Nesting too deep");
+    }
+    parser_.had_error = true;
+    parser_.take_current();
+}
+
+}  // namespace vyr::front

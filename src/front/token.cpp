@@ -1,0 +1,133 @@
+// Tables generated from token_kinds.def and the Token value helpers.
+#include "front/token.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace vyr::front {
+
+namespace {
+
+struct KindInfo {
+    const char* name;
+    const char* spelling;
+    bool has_payload;
+};
+
+constexpr KindInfo kind_info[] = {
+#define TOKEN(name, spelling) {#name, spelling, false},
+#define TOKEN_PAYLOAD(name, spelling) {#name, spelling, true},
+#include "front/token_kinds.def"
+};
+static_assert(std::size(kind_info) == token_kind_count);
+static_assert(token_kind_count == 86);
+
+struct KeywordEntry {
+    std::string_view word;
+    TokenKind kind;
+};
+
+// The keywords sorted by their text, for a binary search.
+constexpr auto sorted_keywords() {
+    std::array keywords = {
+#define KEYWORD(name, spelling) KeywordEntry{spelling, TokenKind::name},
+#include "front/token_kinds.def"
+    };
+    std::sort(keywords.begin(), keywords.end(),
+              [](const KeywordEntry& a, const KeywordEntry& b) { return a.word < b.word; });
+    return keywords;
+}
+
+constexpr auto keywords = sorted_keywords();
+static_assert(keywords.size() == 36);
+
+const KindInfo& info(TokenKind kind) {
+    return kind_info[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
+Token Token::ident(std::string name) {
+    Token t(TokenKind::Ident);
+    t.text = std::move(name);
+    return t;
+}
+
+Token Token::string_lit(std::string payload) {
+    Token t(TokenKind::StringLit);
+    t.text = std::move(payload);
+    return t;
+}
+
+Token Token::raw_string_lit(std::string payload) {
+    Token t(TokenKind::RawStringLit);
+    t.text = std::move(payload);
+    return t;
+}
+
+Token Token::int_lit(std::int64_t value) {
+    Token t(TokenKind::IntLit);
+    t.int_value = value;
+    return t;
+}
+
+Token Token::float_lit(double value) {
+    Token t(TokenKind::FloatLit);
+    t.float_value = value;
+    return t;
+}
+
+Token Token::byte_lit(std::uint8_t value) {
+    Token t(TokenKind::ByteLit);
+    t.byte_value = value;
+    return t;
+}
+
+Token Token::char_lit(char32_t value) {
+    Token t(TokenKind::CharLit);
+    t.char_value = value;
+    return t;
+}
+
+bool operator==(const Token& a, const Token& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case TokenKind::Ident:
+        case TokenKind::StringLit:
+        case TokenKind::RawStringLit:
+            return a.text == b.text;
+        case TokenKind::IntLit:
+            return a.int_value == b.int_value;
+        case TokenKind::FloatLit:
+            return a.float_value == b.float_value;
+        case TokenKind::ByteLit:
+            return a.byte_value == b.byte_value;
+        case TokenKind::CharLit:
+            return a.char_value == b.char_value;
+        default:
+            return true;
+    }
+}
+
+const char* token_kind_name(TokenKind kind) {
+    return info(kind).name;
+}
+
+const char* token_spelling(TokenKind kind) {
+    return info(kind).spelling;
+}
+
+bool token_has_payload(TokenKind kind) {
+    return info(kind).has_payload;
+}
+
+std::optional<TokenKind> keyword_kind(std::string_view word) {
+    auto it = std::lower_bound(
+        keywords.begin(), keywords.end(), word,
+        [](const KeywordEntry& entry, std::string_view w) { return entry.word < w; });
+    if (it != keywords.end() && it->word == word) return it->kind;
+    return std::nullopt;
+}
+
+}  // namespace vyr::front

@@ -1,0 +1,105 @@
+// Control-flow expressions: if, if let, while, while let, for and match.
+// Each body is checked in a scope of its own; the bodies' types are not
+// compared with each other.
+#include "sema/type_checker.h"
+#include "sema/type_compat.h"
+
+namespace vyr::sema {
+
+using front::Expr;
+using front::Type;
+
+namespace {
+
+bool is_bool_or_unknown(const Type& t) {
+    return t.is<Type::Bool>() || t.is<Type::Unknown>();
+}
+
+[[noreturn]] void fail(const char* message) {
+    throw TypeError{message};
+}
+
+}  // namespace
+
+// An `else if let` inside an if chain is held to the Bool rule too: its
+// pattern is not examined.
+Type TypeChecker::check_if(const Expr::If& expr) {
+    if (!is_bool_or_unknown(check_child(expr.cond))) fail("If condition must be bool");
+    Type result = check_scoped_block(expr.then_body);
+    for (const front::ElseIfBranch& branch : expr.else_ifs) {
+        if (!is_bool_or_unknown(check_expr(branch.cond))) fail("Else-if condition must be bool");
+        result = check_scoped_block(branch.body);
+    }
+    if (expr.else_body) result = check_scoped_block(*expr.else_body);
+    return result;
+}
+
+Type TypeChecker::check_if_let(const Expr::IfLet& expr) {
+    const Type value = check_child(expr.value);
+    Type result = check_pattern_block(expr.pattern, value, expr.then_body);
+    for (const front::ElseIfBranch& branch : expr.else_ifs) {
+        const Type cond = check_expr(branch.cond);
+        result = check_pattern_block(branch.pattern, cond, branch.body);
+    }
+    if (expr.else_body) result = check_scoped_block(*expr.else_body);
+    return result;
+}
+
+Type TypeChecker::check_while(const Expr::While& expr) {
+    if (!is_bool_or_unknown(check_child(expr.cond))) fail("While condition must be bool");
+    check_scoped_block(expr.body);
+    return Type::Void{};
+}
+
+Type TypeChecker::check_while_let(const Expr::WhileLet& expr) {
+    const Type value = check_child(expr.value);
+    check_pattern_block(expr.pattern, value, expr.body);
+    return Type::Void{};
+}
+
+// Only an Array (or a Ref of one) gives its element type to the loop
+// variables; ranges, strings and vectors named as Custom give Unknown.
+Type TypeChecker::check_for(const Expr::For& expr) {
+    const Type iter = check_child(expr.iter);
+    push_scope();
+    const Type* array = &iter;
+    if (const auto* r = iter.get_if<Type::Ref>()) array = r->inner.get();
+    const auto* a = array->get_if<Type::Array>();
+    const Type element = a ? *a->element : Type::Unknown{};
+    const auto* tuple = element.get_if<Type::Tuple>();
+    for (std::size_t i = 0; i < expr.vars.size(); ++i) {
+        if (!tuple)
+            declare_var(expr.vars[i], element);
+        else if (i < tuple->elements.size())
+            declare_var(expr.vars[i], tuple->elements[i]);
+        else
+            declare_var(expr.vars[i], Type::Unknown{});
+    }
+    check_block(expr.body);
+    pop_scope();
+    return Type::Void{};
+}
+
+// A pattern that does not fit the scrutinee is a hard error here. A guard
+// that is not Bool is the one soft error: recorded, and the check goes on.
+Type TypeChecker::check_match(const Expr::Match& expr) {
+    Type scrutinee = check_child(expr.scrutinee);
+    if (auto* r = scrutinee.get_if<Type::Ref>()) scrutinee = Type(std::move(*r->inner));
+    Type result = Type::Void{};
+    for (const front::MatchArm& arm : expr.arms) {
+        push_scope();
+        check_pattern(arm.pattern, scrutinee);
+        if (arm.guard && !is_bool_or_unknown(check_expr(*arm.guard)))
+            errors_.push_back("Match guard must be bool");
+        Type body = check_expr(arm.body);
+        pop_scope();
+        if (result.is<Type::Void>() || result.is<Type::Unknown>())
+            result = std::move(body);
+        else if (!body.is<Type::Void>() && !body.is<Type::Unknown>() &&
+                 !types_compatible(result, body))
+            result = std::move(body);
+    }
+    return result;
+}
+
+}  // namespace vyr::sema

@@ -1,0 +1,464 @@
+// Expression typing: operators, names, fields, indexing, literals of
+// structs and tuples, paths, lambdas and the postfix forms.
+//
+// Left operands, receivers and objects can form chains as long as the input
+// (a sum of 100,000 terms, a long method chain): the parser builds them with
+// loops, so their length is not bounded by its nesting limit. check_expr
+// therefore walks down such a chain with a loop, types the innermost
+// expression, and then types each link on the way back up from the type of
+// the link below it. Every other child is nested in the source and bounded
+// by the parser's nesting limit.
+#include <algorithm>
+
+#include "sema/type_checker.h"
+#include "sema/type_compat.h"
+
+namespace vyr::sema {
+
+using front::BinOp;
+using front::Expr;
+using front::ExprKind;
+using front::Type;
+using front::UnaryOp;
+
+namespace {
+
+[[noreturn]] void fail(std::string message) {
+    throw TypeError{std::move(message)};
+}
+
+const Expr* get(const front::Box<Expr>& box) {
+    return box.get();
+}
+
+// The child through which `expr` continues a chain, checked before the rest
+// of `expr`; null when `expr` is not a chain link. A call through a field
+// (`a.b(x)`) links directly to the field's object.
+const Expr* chain_child(const Expr& expr) {
+    switch (expr.kind()) {
+        case ExprKind::Binary:
+            return get(expr.as<Expr::Binary>().left);
+        case ExprKind::Unary:
+            return get(expr.as<Expr::Unary>().operand);
+        case ExprKind::MethodCall:
+            return get(expr.as<Expr::MethodCall>().receiver);
+        case ExprKind::Call: {
+            const Expr* callee = get(expr.as<Expr::Call>().callee);
+            if (!callee || !callee->is<Expr::Field>()) return nullptr;
+            return get(callee->as<Expr::Field>().object);
+        }
+        case ExprKind::Field:
+            return get(expr.as<Expr::Field>().object);
+        case ExprKind::Index:
+            return get(expr.as<Expr::Index>().object);
+        case ExprKind::Slice:
+            return get(expr.as<Expr::Slice>().object);
+        case ExprKind::IndexAssign:
+            return get(expr.as<Expr::IndexAssign>().object);
+        case ExprKind::FieldAssign:
+            return get(expr.as<Expr::FieldAssign>().object);
+        case ExprKind::Try:
+            return get(expr.as<Expr::Try>().operand);
+        case ExprKind::Await:
+            return get(expr.as<Expr::Await>().operand);
+        case ExprKind::Cast:
+            return get(expr.as<Expr::Cast>().operand);
+        case ExprKind::Assign:
+            return get(expr.as<Expr::Assign>().value);
+        case ExprKind::Return:
+            return get(expr.as<Expr::Return>().value);
+        case ExprKind::DerefAssign:
+            return get(expr.as<Expr::DerefAssign>().target);
+        default:
+            return nullptr;
+    }
+}
+
+// The number of nodes of `type`, counting no further than `limit`.
+std::size_t count_nodes(const Type& type, std::size_t limit) {
+    std::size_t count = 0;
+    std::vector<const Type*> pending{&type};
+    while (!pending.empty() && count <= limit) {
+        const Type* t = pending.back();
+        pending.pop_back();
+        ++count;
+        std::visit(
+            [&](const auto& n) {
+                using N = std::decay_t<decltype(n)>;
+                if constexpr (std::is_same_v<N, Type::Ref> || std::is_same_v<N, Type::Ptr> ||
+                              std::is_same_v<N, Type::Optional>)
+                    pending.push_back(n.inner.get());
+                else if constexpr (std::is_same_v<N, Type::Array>)
+                    pending.push_back(n.element.get());
+                else if constexpr (std::is_same_v<N, Type::Tuple>)
+                    for (const Type& e : n.elements) pending.push_back(&e);
+                else if constexpr (std::is_same_v<N, Type::Func>) {
+                    for (const Type& p : n.params) pending.push_back(&p);
+                    pending.push_back(n.ret.get());
+                }
+            },
+            t->node);
+    }
+    return count;
+}
+
+bool is_int(const Type& t) {
+    return t.is<Type::Int>();
+}
+bool is_float(const Type& t) {
+    return t.is<Type::Float>();
+}
+bool is_unknown_or_void(const Type& t) {
+    return t.is<Type::Unknown>() || t.is<Type::Void>();
+}
+
+// A String, or a Ref or Ptr of String: the operands of concatenation.
+bool is_string_like(const Type& t) {
+    if (t.is<Type::String>()) return true;
+    if (const auto* r = t.get_if<Type::Ref>()) return r->inner->is<Type::String>();
+    if (const auto* p = t.get_if<Type::Ptr>()) return p->inner->is<Type::String>();
+    return false;
+}
+
+bool is_bool_or_unknown(const Type& t) {
+    return t.is<Type::Bool>() || t.is<Type::Unknown>();
+}
+
+// The element type of an Array, or of the Array behind a Ref.
+const Type* array_element(const Type& t) {
+    const Type* array = &t;
+    if (const auto* r = t.get_if<Type::Ref>()) array = r->inner.get();
+    if (const auto* a = array->get_if<Type::Array>()) return a->element.get();
+    return nullptr;
+}
+
+}  // namespace
+
+Type within_size_limit(Type type) {
+    if (count_nodes(type, max_built_type_nodes) > max_built_type_nodes)
+        fail("Type too large: more than " + std::to_string(max_built_type_nodes) + " parts");
+    return type;
+}
+
+// A child the parser always fills; Unknown when a hand-built tree leaves it
+// out.
+Type TypeChecker::check_child(const front::Box<Expr>& child) {
+    return child ? check_expr(*child) : Type::Unknown{};
+}
+
+Type TypeChecker::check_expr(const Expr& expr) {
+    std::vector<const Expr*> links;
+    const Expr* base = &expr;
+    while (const Expr* next = chain_child(*base)) {
+        links.push_back(base);
+        base = next;
+    }
+    Type type = check_node(*base);
+    for (auto link = links.rbegin(); link != links.rend(); ++link)
+        type = check_link(**link, std::move(type));
+    return type;
+}
+
+// One link of a chain, given the type of its first child.
+Type TypeChecker::check_link(const Expr& expr, Type first) {
+    switch (expr.kind()) {
+        case ExprKind::Binary: {
+            const auto& binary = expr.as<Expr::Binary>();
+            const Type right = check_child(binary.right);
+            return binary_type(binary.op, first, right);
+        }
+        case ExprKind::Unary:
+            return unary_type(expr.as<Expr::Unary>().op, std::move(first));
+        case ExprKind::MethodCall:
+            return method_call_type(expr.as<Expr::MethodCall>(), first);
+        case ExprKind::Call:
+            return check_call_expr(expr.as<Expr::Call>(), &first);
+        case ExprKind::Field:
+            return field_type(first, expr.as<Expr::Field>().field);
+        case ExprKind::Index: {
+            check_child(expr.as<Expr::Index>().index);
+            const Type* element = array_element(first);
+            return element ? *element : Type::Unknown{};
+        }
+        case ExprKind::Slice:
+            return slice_type(expr.as<Expr::Slice>(), std::move(first));
+        case ExprKind::IndexAssign: {
+            const auto& assign = expr.as<Expr::IndexAssign>();
+            check_child(assign.index);
+            return check_child(assign.value);
+        }
+        case ExprKind::FieldAssign:
+            return check_child(expr.as<Expr::FieldAssign>().value);
+        case ExprKind::Try: {
+            const auto* custom = first.get_if<Type::Custom>();
+            if (custom && (custom->name == "Result" || custom->name.starts_with("Result<")))
+                return Type::Unknown{};
+            return first;
+        }
+        case ExprKind::Await:
+            if (const auto* func = first.get_if<Type::Func>()) return *func->ret;
+            return first;
+        case ExprKind::Cast:
+            return expr.as<Expr::Cast>().target_type;
+        case ExprKind::Assign:
+            return check_assign(expr.as<Expr::Assign>(), first);
+        case ExprKind::Return:
+            return_rule(first);
+            return Type::Void{};
+        case ExprKind::DerefAssign:
+            return check_child(expr.as<Expr::DerefAssign>().value);
+        default:
+            return first;
+    }
+}
+
+// An expression that does not continue a chain (or whose first child is
+// absent).
+Type TypeChecker::check_node(const Expr& expr) {
+    switch (expr.kind()) {
+        case ExprKind::Literal:
+            return literal_type(expr.as<Expr::Literal>().value);
+        case ExprKind::Ident:
+            return check_ident(expr.as<Expr::Ident>().name);
+        case ExprKind::Call:
+            return check_call_expr(expr.as<Expr::Call>(), nullptr);
+        case ExprKind::If:
+            return check_if(expr.as<Expr::If>());
+        case ExprKind::IfLet:
+            return check_if_let(expr.as<Expr::IfLet>());
+        case ExprKind::While:
+            return check_while(expr.as<Expr::While>());
+        case ExprKind::WhileLet:
+            return check_while_let(expr.as<Expr::WhileLet>());
+        case ExprKind::For:
+            return check_for(expr.as<Expr::For>());
+        case ExprKind::Match:
+            return check_match(expr.as<Expr::Match>());
+        case ExprKind::Block:
+            return check_block(expr.as<Expr::Block>().stmts);
+        case ExprKind::StructLit:
+            return check_struct_lit(expr.as<Expr::StructLit>());
+        case ExprKind::Path:
+            return check_path(expr.as<Expr::Path>());
+        case ExprKind::Lambda:
+            return check_lambda(expr.as<Expr::Lambda>());
+        case ExprKind::Tuple:
+            return check_tuple(expr.as<Expr::Tuple>());
+        case ExprKind::ArrayRepeat:
+            return check_array_repeat(expr.as<Expr::ArrayRepeat>());
+        case ExprKind::Loop:
+        case ExprKind::Break:
+        case ExprKind::Continue:
+        case ExprKind::Range:
+            return Type::Void{};  // nothing inside them is checked
+        case ExprKind::Return:
+            return Type::Void{};  // a bare `return`
+        default:
+            // A chain link whose first child is missing: only hand-built trees.
+            return check_link(expr, Type::Unknown{});
+    }
+}
+
+// A slice of an Array (or of the Array behind a Ref) is that Array; a slice
+// of anything else is a String.
+Type TypeChecker::slice_type(const Expr::Slice& slice, Type object) {
+    if (slice.start) check_expr(*slice.start);
+    if (slice.end) check_expr(*slice.end);
+    if (object.is<Type::Array>()) return object;
+    if (auto* r = object.get_if<Type::Ref>())
+        if (r->inner->is<Type::Array>()) return Type(std::move(*r->inner));
+    return Type::String{};
+}
+
+Type TypeChecker::check_tuple(const Expr::Tuple& expr) {
+    std::vector<Type> elements;
+    for (const Expr& element : expr.elements) elements.push_back(check_expr(element));
+    return within_size_limit(Type::tuple(std::move(elements)));
+}
+
+// The count is checked first; its type is not examined.
+Type TypeChecker::check_array_repeat(const Expr::ArrayRepeat& expr) {
+    if (expr.count) check_expr(*expr.count);
+    Type value = check_child(expr.value);
+    return within_size_limit(Type::array(std::move(value)));
+}
+
+// ---------------------------------------------------------------- operators
+
+Type TypeChecker::binary_type(BinOp op, const Type& l, const Type& r) {
+    switch (op) {
+        case BinOp::Add:
+        case BinOp::Sub:
+        case BinOp::Mul:
+        case BinOp::Div:
+        case BinOp::Mod:
+            if (is_unknown_or_void(l) || is_unknown_or_void(r)) return Type::Unknown{};
+            if (is_int(l) && is_int(r)) return Type::Int{};
+            if ((is_int(l) || is_float(l)) && (is_int(r) || is_float(r))) return Type::Float{};
+            if (op == BinOp::Add && is_string_like(l) && is_string_like(r)) return Type::String{};
+            if (is_lenient_type(decls_, l) || is_lenient_type(decls_, r)) return Type::Unknown{};
+            fail("Incompatible types for arithmetic: " + type_text(l) + " vs " + type_text(r));
+        case BinOp::Eq:
+        case BinOp::Ne:
+        case BinOp::Lt:
+        case BinOp::Le:
+        case BinOp::Gt:
+        case BinOp::Ge:
+            if (!is_unknown_or_void(l) && !is_unknown_or_void(r) && !types_compatible(l, r) &&
+                !is_lenient_type(decls_, l) && !is_lenient_type(decls_, r))
+                fail("Comparison requires compatible types: " + type_text(l) + " vs " +
+                     type_text(r));
+            return Type::Bool{};
+        case BinOp::And:
+        case BinOp::Or:
+            if (l.is<Type::Unknown>() || r.is<Type::Unknown>() ||
+                (l.is<Type::Bool>() && r.is<Type::Bool>()))
+                return Type::Bool{};
+            fail("Logical ops require bools");
+        case BinOp::Shl:
+        case BinOp::Shr:
+        case BinOp::BitAnd:
+        case BinOp::BitOr:
+            return Type::Int{};
+    }
+    return Type::Unknown{};
+}
+
+Type TypeChecker::unary_type(UnaryOp op, Type t) {
+    switch (op) {
+        case UnaryOp::Neg:
+            if (is_int(t) || is_float(t) || is_lenient_type(decls_, t)) return t;
+            fail("Negation requires numeric type");
+        case UnaryOp::Not: {
+            const auto* r = t.get_if<Type::Ref>();
+            if (is_bool_or_unknown(t) || (r && is_bool_or_unknown(*r->inner))) return Type::Bool{};
+            fail("Not requires bool");
+        }
+        case UnaryOp::Deref:
+            if (auto* r = t.get_if<Type::Ref>()) return std::move(*r->inner);
+            fail("Deref requires reference type");
+        case UnaryOp::Ref:
+        case UnaryOp::RefMut:
+            return within_size_limit(Type::ref(std::move(t)));
+    }
+    return Type::Unknown{};
+}
+
+// ------------------------------------------------------------------- names
+
+Type TypeChecker::check_ident(const std::string& name) {
+    if (std::optional<Type> bound = lookup_var(name)) return std::move(*bound);
+    if (decls_.structs.contains(name) || name == "self" || starts_uppercase(name))
+        return Type::custom(name);
+    if (decls_.functions.contains(name)) return Type::Unknown{};
+    fail("Undefined variable: " + name);
+}
+
+// The variable keeps its binding; the assignment has the value's type.
+Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
+    const std::optional<Type> bound = lookup_var(expr.name);
+    if (!bound) fail("Undefined variable: " + expr.name);
+    if (types_compatible(*bound, value) || bound->is<Type::Unknown>()) return value;
+    fail("Assignment type mismatch: " + type_text(*bound) + " vs " + type_text(value));
+}
+
+Type TypeChecker::check_path(const Expr::Path& expr) {
+    if (expr.segments.empty()) fail("Undefined: ");
+    const std::string& last = expr.segments.back();
+    if (std::optional<Type> bound = lookup_var(last)) return std::move(*bound);
+    if (const auto* signature = decls_.functions.find(last)) return signature->return_type;
+    if (decls_.structs.contains(last)) return Type::custom(last);
+    fail("Undefined: " + last);
+}
+
+Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
+    push_scope();
+    std::vector<Type> params;
+    for (const front::Param& param : expr.params) {
+        declare_var(param.name, param.ty);
+        params.push_back(param.ty);
+    }
+    Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
+    pop_scope();
+    return within_size_limit(Type::func(std::move(params), std::move(ret)));
+}
+
+// ------------------------------------------------------------------ fields
+
+namespace {
+
+// The declaration named `n`, else `g`, else the first, in declaration order,
+// whose name ends with `g`.
+template <class V>
+const V* find_by_suffix(const support::OrderedMap<V>& map, const std::string& n,
+                        std::string_view g) {
+    if (const V* exact = map.find(n)) return exact;
+    if (const V* segment = map.find(g)) return segment;
+    for (const auto& [name, value] : map)
+        if (name.ends_with(g)) return &value;
+    return nullptr;
+}
+
+}  // namespace
+
+Type TypeChecker::field_type(const Type& object, const std::string& field) {
+    switch (object.kind()) {
+        case front::TypeKind::Custom:
+            return custom_field_type(object.as<Type::Custom>().name, field);
+        case front::TypeKind::Ref: {
+            const auto* custom = object.as<Type::Ref>().inner->get_if<Type::Custom>();
+            const auto* decl = custom ? decls_.structs.find(custom->name) : nullptr;
+            if (decl) {
+                for (const auto& [name, type] : decl->fields)
+                    if (name == field) return type;
+            }
+            fail("Field " + field + " not found");
+        }
+        case front::TypeKind::Generic:
+        case front::TypeKind::Ptr:
+        case front::TypeKind::Optional:
+            fail("Field access on non-struct type");
+        default:
+            return Type::Unknown{};
+    }
+}
+
+Type TypeChecker::custom_field_type(const std::string& n, const std::string& field) {
+    if (n == "self" || n == "&self") return Type::Unknown{};
+    const std::string_view g = last_segment(n, ".");
+    if (const auto* decl = find_by_suffix(decls_.enums, n, g)) {
+        for (const auto& variant : decl->variants)
+            if (variant.first == field) return Type::custom(std::string(g));
+    }
+    const auto* decl = find_by_suffix(decls_.structs, n, g);
+    const std::string qualified = n + "." + field;
+    if (!decl) return Type::custom(qualified);
+    for (const auto& [name, type] : decl->fields)
+        if (name == field) return type;
+    if (decl->fields.empty() || decls_.structs.contains(qualified)) return Type::custom(qualified);
+    fail("Field " + field + " not found in " + n);
+}
+
+Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
+    const driver::StructDeclaration* found = decls_.structs.find(expr.name);
+    if (!found) found = decls_.structs.find(last_segment(expr.name, "::"));
+    if (!found) return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
+    // A copy: checking the initialisers may extend the table (extern blocks).
+    const driver::StructDeclaration decl_copy = *found;
+    const driver::StructDeclaration* decl = &decl_copy;
+    for (const auto& [field, value] : expr.fields) {
+        const Type t = check_expr(value);
+        const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),
+                                           [&](const auto& f) { return f.first == field; });
+        if (declared == decl->fields.end()) continue;
+        const Type& d = declared->second;
+        if (type_mentions_generic(d, decl->generics) || d.is<Type::Unknown>() ||
+            types_compatible(t, d))
+            continue;
+        fail("Struct " + expr.name + " field " + field + ": expected " + type_text(d) + ", got " +
+             type_text(t));
+    }
+    return Type::custom(expr.name);
+}
+
+}  // namespace vyr::sema

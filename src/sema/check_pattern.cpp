@@ -1,0 +1,130 @@
+// Patterns: checked against the type of the matched value, binding their
+// names in the innermost scope.
+#include <algorithm>
+
+#include "sema/type_checker.h"
+#include "sema/type_compat.h"
+
+namespace vyr::sema {
+
+using front::Pattern;
+using front::Type;
+
+namespace {
+
+// `text` without every leading repetition of `prefix` and every trailing ">".
+std::string_view strip_wrapper(std::string_view text, std::string_view prefix) {
+    while (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+    while (!text.empty() && text.back() == '>') text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The payload of Some(..) inside a Custom named "Option<...>".
+Type option_payload(std::string_view inner) {
+    if (inner == "str" || inner == "String") return Type::String{};
+    if (inner == "Int" || inner == "i64" || inner == "i32") return Type::Int{};
+    return Type::custom(std::string(inner));
+}
+
+// The payload of Ok(..) inside a Custom named "Result<...>"; unlike Option,
+// "i32" is not read as Int.
+Type result_payload(std::string_view inner) {
+    if (inner == "str" || inner == "String") return Type::String{};
+    if (inner == "Int" || inner == "i64") return Type::Int{};
+    return Type::custom(std::string(inner));
+}
+
+[[noreturn]] void fail(std::string message) {
+    throw TypeError{std::move(message)};
+}
+
+}  // namespace
+
+std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& pattern,
+                                                    const Type& expected) const {
+    const std::string& v = pattern.variant;
+    if (const auto* custom = expected.get_if<Type::Custom>()) {
+        const std::string_view n = custom->name;
+        const bool has_sub = !pattern.subpatterns.empty();
+        if (n.starts_with("Option<") && v == "Some" && has_sub)
+            return {option_payload(strip_wrapper(n, "Option<"))};
+        if (n.starts_with("Result<") && v == "Ok" && has_sub) {
+            const std::string_view inner = strip_wrapper(n, "Result<");
+            return {result_payload(trim(inner.substr(0, inner.find(','))))};
+        }
+        if (const auto* decl = decls_.enums.find(n)) {
+            for (const auto& [name, payload] : decl->variants)
+                if (name == v) return payload;
+        }
+        return {};
+    }
+    if (const auto* optional = expected.get_if<Type::Optional>()) {
+        if (v == "Some") return {*optional->inner};
+    }
+    return {};
+}
+
+void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
+    switch (pattern.kind()) {
+        case front::PatternKind::Wildcard:
+        case front::PatternKind::Range:
+            return;
+        case front::PatternKind::Ident:
+            return declare_var(pattern.as<Pattern::Ident>().name, expected);
+        case front::PatternKind::Literal: {
+            const Type t = literal_type(pattern.as<Pattern::Literal>().value);
+            if (!types_compatible(expected, t))
+                fail("Pattern type mismatch: expected " + type_text(expected) + ", got " +
+                     type_text(t));
+            return;
+        }
+        case front::PatternKind::Tuple: {
+            const auto& elements = pattern.as<Pattern::Tuple>().elements;
+            const auto* tuple = expected.get_if<Type::Tuple>();
+            if (!tuple) {
+                for (const Pattern& element : elements) check_pattern(element, expected);
+                return;
+            }
+            if (tuple->elements.size() != elements.size())
+                fail("Tuple pattern length mismatch: expected " +
+                     std::to_string(tuple->elements.size()) + " elements, got " +
+                     std::to_string(elements.size()));
+            for (std::size_t i = 0; i < elements.size(); ++i)
+                check_pattern(elements[i], tuple->elements[i]);
+            return;
+        }
+        case front::PatternKind::Struct: {
+            const auto* custom = expected.get_if<Type::Custom>();
+            if (!custom) fail("Struct pattern on non-struct type: " + type_text(expected));
+            const std::string& name = pattern.as<Pattern::Struct>().name;
+            if (name != custom->name)
+                fail("Struct pattern mismatch: " + name + " vs " + custom->name);
+            return;  // the field patterns are neither checked nor bound
+        }
+        case front::PatternKind::TupleStruct: {
+            const auto& tuple_struct = pattern.as<Pattern::TupleStruct>();
+            const std::vector<Type> payload = tuple_struct_payload(tuple_struct, expected);
+            const auto& subpatterns = tuple_struct.subpatterns;
+            if (payload.empty()) {
+                for (const Pattern& sub : subpatterns) check_pattern(sub, Type::Unknown{});
+                return;
+            }
+            const std::size_t n = std::min(payload.size(), subpatterns.size());
+            for (std::size_t i = 0; i < n; ++i) check_pattern(subpatterns[i], payload[i]);
+            return;
+        }
+        case front::PatternKind::Or:
+            for (const Pattern& alternative : pattern.as<Pattern::Or>().alternatives)
+                check_pattern(alternative, expected);
+            return;
+    }
+}
+
+}  // namespace vyr::sema

@@ -1,0 +1,206 @@
+// The type checker's state, scopes, the program pass, items, statements and
+// the rule for `return`.
+#include "sema/type_checker.h"
+
+#include "sema/type_compat.h"
+
+namespace vyr::sema {
+
+using front::Expr;
+using front::Item;
+using front::Stmt;
+using front::Type;
+
+TypeChecker::TypeChecker(driver::DeclarationTable& decls) : decls_(decls) {
+    scopes_.emplace_back();  // the global scope, never popped
+}
+
+// ------------------------------------------------------------------ scopes
+
+void TypeChecker::push_scope() {
+    scopes_.emplace_back();
+}
+
+void TypeChecker::pop_scope() {
+    if (!scopes_.empty()) scopes_.pop_back();
+}
+
+std::optional<Type> TypeChecker::lookup_var(const std::string& name) const {
+    for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+        auto found = scope->find(name);
+        if (found != scope->end()) return found->second;
+    }
+    return std::nullopt;
+}
+
+void TypeChecker::declare_var(const std::string& name, Type type) {
+    if (scopes_.empty()) scopes_.emplace_back();  // only after unbalanced pops by a caller
+    scopes_.back().insert_or_assign(name, std::move(type));
+}
+
+// ----------------------------------------------------------------- program
+
+std::optional<std::string> TypeChecker::check_program(const std::vector<Item>& items) {
+    try {
+        for (const Item& item : items) bind_globals(item);
+        for (const Item& item : items) check_item(item);
+    } catch (TypeError& error) {
+        return std::move(error.message);
+    }
+    if (errors_.empty()) return std::nullopt;
+    std::string joined;
+    for (const std::string& message : errors_) {
+        if (!joined.empty()) joined += '\n';
+        joined += message;
+    }
+    return joined;
+}
+
+// Pass 1: what later items may name before their declaration is checked.
+void TypeChecker::bind_globals(const Item& item) {
+    if (const auto* function = item.get_if<Item::Function>()) {
+        std::vector<Type> params;
+        for (const front::Param& param : function->params) params.push_back(param.ty);
+        declare_var(function->name, Type::func(std::move(params), function->return_type));
+    } else if (const auto* structure = item.get_if<Item::Struct>()) {
+        driver::StructDeclaration decl{structure->generics, {}};
+        for (const front::Param& field : structure->fields)
+            decl.fields.emplace_back(field.name, field.ty);
+        decls_.structs.insert_or_assign(structure->name, std::move(decl));
+    } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
+        declare_var(enumeration->name, Type::custom(enumeration->name));
+    } else if (const auto* block = item.get_if<Item::Extern>()) {
+        for (const front::ExternFn& function : block->functions)
+            declare_var(function.name, Type::func(function.param_types, function.return_type));
+    }
+}
+
+// Only functions and impl blocks are examined; a const initialiser is not typed.
+void TypeChecker::check_item(const Item& item) {
+    if (const auto* function = item.get_if<Item::Function>()) {
+        check_function(*function);
+    } else if (const auto* impl = item.get_if<Item::Impl>()) {
+        for (const Item& method : impl->methods) check_item(method);
+    }
+}
+
+// The body's own type is not examined: the parser turned the tail of a
+// function with a return type into a `return`, which is checked.
+void TypeChecker::check_function(const Item::Function& function) {
+    current_return_ = function.return_type;
+    push_scope();
+    for (const front::Param& param : function.params) declare_var(param.name, param.ty);
+    check_expr(function.body);
+    pop_scope();
+    current_return_.reset();
+}
+
+// -------------------------------------------------------------- statements
+
+Type TypeChecker::check_block(const std::vector<Stmt>& stmts) {
+    Type value = Type::Void{};
+    for (const Stmt& stmt : stmts) value = check_stmt(stmt);
+    return value;
+}
+
+Type TypeChecker::check_scoped_block(const std::vector<Stmt>& stmts) {
+    push_scope();
+    Type value = check_block(stmts);
+    pop_scope();
+    return value;
+}
+
+Type TypeChecker::check_pattern_block(const front::Pattern& pattern, const Type& value,
+                                      const std::vector<Stmt>& stmts) {
+    push_scope();
+    try {
+        check_pattern(pattern, value);
+    } catch (TypeError&) {
+        // A refutable pattern that does not fit is not an error here; the
+        // names bound before the mismatch stay bound.
+    }
+    Type result = check_block(stmts);
+    pop_scope();
+    return result;
+}
+
+void TypeChecker::check_args(const std::vector<Expr>& args) {
+    for (const Expr& arg : args) check_expr(arg);
+}
+
+namespace {
+
+// The variable takes its initialiser's type even when an annotation is
+// written: the annotation is only checked against it.
+void check_annotation(const Stmt::Let& let, const Type& value) {
+    if (!let.ty || types_compatible(value, *let.ty) || let.ty->is<Type::Unknown>()) return;
+    throw TypeError{"Type mismatch: expected " + type_text(*let.ty) + ", got " + type_text(value)};
+}
+
+}  // namespace
+
+// Each statement kind has its own function, so that the frame this switch
+// adds to every level of nesting stays small.
+Type TypeChecker::check_stmt(const Stmt& stmt) {
+    switch (stmt.kind()) {
+        case front::StmtKind::Let:
+            return check_let(stmt.as<Stmt::Let>());
+        case front::StmtKind::LetTuple:
+            return check_let_tuple(stmt.as<Stmt::LetTuple>());
+        case front::StmtKind::Expr:
+            return check_expr(stmt.as<Stmt::Expr>().expr);
+        case front::StmtKind::Return:
+            check_return(stmt.as<Stmt::Return>().value);
+            return Type::Void{};
+        case front::StmtKind::DerefAssign:
+            check_expr(stmt.as<Stmt::DerefAssign>().target);
+            return check_expr(stmt.as<Stmt::DerefAssign>().value);
+        case front::StmtKind::ExternBlock:
+            record_extern_block(stmt.as<Stmt::ExternBlock>());
+            return Type::Void{};
+    }
+    return Type::Void{};
+}
+
+Type TypeChecker::check_let(const Stmt::Let& let) {
+    Type t = check_expr(let.value);
+    check_annotation(let, t);
+    declare_var(let.name, t);
+    return t;
+}
+
+// Names beyond the tuple's elements stay undeclared; a value that is no
+// tuple declares every name Unknown.
+Type TypeChecker::check_let_tuple(const Stmt::LetTuple& let) {
+    Type t = check_expr(let.value);
+    if (const auto* tuple = t.get_if<Type::Tuple>()) {
+        const std::size_t n = std::min(let.names.size(), tuple->elements.size());
+        for (std::size_t i = 0; i < n; ++i) declare_var(let.names[i], tuple->elements[i]);
+    } else {
+        for (const std::string& name : let.names) declare_var(name, Type::Unknown{});
+    }
+    return t;
+}
+
+// An extern block in a body makes its functions callable by name (through
+// the table), without binding variables.
+void TypeChecker::record_extern_block(const Stmt::ExternBlock& block) {
+    for (const front::ExternFn& function : block.functions)
+        decls_.functions.insert_or_assign(
+            function.name, {function.name, {}, function.param_types, function.return_type});
+}
+
+void TypeChecker::check_return(const front::Box<Expr>& value) {
+    if (value) return_rule(check_expr(*value));
+}
+
+// A Void or Unknown return type accepts any value; a `return` inside a lambda
+// is held to the enclosing function item's return type.
+void TypeChecker::return_rule(const Type& t) {
+    if (!current_return_) return;
+    const Type& r = *current_return_;
+    if (types_compatible(t, r) || r.is<Type::Void>() || r.is<Type::Unknown>()) return;
+    throw TypeError{"Return type mismatch: expected " + type_text(r) + ", got " + type_text(t)};
+}
+
+}  // namespace vyr::sema

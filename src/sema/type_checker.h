@@ -1,0 +1,140 @@
+// The type checker: phase 2 of a compilation. It gives every expression of a
+// parsed program a Type and either accepts the program or answers with one
+// plain message (no location, no code; the driver frames it).
+//
+//   driver::DeclarationTable table;                 // registered beforehand
+//   sema::TypeChecker checker(table);
+//   if (std::optional<std::string> error = checker.check_program(items)) ...
+//
+// The first hard error ends the check. The one soft error ("Match guard must
+// be bool") is collected and reported, joined by newlines, only when no hard
+// error occurred. The checker borrows the table with write access: it records
+// struct items again and adds extern blocks met as statements; those entries
+// stay after the check. Make one checker per check_program call.
+//
+// The rules are deliberately lenient: Unknown is accepted everywhere,
+// undeclared functions are typed Unknown, annotations are only checked
+// against their initialisers, and several expression kinds are typed without
+// looking at their parts. Later programs rely on that leniency.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/declaration_table.h"
+#include "front/ast.h"
+
+namespace vyr::sema {
+
+// A hard error. Inside the checker it is thrown and unwinds the whole check
+// (the first hard error ends it); check_program catches it and returns its
+// message, so no exception leaves the checker through check_program.
+struct TypeError {
+    std::string message;
+};
+
+class TypeChecker {
+  public:
+    // A checker with the global scope, no soft errors, no current return type.
+    explicit TypeChecker(driver::DeclarationTable& decls);
+
+    // Checks the whole program in two passes. nullopt on success; otherwise
+    // the first hard error's message, or the soft errors joined by "\n".
+    std::optional<std::string> check_program(const std::vector<front::Item>& items);
+
+    // The steps of the check; each throws TypeError on a hard error.
+    void check_item(const front::Item& item);
+    front::Type check_block(const std::vector<front::Stmt>& stmts);
+    // Binds the pattern's names in the innermost scope.
+    void check_pattern(const front::Pattern& pattern, const front::Type& expected);
+    front::Type check_expr(const front::Expr& expr);
+    front::Type check_call(const std::string& name, const std::vector<front::Type>& type_args,
+                           const std::vector<front::Expr>& args, bool self_call);
+
+    void push_scope();
+    void pop_scope();  // does nothing when no scope is left
+    std::optional<front::Type> lookup_var(const std::string& name) const;
+    void declare_var(const std::string& name, front::Type type);
+
+  private:
+    using Scope = std::unordered_map<std::string, front::Type>;
+
+    void bind_globals(const front::Item& item);
+    void check_function(const front::Item::Function& function);
+    front::Type check_stmt(const front::Stmt& stmt);
+    front::Type check_let(const front::Stmt::Let& let);
+    front::Type check_let_tuple(const front::Stmt::LetTuple& let);
+    void record_extern_block(const front::Stmt::ExternBlock& block);
+    void check_return(const front::Box<front::Expr>& value);
+    void return_rule(const front::Type& value);
+    void check_args(const std::vector<front::Expr>& args);
+    front::Type check_scoped_block(const std::vector<front::Stmt>& stmts);
+    // A pattern bound in a new scope, its error ignored, then the body.
+    front::Type check_pattern_block(const front::Pattern& pattern, const front::Type& value,
+                                    const std::vector<front::Stmt>& stmts);
+    std::vector<front::Type> tuple_struct_payload(const front::Pattern::TupleStruct& pattern,
+                                                  const front::Type& expected) const;
+
+    // Expressions (check_expr.cpp). Chains of left operands, receivers and
+    // objects are walked by a loop: check_link types one link from its
+    // already-typed first child.
+    front::Type check_node(const front::Expr& expr);
+    front::Type check_child(const front::Box<front::Expr>& child);
+    front::Type check_link(const front::Expr& expr, front::Type first);
+    front::Type binary_type(front::BinOp op, const front::Type& l, const front::Type& r);
+    front::Type unary_type(front::UnaryOp op, front::Type t);
+    front::Type check_ident(const std::string& name);
+    front::Type check_tuple(const front::Expr::Tuple& expr);
+    front::Type check_array_repeat(const front::Expr::ArrayRepeat& expr);
+    front::Type slice_type(const front::Expr::Slice& slice, front::Type object);
+    front::Type check_assign(const front::Expr::Assign& expr, const front::Type& value);
+    front::Type field_type(const front::Type& object, const std::string& field);
+    front::Type custom_field_type(const std::string& name, const std::string& field);
+    front::Type check_struct_lit(const front::Expr::StructLit& expr);
+    front::Type check_path(const front::Expr::Path& expr);
+    front::Type check_lambda(const front::Expr::Lambda& expr);
+
+    // Control flow (check_control.cpp).
+    front::Type check_if(const front::Expr::If& expr);
+    front::Type check_if_let(const front::Expr::IfLet& expr);
+    front::Type check_while(const front::Expr::While& expr);
+    front::Type check_while_let(const front::Expr::WhileLet& expr);
+    front::Type check_for(const front::Expr::For& expr);
+    front::Type check_match(const front::Expr::Match& expr);
+
+    // Calls (check_call.cpp).
+    struct CallSignature {
+        std::vector<front::Type> params;
+        front::Type ret;
+        std::vector<std::string> generics;
+    };
+    front::Type check_constructor(const std::string& name, const std::vector<front::Expr>& args);
+    std::optional<CallSignature> resolve_callee(const std::string& name, bool self_call);
+    void check_arguments(const std::string& name, const CallSignature& callee,
+                         const std::vector<front::Expr>& args);
+    front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
+    front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
+    front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
+    front::Type enum_variant_call(const std::string& enum_name, const driver::EnumDeclaration& decl,
+                                  const std::vector<front::Type>& payload,
+                                  const front::Expr::MethodCall& call);
+
+    std::vector<Scope> scopes_;
+    std::vector<std::string> errors_;
+    std::optional<front::Type> current_return_;
+    driver::DeclarationTable& decls_;
+};
+
+// Types the checker builds around other types (&x, vec![x], (x, y), lambdas)
+// may hold at most this many nodes: without a bound, a chain of lets such as
+// `let b = (a, a)` grows a type exponentially and later walks over it run out
+// of memory or stack.
+inline constexpr std::size_t max_built_type_nodes = 4096;
+
+// Returns `type` when it holds at most max_built_type_nodes nodes; throws
+// TypeError otherwise.
+front::Type within_size_limit(front::Type type);
+
+}  // namespace vyr::sema

@@ -1,0 +1,367 @@
+// Type compatibility, the predicates and transformations the checker applies
+// to types, and the structural text of types in messages.
+#include "sema/type_compat.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "front/token_utf8.h"
+#include "sema/uppercase.h"
+
+namespace vyr::sema {
+
+using front::Type;
+using front::TypeKind;
+
+namespace {
+
+// The Custom names that stand for a built-in type, compared whole.
+constexpr std::array int_aliases{"i8",  "u8",  "i16", "u16",   "i32",  "u32",
+                                 "i64", "u64", "int", "usize", "isize"};
+constexpr std::array float_aliases{"f32", "f64", "float"};
+constexpr std::array bool_aliases{"bool"};
+constexpr std::array string_aliases{"str", "String", "string"};
+
+template <std::size_t N>
+bool in_list(const std::array<const char*, N>& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](const char* s) { return name == s; });
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether the Custom name `name` stands for the built-in type `builtin`.
+bool is_alias_of(const Type& builtin, std::string_view name) {
+    switch (builtin.kind()) {
+        case TypeKind::Int:
+            return in_list(int_aliases, name);
+        case TypeKind::Float:
+            return in_list(float_aliases, name);
+        case TypeKind::Bool:
+            return in_list(bool_aliases, name);
+        case TypeKind::String:
+            return in_list(string_aliases, name);
+        case TypeKind::Array:
+            return name == "Vec" || (name.size() > 3 && starts_with(name, "Vec<"));
+        default:
+            return false;
+    }
+}
+
+bool is_option_name(std::string_view name) {
+    return name == "Option" || starts_with(name, "Option<");
+}
+
+bool is_none_name(std::string_view name) {
+    return name == "None" || name == "Option::None" || name == "Option.None";
+}
+
+// The part of a segment before its first "<".
+std::string_view base_name(std::string_view segment) {
+    return segment.substr(0, segment.find('<'));
+}
+
+bool customs_compatible(std::string_view n, std::string_view m) {
+    if ((is_option_name(n) && is_none_name(m)) || (is_option_name(m) && is_none_name(n)))
+        return true;
+    const std::string nn = normalize_path(n);
+    const std::string nm = normalize_path(m);
+    if (nn == nm) return true;
+    const std::string_view ln = last_segment(nn, "::");
+    const std::string_view lm = last_segment(nm, "::");
+    if (ln == lm) return true;
+    const std::string_view bn = base_name(ln);
+    return !bn.empty() && bn == base_name(lm);
+}
+
+// The alias rules, tried with `a` as the built-in side; the caller tries both
+// orders.
+bool alias_compatible(const Type& a, const Type& b) {
+    if (a.is<Type::Int>() && (b.is<Type::Float>() || b.is<Type::Ptr>())) return true;
+    if (a.is<Type::String>()) {
+        const auto* ptr = b.get_if<Type::Ptr>();
+        if (ptr && ptr->inner->is<Type::Int>()) return true;
+    }
+    if (const auto* custom = b.get_if<Type::Custom>()) {
+        if (is_alias_of(a, custom->name)) return true;
+        const std::string& n = custom->name;
+        if (a.is<Type::Void>() && (n.find('.') != std::string::npos || n == "R" || n == "T"))
+            return true;
+    }
+    return false;
+}
+
+const Type* pointee(const Type& t) {
+    if (const auto* r = t.get_if<Type::Ref>()) return r->inner.get();
+    if (const auto* p = t.get_if<Type::Ptr>()) return p->inner.get();
+    return nullptr;
+}
+
+bool lists_compatible(const std::vector<Type>& a, const std::vector<Type>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!types_compatible(a[i], b[i])) return false;
+    return true;
+}
+
+bool structurally_compatible(const Type& a, const Type& b) {
+    const Type* pa = pointee(a);
+    const Type* pb = pointee(b);
+    if (pa && pb) return types_compatible(*pa, *pb);
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case TypeKind::Array:
+            return types_compatible(*a.as<Type::Array>().element, *b.as<Type::Array>().element);
+        case TypeKind::Tuple:
+            return lists_compatible(a.as<Type::Tuple>().elements, b.as<Type::Tuple>().elements);
+        case TypeKind::Func: {
+            const auto& fa = a.as<Type::Func>();
+            const auto& fb = b.as<Type::Func>();
+            return lists_compatible(fa.params, fb.params) && types_compatible(*fa.ret, *fb.ret);
+        }
+        case TypeKind::Optional:
+            return types_compatible(*a.as<Type::Optional>().inner, *b.as<Type::Optional>().inner);
+        case TypeKind::Custom:
+            return customs_compatible(a.as<Type::Custom>().name, b.as<Type::Custom>().name);
+        default:
+            return false;
+    }
+}
+
+// A name of fewer than three characters, each an upper-case letter or "_"
+// (the empty name included): the shape of a generic parameter.
+bool is_short_upper_name(std::string_view name) {
+    if (name.size() >= 3 * 4) return false;  // cheap bound before decoding
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    while (pos < name.size()) {
+        const front::DecodedChar c = front::decode_utf8(name, pos);
+        if (c.value != U'_' && !is_uppercase(c.value)) return false;
+        pos += c.length;
+        ++count;
+    }
+    return count < 3;
+}
+
+void append_quoted(std::string& out, std::string_view name) {
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const front::DecodedChar c = front::decode_utf8(name, pos);
+        switch (c.value) {
+            case U'"':
+                out += "\\\"";
+                break;
+            case U'\\':
+                out += "\\\\";
+                break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\0':
+                out += "\\0";
+                break;
+            default:
+                if (c.value < 0x20 || (c.value >= 0x7F && c.value < 0xA0)) {
+                    char buffer[16];
+                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", unsigned(c.value));
+                    out += buffer;
+                } else {
+                    out.append(name.substr(pos, c.length));
+                }
+        }
+        pos += c.length;
+    }
+    out += '"';
+}
+
+void append_type_text(std::string& out, const Type& type);
+
+void append_list(std::string& out, const std::vector<Type>& types) {
+    out += '[';
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (i != 0) out += ", ";
+        append_type_text(out, types[i]);
+    }
+    out += ']';
+}
+
+void append_wrapped(std::string& out, const char* variant, const Type& inner) {
+    out += variant;
+    out += '(';
+    append_type_text(out, inner);
+    out += ')';
+}
+
+void append_type_text(std::string& out, const Type& type) {
+    const char* variant = front::kind_name(type.kind());
+    switch (type.kind()) {
+        case TypeKind::Custom:
+        case TypeKind::Generic:
+            out += variant;
+            out += '(';
+            append_quoted(out, type.is<Type::Custom>() ? type.as<Type::Custom>().name
+                                                       : type.as<Type::Generic>().name);
+            out += ')';
+            return;
+        case TypeKind::Ref:
+            return append_wrapped(out, variant, *type.as<Type::Ref>().inner);
+        case TypeKind::Ptr:
+            return append_wrapped(out, variant, *type.as<Type::Ptr>().inner);
+        case TypeKind::Array:
+            return append_wrapped(out, variant, *type.as<Type::Array>().element);
+        case TypeKind::Optional:
+            return append_wrapped(out, variant, *type.as<Type::Optional>().inner);
+        case TypeKind::Tuple:
+            out += "Tuple(";
+            append_list(out, type.as<Type::Tuple>().elements);
+            out += ')';
+            return;
+        case TypeKind::Func:
+            out += "Func { params: ";
+            append_list(out, type.as<Type::Func>().params);
+            out += ", ret: ";
+            append_type_text(out, *type.as<Type::Func>().ret);
+            out += " }";
+            return;
+        default:
+            out += variant;
+            return;
+    }
+}
+
+}  // namespace
+
+bool types_compatible(const Type& a, const Type& b) {
+    if (a == b) return true;
+    if (a.is<Type::Unknown>() || b.is<Type::Unknown>()) return true;
+    if (alias_compatible(a, b) || alias_compatible(b, a)) return true;
+    return structurally_compatible(a, b);
+}
+
+bool is_lenient_type(const driver::DeclarationTable& decls, const Type& type) {
+    const Type* t = &type;
+    while (const auto* ref = t->get_if<Type::Ref>()) t = ref->inner.get();
+    switch (t->kind()) {
+        case TypeKind::Void:
+        case TypeKind::Generic:
+        case TypeKind::Unknown:
+            return true;
+        case TypeKind::Custom: {
+            const std::string& n = t->as<Type::Custom>().name;
+            return is_short_upper_name(n) || n.find('.') != std::string::npos ||
+                   starts_with(n, "std::") || decls.enums.contains(n);
+        }
+        default:
+            return false;
+    }
+}
+
+bool type_mentions_generic(const Type& type, const std::vector<std::string>& names) {
+    switch (type.kind()) {
+        case TypeKind::Custom:
+            return std::find(names.begin(), names.end(), type.as<Type::Custom>().name) !=
+                   names.end();
+        case TypeKind::Generic:
+            return true;
+        case TypeKind::Ref:
+            return type_mentions_generic(*type.as<Type::Ref>().inner, names);
+        case TypeKind::Array:
+            return type_mentions_generic(*type.as<Type::Array>().element, names);
+        case TypeKind::Tuple: {
+            const auto& elements = type.as<Type::Tuple>().elements;
+            return std::any_of(elements.begin(), elements.end(),
+                               [&](const Type& e) { return type_mentions_generic(e, names); });
+        }
+        case TypeKind::Func: {
+            const auto& func = type.as<Type::Func>();
+            for (const Type& p : func.params)
+                if (type_mentions_generic(p, names)) return true;
+            return type_mentions_generic(*func.ret, names);
+        }
+        default:
+            return false;
+    }
+}
+
+Type substitute_generic(const Type& type, const std::string& name, const Type& replacement) {
+    auto sub = [&](const Type& t) { return substitute_generic(t, name, replacement); };
+    switch (type.kind()) {
+        case TypeKind::Generic:
+            return type.as<Type::Generic>().name == name ? replacement : type;
+        case TypeKind::Ref:
+            return Type::ref(sub(*type.as<Type::Ref>().inner));
+        case TypeKind::Array:
+            return Type::array(sub(*type.as<Type::Array>().element));
+        case TypeKind::Optional:
+            return Type::optional(sub(*type.as<Type::Optional>().inner));
+        case TypeKind::Tuple: {
+            std::vector<Type> elements;
+            for (const Type& e : type.as<Type::Tuple>().elements) elements.push_back(sub(e));
+            return Type::tuple(std::move(elements));
+        }
+        case TypeKind::Func: {
+            std::vector<Type> params;
+            for (const Type& p : type.as<Type::Func>().params) params.push_back(sub(p));
+            return Type::func(std::move(params), sub(*type.as<Type::Func>().ret));
+        }
+        default:
+            return type;
+    }
+}
+
+bool starts_uppercase(std::string_view name) {
+    if (name.empty()) return false;
+    const char32_t c = front::decode_utf8(name, 0).value;
+    if (c >= U'A' && c <= U'Z') return true;
+    return c >= 0xC0 && c != front::replacement_character && is_uppercase(c);
+}
+
+std::string normalize_path(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '.')
+            out += "::";
+        else
+            out += c;
+    }
+    return out;
+}
+
+Type literal_type(const front::Literal& literal) {
+    switch (literal.kind()) {
+        case front::LiteralKind::Int:
+            return Type::Int{};
+        case front::LiteralKind::Float:
+            return Type::Float{};
+        case front::LiteralKind::Bool:
+            return Type::Bool{};
+        case front::LiteralKind::String:
+            return Type::String{};
+        case front::LiteralKind::Char:
+            return Type::Char{};
+    }
+    return Type::Unknown{};
+}
+
+std::string type_text(const Type& type) {
+    std::string out;
+    append_type_text(out, type);
+    return out;
+}
+
+std::string_view last_segment(std::string_view name, std::string_view separator) {
+    const std::size_t at = name.rfind(separator);
+    return at == std::string_view::npos ? name : name.substr(at + separator.size());
+}
+
+}  // namespace vyr::sema

@@ -1,0 +1,52 @@
+// Type compatibility and the text of types in messages.
+//
+// The checker never requires two types to be identical: wherever it compares
+// an expected type with a found one it asks types_compatible, a loose,
+// symmetric, non-transitive relation that accepts Unknown everywhere, treats
+// several names of a built-in type as that type ("i64" is Int), matches
+// qualified names by their last segment and generic instances by their base
+// name. Everything here is pure.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/declaration_table.h"
+#include "front/ast.h"
+
+namespace vyr::sema {
+
+bool types_compatible(const front::Type& a, const front::Type& b);
+
+// An operand of a lenient type never causes an operator error: Void, Generic,
+// Unknown, short upper-case names (T, K_), qualified names, std:: names and
+// declared enums, looked through any number of Refs.
+bool is_lenient_type(const driver::DeclarationTable& decls, const front::Type& type);
+
+// Whether the type names one of the generic parameters (as a Custom name, or
+// any Generic). Ptr and Optional are not looked into.
+bool type_mentions_generic(const front::Type& type, const std::vector<std::string>& names);
+
+// Replaces Generic(name) by the replacement, through Ref, Array, Optional,
+// Tuple and Func. A Custom of that name is left alone.
+front::Type substitute_generic(const front::Type& type, const std::string& name,
+                               const front::Type& replacement);
+
+// Whether the first character (UTF-8) is an upper-case letter.
+bool starts_uppercase(std::string_view name);
+
+// Every "." replaced by "::".
+std::string normalize_path(std::string_view name);
+
+// The type of a literal after its kind (Int, Float, Bool, String, Char).
+front::Type literal_type(const front::Literal& literal);
+
+// The structural text of a type in messages: Int, Custom("Point"),
+// Array(Int), Tuple([Int, String]), Func { params: [Int], ret: Int }.
+std::string type_text(const front::Type& type);
+
+// The text after the last occurrence of `separator` (all of it when absent).
+std::string_view last_segment(std::string_view name, std::string_view separator);
+
+}  // namespace vyr::sema

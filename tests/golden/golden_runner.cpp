@@ -1,0 +1,228 @@
+// The golden-file runner. Every <case>.vyr under tests/golden/<area>/ is one
+// test: the area's command runs on it, and its standard output, standard
+// error and exit code are compared with the files beside it:
+//   <case>.out   standard output, byte for byte (required)
+//   <case>.err   standard error, byte for byte, ANSI escapes kept (optional)
+//   <case>.exit  the exit code (optional; otherwise 1 for fail_* cases, else 0)
+// With VYR_UPDATE_GOLDEN=1 the .out file (and the .err file, when it exists or
+// the command wrote to standard error) is rewritten instead of compared; the
+// exit code is still checked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the command of an area runs. In both cases `{input}` is the case
+// file's name relative to the working directory, so no absolute path reaches
+// the output.
+enum class WorkDir {
+    CaseDir,       // the folder holding the case
+    FreshTempDir,  // a new empty directory holding a copy of the case file
+};
+
+struct Area {
+    const char* name;
+    std::vector<std::string> command;  // `{bin}` = <build>/bin, `{input}` = the case file
+    WorkDir work_dir;
+};
+
+// One row per area; a new area is a new row.
+const Area areas[] = {
+    {"lexer", {"{bin}/vyr-dump", "tokens", "{input}"}, WorkDir::CaseDir},
+    {"parse", {"{bin}/vyr-dump", "ast", "{input}"}, WorkDir::CaseDir},
+    {"typecheck", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
+};
+
+struct Case {
+    const Area* area;
+    fs::path input;  // <case>.vyr
+    std::string name;
+};
+
+const Area* find_area(const std::string& name) {
+    for (const auto& area : areas) {
+        if (name == area.name) return &area;
+    }
+    return nullptr;
+}
+
+// A GoogleTest name: letters, digits and underscores only.
+std::string test_name(const std::string& area, const fs::path& relative) {
+    std::string name = area + "_" + relative.string();
+    name.erase(name.size() - relative.extension().string().size());
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+std::vector<Case> discover_cases() {
+    std::vector<Case> cases;
+    const fs::path root = fs::path(VYR_SOURCE_DIR) / "tests" / "golden";
+    for (const auto& area : areas) {
+        const fs::path dir = root / area.name;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".vyr") continue;
+            cases.push_back(
+                {&area, entry.path(), test_name(area.name, fs::relative(entry.path(), dir))});
+        }
+    }
+    // A fixed order, whatever order the directory listing gives.
+    std::sort(cases.begin(), cases.end(),
+              [](const Case& a, const Case& b) { return a.name < b.name; });
+    return cases;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exit_code = -1;
+};
+
+// Runs argv in `cwd` with standard input empty and both output streams
+// captured in files under `scratch`. A command killed by a signal reports
+// 128 + the signal number.
+RunResult run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& scratch) {
+    const fs::path out_path = scratch / "stdout", err_path = scratch / "stderr";
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+int expected_exit_code(const Case& c) {
+    fs::path exit_file = fs::path(c.input).replace_extension(".exit");
+    if (fs::exists(exit_file)) return std::atoi(read_file(exit_file).c_str());
+    return c.input.filename().string().rfind("fail_", 0) == 0 ? 1 : 0;
+}
+
+bool update_mode() {
+    const char* value = std::getenv("VYR_UPDATE_GOLDEN");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// A scratch directory that is removed when the test ends.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "vyr-golden-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+// Shown by GoogleTest when a case fails.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.input.string();
+}
+
+// A folder under tests/golden/ without a row in `areas` would be skipped
+// silently; every folder must name an area.
+TEST(GoldenAreas, EveryFolderHasACommand) {
+    const fs::path root = fs::path(VYR_SOURCE_DIR) / "tests" / "golden";
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        EXPECT_NE(find_area(entry.path().filename().string()), nullptr)
+            << "tests/golden/" << entry.path().filename().string()
+            << "/ has no row in the runner's area table";
+    }
+}
+
+class GoldenTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GoldenTest, Matches) {
+    const Case& c = GetParam();
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty()) << "cannot create a scratch directory";
+    fs::path cwd = c.input.parent_path();
+    if (c.area->work_dir == WorkDir::FreshTempDir) {
+        cwd = scratch.path / "work";
+        fs::create_directory(cwd);
+        fs::copy_file(c.input, cwd / c.input.filename());
+    }
+    std::vector<std::string> args;
+    for (const auto& part : c.area->command) {
+        args.push_back(replace_all(replace_all(part, "{bin}", VYR_BINARY_DIR "/bin"), "{input}",
+                                   c.input.filename().string()));
+    }
+    RunResult result = run(args, cwd, scratch.path);
+
+    const fs::path out_file = fs::path(c.input).replace_extension(".out");
+    const fs::path err_file = fs::path(c.input).replace_extension(".err");
+    if (update_mode()) {
+        write_file(out_file, result.out);
+        if (fs::exists(err_file) || !result.err.empty()) write_file(err_file, result.err);
+    } else {
+        ASSERT_TRUE(fs::exists(out_file))
+            << out_file << " is missing; VYR_UPDATE_GOLDEN=1 writes it";
+        EXPECT_EQ(result.out, read_file(out_file)) << "standard output of " << c.input;
+        if (fs::exists(err_file)) {
+            EXPECT_EQ(result.err, read_file(err_file)) << "standard error of " << c.input;
+        }
+    }
+    EXPECT_EQ(result.exit_code, expected_exit_code(c))
+        << "exit code of " << c.input << "\nstandard error:\n"
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, ::testing::ValuesIn(discover_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenTest);
+
+}  // namespace

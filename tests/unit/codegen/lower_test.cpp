@@ -1,0 +1,242 @@
+// Lowering of statements and expressions to C text: let, assignment, return,
+// arithmetic, strings, if and while, calls and the print family.
+#include "codegen/lower.h"
+
+#include <gtest/gtest.h>
+
+#include "ast_builders.h"
+#include "codegen/builtins.h"
+#include "codegen/c_sink.h"
+#include "codegen/emit_item.h"
+#include "codegen/registration.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using namespace test;
+
+// Every test starts a fresh file and function with these locals.
+class LowerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_file_tables();
+        reset_function_locals();
+        local_c_type_insert("n", "int64_t");
+        local_c_type_insert("a", "int64_t");
+        local_c_type_insert("b", "int64_t");
+        local_c_type_insert("x", "int64_t");
+        local_c_type_insert("d", "double");
+        local_c_type_insert("s", "rt_string_t");
+        local_c_type_insert("t", "rt_string_t");
+        local_c_type_insert("msg", "rt_string_t");
+        local_c_type_insert("c", "int");
+        local_c_type_insert("v", "VyrVec");
+    }
+
+    static std::string stmt_text(const Stmt& stmt) {
+        StringSink sink;
+        emit_stmt(sink, stmt);
+        return sink.text();
+    }
+};
+
+struct StmtCase {
+    const char* label;
+    Stmt stmt;
+    const char* c_text;
+};
+
+TEST_F(LowerTest, StatementsAndOperators) {
+    const std::vector<StmtCase> cases = {
+        {"let int", let("k", int_lit(5)), "int64_t k = 5LL;\n"},
+        {"let string annotated", let("w", str_lit("a"), Type::String{}),
+         "rt_string_t w = rt_string_from(\"a\");\n"},
+        {"let mixed arithmetic", let("y", binary(ident("x"), BinOp::Mul, float_lit(0.5))),
+         "double y = (x * 0.5);\n"},
+        {"let int division", let("q", binary(ident("a"), BinOp::Div, int_lit(2))),
+         "int64_t q = (a / 2LL);\n"},
+        {"comparison", let("lt", binary(ident("a"), BinOp::Lt, ident("b"))), "int lt = (a < b);\n"},
+        {"float literals", expr_stmt(binary(float_lit(3.0), BinOp::Div, float_lit(1e-7))),
+         "(3 / 0.0000001);\n"},
+        {"negation", let("m", Expr::Unary{UnaryOp::Neg, make_box(float_lit(2.5))}),
+         "double m = (-2.5);\n"},
+        {"concat", let("u", binary(str_lit("x="), BinOp::Add, ident("s"))),
+         "rt_string_t u = rt_string_concat(rt_string_from(\"x=\"), s);\n"},
+        {"concat int right", expr_stmt(binary(ident("s"), BinOp::Add, int_lit(5))),
+         "rt_string_concat(s, ({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = "
+         "snprintf(_s.data, 32, \"%lld\", (long long)5LL); _s.ref_count = 1; _s; }));\n"},
+        {"string ne", expr_stmt(binary(ident("s"), BinOp::Ne, ident("t"))),
+         "!rt_string_eq(s, t);\n"},
+        {"string eq", expr_stmt(binary(ident("s"), BinOp::Eq, str_lit("q"))),
+         "rt_string_eq(s, rt_string_from(\"q\"));\n"},
+        {"return value", ret(binary(ident("n"), BinOp::Sub, int_lit(1))), "return (n - 1LL);\n"},
+        {"return void", ret_void(), "return;\n"},
+        {"return if",
+         ret(if_expr(ident("c"), {expr_stmt(int_lit(1))},
+                     std::vector<Stmt>{expr_stmt(int_lit(2))})),
+         "if (c) {\nreturn 1LL;\n} else {\nreturn 2LL;\n}\n"},
+        {"while",
+         expr_stmt(
+             while_expr(binary(ident("n"), BinOp::Lt, int_lit(10)),
+                        {expr_stmt(assign("n", binary(ident("n"), BinOp::Add, int_lit(1))))})),
+         "while ((n < 10LL)) {\nn = (n + 1LL);\n}\n;\n"},
+        {"if without value",
+         expr_stmt(if_expr(ident("c"), {expr_stmt(call("println", {ident("n")}))})),
+         "({ if (c) {\nprintf(\"%lld\\n\", (long long)n);\n}\n});\n"},
+        {"println string", expr_stmt(call("println", {str_lit("hi")})),
+         "printf(\"%s\\n\", rt_string_from(\"hi\").data);\n"},
+        {"println int", expr_stmt(call("println", {ident("n")})),
+         "printf(\"%lld\\n\", (long long)n);\n"},
+        {"println double", expr_stmt(call("println", {ident("d")})), "printf(\"%f\\n\", d);\n"},
+        {"println computed double",
+         expr_stmt(call("println", {binary(ident("x"), BinOp::Mul, float_lit(0.5))})),
+         "printf(\"%f\\n\", (x * 0.5));\n"},
+        {"println vector", expr_stmt(call("println", {ident("v")})),
+         "printf(\"VyrVec(len=%zu)\\n\", (size_t)v.len);\n"},
+        {"println none", expr_stmt(call("println")), "printf(\"\\n\");\n"},
+        {"println several", expr_stmt(call("println", {ident("a"), ident("s"), ident("d")})),
+         "printf(\"%lld%s%f\\n\", (long long)(a), s.data, d);\n"},
+        {"println bool", expr_stmt(call("println", {binary(ident("a"), BinOp::Lt, ident("b"))})),
+         "printf(\"%s\\n\", (((a < b)) ? \"true\" : \"false\"));\n"},
+        {"println char", expr_stmt(call("println", {char_lit(U'z')})), "printf(\"%c\\n\", 'z');\n"},
+        {"println bool among several", expr_stmt(call("println", {ident("c"), char_lit(U'z')})),
+         "printf(\"%s%c\\n\", ((c) ? \"true\" : \"false\"), 'z');\n"},
+        {"eprintln", expr_stmt(call("eprintln", {ident("msg")})),
+         "fprintf(stderr, \"%s\\n\", msg.data);\n"},
+        {"eprintln none", expr_stmt(call("eprintln")), "fprintf(stderr, \"\\n\");\n"},
+        {"print string", expr_stmt(call("print", {ident("s")})), "printf(\"%s\", s.data);\n"},
+        {"print int", expr_stmt(call("print", {int_lit(7)})),
+         "printf(\"%lld\", (long long)(7LL));\n"},
+        {"print two", expr_stmt(call("print", {ident("a"), ident("b")})),
+         "printf(\"%lld%lld\", (long long)(a), (long long)(b));\n"},
+        {"print double among several", expr_stmt(call("print", {ident("d"), ident("a")})),
+         "printf(\"%p%lld\", d, (long long)(a));\n"},
+        {"char backslash", expr_stmt(char_lit(U'\\')), "'\\\\';\n"},
+        {"char tab", expr_stmt(char_lit(U'\t')), "'\\t';\n"},
+        {"bool", expr_stmt(bool_lit(true)), "1;\n"},
+        {"keyword name", expr_stmt(ident("switch")), "vyr_switch;\n"},
+    };
+    for (const StmtCase& c : cases) EXPECT_EQ(stmt_text(c.stmt), c.c_text) << c.label;
+}
+
+TEST_F(LowerTest, FirstAssignmentDeclares) {
+    EXPECT_EQ(stmt_text(expr_stmt(assign("count", int_lit(0)))), "int64_t count = 0LL;\n");
+    EXPECT_EQ(stmt_text(expr_stmt(assign("count", int_lit(1)))), "count = 1LL;\n");
+}
+
+TEST_F(LowerTest, IfWithValueUsesNumberedResult) {
+    EXPECT_EQ(
+        stmt_text(let("r", if_expr(ident("c"), {expr_stmt(str_lit("yes"))},
+                                   std::vector<Stmt>{expr_stmt(str_lit("no"))}))),
+        "rt_string_t r = ({ rt_string_t __if_res_1; if (c) {\n__if_res_1 = "
+        "rt_string_from(\"yes\");\n} else {\n__if_res_1 = rt_string_from(\"no\");\n}\n__if_res_1; "
+        "});\n");
+    EXPECT_EQ(temp_counter_current(), 1u);
+}
+
+TEST_F(LowerTest, DoubleJoinedToStringKeepsItsFraction) {
+    // The number is shown as println shows a double, not truncated to 2.
+    EXPECT_EQ(stmt_text(expr_stmt(binary(ident("s"), BinOp::Add, float_lit(2.5)))),
+              "rt_string_concat(s, ({ rt_string_t _s; double _d = 2.5; int _n = snprintf(NULL, "
+              "0, \"%f\", _d); _s.data = (char*)malloc(_n + 1); _s.length = snprintf(_s.data, "
+              "_n + 1, \"%f\", _d); _s.ref_count = 1; _s; }));\n");
+}
+
+TEST_F(LowerTest, ChainsMixNumbersIntoStringsLevelByLevel) {
+    // ("n=" + a) + b: the left level yields a string, so the right number is converted.
+    EXPECT_EQ(stmt_text(expr_stmt(
+                  binary(binary(str_lit("n="), BinOp::Add, ident("a")), BinOp::Add, ident("b")))),
+              "rt_string_concat(rt_string_concat(rt_string_from(\"n=\"), ({ rt_string_t _s; "
+              "_s.data = (char*)malloc(32); _s.length = snprintf(_s.data, 32, \"%lld\", (long "
+              "long)a); _s.ref_count = 1; _s; })), ({ rt_string_t _s; _s.data = (char*)malloc(32); "
+              "_s.length = snprintf(_s.data, 32, \"%lld\", (long long)b); _s.ref_count = 1; _s; "
+              "}));\n");
+    // (a + b) + s: the sum of numbers is converted as one value.
+    EXPECT_EQ(stmt_text(expr_stmt(
+                  binary(binary(ident("a"), BinOp::Add, ident("b")), BinOp::Add, ident("s")))),
+              "rt_string_concat(({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = "
+              "snprintf(_s.data, 32, \"%lld\", (long long)(a + b)); _s.ref_count = 1; _s; }), "
+              "s);\n");
+}
+
+TEST_F(LowerTest, LongOperatorChainsAreLoweredWithoutDeepRecursion) {
+    // The parser builds a + a + ... as a left-leaning tree of any length.
+    constexpr int terms = 100000;
+    Expr chain = ident("a");
+    for (int i = 1; i < terms; ++i) chain = binary(std::move(chain), BinOp::Add, ident("a"));
+    const std::string text = stmt_text(let("total", std::move(chain)));
+    EXPECT_EQ(text.rfind("int64_t total = " + std::string(terms - 1, '(') + "a + a) + a)", 0), 0u);
+    EXPECT_TRUE(text.ends_with(" + a);\n"));
+    EXPECT_EQ(local_c_type_get("total"), "int64_t");
+}
+
+TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
+    Item callee =
+        function("lt_touch", {{"p", Type::ref(Type::custom("LtPoint"))}, {"k", Type::Int{}}},
+                 Type::Void{}, {});
+    register_item_signatures(callee);
+    EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {ident("x"), int_lit(1)}))),
+              "lt_touch(&(x), 1LL);\n");
+    EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {call("make"), int_lit(1)}))),
+              "lt_touch(({ int64_t _atmp_0 = make(); &_atmp_0; }), 1LL);\n");
+}
+
+TEST_F(LowerTest, ModuleCallsUseRuntimeNames) {
+    imported_modules_append("process");
+    EXPECT_EQ(stmt_text(expr_stmt(method_call(ident("process"), "exit", {int_lit(3)}))),
+              "rt_process_exit(3LL);\n");
+    EXPECT_EQ(
+        stmt_text(expr_stmt(method_call(method_call(ident("std"), "io"), "println", {ident("n")}))),
+        "printf(\"%lld\\n\", (long long)n);\n");
+}
+
+TEST(StringLiterals, AreDecodedAndReescapedForC) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "rt_string_from(\"plain\")"},
+        {"say \\\"hi\\\"", "rt_string_from(\"say \\\"hi\\\"\")"},
+        {"a\\\\b", "rt_string_from(\"a\\\\b\")"},
+        {"line\\n", "rt_string_from(\"line\\n\")"},
+        {"it\\'s", "rt_string_from(\"it's\")"},
+        {"\\q", "rt_string_from(\"\\\\q\")"},
+        {"end\\", "rt_string_from(\"end\")"},
+        {"tab\there", "rt_string_from(\"tab\\there\")"},
+        {"nul\\0", "rt_string_from(\"nul\\0\")"},
+        {"caf\xc3\xa9", "rt_string_from(\"caf\xc3\xa9\")"},
+    };
+    for (const auto& [literal, c_text] : cases) {
+        EXPECT_EQ(escape_string_literal(literal), c_text) << literal;
+    }
+}
+
+TEST(ItemEmission, FunctionSignaturesAndNames) {
+    StringSink sink;
+    emit_item(sink, function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
+                             {ret(binary(ident("w"), BinOp::Mul, ident("h")))}));
+    EXPECT_EQ(sink.text(), "double area(double w, double h) {\nreturn (w * h);\n}\n\n");
+    EXPECT_EQ(function_c_name("main"), "vyr_main");
+    EXPECT_EQ(function_c_name("int"), "vyr_int");
+    EXPECT_EQ(function_c_name("goto"), "goto");
+}
+
+TEST(ItemEmission, EnumsAndStructs) {
+    StringSink sink;
+    emit_item(sink, enum_item("IeShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}));
+    EXPECT_EQ(sink.text(),
+              "#define TAG_IeShape_Circle 0\n#define TAG_IeShape_Empty 1\ntypedef struct {\n"
+              "    int tag;\n    union {\n        struct { double f0; } Circle;\n    } data;\n"
+              "} IeShape;\n\n");
+    StringSink list;
+    emit_item(list, enum_item("IeList", {{"Cons", {Type::Int{}, Type::custom("IeList")}}}));
+    EXPECT_EQ(list.text(),
+              "#define TAG_IeList_Cons 0\ntypedef struct IeList IeList;\nstruct IeList {\n"
+              "    int tag;\n    union {\n        struct { int64_t f0; IeList* f1; } Cons;\n"
+              "    } data;\n};\n\n");
+    StringSink pair;
+    emit_item(pair,
+              Item::Struct{"IePair", {"T"}, {{"a", Type::custom("T")}, {"b", Type::String{}}}});
+    EXPECT_EQ(pair.text(), "typedef struct {\n    int64_t a;\n    rt_string_t b;\n} IePair;\n\n");
+}
+
+}  // namespace
+}  // namespace vyr::codegen

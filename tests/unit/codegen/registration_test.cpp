@@ -1,0 +1,86 @@
+// Signature registration, the driver's pre-pass and the import of the
+// declaration table: which definition of a name wins.
+#include "codegen/registration.h"
+
+#include <gtest/gtest.h>
+
+#include "ast_builders.h"
+#include "codegen/builtin_defs.h"
+#include "codegen/c_generator.h"
+#include "codegen/tables.h"
+#include "driver/declaration_table.h"
+
+namespace vyr::codegen {
+namespace {
+
+using namespace test;
+
+TEST(Registration, FunctionsMethodsStructsAndEnums) {
+    Item::Function async_fn = function("rg_fetch", {}, Type::Int{}, {}).as<Item::Function>();
+    async_fn.is_async = true;
+    Item::Impl impl{"RgPoint",
+                    std::nullopt,
+                    {},
+                    {function("norm", {{"self", Type::custom("&self")}}, Type::Float{}, {})}};
+    register_signatures(
+        {async_fn, impl,
+         function("rg_list", {{"n", Type::Int{}}}, Type::custom("Vec<Vec<Int>>"), {}),
+         struct_item("RgPoint", {{"x", Type::Float{}}}),
+         enum_item("RgShape", {{"Circle", {Type::Float{}}}})});
+    EXPECT_EQ(fn_c_return_type_get("rg_fetch"), "VyrFuture");
+    EXPECT_EQ(fn_c_return_type_get("RgPoint_norm"), "double");
+    EXPECT_EQ(fn_return_type_get("RgPoint_norm"), Type(Type::Float{}));
+    EXPECT_EQ(fn_params_get("RgPoint_norm")->size(), 1u);
+    EXPECT_EQ(fn_elem_type_get("rg_list"), "int64_t");
+    EXPECT_EQ(fn_c_return_type_get("rg_list"), "VyrVec");
+    EXPECT_TRUE(struct_defs_contains("RgPoint"));
+    EXPECT_TRUE(enum_has_variant("RgShape", "Circle"));
+    EXPECT_EQ(variant_fields_get("RgShape", "Circle"), (std::vector<std::string>{"f0"}));
+}
+
+TEST(Registration, ImportsKeepEarlierRecordsAndAddShortNames) {
+    register_signatures({function("rg_area", {}, Type::Int{}, {})});
+    driver::DeclarationTable table;
+    table.functions.insert_or_assign("geo.rg_area", {"rg_area", {}, {}, Type::Float{}});
+    table.functions.insert_or_assign("rg_area", {"rg_area", {}, {}, Type::Float{}});
+    table.functions.insert_or_assign("geo.rg_dist", {"rg_dist", {}, {}, Type::Float{}});
+    table.functions.insert_or_assign("RgPoint::rg_norm", {"rg_norm", {}, {}, Type::Float{}});
+    table.structs.insert_or_assign("geo.RgCity", {{}, {{"name", Type::String{}}}});
+    import_fn_c_return_types(table);
+    import_fn_return_types(table);
+    import_struct_defs(table);
+    import_enum_defs(table);
+    EXPECT_EQ(fn_c_return_type_get("rg_area"), "int64_t");  // the program's own record wins
+    EXPECT_EQ(fn_c_return_type_get("geo.rg_area"), "double");
+    EXPECT_EQ(fn_c_return_type_get("rg_dist"), "double");
+    EXPECT_EQ(fn_return_type_get("rg_dist"), Type(Type::Float{}));
+    EXPECT_EQ(fn_c_return_type_get("RgPoint::rg_norm"), "double");
+    EXPECT_FALSE(fn_c_return_type_get("rg_norm"));
+    EXPECT_TRUE(struct_defs_contains("RgCity"));
+    EXPECT_TRUE(struct_defs_contains("Option"));  // the table's own built-ins come along
+    EXPECT_TRUE(enum_has_variant("Result", "Err"));
+}
+
+TEST(Registration, BuiltinsOnlyFillAbsentNames) {
+    fn_c_return_type_insert("sqrt", "int64_t");
+    register_builtin_return_types();
+    EXPECT_EQ(fn_c_return_type_get("sqrt"), "int64_t");
+    EXPECT_EQ(fn_c_return_type_get("channel_recv"), "VyrOption");
+    EXPECT_EQ(fn_c_return_type_get("assert_eq"), "void");
+    register_builtin_enums();
+    EXPECT_TRUE(enum_has_variant("VyrOption", "None"));
+    register_builtin_structs();
+    EXPECT_TRUE(struct_defs_contains_path("Database"));
+}
+
+TEST(Registration, ImportedModulesComeFromImportItems) {
+    collect_imported_modules({Item::Import{{"std", "rg_io"}},
+                              Item::Import{{"geo", "rg_shapes", "*"}}, Item::Import{{"*"}}});
+    EXPECT_TRUE(imported_modules_contains("rg_io"));
+    EXPECT_TRUE(imported_modules_contains("rg_shapes"));
+    EXPECT_TRUE(imported_modules_contains("*"));
+    EXPECT_FALSE(imported_modules_contains("geo"));
+}
+
+}  // namespace
+}  // namespace vyr::codegen

@@ -1,0 +1,74 @@
+// The code-generation tables' lookups with their fallbacks.
+#include "codegen/tables.h"
+
+#include <gtest/gtest.h>
+
+#include "ast_builders.h"
+
+namespace vyr::codegen {
+namespace {
+
+using namespace test;
+
+TEST(Tables, LocalsAndCounterArePerFile) {
+    reset_file_tables();
+    local_c_type_insert("tb_p", "TbPoint*");
+    local_c_type_insert("tb_v", "void*");
+    local_c_type_insert("tb_n", "int64_t");
+    EXPECT_TRUE(local_c_type_is_pointer("tb_p"));
+    EXPECT_TRUE(local_c_type_is_pointer("tb_v"));
+    EXPECT_FALSE(local_c_type_is_pointer("tb_n"));
+    EXPECT_FALSE(local_c_type_is_pointer("tb_absent"));
+    EXPECT_EQ(local_c_type_insert("tb_n", "double"), "int64_t");
+    EXPECT_EQ(temp_counter_next(), 0u);
+    EXPECT_EQ(temp_counter_next(), 1u);
+    EXPECT_EQ(temp_counter_bump(), 3u);
+    reset_file_tables();
+    EXPECT_FALSE(local_c_type_contains("tb_p"));
+    EXPECT_EQ(temp_counter_current(), 0u);
+}
+
+TEST(Tables, ParametersFallBackToTheDottedName) {
+    fn_params_insert("tb.point.new", {{"x", Type::Int{}}});
+    ASSERT_TRUE(fn_params_get("tb_point_new"));
+    EXPECT_EQ(fn_params_get("tb_point_new")->size(), 1u);
+    fn_params_insert("tb_point_new", {});
+    EXPECT_TRUE(fn_params_get("tb_point_new")->empty());
+    EXPECT_FALSE(fn_params_get("tb_point_gone"));
+}
+
+TEST(Tables, StructAndEnumLookups) {
+    struct_defs_insert(Item::Struct{
+        "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
+    struct_defs_insert_if_absent("tbdb.TbDatabase", {});
+    EXPECT_EQ(struct_field_elem_c_type("TbBag", "items"), "TbBag");
+    EXPECT_FALSE(struct_field_elem_c_type("TbBag", "count"));
+    EXPECT_TRUE(struct_defs_contains_path("TbDatabase*"));
+    EXPECT_FALSE(struct_defs_contains_path("Database2"));
+
+    enum_defs_insert(
+        enum_item("TbShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}).as<Item::Enum>());
+    enum_defs_insert(enum_item("TbSlot", {{"Empty", {}}}).as<Item::Enum>());
+    EXPECT_TRUE(enum_defs_contains_base("TbShape**"));
+    EXPECT_EQ(enum_variant_payload_c_type("TbShape", "Circle", 0), "double");
+    EXPECT_EQ(enum_variant_payload_c_type("TbShape", "Circle", 1), "rt_string_t");
+    auto hinted = find_enum_of_variant("TbSlot", "Empty", "Empty");
+    ASSERT_TRUE(hinted);
+    EXPECT_EQ(hinted->first, "TbSlot");
+    EXPECT_FALSE(find_enum_of_variant("TbShape", "Missing"));
+    // The option enum answers the hinted form only as the hint.
+    enum_defs_insert_if_absent("Option", {{"TbOnlyInOption", {}}});
+    EXPECT_FALSE(find_enum_of_variant("TbNone", "TbOnlyInOption", "TbOnlyInOption"));
+}
+
+TEST(Tables, InterningKeepsEveryCopy) {
+    const std::string_view first = intern_c_type_name("TbTuple*");
+    const std::string_view second = intern_c_type_name("TbTuple*");
+    EXPECT_NE(first.data(), second.data());
+    for (int i = 0; i < 10000; ++i) intern_c_type_name("TbFiller" + std::to_string(i));
+    EXPECT_EQ(first, "TbTuple*");
+    EXPECT_EQ(second, "TbTuple*");
+}
+
+}  // namespace
+}  // namespace vyr::codegen

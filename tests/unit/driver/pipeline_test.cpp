@@ -1,0 +1,117 @@
+// The single-file pipeline: progress lines behind `verbose`, the C file
+// written only at the given path, E0009 framing of parse failures.
+#include "driver/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace vyr::driver;
+
+namespace {
+
+class Pipeline : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(VYR_BINARY_DIR) / "test-scratch" / "pipeline" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    std::string c_path() const { return (dir_ / "out.c").string(); }
+
+    // Runs the pipeline with its output captured.
+    PipelineResult run(const std::string& source, bool verbose) {
+        CompilerPipeline pipeline("demo.vyr", source, c_path());
+        pipeline.verbose = verbose;
+        pipeline.err = &err_;
+        return pipeline.run();
+    }
+
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path dir_;
+    std::ostringstream err_;
+};
+
+const std::string green = "\x1b[32m";
+const std::string reset = "\x1b[0m";
+
+TEST_F(Pipeline, VerboseRunPrintsEveryPhaseInOrder) {
+    PipelineResult result = run("fn main() {\n}\n", true);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(err_.str(), green + "  Parsing completed successfully" + reset + "\n" +
+                              "Phase 2: Type checking...\n" + green +
+                              "  Type checking completed successfully" + reset + "\n" +
+                              "Phase 3: Monomorphising generics...\n"
+                              "  No generic functions found, skipping\n"
+                              "Phase 4: Region analysis...\n" +
+                              green + "  Region analysis completed" + reset + "\n" +
+                              "Phase 5: Optimizing...\n" + green + "  Optimization completed" +
+                              reset + "\n" + "Phase 6: Code generation...\n" + green +
+                              "  Code generation completed" + reset + "\n");
+}
+
+TEST_F(Pipeline, QuietSuccessPrintsNothingAndReturnsTheWrittenFile) {
+    PipelineResult result = run("fn main() {\n}\n", false);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(err_.str(), "");
+    ASSERT_TRUE(fs::exists(c_path()));
+    EXPECT_EQ(result.c_text, slurp(c_path()));
+    // Only the named output path is written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Pipeline, ParseFailureReportsE0009AtLineOneAndWritesNothing) {
+    PipelineResult result = run("fn main() {\r\n}\r\n", true);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.c_text, "");
+    const std::string bag =
+        "\x1b[1m=== Vyr Compiler Diagnostics ===\x1b[0m\n\n"
+        "\x1b[31merror[E0009]\x1b[0m\x1b[0m Parse errors prevent further compilation\n"
+        "  \x1b[36m-->\x1b[0m demo.vyr:1:1\n"
+        "\x1b[36m   1 | \x1b[0mfn main() {\n"
+        "\x1b[31m       ^\x1b[0m\n\n"
+        "\x1b[1m1 error(s), 0 warning(s)\x1b[0m\n";
+    EXPECT_TRUE(err_.str().ends_with(bag)) << err_.str();
+    // No progress line after a failed parse.
+    EXPECT_EQ(err_.str().find("Parsing completed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(c_path()));
+}
+
+TEST_F(Pipeline, TypeErrorReportsE0003WithTheCheckersMessage) {
+    PipelineResult result = run("fn main() {\n    let s: String = 1\n}\n", false);
+    EXPECT_FALSE(result.success);
+    const std::string printed = err_.str();
+    EXPECT_TRUE(
+        printed.starts_with("\x1b[1m=== Vyr Compiler Diagnostics ===\x1b[0m\n\n"
+                            "\x1b[31merror[E0003]\x1b[0m\x1b[0m "))
+        << printed;
+    EXPECT_NE(printed.find("  \x1b[36m-->\x1b[0m demo.vyr:1:1\n"
+                           "\x1b[36m   1 | \x1b[0mfn main() {\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(printed.ends_with("\x1b[1m1 error(s), 0 warning(s)\x1b[0m\n")) << printed;
+    EXPECT_FALSE(fs::exists(c_path()));
+}
+
+TEST_F(Pipeline, GenericFunctionsAreCountedWhenVerbose) {
+    PipelineResult result = run("fn id<T>(x: T) -> T {\n    return x\n}\n\nfn main() {\n}\n", true);
+    ASSERT_TRUE(result.success) << err_.str();
+    EXPECT_NE(err_.str().find("Phase 3: Monomorphising generics...\n"
+                              "  1 generic functions found, 0 instantiations\n" +
+                              green + "  Monomorphisation completed" + reset + "\n"),
+              std::string::npos)
+        << err_.str();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The expression parser under hostile and truncated input: deep nesting ends
+// in one clean error, long left chains are built and freed without
+// recursion, prefix operators bind tighter than two-operand ones, and no
+// prefix of a real program crashes the parser.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "front/parser.h"
+
+namespace vyr::front {
+namespace {
+
+struct ParseRun {
+    std::vector<Item> items;
+    bool had_error = false;
+    std::string errors;
+};
+
+ParseRun parse_text(const std::string& text) {
+    ParseDiagnostics diagnostics;
+    std::ostringstream errors;
+    diagnostics.set_output(&errors);
+    std::size_t id = diagnostics.add_file("test.vyr", text);
+    Parser parser(diagnostics.file(id).text, diagnostics);
+    ParseRun run;
+    run.items = parser.parse_program();
+    run.had_error = parser.had_error;
+    run.errors = errors.str();
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (std::size_t pos = text.find(word); pos != std::string::npos;
+         pos = text.find(word, pos + word.size()))
+        ++n;
+    return n;
+}
+
+// The value of the first `let` in the body of the first function.
+const Expr& first_let_value(const ParseRun& run) {
+    const auto& body = run.items.at(0).as<Item::Function>().body.as<Expr::Block>().stmts;
+    return body.at(0).as<Stmt::Let>().value;
+}
+
+Expr parse_let_value(const std::string& expr_text) {
+    ParseRun run = parse_text("fn main() { let x = " + expr_text + " }");
+    EXPECT_FALSE(run.had_error) << expr_text << "\n" << run.errors;
+    return first_let_value(run);
+}
+
+TEST(ParseExpr, DeepParenthesesEndInOneNestingError) {
+    const int depth = 10000;
+    std::string text = "fn main() { let x = " + std::string(depth, '(') + "1" +
+                       std::string(depth, ')') + " }\nfn after() {}\n";
+    ParseRun run = parse_text(text);
+    EXPECT_TRUE(run.had_error);
+    EXPECT_EQ(count(run.errors, "Nesting too deep"), 1u);
+}
+
+TEST(ParseExpr, DeepPrefixOperatorsAndBlocksAreBounded) {
+    for (const std::string& open : {std::string("-"), std::string("!"), std::string("{"),
+                                    std::string("["), std::string("|x| "), std::string("if a {")}) {
+        std::string text = "fn main() { let x = ";
+        for (int i = 0; i < 20000; ++i) text += open;
+        text += "1 }";
+        ParseRun run = parse_text(text);
+        EXPECT_TRUE(run.had_error) << open;
+        EXPECT_EQ(count(run.errors, "Nesting too deep"), 1u) << open;
+    }
+}
+
+TEST(ParseExpr, LongSumIsBuiltIterativelyCopiedAndFreed) {
+    const int terms = 100000;
+    std::string text = "fn main() { let x = a0";
+    for (int i = 1; i < terms; ++i) text += " + a" + std::to_string(i % 10);
+    text += " }";
+    ParseRun run = parse_text(text);
+    ASSERT_FALSE(run.had_error) << run.errors.substr(0, 2000);
+    const Expr& sum = first_let_value(run);
+    int depth = 0;
+    for (const Expr* e = &sum; const auto* bin = e->get_if<Expr::Binary>(); e = bin->left.get()) {
+        EXPECT_EQ(bin->op, BinOp::Add);
+        ++depth;
+    }
+    EXPECT_EQ(depth, terms - 1);
+    Expr copy = sum;  // deep copy along the chain, then both are freed
+    EXPECT_TRUE(copy.is<Expr::Binary>());
+}
+
+TEST(ParseExpr, LongPostfixChainsAreBuiltIteratively) {
+    std::string text = "fn main() { let x = v";
+    for (int i = 0; i < 100000; ++i)
+        text += (i % 4 == 0) ? ".f()" : (i % 4 == 1) ? "[0]" : (i % 4 == 2) ? "?" : ".g";
+    text += "\n x.a.b += 1 }";
+    ParseRun run = parse_text(text);
+    EXPECT_FALSE(run.had_error) << run.errors.substr(0, 2000);
+}
+
+TEST(ParseExpr, CompoundAssignmentToALongTargetCopiesIt) {
+    std::string text = "fn main() { a0";
+    for (int i = 1; i < 100000; ++i) text += ".f";
+    text += " += 1 }";
+    ParseRun run = parse_text(text);
+    ASSERT_FALSE(run.had_error) << run.errors.substr(0, 2000);
+}
+
+// Prefix operators take only their operand and its postfix forms.
+TEST(ParseExpr, PrefixOperatorsBindTighterThanBinaryOperators) {
+    struct Case {
+        const char* text;
+        ExprKind top;
+        ExprKind inner;  // the left operand of a Binary, or the operand of a Unary
+    };
+    const Case cases[] = {
+        {"-1 + 2", ExprKind::Binary, ExprKind::Unary},
+        {"-a * b", ExprKind::Binary, ExprKind::Unary},
+        {"*p + 1", ExprKind::Binary, ExprKind::Unary},
+        {"&a + b", ExprKind::Binary, ExprKind::Unary},
+        {"!a == b", ExprKind::Binary, ExprKind::Unary},
+        {"-a.b", ExprKind::Unary, ExprKind::Field},
+        {"*p.f", ExprKind::Unary, ExprKind::Field},
+        {"!f()?", ExprKind::Unary, ExprKind::Try},
+        {"-x as Float", ExprKind::Unary, ExprKind::Cast},
+        {"-v[0]", ExprKind::Unary, ExprKind::Index},
+        {"- -a", ExprKind::Unary, ExprKind::Unary},
+        {"-1..5", ExprKind::Range, ExprKind::Unary},
+    };
+    for (const auto& c : cases) {
+        Expr e = parse_let_value(c.text);
+        ASSERT_EQ(e.kind(), c.top) << c.text;
+        const Expr* inner = nullptr;
+        if (auto* bin = e.get_if<Expr::Binary>()) inner = bin->left.get();
+        if (auto* un = e.get_if<Expr::Unary>()) inner = un->operand.get();
+        if (auto* range = e.get_if<Expr::Range>()) inner = range->start.get();
+        ASSERT_NE(inner, nullptr) << c.text;
+        EXPECT_EQ(inner->kind(), c.inner) << c.text;
+    }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every byte prefix of a real program parses to an end: a truncated file is
+// reported, never a crash or a hang.
+TEST(ParseExpr, EveryPrefixOfARealProgramParses) {
+    const std::filesystem::path dir =
+        std::filesystem::path(VYR_SOURCE_DIR) / "tests" / "golden" / "parse" / "programs";
+    for (const char* name : {"inventory.vyr", "shapes.vyr"}) {
+        const std::string text = read_file(dir / name);
+        ASSERT_GT(text.size(), 500u) << name;
+        ParseRun whole = parse_text(text);
+        EXPECT_FALSE(whole.had_error) << name << "\n" << whole.errors;
+        for (std::size_t n = 0; n < text.size(); ++n) parse_text(text.substr(0, n));
+    }
+}
+
+}  // namespace
+}  // namespace vyr::front

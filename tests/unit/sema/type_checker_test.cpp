@@ -1,0 +1,488 @@
+// The type checker over parsed programs: every message at least once, the
+// programs its leniency must accept, soft errors, scopes, and inputs whose
+// size could otherwise exhaust the stack or memory.
+#include "sema/type_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "check_harness.h"
+#include "sema/type_compat.h"
+
+namespace vyr::sema {
+namespace {
+
+using testing::check_source;
+
+struct ProgramCase {
+    const char* source;
+    const char* expected;  // "" when the program is accepted
+};
+
+void expect_cases(const std::vector<ProgramCase>& cases) {
+    for (const ProgramCase& c : cases) EXPECT_EQ(check_source(c.source), c.expected) << c.source;
+}
+
+constexpr const char* point_decls =
+    "struct Point { x: Int, y: Float }\n"
+    "impl Point {\n"
+    "    fn dist(&self, o: Point) -> Float { 1.0 }\n"
+    "}\n"
+    "enum Color { Red, Rgb(Int, Int, Int) }\n";
+
+std::string with_points(const std::string& body) {
+    return std::string(point_decls) + "fn main() {\n" + body + "\n}\n";
+}
+
+// Programs the checker must accept: what it leaves deliberately unchecked.
+TEST(TypeChecker, AcceptsLenientPrograms) {
+    expect_cases({
+        {"", ""},
+        {"fn main() { undeclared_fn(1, 2) }", ""},
+        {"fn f() { return 5 }", ""},
+        {"fn main() { println(1, 2, 3) }", ""},
+        {"fn main() { print(1, \"a\", 2.5) }", ""},
+        {"fn main() { eprintln(true) }", ""},
+        {"const LIMIT: Int = \"not an int\"", ""},
+        {"const BAD: Int = undefined_name", ""},
+        {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id(5)\nlet b = id(\"s\") }", ""},
+        {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id::<Int>(5) }", ""},
+        {"fn main() { let x: Float = 1 }", ""},
+        {"fn main() { loop { undefined_name } }", ""},
+        {"fn main() { let r = 1..undefined_name }", ""},
+        {"fn main() { let n = Nowhere { a: undefined_name } }", ""},
+        {"fn main() { let f = Foo }", ""},
+        {"fn main() { let t = T\nlet s = t + 1 }", ""},
+        {"fn main() { let x = 1\nlet y = x as String }", ""},
+        {"fn add(a: Int, b: Int) -> Int { a + b }\nfn main() { add(1, 2.5) }", ""},
+        {"fn main() { let (a, b) = 5\nlet c = a + b }", ""},
+        {"fn main() { let (a, b, c) = (1, \"s\")\nlet d = b + \"t\" }", ""},
+        {"fn main() { let x = 1\nlet y = x.min(undefined_name) }", ""},
+        {"fn main() { if let Some(x) = next() { print(x) } }", ""},
+        {"fn main() { while let Some(x) = next() { print(x) } }", ""},
+        {"fn main() { let v = vec![1, 2.5]\nlet s = v.len() + 1 }", ""},
+        {"fn main() { let s = \"ab\"\nlet t = s[1..3] + \"c\" }", ""},
+        {"fn main() { let a = 1 + 2.0\nlet b = 1 < 2.5 }", ""},
+        {"fn f(p: &Int) -> Int { *p }", ""},
+        {"fn main() { let x = *&5 + 1 }", ""},
+        {"fn main() { let f = |a: Int| a + 1\nlet b: Bool = f(1) == 2 }", ""},
+        {"fn main() { extern \"C\" { fn puts(s: String) -> Int }\nlet n = puts(\"a\") + 1 }", ""},
+        {"fn f(x: i64) -> Int { x }", ""},
+        {"fn f(s: str) -> String { s }", ""},
+        {"fn main() { let o = None\nlet x = 1 }", ""},
+        {"async fn fetch() -> Int { 1 }\nfn main() { let v = fetch().await }", ""},
+    });
+}
+
+// Items, methods, enums, closures, loops and patterns together, with the
+// names of imports and undeclared helpers left to later phases.
+TEST(TypeChecker, AcceptsARealisticProgram) {
+    EXPECT_EQ(check_source(R"vyr(import std.io
+use geo.point
+
+struct Account { id: Int, owner: String, balance: Float }
+enum Event { Deposit(Float), Withdraw(Float), Close }
+trait Describe { fn describe(s: Int) -> String }
+
+impl Account {
+    fn new(id: Int, owner: String) -> Account {
+        Account { id: id, owner: owner, balance: 0.0 }
+    }
+    fn apply(&mut self, e: Event) -> Bool {
+        match e {
+            Event::Deposit(amount) => { self.balance = self.balance + amount; true }
+            Withdraw(amount) if amount > 0.0 => true,
+            Close => false,
+            _ => false,
+        }
+    }
+}
+
+impl Describe for Account {
+    fn describe(&self) -> String { format("{}", self.owner) }
+}
+
+fn largest<T>(x: T) -> T { x }
+
+const LIMIT: Int = 100
+
+fn main() {
+    let mut acct = Account::new(1, "ann")
+    let ok = acct.apply(Event.Deposit(5.0))
+    let names = vec!["a", "b"]
+    for n in names { println(n) }
+    let mut total = 0
+    let mut i = 0
+    while i < 100 { total += i; i = i + 1 }
+    let squares = names.map(|s| s.len())
+    let pair = (1, "x")
+    let (a, b) = pair
+    if let Some(x) = find(a) { println(x) } else { println("none") }
+    let t = largest(vec![3, 1, 2])
+    let s = "hi".to_upper() + " there"
+    let c = s.chars()
+    let r = 0..10
+    let neg = -total
+    let m = io.read_line()
+    let z = match pair { (1, w) => w, _ => "other" }
+    println("{} {} {}", total, s, z)
+}
+)vyr"),
+              "");
+}
+
+TEST(TypeChecker, StatementAndPatternMessages) {
+    expect_cases({
+        {"fn main() { let s: String = 1 }", "Type mismatch: expected String, got Int"},
+        {"fn f() -> Int { \"s\" }", "Return type mismatch: expected Int, got String"},
+        {"fn f() -> Int { return true }", "Return type mismatch: expected Int, got Bool"},
+        {"fn f() -> Int { let g = |a: Int| { return \"s\" }\n1 }",
+         "Return type mismatch: expected Int, got String"},
+        {"fn main() { match (\"a\", 1) { (1, x) => 0, _ => 1 } }",
+         "Pattern type mismatch: expected String, got Int"},
+        {"fn main() { match (1, 2) { (a, b, c) => 0 } }",
+         "Tuple pattern length mismatch: expected 2 elements, got 3"},
+        {"fn main() { match 1 { geo.Point { x } => 0 } }",
+         "Struct pattern on non-struct type: Int"},
+        {"struct Point { x: Int }\nfn f(p: Point) { match p { geo.Point { x } => 0 } }",
+         "Struct pattern mismatch: geo.Point vs Point"},
+        {"fn f(p: geo.Point) { match p { geo.Point { x } => x } }",
+         "Undefined variable: x"},  // field patterns are not bound
+    });
+}
+
+TEST(TypeChecker, ExpressionMessages) {
+    expect_cases({
+        {"fn main() { foo }", "Undefined variable: foo"},
+        {"fn main() { let b = true\nb + 1 }", "Incompatible types for arithmetic: Bool vs Int"},
+        {"fn main() { \"a\" - \"b\" }", "Incompatible types for arithmetic: String vs String"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\np + 1").c_str(),
+         "Incompatible types for arithmetic: Custom(\"Point\") vs Int"},
+        {"fn main() { 1 == \"s\" }", "Comparison requires compatible types: Int vs String"},
+        {"fn main() { 1 && true }", "Logical ops require bools"},
+        {"fn main() { -\"s\" }", "Negation requires numeric type"},
+        {"fn f(m: Money) { -m }", "Negation requires numeric type"},
+        {"fn main() { !5 }", "Not requires bool"},
+        {"fn f(p: *Int) { *p }", "Deref requires reference type"},
+        {"fn main() { if 1 { } }", "If condition must be bool"},
+        {"fn main() { if true { } else if 2 { } }", "Else-if condition must be bool"},
+        {"fn main() { while \"s\" { } }", "While condition must be bool"},
+        {"fn main() { let mut x = 1\nx = \"s\" }", "Assignment type mismatch: Int vs String"},
+        {"fn main() { y = 1 }", "Undefined variable: y"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\np.z").c_str(), "Field z not found in Point"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\nlet r = &p\nr.z").c_str(),
+         "Field z not found"},
+        {"fn f(p: *Int) { p.x }", "Field access on non-struct type"},
+        {with_points("let p = Point { x: \"s\", y: 2.0 }").c_str(),
+         "Struct Point field x: expected Int, got String"},
+        {"fn main() { Color::Red }", "Undefined: Red"},
+    });
+}
+
+TEST(TypeChecker, CallMessages) {
+    const std::string add = "fn add(a: Int, b: Int) -> Int { a + b }\n";
+    expect_cases({
+        {"fn main() { let x = 1\nx(1) }", "Unknown function: x"},
+        {(add + "fn main() { add(1) }").c_str(), "add: expected 2 args, got 1"},
+        {(add + "fn main() { add(1, \"s\") }").c_str(), "add: expected Int, got String"},
+        {"fn main() { let n = 1\nn.pow(2) }", "Method 'pow' not supported on Int"},
+        {"fn main() { \"s\".foo() }", "Method 'foo' not supported on String"},
+        {with_points("Color.Rgb(1, 2, \"s\")").c_str(),
+         "Enum variant arg 2 type mismatch: expected Int, got String"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\np.dist()").c_str(),
+         "Point::dist: expected 1 args, got 0"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\nlet q = p\nPoint::dist(p, q)").c_str(),
+         "Point::dist: expected Custom(\"&self\"), got Custom(\"Point\")"},
+        {"fn main() { let v = vec![1]\nv.push(undefined_name) }",
+         "Undefined variable: undefined_name"},
+    });
+}
+
+// The types the checker gives, read back through an annotation that fails.
+TEST(TypeChecker, TypesOfExpressions) {
+    expect_cases({
+        {with_points("let p = Point { x: 1, y: 2.0 }\nlet d: Bool = p.dist(p)").c_str(),
+         "Type mismatch: expected Bool, got Float"},
+        {with_points("let c: Int = Color.Red").c_str(),
+         "Type mismatch: expected Int, got Custom(\"Color\")"},
+        {with_points("let c: Int = Color.Rgb(1, 2, 3, 4)").c_str(),
+         "Type mismatch: expected Int, got Custom(\"Color\")"},
+        {with_points("let p = Point { x: 1, y: 2.0 }\nlet y: Bool = p.y").c_str(),
+         "Type mismatch: expected Bool, got Float"},
+        {"fn main() { let f: Int = |a: Int| a + 1 }",
+         "Type mismatch: expected Int, got Func { params: [Int], ret: Int }"},
+        {"fn main() { let t: Int = (1, \"s\") }",
+         "Type mismatch: expected Int, got Tuple([Int, String])"},
+        {"fn main() { let v: Int = vec![] }", "Type mismatch: expected Int, got Array(Unknown)"},
+        {"fn main() { let v = vec![\"a\"]\nlet e: Int = v[0] }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let s = \"a\"\nlet e: Int = s.split(\",\") }",
+         "Type mismatch: expected Int, got Array(String)"},
+        {"fn main() { let s = String\nlet e: Int = s.split(\",\") }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let s = String::new()\nlet e: Int = s.split(\",\") }", ""},
+        {"fn main() { let v = Vec\nlet e: Int = v.contains(1) }",
+         "Type mismatch: expected Int, got Bool"},
+        {"fn main() { let v = Vec\nlet r = &v\nlet e: Int = r.contains(1) }",
+         "Type mismatch: expected Int, got Ref(Custom(\"Vec\"))"},
+        {"fn main() { let v = \"abc\".chars()\nlet e: Int = v.collect() }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let n = 1\nlet e: Int = n.clone() }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let e: Int = 'a'.is_digit() }", "Type mismatch: expected Int, got Bool"},
+        {"fn main() { let x = if true { 1 } else { \"s\" }\nlet e: Int = x }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let m = match 1 { 1 => 1, 2 => {}, _ => 2.5 }\nlet e: Bool = m }",
+         "Type mismatch: expected Bool, got Int"},
+        {"fn main() { let m = match 1 { 1 => 1, _ => \"s\" }\nlet e: Int = m }",
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let pairs = vec![(1, 'c')]\nfor (i, c) in pairs { let e: Int = c } }",
+         "Type mismatch: expected Int, got Char"},
+        {"fn main() { let x = 1\nlet r = &x\nlet e: Bool = r }",
+         "Type mismatch: expected Bool, got Ref(Int)"},
+        {"fn id<T>(x: T) -> T { x }\nfn main() { let e: Int = id::<Int>(5) }",
+         "Type mismatch: expected Int, got Custom(\"T\")"},
+        {"fn main() { let (a, b, c) = (1, \"s\")\nlet d = c }", "Undefined variable: c"},
+        {"fn f(a: Int) -> Bool { true }\nfn main() { let g = f\nlet e: Int = g }",
+         "Type mismatch: expected Int, got Func { params: [Int], ret: Bool }"},
+        {"fn main() { let p = println\nlet e: Int = p }", ""},  // known only to the table
+        {"fn main() { let n = -5\nlet e: Int = n.abs().to_string() }",
+         "Type mismatch: expected Int, got String"},
+    });
+}
+
+TEST(TypeChecker, MatchPatternsBindTheirPayloads) {
+    expect_cases({
+        {"fn f(o: Option<i32>) { match o { Some(v) => { let e: Bool = v } } }",
+         "Type mismatch: expected Bool, got Int"},
+        {"fn f(o: Option<Vec<Int>>) { match o { Some(v) => { let e: Bool = v } } }",
+         "Type mismatch: expected Bool, got Custom(\"Vec<Int\")"},
+        // Annotations read i32 as Int, so the text is Result<Int,String>.
+        {"fn f(o: Result<i32, String>) { match o { Ok(v) => { let e: Bool = v } } }",
+         "Type mismatch: expected Bool, got Int"},
+        {"fn f(o: Result<i32, String>) { match o { Err(e) => { let x: Bool = e } } }", ""},
+        {"fn main() { match 1 { (a, b) => { let e: Bool = b } } }",
+         "Type mismatch: expected Bool, got Int"},
+        {with_points("let c = Color.Red\nmatch c { Rgb(r, g, b, extra) => { let e: Bool = r } }")
+             .c_str(),
+         "Type mismatch: expected Bool, got Int"},
+    });
+}
+
+// Payloads read from the text of a generic instance's name.
+TEST(TypeChecker, TupleStructPayloadFromInstanceName) {
+    using front::Pattern;
+    using front::Type;
+    struct Case {
+        const char* scrutinee;
+        const char* variant;
+        Type bound;
+    };
+    const Case cases[] = {
+        {"Option<i32>", "Some", Type::Int{}},
+        {"Option<Option<str>>", "Some", Type::String{}},
+        {"Option<Vec<Int>>", "Some", Type::custom("Vec<Int")},
+        {"Result<i32,String>", "Ok", Type::custom("i32")},
+        {"Result<i64, String>", "Ok", Type::Int{}},
+        {"Result< str , E>", "Ok", Type::String{}},
+        {"Result<i32,String>", "Err", Type::Unknown{}},
+        {"Option<Int>", "None", Type::Unknown{}},
+    };
+    for (const Case& c : cases) {
+        driver::DeclarationTable table;
+        TypeChecker checker(table);
+        Pattern pattern = Pattern::TupleStruct{"", c.variant, {Pattern::Ident{"v"}}};
+        checker.check_pattern(pattern, Type::custom(c.scrutinee));
+        EXPECT_EQ(checker.lookup_var("v"), std::optional<Type>(c.bound))
+            << c.scrutinee << " " << c.variant;
+    }
+    driver::DeclarationTable table;
+    TypeChecker checker(table);
+    Pattern some = Pattern::TupleStruct{"", "Some", {Pattern::Ident{"v"}}};
+    checker.check_pattern(some, Type::optional(Type::Char{}));
+    EXPECT_EQ(checker.lookup_var("v"), std::optional<Type>(Type::Char{}));
+}
+
+// The parser gives every call a name, a path or a field as its callee; a
+// tree with any other callee is rejected.
+TEST(TypeChecker, CallsNeedDirectNames) {
+    using front::Expr;
+    front::Item::Function function;
+    function.name = "main";
+    Expr::Call call;
+    call.callee = front::make_box(Expr(Expr::Literal{front::Literal::Int{1}}));
+    function.body = Expr::Block{{front::Stmt::Expr{Expr(std::move(call))}}};
+    std::vector<front::Item> items;
+    items.emplace_back(std::move(function));
+    driver::DeclarationTable table;
+    EXPECT_EQ(TypeChecker(table).check_program(items), "Function calls must use direct names");
+}
+
+TEST(TypeChecker, MatchGuardIsASoftError) {
+    expect_cases({
+        {"fn main() { let n = 1\nmatch n { x if n => 1, _ => 2 } }", "Match guard must be bool"},
+        {"fn main() { let n = 1\nmatch n { x if n => 1, y if n => 2 }\nmatch n { _ if n => 3 } }",
+         "Match guard must be bool\nMatch guard must be bool\nMatch guard must be bool"},
+        {"fn main() { let n = 1\nmatch n { x if n => 1, _ => 2 }\nlet s: String = 1 }",
+         "Type mismatch: expected String, got Int"},
+        {"fn main() { let n = true\nmatch n { x if n => 1, _ => 2 } }", ""},
+    });
+}
+
+TEST(TypeChecker, ScopesEndWithTheirConstruct) {
+    expect_cases({
+        {"fn main() { if true { let inner = 1 }\ninner }", "Undefined variable: inner"},
+        {"fn main() { { let kept = 1 }\nlet x = kept }", ""},  // a block pushes no scope
+        {"fn main() { for i in 0..3 { }\ni }", "Undefined variable: i"},
+        {"fn f(a: Int) { }\nfn g() { a }", "Undefined variable: a"},
+        {"fn main() { let x = 1\nif true { let x = \"s\"\nlet y: String = x } }", ""},
+        {"fn main() { let g = f\n}\nfn f(a: Int) -> Bool { true }", ""},
+    });
+}
+
+// A struct item is recorded in the table again; an extern block inside a body
+// makes its functions callable by name without binding a variable.
+TEST(TypeChecker, ExtendsTheDeclarationTable) {
+    const std::string source =
+        "fn main() { extern \"C\" { fn puts(s: String) -> Int }\nlet n = puts(\"a\") }";
+    front::ParseDiagnostics diagnostics;
+    diagnostics.add_file("t.vyr", source);
+    front::Parser parser(source, diagnostics);
+    const auto items = parser.parse_program();
+    ASSERT_FALSE(parser.had_error);
+    driver::DeclarationTable table;
+    driver::register_program_declarations(table, items);
+    EXPECT_EQ(TypeChecker(table).check_program(items), std::nullopt);
+    ASSERT_TRUE(table.functions.contains("puts"));
+    EXPECT_EQ(table.functions.find("puts")->return_type, front::Type(front::Type::Int{}));
+}
+
+// A module's function is called through the module's name with its full
+// argument list: nothing is skipped as a receiver.
+TEST(TypeChecker, ModuleFunctionsThroughTheModuleName) {
+    const std::string source = "fn main() { let a = m.area(2)\nlet e: Bool = a }";
+    front::ParseDiagnostics diagnostics;
+    diagnostics.add_file("t.vyr", source);
+    front::Parser parser(source, diagnostics);
+    const auto items = parser.parse_program();
+    ASSERT_FALSE(parser.had_error);
+    driver::DeclarationTable table;
+    driver::register_program_declarations(table, items);
+    driver::ModuleDeclaration area;
+    area.name = "area";
+    area.function = {"area", {}, {front::Type::Int{}}, front::Type::Float{}};
+    driver::merge_module_declarations(table, "m", {area});
+    EXPECT_EQ(TypeChecker(table).check_program(items), "Type mismatch: expected Bool, got Float");
+}
+
+// The field found through a name suffix comes from the first declaration in
+// declaration order, so the verdict is the same on every run.
+TEST(TypeChecker, SuffixLookupFollowsDeclarationOrder) {
+    const char* source =
+        "struct AlphaNode { value: Int }\n"
+        "struct BetaNode { value: String }\n"
+        "fn f(n: lib.Node) { let e: Bool = n.value }";
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(check_source(source), "Type mismatch: expected Bool, got Int");
+}
+
+// ------------------------------------------------------------ large inputs
+
+std::string repeat(const std::string& piece, std::size_t count) {
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+TEST(TypeChecker, LongLeftChainsDoNotRecurse) {
+    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 100000) + " }"), "");
+    EXPECT_EQ(check_source("fn main() { let s = \"a\"" + repeat(".trim()", 100000) + " }"), "");
+    EXPECT_EQ(check_source("fn main() { let v = vec![1]" + repeat(".clone()", 100000) +
+                           "\nlet e: Bool = v }"),
+              "Type mismatch: expected Bool, got Array(Int)");
+    EXPECT_EQ(check_source("struct Node { next: Node }\nfn f(p: Node) { let x = p" +
+                           repeat(".next", 100000) + " }"),
+              "");
+    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 50000) + " + \"s\" }"),
+              "Incompatible types for arithmetic: Int vs String");
+}
+
+bool parses(const std::string& source) {
+    front::ParseDiagnostics diagnostics;
+    std::ostringstream reports;
+    diagnostics.set_output(&reports);
+    diagnostics.add_file("t.vyr", source);
+    front::Parser parser(source, diagnostics);
+    parser.parse_program();
+    return !parser.had_error;
+}
+
+// Every construct nested as deeply as the parser accepts is checked without
+// exhausting the stack (the parser's limit bounds the checker's recursion).
+TEST(TypeChecker, DeepestNestingTheParserAccepts) {
+    struct Nesting {
+        const char* open;
+        const char* inner;
+        const char* close;
+        const char* expected;
+    };
+    const Nesting cases[] = {
+        {"(", "1", ")", ""},
+        {"{ ", "foo", " }", "Undefined variable: foo"},
+        {"if true { ", "1", " }", ""},
+        {"while true { ", "1", " }", ""},
+        {"match 1 { _ => ", "1", " }", ""},
+        {"-", "1", "", ""},
+        {"&", "1", "", ""},
+        {"|a: Int| ", "a", "", ""},
+        {"f(", "1", ")", ""},
+        {"vec![", "1", "]", ""},
+        {"(1, ", "1", ")", ""},
+        {"S { a: ", "S", " }", ""},
+    };
+    for (const Nesting& c : cases) {
+        const auto program = [&](std::size_t depth) {
+            return "struct S { a: S }\nfn main() { let x = " + repeat(c.open, depth) + c.inner +
+                   repeat(c.close, depth) + " }";
+        };
+        std::size_t low = 1, high = 2000;  // program(low) parses, program(high) does not
+        ASSERT_TRUE(parses(program(low))) << c.open;
+        ASSERT_FALSE(parses(program(high))) << c.open;
+        while (high - low > 1) {
+            const std::size_t mid = (low + high) / 2;
+            (parses(program(mid)) ? low : high) = mid;
+        }
+        EXPECT_EQ(check_source(program(low)), c.expected) << c.open << " x" << low;
+    }
+}
+
+TEST(TypeChecker, DeeplyNestedAnnotations) {
+    const std::size_t depth = 900;
+    const std::string type = repeat("[", depth) + "Int" + repeat("]", depth);
+    const std::string other = repeat("[", depth) + "Bool" + repeat("]", depth);
+    EXPECT_EQ(check_source("fn f(a: " + type + ") { let b: " + type + " = a }"), "");
+    const std::string message = check_source("fn f(a: " + type + ") { let b: " + other + " = a }");
+    EXPECT_EQ(message, "Type mismatch: expected " + repeat("Array(", depth) + "Bool" +
+                           repeat(")", depth) + ", got " + repeat("Array(", depth) + "Int" +
+                           repeat(")", depth));
+}
+
+// Types built from other types stay bounded: doubling a tuple forty times
+// would otherwise need 2^40 nodes.
+TEST(TypeChecker, BuiltTypesAreBounded) {
+    std::string body = "let a0 = 1\n";
+    for (int i = 1; i <= 40; ++i)
+        body += "let a" + std::to_string(i) + " = (a" + std::to_string(i - 1) + ", a" +
+                std::to_string(i - 1) + ")\n";
+    EXPECT_EQ(check_source("fn main() {\n" + body + "}"), "Type too large: more than 4096 parts");
+    const std::string wide = "(" + repeat("1, ", 4000) + "1)";
+    std::string refs = "let r0 = " + wide + "\n";
+    for (int i = 1; i <= 200; ++i)
+        refs += "let r" + std::to_string(i) + " = &r" + std::to_string(i - 1) + "\n";
+    EXPECT_EQ(check_source("fn main() {\n" + refs + "}"), "Type too large: more than 4096 parts");
+}
+
+}  // namespace
+}  // namespace vyr::sema

@@ -1,0 +1,16 @@
+// The subcommands of vyr-dump. Each one gets the path given on the command
+// line (for messages) and the file's bytes, prints one inner value of the
+// toolchain to standard output, and returns the process exit code.
+#pragma once
+
+#include <string>
+
+namespace vyr::dump {
+
+// `vyr-dump tokens FILE`: one line per token, "START END TEXTFORM".
+int dump_tokens(const std::string& path, const std::string& source);
+
+// `vyr-dump ast FILE`: the syntax tree; parse errors on standard error, exit 1.
+int dump_ast(const std::string& path, const std::string& source);
+
+}  // namespace vyr::dump
