@@ -159,13 +159,15 @@ const NativePlatform& windows_native_platform() {
         ';',
         {R"(C:\msys64\mingw64\bin\gcc.exe)", R"(C:\msys64\ucrt64\bin\gcc.exe)",
          R"(C:\mingw64\bin\gcc.exe)"},
-        {"-mconsole", "-lws2_32", "-lgdi32", "-luser32", "-lmsimg32"},
+        // bcrypt: the runtime's secure random bytes come from BCryptGenRandom.
+        {"-mconsole", "-lws2_32", "-lgdi32", "-luser32", "-lmsimg32", "-lbcrypt"},
+        "win32_",
     };
     return platform;
 }
 
 const NativePlatform& linux_native_platform() {
-    static const NativePlatform platform{"", '/', ':', {}, {"-lm", "-lpthread"}};
+    static const NativePlatform platform{"", '/', ':', {}, {"-lm", "-lpthread"}, "posix_"};
     return platform;
 }
 
@@ -217,6 +219,37 @@ std::vector<std::string> runtime_source_paths(const std::string& root) {
     for (const char* source : kRuntimeSources) {
         paths.push_back(text_from_path(path_from_text(root) / source));
     }
+    return paths;
+}
+
+namespace {
+
+// The regular files of `dir` whose names start with `prefix` and end in ".c",
+// in name order, leaving out `skip`.
+std::vector<std::string> c_sources_in(const fs::path& dir, const std::string& prefix,
+                                      const std::unordered_set<std::string>& skip) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = text_from_path(it->path().filename());
+        if (!name.starts_with(prefix) || !name.ends_with(".c") || skip.count(name)) continue;
+        if (it->is_regular_file(ec)) found.push_back(text_from_path(it->path()));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> runtime_support_source_paths(const NativePlatform& platform,
+                                                      const std::string& root) {
+    std::unordered_set<std::string> table;
+    for (const char* source : kRuntimeSources) table.insert(std::string(source).substr(8));
+    fs::path runtime = path_from_text(root) / "runtime";
+    std::vector<std::string> paths = c_sources_in(runtime, "", table);
+    std::vector<std::string> platform_files =
+        c_sources_in(runtime / "platform", platform.runtime_platform_prefix, {});
+    paths.insert(paths.end(), platform_files.begin(), platform_files.end());
     return paths;
 }
 
@@ -289,6 +322,8 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
     for (const std::string& source : runtime_source_paths(root)) {
         if (entry_exists(path_from_text(source))) arguments.push_back(source);
     }
+    std::vector<std::string> support = runtime_support_source_paths(platform, root);
+    arguments.insert(arguments.end(), support.begin(), support.end());
     arguments.insert(arguments.end(), platform.link_flags.begin(), platform.link_flags.end());
     return arguments;
 }

@@ -22,6 +22,7 @@ struct NativePlatform {
     char path_list_separator;                // ';' or ':'
     std::vector<std::string> gcc_locations;  // fixed places tried before "gcc"
     std::vector<std::string> link_flags;     // after the runtime arguments
+    std::string runtime_platform_prefix;     // "win32_" or "posix_": runtime/platform files
 };
 
 const NativePlatform& windows_native_platform();
@@ -54,6 +55,12 @@ std::optional<std::filesystem::path> find_runtime_root(
 
 // The 14 runtime sources joined to the root, in table order.
 std::vector<std::string> runtime_source_paths(const std::string& root);
+
+// The runtime's further sources that a build from sources needs beside the
+// table of runtime_source_paths: every other runtime/*.c and the platform's
+// runtime/platform/<prefix>*.c files, each group in name order.
+std::vector<std::string> runtime_support_source_paths(const NativePlatform& platform,
+                                                      const std::string& root);
 
 // True when C file a is to come before b: module files in name order, the
 // main program's C file (main_c, compared as a path) last.

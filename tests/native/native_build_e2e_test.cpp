@@ -223,5 +223,17 @@ TEST_F(NativeBuild, CacheHitMergesEachDefinitionOnce) {
     EXPECT_EQ(read("main.merged.c"), merged);
 }
 
+// Without a runtime archive the runtime is compiled from its sources: the
+// named table and the runtime's further files, with the real GCC.
+TEST_F(NativeBuild, RuntimeSourcesAloneBuildAWorkingProgram) {
+    fs::remove_all(dist_ / "lib");
+    fs::copy(fs::path(VYR_SOURCE_DIR) / "runtime", dist_ / "runtime", fs::copy_options::recursive);
+    write("hello.vyr", "fn main() {\n    println(\"from sources\")\n}\n");
+    ProcessResult result = build({"run", "hello.vyr"}, getenv("PATH"), "vyr");
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.standard_output, "Compiled: hello\nfrom sources\n") << result.standard_error;
+    EXPECT_EQ(result.exit_code, 0);
+}
+
 }  // namespace
 }  // namespace vyr::driver

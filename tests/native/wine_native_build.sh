@@ -47,7 +47,7 @@ expect_eq "-o" "${log[4]:-}" "-o"
 expect_eq "output" "${log[5]:-}" "hello"
 expect_eq "merged C" "${log[6]:-}" "hello.merged.c"
 n=${#log[@]}
-expect_eq "flags" "${log[*]:n-6:5}" "-mconsole -lws2_32 -lgdi32 -luser32 -lmsimg32"
+expect_eq "flags" "${log[*]:n-7:6}" "-mconsole -lws2_32 -lgdi32 -luser32 -lmsimg32 -lbcrypt"
 [[ "${log[n-1]}" == 'PATH=C:\msys64\mingw64\bin;C:\msys64\mingw64\lib;'?* ]] ||
     fail "gcc PATH: ${log[n-1]}"
 [ -f hello.merged.c ] || fail "no merged C file"

@@ -185,8 +185,8 @@ TEST_F(GccArgumentsTest, ArchiveWhenPresentElseTheSourcesThatExist) {
     std::vector<std::string> head = {
         "-I.", "-I" + root, "-I" + root + "/runtime", "-I" + root + "/include",
         "-o",  "hello",     "hello.merged.c"};
-    const std::vector<std::string> flags = {"-mconsole", "-lws2_32", "-lgdi32", "-luser32",
-                                            "-lmsimg32"};
+    const std::vector<std::string> flags = {"-mconsole", "-lws2_32",  "-lgdi32",
+                                            "-luser32",  "-lmsimg32", "-lbcrypt"};
     auto expect = [&](std::vector<std::string> runtime) {
         std::vector<std::string> expected = head;
         expected.insert(expected.end(), runtime.begin(), runtime.end());
@@ -198,6 +198,14 @@ TEST_F(GccArgumentsTest, ArchiveWhenPresentElseTheSourcesThatExist) {
     std::string json = text_from_path(touch("runtime/rt_json.c"));
     std::vector<std::string> sources = runtime_source_paths(root);
     expect({sources[0], sources[6]});
+    // The runtime's further sources follow the table: the rest of runtime/*.c
+    // and only this platform's files under runtime/platform/.
+    std::string panic = text_from_path(touch("runtime/rt_panic.c"));
+    std::string vec = text_from_path(touch("runtime/rt_vec.c"));
+    std::string win_time = text_from_path(touch("runtime/platform/win32_time.c"));
+    touch("runtime/platform/posix_time.c");
+    touch("runtime/rt_arena.h");
+    expect({sources[0], sources[6], panic, vec, win_time});
     std::string archive = text_from_path(touch("runtime/libvyrrt.a"));
     expect({archive});
     archive = text_from_path(touch("lib/libvyrrt.a"));
