@@ -72,6 +72,10 @@ void TypeChecker::bind_globals(const Item& item) {
     } else if (const auto* block = item.get_if<Item::Extern>()) {
         for (const front::ExternFn& function : block->functions)
             declare_var(function.name, Type::func(function.param_types, function.return_type));
+    } else if (const auto* constant = item.get_if<Item::Const>()) {
+        // A constant has its declared type wherever it is used (`i < LIMIT`);
+        // unbound, its name would read as an undeclared type and fail there.
+        declare_var(constant->name, constant->ty);
     }
 }
 

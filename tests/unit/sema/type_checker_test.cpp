@@ -46,6 +46,7 @@ TEST(TypeChecker, AcceptsLenientPrograms) {
         {"fn main() { eprintln(true) }", ""},
         {"const LIMIT: Int = \"not an int\"", ""},
         {"const BAD: Int = undefined_name", ""},
+        {"const LIMIT: Int = 10\nfn main() { let mut i = 0\nwhile i < LIMIT { i = i + 1 } }", ""},
         {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id(5)\nlet b = id(\"s\") }", ""},
         {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id::<Int>(5) }", ""},
         {"fn main() { let x: Float = 1 }", ""},
