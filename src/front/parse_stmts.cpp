@@ -220,13 +220,13 @@ Stmt Parser::parse_assignment(Expr& target) {
     return expr_stmt(std::move(target));
 }
 
-// x = v, and x op= v as x = x op v
+// name_assign = name ("=" | op_assign) expr        (x op= v is x = x op v)
 Stmt Parser::parse_name_assignment(const std::string& name, std::optional<BinOp> op) {
     advance();
     return make_name_assignment(name, op, make_box(parse_expression(0)));
 }
 
-// *p = v is a statement of its own kind
+// deref_assign = "*" expr "=" expr        (a statement kind of its own)
 Stmt Parser::parse_deref_assignment(Expr pointer) {
     advance();
     Stmt stmt = Stmt::DerefAssign{std::move(pointer), Expr{}};
@@ -234,13 +234,13 @@ Stmt Parser::parse_deref_assignment(Expr pointer) {
     return stmt;
 }
 
-// o.f = v, and o.f op= v with a copy of o read again on the right
+// field_assign = expr "." name ("=" | op_assign) expr     (o.f op= v reads a copy of o)
 Stmt Parser::parse_field_assignment(Expr::Field& target, std::optional<BinOp> op) {
     advance();
     return make_field_assignment(target, op, make_box(parse_expression(0)));
 }
 
-// o[i] = v, and o[i] op= v with copies of o and i read again on the right
+// index_assign = expr "[" expr "]" ("=" | op_assign) expr (copies of o and i on the right)
 Stmt Parser::parse_index_assignment(Expr::Index& target, std::optional<BinOp> op) {
     advance();
     return make_index_assignment(target, op, make_box(parse_expression(0)));

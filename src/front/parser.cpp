@@ -41,6 +41,10 @@ void Parser::advance() {
 
 void Parser::error(std::string_view message) {
     had_error = true;
+    // Past the nesting limit the parse is over: the enclosing constructs still
+    // close one by one, but their "Expected ..." reports would only bury the
+    // one error that matters under a thousand lines.
+    if (nesting_reported && message != "Nesting too deep") return;
     report_parse_error(diagnostics, message, span.start, span.end, 0, 0);
 }
 

@@ -60,6 +60,8 @@ TEST(ParseExpr, DeepParenthesesEndInOneNestingError) {
     ParseRun run = parse_text(text);
     EXPECT_TRUE(run.had_error);
     EXPECT_EQ(count(run.errors, "Nesting too deep"), 1u);
+    // The enclosing constructs close silently behind the one report.
+    EXPECT_EQ(count(run.errors, "Expected"), 0u) << run.errors.substr(0, 2000);
 }
 
 TEST(ParseExpr, DeepPrefixOperatorsAndBlocksAreBounded) {
