@@ -3,9 +3,6 @@
 // `int main` wrapper.
 #include "codegen/c_generator.h"
 
-#include <algorithm>
-#include <map>
-
 #include "codegen/builtin_defs.h"
 #include "codegen/c_sink.h"
 #include "codegen/emit_item.h"

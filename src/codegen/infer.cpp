@@ -532,6 +532,20 @@ std::string infer_c_type(const Expr& expr, const std::string& fallback) {
     return result;
 }
 
+InferenceScope::InferenceScope(const Expr& expr) {
+    if (!chain_answers) {
+        chain_answers = new std::unordered_map<const Expr*, std::string>();
+        owner_ = true;
+    }
+    infer_c_type(expr, "");  // fills the answers when the chain is long
+}
+
+InferenceScope::~InferenceScope() {
+    if (!owner_) return;
+    delete chain_answers;
+    chain_answers = nullptr;
+}
+
 std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {
     const Expr* value = value_of_last(stmts);
     if (!value) return std::nullopt;

@@ -13,6 +13,20 @@ namespace vyr::codegen {
 
 std::string infer_c_type(const front::Expr& expr, const std::string& fallback);
 
+// While a scope lives, the answers for the links of `expr`'s postfix chain
+// are kept, so asking for each link's type again costs no walk down the
+// chain. The tables must not change while it lives.
+class InferenceScope {
+  public:
+    explicit InferenceScope(const front::Expr& expr);
+    ~InferenceScope();
+    InferenceScope(const InferenceScope&) = delete;
+    InferenceScope& operator=(const InferenceScope&) = delete;
+
+  private:
+    bool owner_ = false;
+};
+
 // The C type of a statement list's last value (an expression statement or a
 // returned value), when it is neither empty nor "void".
 std::optional<std::string> block_value_c_type(const std::vector<front::Stmt>& stmts);

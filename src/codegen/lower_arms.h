@@ -17,14 +17,22 @@ void emit_assign(CSink& out, const front::Expr::Assign& expr);
 void emit_index_assign(CSink& out, const front::Expr::IndexAssign& expr);
 void emit_field_assign(CSink& out, const front::Expr::FieldAssign& expr);
 void emit_lambda(CSink& out, const front::Expr::Lambda& expr);
-void emit_try(CSink& out, const front::Expr::Try& expr, const front::Expr& whole);
 void emit_deref_assign(CSink& out, const front::Expr::DerefAssign& expr);
+
+// Unary operators, fields, indexing, casts, `?` and await, written around
+// their first child without recursing along chains of them.
+void emit_postfix(CSink& out, const front::Expr& expr);
+// The first child of such a form; null for every other kind.
+const front::Expr* postfix_child(const front::Expr& expr);
 
 // Calls and method calls.
 void emit_call(CSink& out, const front::Expr::Call& expr);
 void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
 
 // Helpers shared by the arms.
+// A name as a value: Some, None, Ok and Err as runtime constants, a C
+// keyword that is not a local with the prefix "vyr_".
+std::string ident_text(const std::string& name);
 bool is_pointer_text(const std::string& c_type);
 // `items` written by emit_expr with ", " between them.
 void emit_joined(CSink& out, const std::vector<front::Expr>& items);

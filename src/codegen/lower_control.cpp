@@ -129,16 +129,6 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
     }
 }
 
-// The unwrapped value of `_qres` by the C type the `?` expression has.
-std::string try_unwrap_text(const std::string& u) {
-    if (u == "char") return "(char)_qres.data.int_val; })";
-    if (u == "double") return "_qres.data.float_val; })";
-    if (u == "rt_string_t") return "rt_string_from((char*)_qres.data.ptr_val); })";
-    if (struct_defs_contains(u) || enum_defs_contains(u))
-        return "*(" + u + "*)_qres.data.ptr_val; })";
-    return "(" + u + ")_qres.data.int_val; })";
-}
-
 }  // namespace
 
 void emit_if(CSink& out, const Expr::If& branch, const Expr& whole) {
@@ -272,13 +262,6 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     out << ") { return ";
     emit_expr(out, *lambda.body);
     out << "; } " << name << "; })";
-}
-
-void emit_try(CSink& out, const Expr::Try& try_expr, const Expr& whole) {
-    const std::string u = c_type_of_name(infer_c_type(whole, "void*"));
-    out << "({ VyrResult _qres = ";
-    emit_expr(out, *try_expr.operand);
-    out << "; if (_qres.tag == RESULT_ERR) { return _qres; } " << try_unwrap_text(u);
 }
 
 void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {

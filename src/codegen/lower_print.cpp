@@ -87,12 +87,22 @@ void emit_println_one(CSink& out, const std::string& prefix, const Expr& arg) {
 
 }  // namespace
 
+// print shows a value as println does, without the line feed: a double
+// keeps its fraction, a truth value reads true or false, a character is
+// itself. Converting them all with "%lld" (or "%p" among several
+// arguments) would show a double truncated and pass a double where printf
+// reads an integer or a pointer.
 void emit_print_call(CSink& out, const Expr& argument) {
     const std::string t = infer_c_type(argument, "int64_t");
     if (t == "rt_string_t") {
         out << "printf(\"%s\", ";
         emit_expr(out, argument);
         out << ".data)";
+        return;
+    }
+    if (t == "double" || t == "int" || t == "char") {
+        const PrintArg arg = println_arg(t, render_expr(argument));
+        out << "printf(\"" << arg.conversion << "\", " << arg.text << ")";
         return;
     }
     out << "printf(\"%lld\", (long long)(";
@@ -105,7 +115,7 @@ void emit_print_args(CSink& out, const std::vector<Expr>& arguments) {
     std::string format;
     for (const Expr& argument : arguments) {
         const std::string t = infer_c_type(argument, "int64_t");
-        args.push_back(print_arg(t, render_expr(argument)));
+        args.push_back(println_arg(t, render_expr(argument)));
         format += args.back().conversion;
     }
     emit_printf(out, "printf(", format, args);

@@ -210,11 +210,12 @@ std::size_t emit_iflet_links(CSink& out, const std::vector<front::ElseIfBranch>&
             emit_expr(out, link.cond);
             out << ";\n";
         } else {
-            // Other patterns need the match lowering's tests; the link is kept
-            // as a block that never runs its body.
+            // Other patterns are tested by the match lowering, which this file
+            // does not have yet: the test is left empty, so the C compiler
+            // rejects the program rather than running a wrong branch.
             out << "{ int64_t __iflet_ret_" << std::to_string(temp_counter_current()) << "_elif = ";
             emit_expr(out, link.cond);
-            out << ";\nif (0) {\n";
+            out << ";\nif () {\n";
             ++blocks;
         }
         emit_returning(out, link.body);
@@ -243,7 +244,7 @@ void emit_return_if_let(CSink& out, const Expr::IfLet& iflet) {
         const std::string t = infer_c_type(*iflet.value, "int64_t");
         out << "{ " << t << " __iflet_ret_" << std::to_string(temp_counter_current()) << " = ";
         emit_expr(out, *iflet.value);
-        out << ";\nif (0) {\n";
+        out << ";\nif () {\n";  // the pattern test, as for the links above
         emit_returning(out, iflet.then_body);
         extra_block = true;
     }

@@ -88,7 +88,7 @@ void emit_literal(CSink& out, const front::Literal& literal) {
     }
 }
 
-std::string ident_text(const std::string& name) {
+std::string ident_text_of(const std::string& name) {
     if (name == "Ok") return "RESULT_OK";
     if (name == "Err") return "RESULT_ERR";
     if (name == "None") return "rt_option_none()";
@@ -208,127 +208,6 @@ void emit_binary(CSink& out, const Expr::Binary& binary) {
         emit_expr(out, *levels[i].node->right);
         out << texts[i].suffix;
     }
-}
-
-void emit_unary(CSink& out, const Expr::Unary& unary) {
-    using front::UnaryOp;
-    const Expr& operand = *unary.operand;
-    switch (unary.op) {
-        case UnaryOp::Neg:
-            out << "(-";
-            break;
-        case UnaryOp::Not:
-            out << "(!";
-            break;
-        case UnaryOp::Deref:
-            if (!is_pointer_text(infer_c_type(operand, ""))) {
-                emit_expr(out, operand);
-                return;
-            }
-            out << "(*(";
-            emit_expr(out, operand);
-            out << "))";
-            return;
-        default:  // a reference: addressable operands directly, others through a temporary
-            if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
-                operand.is<Expr::Index>()) {
-                out << "(&(";
-                emit_expr(out, operand);
-                out << "))";
-                return;
-            }
-            out << "({ " << infer_c_type(operand, "int64_t") << " _utmp_ = ";
-            emit_expr(out, operand);
-            out << "; &_utmp_; })";
-            return;
-    }
-    emit_expr(out, operand);
-    out << ")";
-}
-
-// The member name of a field: leading dots removed, a tuple index as "f<n>".
-std::string member_name(const std::string& field) {
-    std::string name = field.substr(std::min(field.find_first_not_of('.'), field.size()));
-    const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? "f" + name : name;
-}
-
-std::optional<std::string> type_name_of(const Expr& object) {
-    if (const auto* ident = object.get_if<Expr::Ident>()) return ident->name;
-    if (const auto* field = object.get_if<Expr::Field>()) return member_name(field->field);
-    if (const auto* path = object.get_if<Expr::Path>()) {
-        if (!path->segments.empty()) return path->segments.back();
-    }
-    return std::nullopt;
-}
-
-bool is_runtime_enum_name(const std::string& name) {
-    return name == "Option" || name == "Result" || name == "VyrOption" || name == "VyrResult";
-}
-
-void emit_field(CSink& out, const Expr::Field& field) {
-    const std::string member = member_name(field.field);
-    const auto* ident = field.object->get_if<Expr::Ident>();
-    if (ident && (ident->name == "Option" || ident->name == "VyrOption")) {
-        if (field.field == "None") return void(out << "rt_option_none()");
-        if (field.field == "Some") return void(out << "OPTION_SOME");
-    }
-    if (ident && (ident->name == "Result" || ident->name == "VyrResult")) {
-        if (field.field == "Ok") return void(out << "RESULT_OK");
-        if (field.field == "Err") return void(out << "RESULT_ERR");
-    }
-    if (auto type_name = type_name_of(*field.object);
-        type_name && !is_runtime_enum_name(*type_name)) {
-        if (auto found = find_enum_of_variant(*type_name, field.field, field.field)) {
-            out << "(" << found->first << "){ .tag = TAG_" << found->first << "_" << found->second
-                << " }";
-            return;
-        }
-    }
-    if (!ident) {
-        const bool pointer = is_pointer_text(infer_c_type(*field.object, ""));
-        out << (pointer && !field.object->is<Expr::Index>() ? "(*(" : "(");
-        emit_expr(out, *field.object);
-        out << (pointer && !field.object->is<Expr::Index>() ? "))." : ").") << member;
-        return;
-    }
-    if (enum_has_variant(ident->name, field.field)) {
-        out << "(" << ident->name << "){ .tag = TAG_" << ident->name << "_" << field.field << "}";
-    } else if (local_c_type_is_pointer(ident->name)) {
-        out << "(*" << ident->name << ")." << member;
-    } else {
-        out << ident_text(ident->name) << "." << member;
-    }
-}
-
-void emit_index(CSink& out, const Expr::Index& index) {
-    const std::string t = infer_c_type(*index.object, "int64_t");
-    if (t == "rt_string_t" || t == "rt_string_t*") {
-        emit_expr(out, *index.object);
-        out << ".data[";
-        emit_expr(out, *index.index);
-        out << "]";
-        return;
-    }
-    if (t == "VyrVec" || t == "VyrVec*") {
-        std::optional<std::string> elem;
-        if (const auto* ident = index.object->get_if<Expr::Ident>()) {
-            elem = var_elem_type_get(ident->name);
-        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(member_name(field->field));
-        }
-        const std::string et = elem ? *elem : known_field_elem_type(*index.object);
-        out << "(*(" << et << "*)rt_vec_get(" << (t == "VyrVec*" ? "*" : "");
-        emit_expr(out, *index.object);
-        out << ", ";
-        emit_expr(out, *index.index);
-        out << "))";
-        return;
-    }
-    emit_expr(out, *index.object);
-    out << "[";
-    emit_expr(out, *index.index);
-    out << "]";
 }
 
 bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
@@ -461,12 +340,6 @@ void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
     out << " }; " << temp << "; })";
 }
 
-void emit_cast(CSink& out, const Expr::Cast& cast) {
-    out << "(" << c_type_name(cast.target_type) << ")(";
-    emit_expr(out, *cast.operand);
-    out << ")";
-}
-
 void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
     out << "(" << infer_c_type(*repeat.value, "int64_t") << "[";
     emit_expr(out, *repeat.count);
@@ -476,6 +349,10 @@ void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
 }
 
 }  // namespace
+
+std::string ident_text(const std::string& name) {
+    return ident_text_of(name);
+}
 
 bool is_pointer_text(const std::string& c_type) {
     return !c_type.empty() && c_type.back() == '*';
@@ -499,12 +376,17 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::Literal:
             return emit_literal(out, expr.as<Expr::Literal>().value);
         case ExprKind::Ident:
-            out << ident_text(expr.as<Expr::Ident>().name);
+            out << ident_text_of(expr.as<Expr::Ident>().name);
             return;
         case ExprKind::Binary:
             return emit_binary(out, expr.as<Expr::Binary>());
         case ExprKind::Unary:
-            return emit_unary(out, expr.as<Expr::Unary>());
+        case ExprKind::Field:
+        case ExprKind::Index:
+        case ExprKind::Cast:
+        case ExprKind::Try:
+        case ExprKind::Await:
+            return emit_postfix(out, expr);
         case ExprKind::Call:
             return emit_call(out, expr.as<Expr::Call>());
         case ExprKind::MethodCall:
@@ -531,10 +413,6 @@ void emit_expr(CSink& out, const Expr& expr) {
             return emit_index_assign(out, expr.as<Expr::IndexAssign>());
         case ExprKind::FieldAssign:
             return emit_field_assign(out, expr.as<Expr::FieldAssign>());
-        case ExprKind::Field:
-            return emit_field(out, expr.as<Expr::Field>());
-        case ExprKind::Index:
-            return emit_index(out, expr.as<Expr::Index>());
         case ExprKind::Slice:
             out << "/* slice */ 0";
             return;
@@ -544,12 +422,6 @@ void emit_expr(CSink& out, const Expr& expr) {
             return emit_path(out, expr.as<Expr::Path>());
         case ExprKind::Lambda:
             return emit_lambda(out, expr.as<Expr::Lambda>());
-        case ExprKind::Await:
-            emit_expr(out, *expr.as<Expr::Await>().operand);
-            out << " /* await */";
-            return;
-        case ExprKind::Try:
-            return emit_try(out, expr.as<Expr::Try>(), expr);
         case ExprKind::Loop:
             return emit_loop(out, expr.as<Expr::Loop>());
         case ExprKind::Break:
@@ -561,8 +433,6 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::Range:
             out << "/* range used outside for */";
             return;
-        case ExprKind::Cast:
-            return emit_cast(out, expr.as<Expr::Cast>());
         case ExprKind::Tuple:
             return emit_tuple(out, expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:

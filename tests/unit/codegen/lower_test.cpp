@@ -111,7 +111,10 @@ TEST_F(LowerTest, StatementsAndOperators) {
         {"print two", expr_stmt(call("print", {ident("a"), ident("b")})),
          "printf(\"%lld%lld\", (long long)(a), (long long)(b));\n"},
         {"print double among several", expr_stmt(call("print", {ident("d"), ident("a")})),
-         "printf(\"%p%lld\", d, (long long)(a));\n"},
+         "printf(\"%f%lld\", d, (long long)(a));\n"},
+        {"print double", expr_stmt(call("print", {float_lit(2.5)})), "printf(\"%f\", 2.5);\n"},
+        {"print bool", expr_stmt(call("print", {ident("c")})),
+         "printf(\"%s\", ((c) ? \"true\" : \"false\"));\n"},
         {"char backslash", expr_stmt(char_lit(U'\\')), "'\\\\';\n"},
         {"char tab", expr_stmt(char_lit(U'\t')), "'\\t';\n"},
         {"bool", expr_stmt(bool_lit(true)), "1;\n"},
@@ -169,6 +172,48 @@ TEST_F(LowerTest, LongOperatorChainsAreLoweredWithoutDeepRecursion) {
     EXPECT_EQ(text.rfind("int64_t total = " + std::string(terms - 1, '(') + "a + a) + a)", 0), 0u);
     EXPECT_TRUE(text.ends_with(" + a);\n"));
     EXPECT_EQ(local_c_type_get("total"), "int64_t");
+}
+
+TEST_F(LowerTest, LongPostfixChainsAreLoweredWithoutDeepRecursion) {
+    // a.f.f.f... and x as Int as Int ...: chains the parser builds with loops.
+    constexpr int links = 100000;
+    struct_defs_insert(Item::Struct{"LtNode", {}, {{"f", Type::custom("LtNode")}}});
+    local_c_type_insert("node", "LtNode*");
+    Expr fields = ident("node");
+    Expr casts = ident("a");
+    for (int i = 0; i < links; ++i) {
+        fields = Expr::Field{make_box(std::move(fields)), "f"};
+        casts = Expr::Cast{make_box(std::move(casts)), Type::Int{}};
+    }
+    const std::string field_text = stmt_text(expr_stmt(std::move(fields)));
+    EXPECT_EQ(field_text.rfind(std::string(links - 1, '(') + "(*node).f).f)", 0), 0u);
+    EXPECT_TRUE(field_text.ends_with(").f;\n"));
+    const std::string cast_text = stmt_text(expr_stmt(std::move(casts)));
+    EXPECT_EQ(cast_text.size(), std::string("(int64_t)()").size() * links + 3);
+    EXPECT_TRUE(cast_text.ends_with("(int64_t)(a)" + std::string(links - 1, ')') + ";\n"));
+}
+
+TEST_F(LowerTest, PostfixFormsAroundTheirOperand) {
+    local_c_type_insert("p", "LtPair*");
+    local_c_type_insert("words", "VyrVec");
+    var_elem_type_insert("words", "rt_string_t");
+    struct_defs_insert(Item::Struct{"LtPair", {}, {{"left", Type::Int{}}}});
+    auto field = [](Expr object, std::string name) {
+        return Expr(Expr::Field{make_box(std::move(object)), std::move(name)});
+    };
+    auto index = [](Expr object, Expr position) {
+        return Expr(Expr::Index{make_box(std::move(object)), make_box(std::move(position))});
+    };
+    EXPECT_EQ(stmt_text(expr_stmt(field(ident("p"), "left"))), "(*p).left;\n");
+    EXPECT_EQ(stmt_text(expr_stmt(index(ident("words"), int_lit(1)))),
+              "(*(rt_string_t*)rt_vec_get(words, 1LL));\n");
+    EXPECT_EQ(stmt_text(expr_stmt(index(index(ident("words"), ident("a")), int_lit(0)))),
+              "(*(rt_string_t*)rt_vec_get(words, a)).data[0LL];\n");
+    EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Ref, make_box(call("make"))})),
+              "({ int64_t _utmp_ = make(); &_utmp_; });\n");
+    EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Deref, make_box(ident("p"))})), "(*(p));\n");
+    EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Deref, make_box(ident("a"))})), "a;\n");
+    EXPECT_EQ(stmt_text(expr_stmt(field(ident("Option"), "None"))), "rt_option_none();\n");
 }
 
 TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {

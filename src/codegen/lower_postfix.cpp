@@ -1,0 +1,226 @@
+// Postfix and prefix forms written around one first child: unary operators,
+// field access, indexing, casts, `?` and await.
+//
+// The parser builds postfix chains (a.b.c..., v[0][1]..., x???) with loops,
+// so a chain can be as long as the input. Each form is therefore described
+// as the text before its child and what follows it, and a chain is written
+// without recursion: every link's opening text from the outside in, the
+// innermost expression, then every link's closing part from the inside out.
+// The links' C types are all inferred before anything is written, as the
+// recursive order would infer them, with the chain's answers shared.
+#include <functional>
+
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+
+// How one form is written around its first child. A form that does not
+// write its child at all (a variant name, a field of a plain local) has
+// `uses_child` false and its whole text in `before` and `after`.
+struct LinkText {
+    bool uses_child = true;
+    std::string before;
+    std::function<void(CSink&)> after;
+};
+
+LinkText text_after(std::string before, std::string after) {
+    return {true, std::move(before), [after = std::move(after)](CSink& out) { out << after; }};
+}
+
+LinkText whole_text(std::string text) {
+    return {false, std::move(text), nullptr};
+}
+
+LinkText unary_link(const Expr::Unary& unary) {
+    using front::UnaryOp;
+    const Expr& operand = *unary.operand;
+    switch (unary.op) {
+        case UnaryOp::Neg:
+            return text_after("(-", ")");
+        case UnaryOp::Not:
+            return text_after("(!", ")");
+        case UnaryOp::Deref:
+            if (!is_pointer_text(infer_c_type(operand, ""))) return text_after("", "");
+            return text_after("(*(", "))");
+        default:  // a reference: addressable operands directly, others through a temporary
+            if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
+                operand.is<Expr::Index>()) {
+                return text_after("(&(", "))");
+            }
+            return text_after("({ " + infer_c_type(operand, "int64_t") + " _utmp_ = ",
+                              "; &_utmp_; })");
+    }
+}
+
+// The member name of a field: leading dots removed, a tuple index as "f<n>".
+std::string member_name(const std::string& field) {
+    std::string name = field.substr(std::min(field.find_first_not_of('.'), field.size()));
+    const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? "f" + name : name;
+}
+
+std::optional<std::string> type_name_of(const Expr& object) {
+    if (const auto* ident = object.get_if<Expr::Ident>()) return ident->name;
+    if (const auto* field = object.get_if<Expr::Field>()) return member_name(field->field);
+    if (const auto* path = object.get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
+    return std::nullopt;
+}
+
+bool is_runtime_enum_name(const std::string& name) {
+    return name == "Option" || name == "Result" || name == "VyrOption" || name == "VyrResult";
+}
+
+// Option.None, Result.Ok and the like, when `field` names one of them.
+std::optional<std::string> runtime_variant_text(const std::string& object,
+                                                const std::string& field) {
+    if (object == "Option" || object == "VyrOption") {
+        if (field == "None") return "rt_option_none()";
+        if (field == "Some") return "OPTION_SOME";
+    }
+    if (object == "Result" || object == "VyrResult") {
+        if (field == "Ok") return "RESULT_OK";
+        if (field == "Err") return "RESULT_ERR";
+    }
+    return std::nullopt;
+}
+
+LinkText field_link(const Expr::Field& field) {
+    const std::string member = member_name(field.field);
+    const auto* ident = field.object->get_if<Expr::Ident>();
+    if (ident) {
+        if (auto text = runtime_variant_text(ident->name, field.field)) return whole_text(*text);
+    }
+    if (auto type_name = type_name_of(*field.object);
+        type_name && !is_runtime_enum_name(*type_name)) {
+        if (auto found = find_enum_of_variant(*type_name, field.field, field.field)) {
+            return whole_text("(" + found->first + "){ .tag = TAG_" + found->first + "_" +
+                              found->second + " }");
+        }
+    }
+    if (!ident) {
+        const bool deref =
+            is_pointer_text(infer_c_type(*field.object, "")) && !field.object->is<Expr::Index>();
+        return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
+    }
+    if (enum_has_variant(ident->name, field.field)) {
+        return whole_text("(" + ident->name + "){ .tag = TAG_" + ident->name + "_" + field.field +
+                          "}");
+    }
+    if (local_c_type_is_pointer(ident->name)) {
+        return whole_text("(*" + ident->name + ")." + member);
+    }
+    return whole_text(ident_text(ident->name) + "." + member);
+}
+
+LinkText index_link(const Expr::Index& index) {
+    const std::string t = infer_c_type(*index.object, "int64_t");
+    const Expr* position = index.index.get();
+    auto then = [position](std::string between, std::string close) {
+        return [position, between = std::move(between), close = std::move(close)](CSink& out) {
+            out << between;
+            emit_expr(out, *position);
+            out << close;
+        };
+    };
+    if (t == "rt_string_t" || t == "rt_string_t*") return {true, "", then(".data[", "]")};
+    if (t == "VyrVec" || t == "VyrVec*") {
+        std::optional<std::string> elem;
+        if (const auto* ident = index.object->get_if<Expr::Ident>()) {
+            elem = var_elem_type_get(ident->name);
+        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
+            elem = var_elem_type_get(member_name(field->field));
+        }
+        const std::string et = elem ? *elem : known_field_elem_type(*index.object);
+        return {true, "(*(" + et + "*)rt_vec_get(" + (t == "VyrVec*" ? "*" : ""), then(", ", "))")};
+    }
+    return {true, "", then("[", "]")};
+}
+
+// The unwrapped value of `_qres` by the C type the `?` expression has.
+std::string try_unwrap_text(const std::string& u) {
+    if (u == "char") return "(char)_qres.data.int_val; })";
+    if (u == "double") return "_qres.data.float_val; })";
+    if (u == "rt_string_t") return "rt_string_from((char*)_qres.data.ptr_val); })";
+    if (struct_defs_contains(u) || enum_defs_contains(u)) {
+        return "*(" + u + "*)_qres.data.ptr_val; })";
+    }
+    return "(" + u + ")_qres.data.int_val; })";
+}
+
+// The early return hands the whole result on to the enclosing function's caller.
+LinkText try_link(const Expr& whole) {
+    const std::string u = c_type_of_name(infer_c_type(whole, "void*"));
+    return text_after("({ VyrResult _qres = ",
+                      "; if (_qres.tag == RESULT_ERR) { return _qres; } " + try_unwrap_text(u));
+}
+
+LinkText link_text(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Unary:
+            return unary_link(expr.as<Expr::Unary>());
+        case front::ExprKind::Field:
+            return field_link(expr.as<Expr::Field>());
+        case front::ExprKind::Index:
+            return index_link(expr.as<Expr::Index>());
+        case front::ExprKind::Cast:
+            return text_after(
+                "(" + std::string(c_type_name(expr.as<Expr::Cast>().target_type)) + ")(", ")");
+        case front::ExprKind::Try:
+            return try_link(expr);
+        default:
+            return text_after("", " /* await */");
+    }
+}
+
+}  // namespace
+
+const Expr* postfix_child(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Unary:
+            return expr.as<Expr::Unary>().operand.get();
+        case front::ExprKind::Field:
+            return expr.as<Expr::Field>().object.get();
+        case front::ExprKind::Index:
+            return expr.as<Expr::Index>().object.get();
+        case front::ExprKind::Cast:
+            return expr.as<Expr::Cast>().operand.get();
+        case front::ExprKind::Try:
+            return expr.as<Expr::Try>().operand.get();
+        case front::ExprKind::Await:
+            return expr.as<Expr::Await>().operand.get();
+        default:
+            return nullptr;
+    }
+}
+
+void emit_postfix(CSink& out, const Expr& expr) {
+    std::vector<LinkText> texts;
+    const Expr* base = nullptr;
+    {
+        InferenceScope scope(expr);
+        for (const Expr* link = &expr; link; link = postfix_child(*link)) {
+            texts.push_back(link_text(*link));
+            if (!texts.back().uses_child) break;
+            const Expr* child = postfix_child(*link);
+            if (!postfix_child(*child)) {
+                base = child;
+                break;
+            }
+        }
+    }
+    for (const LinkText& text : texts) out << text.before;
+    if (base) emit_expr(out, *base);
+    for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+        if (text->after) text->after(out);
+    }
+}
+
+}  // namespace vyr::codegen
