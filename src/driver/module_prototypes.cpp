@@ -1,21 +1,13 @@
 // Prototype lines for the functions and methods of a list of items.
 #include "driver/module_prototypes.h"
 
-#include <array>
-#include <string_view>
-
 #include "codegen/c_generator.h"
+#include "codegen/emit_item.h"
 
 namespace vyr::driver {
 namespace {
 
 using front::Item;
-
-constexpr std::array<std::string_view, 32> kCKeywords = {
-    "do",     "if",     "int",     "for",     "char",     "long",     "enum",     "auto",
-    "void",   "case",   "else",    "float",   "short",    "union",    "const",    "break",
-    "while",  "double", "struct",  "static",  "extern",   "inline",   "signed",   "sizeof",
-    "switch", "return", "typedef", "default", "volatile", "register", "unsigned", "continue"};
 
 // "{ret} {name}({params});" with each parameter as its type alone.
 void emit_prototype(const Item::Function& function, const std::string& ret, const std::string& name,
@@ -30,12 +22,9 @@ void emit_prototype(const Item::Function& function, const std::string& ret, cons
 
 }  // namespace
 
+// The prototypes must name exactly what the C generator defines.
 std::string c_safe_name(const std::string& name) {
-    if (name == "main") return "vyr_main";
-    for (std::string_view keyword : kCKeywords) {
-        if (name == keyword) return "vyr_" + name;
-    }
-    return name;
+    return codegen::function_c_name(name);
 }
 
 void emit_module_prototypes(const std::vector<Item>& items, std::string& out) {
