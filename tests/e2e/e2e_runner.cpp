@@ -8,10 +8,7 @@
 //   <case>.runs    how many times to run in the same directory (optional;
 //                  otherwise 1); every run must give the same result, so a
 //                  second run goes through the build cache
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
+
 namespace fs = std::filesystem;
+using vyr::test::read_file;
+using vyr::test::run;
+using vyr::test::RunResult;
 
 namespace {
 
@@ -30,13 +32,6 @@ struct Case {
     fs::path input;  // <case>.vyr
     std::string name;
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 std::vector<Case> discover_cases() {
     std::vector<Case> cases;
@@ -53,41 +48,6 @@ std::vector<Case> discover_cases() {
     std::sort(cases.begin(), cases.end(),
               [](const Case& a, const Case& b) { return a.name < b.name; });
     return cases;
-}
-
-struct RunResult {
-    std::string out;
-    std::string err;
-    int exit_code = -1;
-};
-
-// Runs argv in `cwd` with standard input empty and both output streams
-// captured in files under `scratch`. A command killed by a signal reports
-// 128 + the signal number.
-RunResult run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& scratch) {
-    const fs::path out_path = scratch / "stdout", err_path = scratch / "stderr";
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
 }
 
 // The number in the case's file of that extension, or `fallback`.

@@ -7,10 +7,7 @@
 // With VYR_UPDATE_GOLDEN=1 the .out file (and the .err file, when it exists or
 // the command wrote to standard error) is rewritten instead of compared; the
 // exit code is still checked.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
+
 namespace fs = std::filesystem;
+using vyr::test::read_file;
+using vyr::test::run;
+using vyr::test::RunResult;
+using vyr::test::write_file;
 
 namespace {
 
@@ -87,58 +90,11 @@ std::vector<Case> discover_cases() {
     return cases;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
         text.replace(pos, from.size(), to);
     }
     return text;
-}
-
-struct RunResult {
-    std::string out;
-    std::string err;
-    int exit_code = -1;
-};
-
-// Runs argv in `cwd` with standard input empty and both output streams
-// captured in files under `scratch`. A command killed by a signal reports
-// 128 + the signal number.
-RunResult run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& scratch) {
-    const fs::path out_path = scratch / "stdout", err_path = scratch / "stderr";
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
 }
 
 int expected_exit_code(const Case& c) {
