@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "rt_panic.h"
@@ -338,8 +339,8 @@ VyrResult execute_stmt(VyrDbConnection* conn, VyrDbStatement* stmt) {
 
 VyrResult step(VyrDbStatement* stmt) {
     if (stmt == NULL) return ok_int(0);
-    /* The cursor stops one past the last row, so endless stepping cannot overflow it. */
-    if (stmt->cursor < stmt->row_count) stmt->cursor++;
+    /* The cursor keeps growing past the last row, but stops short of overflowing. */
+    if (stmt->cursor < INT32_MAX) stmt->cursor++;
     return ok_int(stmt->cursor < stmt->row_count ? 1 : 0);
 }
 

@@ -124,11 +124,14 @@ static bool starts_with_ci(const char* a, const char* word) {
     return true;
 }
 
+/* White space that does not end a line. */
 static bool is_blank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
+/* The C locale's white space, which separates and surrounds the words of the
+ * request line. */
 static bool is_space(char c) {
-    return is_blank(c) || c == '\r' || c == '\n';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 /* Length of the run of non-white bytes at p. */
@@ -163,8 +166,10 @@ static rt_string_t find_token(const char* request, const char* header_end) {
 /* Fills the request's five strings; returns false when the target or path is
  * too long (the strings are then all empty but valid). */
 static bool parse_request(const char* text, VyrHttpRequest* req) {
+    /* Empty lines and white space before the request line are skipped; the
+     * target must follow the method on the same line. */
     const char* p = text;
-    while (is_blank(*p)) p++;
+    while (is_space(*p)) p++;
     size_t method_len = word_len(p);
     const char* target = p + method_len;
     while (is_blank(*target)) target++;

@@ -37,7 +37,10 @@ static uint64_t find_slot(const VyrMap* m, const char* key, uint64_t len, uint64
     for (;;) {
         const VyrMapSlot* s = &m->slots[i];
         if (s->key == NULL) return i;
-        if (s->hash == hash && s->key_len == len && memcmp(s->key, key, (size_t)len) == 0) return i;
+        /* A key with NULL text is the empty key; memcmp must not see its NULL pointer. */
+        if (s->hash == hash && s->key_len == len &&
+            (len == 0 || memcmp(s->key, key, (size_t)len) == 0))
+            return i;
         i = (i + 1) & mask;
     }
 }

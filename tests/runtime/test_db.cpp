@@ -302,6 +302,19 @@ TEST(Db, SelectFabricatesThreeRowsPerDialect) {
     }
 }
 
+// Steps taken before the rows exist still move the cursor: two early steps
+// make the first step after execute_stmt land on row 2.
+TEST(Db, EarlyStepsMoveTheCursor) {
+    VyrDbStatement* st = prepare_ok(nullptr, "SELECT id FROM nodes");
+    EXPECT_EQ(step(st).data.int_val, 0);
+    EXPECT_EQ(step(st).data.int_val, 0);
+    execute_stmt(nullptr, st);
+    ASSERT_EQ(step(st).data.int_val, 1);
+    EXPECT_EQ(row_get_int(current_row_ptr(st), 0), 3);
+    EXPECT_EQ(step(st).data.int_val, 0);
+    close_stmt(st);
+}
+
 TEST(Db, OnlyExactSelectSpellingsFabricate) {
     for (const char* sql : {"Select * FROM t", " SELECT 1", "INSERT INTO t VALUES (1)"}) {
         VyrDbStatement* st = prepare_ok(nullptr, sql);

@@ -189,6 +189,9 @@ TEST(Http, SplitsQueryBodyAndToken) {
          "200|method=POST\npath=/echo\nquery=\nbody=bare newlines\ntoken="},
         {"POST /echo HTTP/1.1\r\nHost: x\r\n",
          "200|method=POST\npath=/echo\nquery=\nbody=\ntoken="},
+        // White space and empty lines before the request line are skipped.
+        {"\r\n \tPOST\t/echo HTTP/1.1\r\nAuthorization: Bearer t1\r\n\r\nb",
+         "200|method=POST\npath=/echo\nquery=\nbody=b\ntoken=t1"},
         // Header names match at the start of a line, in any case.
         {"POST /echo HTTP/1.1\r\nauthorization: bearer abc.def\r\n\r\n",
          "200|method=POST\npath=/echo\nquery=\nbody=\ntoken=abc.def"},

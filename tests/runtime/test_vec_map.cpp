@@ -195,4 +195,22 @@ TEST(RtMap, InsertGetReplaceRemove) {
     EXPECT_EQ(m.len, 0u);
 }
 
+// A key whose text is NULL (a released string) is the empty key, never a crash.
+TEST(RtMap, NullTextKeyIsTheEmptyKey) {
+    VyrMap m = rt_map_new();
+    rt_string_t empty = key("");
+    rt_string_t released = {nullptr, 0, 0};
+    rt_map_insert(&m, empty, 5);
+    rt_map_insert(&m, released, 7);  // replaces the empty key's value
+    EXPECT_EQ(m.len, 1u);
+    VyrOption o = rt_map_get(&m, empty);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    EXPECT_EQ(o.data.int_val, 7);
+    EXPECT_TRUE(rt_map_contains_key(&m, released));
+    EXPECT_TRUE(rt_map_remove(&m, released));
+    EXPECT_EQ(m.len, 0u);
+    rt_string_release(&empty);
+    rt_map_free(&m);
+}
+
 }  // namespace
