@@ -3,6 +3,7 @@
 // functions with reference parameters passed by address.
 #include "codegen/builtins.h"
 #include "codegen/c_types.h"
+#include "codegen/emit_item.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
@@ -299,9 +300,18 @@ bool is_string_target(const front::Type& type) {
     return custom && (custom->name == "String" || custom->name == "str");
 }
 
-void emit_function_call(CSink& out, const std::string& f, const std::vector<Expr>& args) {
+// The C name a call writes: a function named after a C keyword is defined
+// with the "vyr_" prefix, so its calls carry the prefix too (a local of that
+// name keeps it, as a name used as a value does).
+std::string called_c_name(const Expr& callee, const std::string& f) {
+    if (callee.is<Expr::Ident>() && is_c_keyword(f) && !local_c_type_contains(f)) return "vyr_" + f;
+    return f;
+}
+
+void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
+                        const std::vector<Expr>& args) {
     const auto params = fn_params_get(f);
-    out << f << "(";
+    out << called_c_name(callee, f) << "(";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i) out << ", ";
         const bool by_reference = params && i < params->size() && !is_string_target((*params)[i]);
@@ -337,7 +347,7 @@ void emit_call(CSink& out, const Expr::Call& call) {
         out << "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
         return;
     }
-    emit_function_call(out, f, call.args);
+    emit_function_call(out, *call.callee, f, call.args);
 }
 
 void emit_module_call(CSink& out, const Expr& receiver, const std::string& function,

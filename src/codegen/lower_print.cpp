@@ -89,9 +89,10 @@ void emit_println_one(CSink& out, const std::string& prefix, const Expr& arg) {
 
 // print shows a value as println does, without the line feed: a double
 // keeps its fraction, a truth value reads true or false, a character is
-// itself. Converting them all with "%lld" (or "%p" among several
-// arguments) would show a double truncated and pass a double where printf
-// reads an integer or a pointer.
+// itself, a vector shows its length. Converting them all with "%lld" (or
+// "%p" among several arguments) would show a double truncated, pass a double
+// where printf reads an integer or a pointer, and cast a vector structure to
+// an integer, which does not compile.
 void emit_print_call(CSink& out, const Expr& argument) {
     const std::string t = infer_c_type(argument, "int64_t");
     if (t == "rt_string_t") {
@@ -103,6 +104,12 @@ void emit_print_call(CSink& out, const Expr& argument) {
     if (t == "double" || t == "int" || t == "char") {
         const PrintArg arg = println_arg(t, render_expr(argument));
         out << "printf(\"" << arg.conversion << "\", " << arg.text << ")";
+        return;
+    }
+    if (t == "VyrVec") {  // a structure cannot be converted to long long
+        out << "printf(\"VyrVec(len=%zu)\", (size_t)";
+        emit_expr(out, argument);
+        out << ".len)";
         return;
     }
     out << "printf(\"%lld\", (long long)(";

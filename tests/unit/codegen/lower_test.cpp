@@ -113,12 +113,17 @@ TEST_F(LowerTest, StatementsAndOperators) {
         {"print double among several", expr_stmt(call("print", {ident("d"), ident("a")})),
          "printf(\"%f%lld\", d, (long long)(a));\n"},
         {"print double", expr_stmt(call("print", {float_lit(2.5)})), "printf(\"%f\", 2.5);\n"},
+        {"print vector", expr_stmt(call("print", {ident("v")})),
+         "printf(\"VyrVec(len=%zu)\", (size_t)v.len);\n"},
         {"print bool", expr_stmt(call("print", {ident("c")})),
          "printf(\"%s\", ((c) ? \"true\" : \"false\"));\n"},
         {"char backslash", expr_stmt(char_lit(U'\\')), "'\\\\';\n"},
         {"char tab", expr_stmt(char_lit(U'\t')), "'\\t';\n"},
         {"bool", expr_stmt(bool_lit(true)), "1;\n"},
         {"keyword name", expr_stmt(ident("switch")), "vyr_switch;\n"},
+        // The function itself is defined as vyr_int; calling int(...) would not compile.
+        {"call of a keyword-named function", expr_stmt(call("int", {int_lit(3)})),
+         "vyr_int(3LL);\n"},
     };
     for (const StmtCase& c : cases) EXPECT_EQ(stmt_text(c.stmt), c.c_text) << c.label;
 }
