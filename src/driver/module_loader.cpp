@@ -49,16 +49,6 @@ fs::path canonical_key(const fs::path& path) {
     return key;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // An identifier character; bytes of non-ASCII UTF-8 sequences count, since
 // none of them is a path separator or a dot.
 bool is_ident_byte(unsigned char c, bool first) {
@@ -111,7 +101,7 @@ std::vector<std::string> scan_import_lines(std::string_view text, const std::str
     std::vector<std::string> deps;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
-        std::string_view line = trim(text.substr(0, end));
+        std::string_view line = trim_whitespace(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.starts_with(kImportPrefix)) continue;
         std::string rest(line.substr(kImportPrefix.size()));
@@ -119,7 +109,7 @@ std::vector<std::string> scan_import_lines(std::string_view text, const std::str
         for (std::size_t at = rest.find(".*"); at != std::string::npos; at = rest.find(".*", at)) {
             rest.erase(at, 2);
         }
-        std::string name(trim(rest));
+        std::string name(trim_whitespace(rest));
         if (!name.empty() && name != self_name) deps.push_back(std::move(name));
     }
     return deps;

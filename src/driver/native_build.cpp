@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "driver/build_cache.h"
 #include "driver/native_text.h"
 #include "driver/text_file.h"
 
@@ -181,7 +182,9 @@ NativeNames native_names(const NativePlatform& platform, const std::string& base
     }
     names.executable = names.gcc_output + platform.executable_suffix;
     names.merged_c = remove_all(base_path, platform.executable_suffix) + ".merged.c";
-    names.main_c = text_from_path(path_from_text(base_path).filename()) + ".c";
+    // The name the project build gives the main C file, from the source's
+    // stem: for x.vyr.vyr or prog.txt it differs from the base path's name.
+    names.main_c = cache_paths(input_path).main_c;
     return names;
 }
 

@@ -34,7 +34,7 @@ struct NativeNames {
     std::string executable;  // the program GCC writes
     std::string gcc_output;  // the argument after "-o" (GCC may add the suffix)
     std::string merged_c;    // the merged translation unit, never a build's own C file
-    std::string main_c;      // the project build's main C file: last component + ".c"
+    std::string main_c;      // the project build's main C file: the source's stem + ".c"
 };
 
 // input_path is the source path as given; when the executable would have

@@ -78,6 +78,28 @@ std::string_view trim_end_whitespace(std::string_view text) {
     return text.substr(0, end);
 }
 
+std::string_view trim_start_whitespace(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t length = valid_sequence_length(text, start);
+        if (length == 0) break;
+        uint32_t code = static_cast<uint8_t>(text[start]);
+        if (length > 1) {
+            code &= 0xFFu >> (length + 1);
+            for (size_t k = start + 1; k < start + length; ++k) {
+                code = (code << 6) | (static_cast<uint8_t>(text[k]) & 0x3F);
+            }
+        }
+        if (!is_white_space(code)) break;
+        start += length;
+    }
+    return text.substr(start);
+}
+
+std::string_view trim_whitespace(std::string_view text) {
+    return trim_end_whitespace(trim_start_whitespace(text));
+}
+
 std::string text_from_path(const std::filesystem::path& path) {
     try {
         std::u8string text = path.u8string();

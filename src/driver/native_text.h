@@ -13,6 +13,13 @@ std::string lossy_utf8(std::string_view bytes);
 // text without its trailing Unicode white space; text must be valid UTF-8.
 std::string_view trim_end_whitespace(std::string_view text);
 
+// text without its leading Unicode white space; an invalid sequence stops
+// the trim.
+std::string_view trim_start_whitespace(std::string_view text);
+
+// text without Unicode white space at either end.
+std::string_view trim_whitespace(std::string_view text);
+
 // A path as UTF-8 text, invalid parts replaced.
 std::string text_from_path(const std::filesystem::path& path);
 

@@ -29,6 +29,8 @@ TEST(ImportScan, RawLinesBecomeNames) {
         {"import m\nimport x\nimport x", {"x", "x"}},  // its own name is dropped
         {"import ;\nimport .*;\n", {}},
         {"/*\nimport hidden\n*/", {"hidden"}},
+        // White space is Unicode white space, as in the relayed output.
+        {"\u3000import wide\u00a0\n\"\n\u2003import  spaced \u2028;\n\"", {"wide", "spaced"}},
     };
     for (const Case& c : cases) EXPECT_EQ(scan_import_lines(c.text, "m"), c.deps) << c.text;
 }

@@ -154,6 +154,13 @@ TEST(NativeNames, DerivedFromTheBasePath) {
         // The source itself would be overwritten: the executable gets ".out".
         {lin, "prog", "prog", {"prog.out", "prog.out", "prog.merged.c", "prog.c"}},
         {lin, "a.exe", "a.exe.vyr", {"a.exe", "a.exe", "a.exe.merged.c", "a.exe.c"}},
+        // The main C file is named as the project build names it: by the
+        // source's stem, not by the base path.
+        {lin, "x", "x.vyr.vyr", {"x", "x", "x.merged.c", "x.vyr.c"}},
+        {lin,
+         "+app.txt",
+         "+app.txt",
+         {"+app.txt.out", "+app.txt.out", "+app.txt.merged.c", "+app.c"}},
     };
     for (const Case& c : cases) {
         NativeNames names = native_names(*c.platform, c.base, c.input);
