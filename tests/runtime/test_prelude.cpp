@@ -2,40 +2,36 @@
 // staged headers, and so must the call forms the generator writes against them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "temp_path.h"
 
 namespace {
 
-const char* const kPrelude =
-    "#include <stdint.h>\n"
-    "#include <stdlib.h>\n"
-    "#include <string.h>\n"
-    "#include <stdio.h>\n"
-    "#include <math.h>\n"
-    "#include \"runtime/rt_arena.h\"\n"
-    "#include \"runtime/rt_string.h\"\n"
-    "#include \"runtime/rt_io.h\"\n"
-    "#include \"runtime/rt_vec.h\"\n"
-    "#include \"runtime/rt_option.h\"\n"
-    "#include \"runtime/rt_map.h\"\n"
-    "#include \"runtime/rt_stdlib.h\"\n"
-    "#include \"runtime/rt_async.h\"\n"
-    "#include \"runtime/rt_json.h\"\n"
-    "#include \"runtime/rt_db.h\"\n"
-    "#include \"runtime/rt_http.h\"\n"
-    "#include \"runtime/rt_concurrency.h\"\n";
+// The generated file of `fn main() {}`, the C generator's own expected output:
+// its include prelude and tuple block are what every generated file starts with.
+std::string generated_empty_main() {
+    std::ifstream in(VYR_SOURCE_DIR "/tests/unit/codegen/empty_main.c.expected", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-const char* const kTupleBlock =
-    "#ifndef VYR_TUPLE_DEFS\n#define VYR_TUPLE_DEFS\n"
-    "typedef struct { void* f0; void* f1; } VyrTuple2;\n"
-    "typedef struct { void* f0; void* f1; void* f2; void* f3; void* f4; void* f5; void* f6; "
-    "void* f7; } VyrTuple8;\n"
-    "#endif\n\n";
+// The prelude: everything before the tuple block.
+std::string prelude() {
+    std::string file = generated_empty_main();
+    return file.substr(0, file.find("#ifndef VYR_TUPLE_DEFS"));
+}
+
+// The prelude followed by the tuple block, up to its closing blank line.
+std::string prelude_and_tuples() {
+    std::string file = generated_empty_main();
+    std::size_t end = file.find("#endif\n\n");
+    return end == std::string::npos ? std::string() : file.substr(0, end + 8);
+}
 
 // Call forms as the generator writes them: vector literals, push, indexing by value, first
 // and last through a pointer, the named methods, maps, strings, results and the wrapper.
@@ -99,24 +95,28 @@ int compile_c(const std::string& name, const std::string& text) {
 }
 
 #ifdef _WIN32
-#define SKIP_WITHOUT_HOST_GCC() GTEST_SKIP() << "generated C is compiled by the host gcc"
+#define SKIP_WITHOUT_HOST_GCC() GTEST_SKIP() << "needs the host gcc and the source tree's paths"
 #else
 #define SKIP_WITHOUT_HOST_GCC() (void)0
 #endif
 
 TEST(RtPrelude, IsExactlySeventeenLinesOf454Bytes) {
-    std::string prelude = kPrelude;
-    EXPECT_EQ(prelude.size(), 454u);
+    SKIP_WITHOUT_HOST_GCC();
+    std::string text = prelude();
+    EXPECT_EQ(text.size(), 454u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
 }
 
 TEST(RtPrelude, CompilesAlone) {
     SKIP_WITHOUT_HOST_GCC();
-    EXPECT_EQ(compile_c("prelude", kPrelude), 0);
+    EXPECT_EQ(compile_c("prelude", prelude()), 0);
 }
 
 TEST(RtPrelude, GeneratedCallFormsCompile) {
     SKIP_WITHOUT_HOST_GCC();
-    EXPECT_EQ(compile_c("generated", std::string(kPrelude) + kTupleBlock + kGeneratedBody), 0);
+    std::string head = prelude_and_tuples();
+    ASSERT_FALSE(head.empty());
+    EXPECT_EQ(compile_c("generated", head + kGeneratedBody), 0);
 }
 
 }  // namespace
