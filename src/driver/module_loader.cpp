@@ -132,6 +132,15 @@ std::vector<fs::path> default_module_roots(const std::optional<fs::path>& curren
 }
 
 bool read_source_text(const fs::path& path, std::string& text, std::string& reason) {
+    // A device or a pipe found under a module's name would be read without
+    // end (/dev/zero) or block the build; only regular files and directories
+    // (which fail with the system's own reason) are opened.
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!ec && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+        reason = "not a regular file";
+        return false;
+    }
     if (!read_file(text_from_path(path), text, reason)) return false;
     if (is_valid_utf8(text)) return true;
     reason = "the file is not valid UTF-8 text";

@@ -137,6 +137,15 @@ TEST_F(Loader, InvalidUtf8CannotBeRead) {
                                                ": the file is not valid UTF-8 text");
 }
 
+TEST_F(Loader, DevicesAreNotRead) {
+    std::error_code ec;
+    fs::create_symlink("/dev/zero", tree / "zero.vyr", ec);
+    if (ec || !fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero to link to here";
+    ModuleLoader loader = make();
+    EXPECT_EQ(loader.load_module("zero"),
+              "Cannot read " + (tree / "zero.vyr").string() + ": not a regular file");
+}
+
 TEST_F(Loader, ALoadedNameIsNotReadAgain) {
     tree.write("once.vyr", "fn f() {}\n");
     ModuleLoader loader = make();
