@@ -3,13 +3,15 @@
 // written, importing the program-wide declaration table, and the C text of
 // language types that the project build's prototypes need.
 //
-// The tables these operations fill are per thread: each build thread
-// generates its files with its own tables.
+// Every operation here works on the tables of the open generation run
+// (context.h): open one `GenerationRun` around the registration, the imports
+// and the files of one build.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::driver {

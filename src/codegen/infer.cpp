@@ -500,16 +500,20 @@ const Expr* inferred_first_child(const Expr& expr) {
 constexpr std::size_t short_chain = 32;
 
 // The answers (with the empty default) of the links of a long chain, while
-// one inference walks it. An answer for another default is the same text,
-// or that default when the text is empty: no rule looks at its default
-// other than to return it.
-thread_local std::unordered_map<const Expr*, std::string>* chain_answers = nullptr;
+// one inference walks it; kept in the run's context. An answer for another
+// default is the same text, or that default when the text is empty: no rule
+// looks at its default other than to return it.
+using ChainAnswers = std::unordered_map<const Expr*, std::string>;
+
+ChainAnswers*& chain_answers() {
+    return current_context().chain_answers;
+}
 
 }  // namespace
 
 std::string infer_c_type(const Expr& expr, const std::string& fallback) {
-    if (chain_answers) {
-        if (auto found = chain_answers->find(&expr); found != chain_answers->end()) {
+    if (ChainAnswers* answers = chain_answers()) {
+        if (auto found = answers->find(&expr); found != answers->end()) {
             return found->second.empty() ? fallback : found->second;
         }
     }
@@ -520,30 +524,28 @@ std::string infer_c_type(const Expr& expr, const std::string& fallback) {
     }
     if (links.size() <= short_chain) return infer_node(expr, fallback);
     while (const Expr* link = inferred_first_child(*links.back())) links.push_back(link);
-    std::unordered_map<const Expr*, std::string> answers;
-    const bool owner = chain_answers == nullptr;
-    if (owner) chain_answers = &answers;
+    ChainAnswers answers;
+    const bool owner = chain_answers() == nullptr;
+    if (owner) chain_answers() = &answers;
     for (auto link = links.rbegin(); link != links.rend(); ++link) {
         std::string answer = infer_node(**link, "");
-        chain_answers->insert_or_assign(*link, std::move(answer));
+        chain_answers()->insert_or_assign(*link, std::move(answer));
     }
     std::string result = infer_node(expr, fallback);
-    if (owner) chain_answers = nullptr;
+    if (owner) chain_answers() = nullptr;
     return result;
 }
 
 InferenceScope::InferenceScope(const Expr& expr) {
-    if (!chain_answers) {
-        chain_answers = new std::unordered_map<const Expr*, std::string>();
-        owner_ = true;
+    if (!chain_answers()) {
+        owned_ = std::make_unique<ChainAnswers>();
+        chain_answers() = owned_.get();
     }
     infer_c_type(expr, "");  // fills the answers when the chain is long
 }
 
 InferenceScope::~InferenceScope() {
-    if (!owner_) return;
-    delete chain_answers;
-    chain_answers = nullptr;
+    if (owned_) chain_answers() = nullptr;
 }
 
 std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {

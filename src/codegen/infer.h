@@ -3,8 +3,10 @@
 // tables alone. Whatever it cannot decide gives the caller's default.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "front/ast.h"
@@ -24,7 +26,7 @@ class InferenceScope {
     InferenceScope& operator=(const InferenceScope&) = delete;
 
   private:
-    bool owner_ = false;
+    std::unique_ptr<std::unordered_map<const front::Expr*, std::string>> owned_;
 };
 
 // The C type of a statement list's last value (an expression statement or a

@@ -1,9 +1,8 @@
-// The per-thread code-generation tables and their operations.
+// The code-generation tables of the current run and their operations.
 #include "codegen/tables.h"
 
-#include <deque>
-
 #include "codegen/c_types.h"
+#include "codegen/context.h"
 #include "support/ordered_map.h"
 
 namespace vyr::codegen {
@@ -11,29 +10,8 @@ namespace {
 
 using support::OrderedMap;
 
-struct Tables {
-    // Whole run.
-    OrderedMap<FieldList> struct_defs;
-    OrderedMap<VariantList> enum_defs;
-    OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
-    OrderedMap<std::string> fn_c_return_types;
-    OrderedMap<front::Type> fn_return_types;
-    OrderedMap<std::vector<front::Type>> fn_params;
-    std::vector<std::string> imported_modules;
-    std::deque<std::string> c_type_name_pool;  // a deque never moves its elements
-    std::optional<std::string> current_self_type;
-    // Per file (and per function for the locals).
-    OrderedMap<std::string> fn_elem_types;
-    OrderedMap<std::string> var_elem_types;
-    OrderedMap<std::string> local_c_types;
-    std::optional<std::string> current_return_c_type;
-    std::optional<std::string> current_return_elem_type;
-    uint32_t temp_counter = 0;
-};
-
 Tables& tables() {
-    thread_local Tables instance;
-    return instance;
+    return current_context().tables;
 }
 
 template <class V>

@@ -1,13 +1,6 @@
 // The code-generation tables: everything the C generator knows about the
-// program it is translating, held per thread and used only through the
-// operations below.
-//
-// Three lifetimes: the declaration tables (structs, enums, signatures,
-// imported modules, the type-name pool) live for the whole run, so a module
-// generated earlier is visible to the files after it; the local tables and
-// the temporary counter are reset per file; the current-function facts are
-// set and cleared around each function body. The maps keep insertion order,
-// so every whole-table search answers the same on every run.
+// program it is translating, held in the current generation run's context
+// (context.h) and used only through the operations below.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
-
-using FieldList = std::vector<std::pair<std::string, front::Type>>;
-using VariantList = std::vector<std::pair<std::string, std::vector<front::Type>>>;
 
 // ---- per-file and per-function resets
 void reset_file_tables();      // locals, element types, counter, current return facts

@@ -173,6 +173,7 @@ void CompilerPipeline::place_regions() {
 std::string CompilerPipeline::generate() {
     progress(codegen_line);
     const std::vector<front::Item> copy = *items;
+    codegen::GenerationRun run;
     codegen::generate_c_file(copy, c_path, std::string());
     std::string c_text, reason;
     if (!read_file(c_path, c_text, reason)) c_text.clear();

@@ -193,6 +193,7 @@ bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_
 // no hit behind.
 ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
     forget_fingerprint();
+    codegen::GenerationRun run;  // one set of tables for every file of the program
     const std::vector<const LoadedModule*> modules = modules_by_name();
     for (const LoadedModule* module : modules) {
         if (!module->items.empty()) codegen::register_signatures(module->items);

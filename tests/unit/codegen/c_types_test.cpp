@@ -21,6 +21,7 @@ struct TypeCase {
 
 class CTypesTest : public ::testing::Test {
   protected:
+    GenerationRun run_;
     void SetUp() override {
         struct_defs_insert(Item::Struct{"CtPoint", {}, {{"x", Type::Int{}}}});
         enum_defs_insert(enum_item("CtShape", {{"Circle", {Type::Float{}}}}).as<Item::Enum>());

@@ -28,6 +28,7 @@ std::string generate(const std::vector<Item>& items, const std::string& extra = 
         fs::temp_directory_path() /
         ("vyr-codegen-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c");
+    GenerationRun run;
     generate_c_file(items, path.string(), extra);
     std::string text = read_text(path);
     fs::remove(path);
@@ -118,7 +119,16 @@ TEST(GenerateCFile, MainWrapperForQualifiedMainOnly) {
               std::string::npos);
 }
 
+TEST(GenerateCFile, TwoRunsInOneProcessWriteTheSameText) {
+    const std::vector<Item> items = {struct_item("TrPoint", {{"x", Type::Int{}}}),
+                                     enum_item("TrKind", {{"K", {Type::Int{}}}}),
+                                     function("main", {}, Type::Void{}, {let("p", int_lit(3))})};
+    const std::string first = generate(items);
+    EXPECT_EQ(generate(items), first);
+}
+
 TEST(GenerateCFile, UncreatableFileEndsWith101) {
+    GenerationRun run;
     EXPECT_EXIT(generate_c_file({}, "/nonexistent-dir-of-vyr/out.c", ""),
                 ::testing::ExitedWithCode(101), "failed to create C output file");
 }

@@ -19,6 +19,7 @@ using namespace test;
 // Every test starts a fresh file and function with these locals.
 class LowerTest : public ::testing::Test {
   protected:
+    GenerationRun run_;
     void SetUp() override {
         reset_file_tables();
         reset_function_locals();
@@ -242,6 +243,7 @@ TEST_F(LowerTest, ModuleCallsUseRuntimeNames) {
 }
 
 TEST(StringLiterals, AreDecodedAndReescapedForC) {
+    GenerationRun run;
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain", "rt_string_from(\"plain\")"},
         {"say \\\"hi\\\"", "rt_string_from(\"say \\\"hi\\\"\")"},
@@ -260,6 +262,7 @@ TEST(StringLiterals, AreDecodedAndReescapedForC) {
 }
 
 TEST(ItemEmission, FunctionSignaturesAndNames) {
+    GenerationRun run;
     StringSink sink;
     emit_item(sink, function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
                              {ret(binary(ident("w"), BinOp::Mul, ident("h")))}));
@@ -270,6 +273,7 @@ TEST(ItemEmission, FunctionSignaturesAndNames) {
 }
 
 TEST(ItemEmission, EnumsAndStructs) {
+    GenerationRun run;
     StringSink sink;
     emit_item(sink, enum_item("IeShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}));
     EXPECT_EQ(sink.text(),

@@ -16,6 +16,7 @@ namespace {
 using namespace test;
 
 TEST(Registration, FunctionsMethodsStructsAndEnums) {
+    GenerationRun run;
     Item::Function async_fn = function("rg_fetch", {}, Type::Int{}, {}).as<Item::Function>();
     async_fn.is_async = true;
     Item::Impl impl{"RgPoint",
@@ -39,6 +40,7 @@ TEST(Registration, FunctionsMethodsStructsAndEnums) {
 }
 
 TEST(Registration, ImportsKeepEarlierRecordsAndAddShortNames) {
+    GenerationRun run;
     register_signatures({function("rg_area", {}, Type::Int{}, {})});
     driver::DeclarationTable table;
     table.functions.insert_or_assign("geo.rg_area", {"rg_area", {}, {}, Type::Float{}});
@@ -62,6 +64,7 @@ TEST(Registration, ImportsKeepEarlierRecordsAndAddShortNames) {
 }
 
 TEST(Registration, BuiltinsOnlyFillAbsentNames) {
+    GenerationRun run;
     fn_c_return_type_insert("sqrt", "int64_t");
     register_builtin_return_types();
     EXPECT_EQ(fn_c_return_type_get("sqrt"), "int64_t");
@@ -74,6 +77,7 @@ TEST(Registration, BuiltinsOnlyFillAbsentNames) {
 }
 
 TEST(Registration, ImportedModulesComeFromImportItems) {
+    GenerationRun run;
     collect_imported_modules({Item::Import{{"std", "rg_io"}},
                               Item::Import{{"geo", "rg_shapes", "*"}}, Item::Import{{"*"}}});
     EXPECT_TRUE(imported_modules_contains("rg_io"));

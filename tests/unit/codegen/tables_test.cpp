@@ -11,6 +11,7 @@ namespace {
 using namespace test;
 
 TEST(Tables, LocalsAndCounterArePerFile) {
+    GenerationRun run;
     reset_file_tables();
     local_c_type_insert("tb_p", "TbPoint*");
     local_c_type_insert("tb_v", "void*");
@@ -29,6 +30,7 @@ TEST(Tables, LocalsAndCounterArePerFile) {
 }
 
 TEST(Tables, ParametersFallBackToTheDottedName) {
+    GenerationRun run;
     fn_params_insert("tb.point.new", {{"x", Type::Int{}}});
     ASSERT_TRUE(fn_params_get("tb_point_new"));
     EXPECT_EQ(fn_params_get("tb_point_new")->size(), 1u);
@@ -38,6 +40,7 @@ TEST(Tables, ParametersFallBackToTheDottedName) {
 }
 
 TEST(Tables, StructAndEnumLookups) {
+    GenerationRun run;
     struct_defs_insert(Item::Struct{
         "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
     struct_defs_insert_if_absent("tbdb.TbDatabase", {});
@@ -62,12 +65,30 @@ TEST(Tables, StructAndEnumLookups) {
 }
 
 TEST(Tables, InterningKeepsEveryCopy) {
+    GenerationRun run;
     const std::string_view first = intern_c_type_name("TbTuple*");
     const std::string_view second = intern_c_type_name("TbTuple*");
     EXPECT_NE(first.data(), second.data());
     for (int i = 0; i < 10000; ++i) intern_c_type_name("TbFiller" + std::to_string(i));
     EXPECT_EQ(first, "TbTuple*");
     EXPECT_EQ(second, "TbTuple*");
+}
+
+TEST(Tables, EachRunStartsEmptyAndRunsNest) {
+    EXPECT_THROW(struct_defs_contains("TbPoint"), std::logic_error);
+    {
+        GenerationRun outer;
+        struct_defs_insert_if_absent("TbPoint", {});
+        {
+            GenerationRun inner;
+            EXPECT_FALSE(struct_defs_contains("TbPoint"));
+            struct_defs_insert_if_absent("TbOther", {});
+        }
+        EXPECT_TRUE(struct_defs_contains("TbPoint"));
+        EXPECT_FALSE(struct_defs_contains("TbOther"));
+    }
+    GenerationRun next;
+    EXPECT_FALSE(struct_defs_contains("TbPoint"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "codegen/context.h"
 #include "driver/module_loader.h"
 
 using namespace vyr::driver;
@@ -43,6 +44,7 @@ std::string prototypes_of(const std::string& source) {
 }
 
 TEST(ModulePrototypes, OneLinePerFunctionAndMethod) {
+    vyr::codegen::GenerationRun run;
     struct Case {
         const char* source;
         const char* prototypes;

@@ -1,0 +1,80 @@
+// The state of one C generation run.
+//
+// A driver that writes C opens a `GenerationRun` for the whole run: the
+// signatures it registers, the declarations it imports and every file it
+// generates share that run's tables, and nothing survives the run. While a
+// run is open it is this thread's current context; the table operations of
+// tables.h and the inference of infer.h reach it through `current_context()`.
+// Runs nest (an inner run hides the outer one until it ends), so two
+// generations in one process, or two tests, never share a table.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "front/ast.h"
+#include "support/ordered_map.h"
+
+namespace vyr::codegen {
+
+using FieldList = std::vector<std::pair<std::string, front::Type>>;
+using VariantList = std::vector<std::pair<std::string, std::vector<front::Type>>>;
+
+// The code-generation tables. Three lifetimes: the declaration tables live
+// for the whole run, so a module generated earlier is visible to the files
+// after it; the local tables and the temporary counter are reset per file;
+// the current-function facts are set and cleared around each function body.
+// The maps keep insertion order, so every whole-table search answers the
+// same on every run.
+struct Tables {
+    // Whole run.
+    support::OrderedMap<FieldList> struct_defs;
+    support::OrderedMap<VariantList> enum_defs;
+    support::OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
+    support::OrderedMap<std::string> fn_c_return_types;
+    support::OrderedMap<front::Type> fn_return_types;
+    support::OrderedMap<std::vector<front::Type>> fn_params;
+    std::vector<std::string> imported_modules;
+    std::deque<std::string> c_type_name_pool;  // a deque never moves its elements
+    std::optional<std::string> current_self_type;
+    // Per file (and per function for the locals).
+    support::OrderedMap<std::string> fn_elem_types;
+    support::OrderedMap<std::string> var_elem_types;
+    support::OrderedMap<std::string> local_c_types;
+    std::optional<std::string> current_return_c_type;
+    std::optional<std::string> current_return_elem_type;
+    uint32_t temp_counter = 0;
+};
+
+struct GenerationContext {
+    Tables tables;
+    // The answers of the links of a long postfix chain while one inference
+    // walks it (owned by the inference that started the walk).
+    std::unordered_map<const front::Expr*, std::string>* chain_answers = nullptr;
+};
+
+// The context of the innermost open run on this thread. Using the tables
+// outside any run is a fault of the caller and throws std::logic_error.
+GenerationContext& current_context();
+
+// Opens a fresh generation run for its lifetime.
+class GenerationRun {
+  public:
+    GenerationRun();
+    ~GenerationRun();
+    GenerationRun(const GenerationRun&) = delete;
+    GenerationRun& operator=(const GenerationRun&) = delete;
+
+    GenerationContext& context() { return context_; }
+
+  private:
+    GenerationContext context_;
+    GenerationContext* previous_;
+};
+
+}  // namespace vyr::codegen
