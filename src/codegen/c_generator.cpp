@@ -6,9 +6,9 @@
 #include "codegen/builtin_defs.h"
 #include "codegen/c_sink.h"
 #include "codegen/emit_item.h"
-#include "codegen/enum_order.h"
 #include "codegen/registration.h"
 #include "codegen/tables.h"
+#include "codegen/type_order.h"
 
 namespace vyr::codegen {
 namespace {
@@ -70,11 +70,32 @@ bool has_main_function(const std::vector<Item>& items) {
 }
 
 void register_file(const std::vector<Item>& items) {
+    register_names(items);
     for (const Item& item : items) register_item_signatures(item);
     register_builtin_enums();
     register_builtin_structs();
     register_builtin_return_types();
     register_builtin_elem_types();
+}
+
+bool is_declaration(const Item& item) {
+    return item.is<Item::Struct>() || item.is<Item::Enum>() || item.is<Item::TypeAlias>();
+}
+
+// Every struct and enum name first, so any type may point to any other;
+// then the aliases; then the bodies, each after the types it holds by value.
+void emit_declarations(CSink& out, const std::vector<Item>& items) {
+    const std::vector<const Item*> order = types_in_dependency_order(items);
+    for (const Item& item : items) emit_forward_typedef(out, item);
+    if (!order.empty()) out << "\n";
+    bool aliases = false;
+    for (const Item& item : items) {
+        if (!item.is<Item::TypeAlias>()) continue;
+        emit_item(out, item);
+        aliases = true;
+    }
+    if (aliases) out << "\n";
+    for (const Item* item : order) emit_item(out, *item);
 }
 
 }  // namespace
@@ -87,13 +108,18 @@ void generate_c_file(const std::vector<Item>& items, const std::string& path,
     collect_imported_modules(items);
     emit_tuple_block(out);
     register_file(items);
-    for (const Item* item : enums_in_dependency_order(items)) emit_item(out, *item);
-    for (const Item& item : items) {
-        if (item.is<Item::Struct>()) emit_item(out, item);
-    }
+    emit_declarations(out, items);
     out << extra;
+    bool prototypes = false;
     for (const Item& item : items) {
-        if (!item.is<Item::Struct>() && !item.is<Item::Enum>()) emit_item(out, item);
+        StringSink lines;
+        emit_prototypes(lines, item);
+        out << lines.text();
+        prototypes = prototypes || !lines.text().empty();
+    }
+    if (prototypes) out << "\n";
+    for (const Item& item : items) {
+        if (!is_declaration(item)) emit_item(out, item);
     }
     if (has_main_function(items)) out << main_wrapper;
     out.close();

@@ -21,10 +21,14 @@ class DeclarationTable;
 namespace vyr::codegen {
 
 // Writes the complete C file of `items` to `path` (created or emptied):
-// prelude, tuple types, enums, structs, `extra` unchanged, every other item
-// and the `int main` wrapper when the items hold a main function. When the
-// file cannot be created or written, prints "failed to create C output file"
-// with the system's reason to standard error and ends the process with 101.
+// prelude, tuple types, a forward typedef of every struct and enum, type
+// aliases, struct and enum bodies in dependency order, `extra` unchanged, the
+// prototypes of the file's functions, methods, externs and constants, every
+// other item and the `int main` wrapper when the items hold a main function.
+// A construct without a sound C form throws GenerationError (the file is
+// then incomplete and must not be compiled). When the file cannot be created
+// or written, prints "failed to create C output file" with the system's
+// reason to standard error and ends the process with 101.
 void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
                      const std::string& extra);
 

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "codegen/tables.h"
+#include "front/token_utf8.h"
+#include "sema/type_compat.h"
 
 namespace vyr::codegen {
 namespace {
@@ -69,30 +71,50 @@ bool is_known_name(const std::string& name) {
     return enum_defs_contains(name) || struct_defs_contains(name);
 }
 
-// "(A, B)" as a tuple type: the count of comma-separated pieces.
+// "(A, B)" as a tuple type: the count of comma-separated pieces; a count
+// the file defines no tuple type for gives "void*".
 std::optional<std::string> tuple_name(const std::string& base) {
     if (base.size() < 2 || base.front() != '(' || base.back() != ')') return std::nullopt;
     std::size_t pieces = 1;
     for (std::size_t i = 1; i + 1 < base.size(); ++i) pieces += base[i] == ',';
+    if (pieces < min_tuple_size || pieces > max_tuple_size) return "void*";
     return "VyrTuple" + std::to_string(pieces);
 }
 
+// Upper-case as the type checker judges it, non-ASCII capitals included.
 bool starts_upper(const std::string& text) {
-    if (text.empty()) return false;
-    // Identifiers are ASCII, so only ASCII capitals can begin a type name.
-    return text[0] >= 'A' && text[0] <= 'Z';
+    return sema::starts_uppercase(text);
 }
 
+// At least two characters (not bytes), the first upper-case.
 bool is_capitalised(const std::string& text) {
-    return text.size() >= 2 && starts_upper(text);
+    if (!starts_upper(text)) return false;
+    return front::decode_utf8(text, 0).length < text.size();
 }
 
 std::string_view pooled(std::string text) {
     return intern_c_type_name(std::move(text));
 }
 
+// The type an alias name stands for, followed through aliases of aliases;
+// none when `name` is no alias. A chain longer than any sensible program's
+// (a cycle) stops and gives Unknown.
+std::optional<Type> alias_target(const std::string& name) {
+    std::optional<Type> target = type_alias_get(name);
+    for (int steps = 0; target; ++steps) {
+        const auto* custom = target->get_if<Type::Custom>();
+        if (!custom) return target;
+        std::optional<Type> next = type_alias_get(base_of(custom->name));
+        if (!next) return target;
+        if (steps == 64) return Type(Type::Unknown{});
+        target = std::move(next);
+    }
+    return std::nullopt;
+}
+
 std::string_view custom_c_type_name(const std::string& name) {
     const std::string base = base_of(name);
+    if (auto target = alias_target(base)) return c_type_name(*target);
     if (auto fixed = lookup_row(resolved_name_rows(), base)) return *fixed;
     if (is_known_name(base)) return pooled(base);
     const std::size_t dot = name.rfind('.');
@@ -105,6 +127,7 @@ std::string_view custom_c_type_name(const std::string& name) {
 
 std::string custom_c_type_of_type_expr(const std::string& name) {
     const std::string base = base_of(name);
+    if (auto target = alias_target(base)) return c_type_of_type_expr(*target);
     if (auto fixed = lookup_row(written_name_rows(), base)) return std::string(*fixed);
     if (is_known_name(base)) return base;
     const std::size_t dot = base.rfind('.');
@@ -117,22 +140,26 @@ std::string custom_c_type_of_type_expr(const std::string& name) {
     return "void*";
 }
 
-bool is_byte_pointee(const Type& inner) {
-    if (inner.is<Type::Char>()) return true;
+// A pointer to bytes is a C character pointer. Only a pointee written
+// "const u8" is read-only; the parser keeps no "mut" or "const" on a pointer,
+// so every other byte pointer must allow writes through it.
+std::optional<std::string_view> byte_pointer_text(const Type& inner) {
+    if (inner.is<Type::Char>()) return "char*";
     const auto* custom = inner.get_if<Type::Custom>();
-    if (!custom) return false;
-    static const std::array<std::string_view, 5> names = {"u8", "i8", "char", "mut u8", "const u8"};
+    if (!custom) return std::nullopt;
+    if (custom->name == "const u8") return "const char*";
+    static const std::array<std::string_view, 4> names = {"u8", "i8", "char", "mut u8"};
     for (std::string_view name : names) {
-        if (custom->name == name) return true;
+        if (custom->name == name) return "char*";
     }
-    return false;
+    return std::nullopt;
 }
 
 // The pointer rule, shared by both mappings: `inner_text` maps the pointee.
 template <class InnerText>
 std::string pointer_text(const Type& inner, InnerText inner_text) {
     if (inner.is<Type::Void>() || inner.is<Type::Unknown>()) return "void*";
-    if (is_byte_pointee(inner)) return "const char*";
+    if (auto bytes = byte_pointer_text(inner)) return std::string(*bytes);
     return std::string(inner_text(inner)) + "*";
 }
 
@@ -140,9 +167,13 @@ bool is_string_name(const std::string& name) {
     return name == "str" || name == "String";
 }
 
+// A reference to a string is the string itself: strings are passed by value
+// (they share their bytes), so callers never take a string's address.
 std::string_view ref_c_type_name(const Type& inner) {
+    if (inner.is<Type::String>()) return "rt_string_t";
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string& name = custom->name;
+        if (auto target = alias_target(base_of(name))) return ref_c_type_name(*target);
         if (is_string_name(name)) return "rt_string_t";
         if (is_known_name(name)) return pooled(name + "*");
         if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
@@ -168,6 +199,7 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
     }
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string base = base_of(custom->name);
+        if (auto target = alias_target(base)) return ref_c_type_of_type_expr(*target);
         if (is_string_name(base)) return "rt_string_t";
         if (base == "Vec") return "VyrVec*";
         if (is_known_name(base) || is_capitalised(base)) return base + "*";
@@ -204,11 +236,24 @@ std::optional<std::string_view> fixed_c_text(const Type& type) {
     }
 }
 
-std::string tuple_count_name(const Type::Tuple& tuple) {
-    return "VyrTuple" + std::to_string(tuple.elements.size());
+// The empty tuple is the unit type (C's void); a parenthesised single type
+// is that type.
+template <class ElementText>
+std::string tuple_text(const Type::Tuple& tuple, ElementText element_text) {
+    if (tuple.elements.empty()) return "void";
+    if (tuple.elements.size() == 1) return std::string(element_text(tuple.elements.front()));
+    return tuple_c_type(tuple.elements.size());
 }
 
 }  // namespace
+
+std::string tuple_c_type(std::size_t count) {
+    if (count < min_tuple_size || count > max_tuple_size) {
+        throw GenerationError("a tuple of " + std::to_string(count) +
+                              " elements (tuples hold 2 to 8 elements in C)");
+    }
+    return "VyrTuple" + std::to_string(count);
+}
 
 std::string_view c_type_name(const Type& type) {
     if (auto fixed = fixed_c_text(type)) return *fixed;
@@ -217,7 +262,9 @@ std::string_view c_type_name(const Type& type) {
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
         return pooled(pointer_text(*ptr->inner, [](const Type& t) { return c_type_name(t); }));
     }
-    if (const auto* tuple = type.get_if<Type::Tuple>()) return pooled(tuple_count_name(*tuple));
+    if (const auto* tuple = type.get_if<Type::Tuple>()) {
+        return pooled(tuple_text(*tuple, [](const Type& t) { return c_type_name(t); }));
+    }
     return "void*";
 }
 
@@ -230,7 +277,9 @@ std::string c_type_of_type_expr(const Type& type) {
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
         return pointer_text(*ptr->inner, [](const Type& t) { return c_type_of_type_expr(t); });
     }
-    if (const auto* tuple = type.get_if<Type::Tuple>()) return tuple_count_name(*tuple);
+    if (const auto* tuple = type.get_if<Type::Tuple>()) {
+        return tuple_text(*tuple, [](const Type& t) { return c_type_of_type_expr(t); });
+    }
     return "void*";
 }
 

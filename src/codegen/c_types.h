@@ -9,6 +9,13 @@
 
 namespace vyr::codegen {
 
+// The generated file defines VyrTuple2 to VyrTuple8 and no other.
+inline constexpr std::size_t min_tuple_size = 2;
+inline constexpr std::size_t max_tuple_size = 8;
+
+// "VyrTuple{count}"; a count without a C type throws GenerationError.
+std::string tuple_c_type(std::size_t count);
+
 // The C text of a resolved type: primitives and runtime types are constants,
 // composed names are kept in the run's type-name pool, so the view stays valid
 // for the whole run. Unknown names become "void*".

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -40,7 +41,10 @@ struct Tables {
     support::OrderedMap<front::Type> fn_return_types;
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;
-    std::deque<std::string> c_type_name_pool;  // a deque never moves its elements
+    support::OrderedMap<bool> extern_fns;             // names declared in extern blocks
+    support::OrderedMap<front::Type> type_aliases;    // alias name -> aliased type
+    support::OrderedMap<std::string> constant_types;  // constant name -> C type
+    std::deque<std::string> c_type_name_pool;         // a deque never moves its elements
     std::optional<std::string> current_self_type;
     // Per file (and per function for the locals).
     support::OrderedMap<std::string> fn_elem_types;
@@ -49,6 +53,14 @@ struct Tables {
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;
+};
+
+// A construct the generator cannot write as C that means what the source
+// says. The run stops and the build reports the message; no partial C is
+// compiled.
+class GenerationError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 struct GenerationContext {

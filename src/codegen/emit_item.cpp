@@ -1,8 +1,6 @@
-// Functions, async functions, impl methods, structs, enums, extern blocks and
-// the comment lines of modules and imports.
+// Functions, async functions, impl methods, structs, enums, aliases,
+// constants, extern blocks and the comment lines of modules and imports.
 #include "codegen/emit_item.h"
-
-#include <array>
 
 #include "codegen/c_types.h"
 #include "codegen/lower.h"
@@ -15,28 +13,27 @@ namespace {
 using front::Item;
 using front::Type;
 
-constexpr std::array<std::string_view, 32> c_keywords = {
-    "auto",   "break",  "case",     "char",   "const",    "continue", "default",  "do",
-    "double", "else",   "enum",     "extern", "float",    "for",      "if",       "inline",
-    "int",    "long",   "register", "return", "short",    "signed",   "sizeof",   "static",
-    "struct", "switch", "typedef",  "union",  "unsigned", "void",     "volatile", "while"};
-
 void emit_body(CSink& out, const front::Expr& body) {
     if (const auto* block = body.get_if<front::Expr::Block>()) {
         for (const front::Stmt& stmt : block->stmts) emit_stmt(out, stmt);
     }
 }
 
-// The C type a parameter is recorded with while its function's body is
-// lowered: function types as R (*)(A, B), others by c_type_name.
-std::string recorded_param_type(const Type& type) {
-    const auto* func = type.get_if<Type::Func>();
-    if (!func) return std::string(c_type_name(type));
+// "R (*name)(A, B)"; "R (*name)(void)" without parameters.
+std::string func_declarator(const Type::Func& func, const std::string& name) {
     std::string params;
-    for (std::size_t i = 0; i < func->params.size(); ++i) {
-        params += (i ? ", " : "") + c_type_of_type_expr(func->params[i]);
+    for (std::size_t i = 0; i < func.params.size(); ++i) {
+        params += (i ? ", " : "") + std::string(c_type_name(func.params[i]));
     }
-    return c_type_of_type_expr(*func->ret) + " (*)(" + params + ")";
+    if (params.empty()) params = "void";
+    return std::string(c_type_name(*func.ret)) + " (*" + name + ")(" + params + ")";
+}
+
+std::string param_declarator(const front::Param& param, const std::string& self_type) {
+    if (const auto* func = param.ty.get_if<Type::Func>()) {
+        return func_declarator(*func, c_ident(param.name));
+    }
+    return param_c_type(param, self_type) + " " + c_ident(param.name);
 }
 
 // The element type of a Vec parameter, directly or behind a reference.
@@ -47,6 +44,7 @@ std::optional<std::string> param_vec_elem_type(const Type& type) {
     return returned_vec_elem_type(*target);
 }
 
+// A `self` parameter outside an impl names its struct through its type.
 std::optional<std::string> self_type_candidate(const Type& type, const std::string& c_type) {
     std::string candidate;
     if (const auto* custom = type.get_if<Type::Custom>()) {
@@ -61,107 +59,89 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
     return candidate;
 }
 
-void set_return_context(const Type& return_type) {
-    current_return_c_type_set(return_type.is<Type::Void>()
+// Establishes the function context: return facts, fresh locals, and every
+// parameter recorded with the C type its declaration has.
+void open_function_context(const Item::Function& function, const std::string& self_type) {
+    current_return_c_type_set(function.return_type.is<Type::Void>()
                                   ? std::nullopt
-                                  : std::optional<std::string>(c_type_name(return_type)));
-    current_return_elem_type_set(returned_vec_elem_type(return_type));
-}
-
-void clear_function_context() {
-    current_return_c_type_set(std::nullopt);
-    current_return_elem_type_set(std::nullopt);
-    current_self_type_set(std::nullopt);
-}
-
-void emit_function(CSink& out, const Item::Function& function) {
-    out << c_type_name(function.return_type) << " " << function_c_name(function.name) << "(";
-    for (std::size_t i = 0; i < function.params.size(); ++i) {
-        if (i) out << ", ";
-        out << c_declarator(function.params[i].ty, function.params[i].name);
-    }
-    out << ") {\n";
-    set_return_context(function.return_type);
+                                  : std::optional<std::string>(c_type_name(function.return_type)));
+    current_return_elem_type_set(returned_vec_elem_type(function.return_type));
+    current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     reset_function_locals();
     for (const front::Param& param : function.params) {
-        const std::string c_type = recorded_param_type(param.ty);
+        const std::string c_type = param_c_type(param, self_type);
         local_c_type_insert(param.name, c_type);
         if (auto elem = param_vec_elem_type(param.ty)) var_elem_type_insert(param.name, *elem);
         if (const auto* array = param.ty.get_if<Type::Array>()) {
             var_elem_type_insert(param.name, std::string(c_type_name(*array->element)));
         }
-        if (param.name == "self") {
-            if (auto self_type = self_type_candidate(param.ty, c_type)) {
-                current_self_type_set(*self_type);
+        if (param.name == "self" && self_type.empty()) {
+            if (auto candidate = self_type_candidate(param.ty, c_type)) {
+                current_self_type_set(*candidate);
             }
         }
     }
+}
+
+void close_function_context() {
+    current_return_c_type_set(std::nullopt);
+    current_return_elem_type_set(std::nullopt);
+    current_self_type_set(std::nullopt);
+}
+
+void emit_definition(CSink& out, const Item::Function& function, const std::string& c_name,
+                     const std::string& self_type, const char* storage = "") {
+    out << storage << function_signature(function, c_name, self_type) << " {\n";
+    open_function_context(function, self_type);
     emit_body(out, function.body);
-    clear_function_context();
+    close_function_context();
     out << "}\n\n";
 }
 
-// An async function: an environment record, an iteration function holding
-// the body, and a wrapper that fills the record and starts the iteration.
+// The completion value of a future is one 64-bit number: integers as they
+// are, a double by its bits, anything else as a pointer to a heap copy.
+std::string future_value(const std::string& c_type) {
+    if (c_type == "int64_t" || c_type == "int" || c_type == "char") return "(int64_t)value";
+    if (c_type == "double") {
+        return "({ int64_t _bits; memcpy(&_bits, &value, sizeof _bits); _bits; })";
+    }
+    if (!c_type.empty() && c_type.back() == '*') return "(int64_t)(intptr_t)value";
+    return "({ " + c_type + "* _box = malloc(sizeof(" + c_type + ")); *_box = value; " +
+           "(int64_t)(intptr_t)_box; })";
+}
+
+// An async function: its body as a plain function N_body, an environment
+// record holding the arguments, an iteration function that runs the body
+// and completes a new future with the returned value, and the wrapper N
+// that fills the record and starts the iteration.
 void emit_async_function(CSink& out, const Item::Function& function) {
     const std::string name = function_c_name(function.name);
     const std::string env = name + "Env";
+    const std::string ret(c_type_name(function.return_type));
+    emit_definition(out, function, name + "_body", "", "static ");
     out << "typedef struct {\n    int state;\n";
     for (const front::Param& param : function.params) {
-        out << "    " << c_type_name(param.ty) << " " << param.name << ";\n";
+        out << "    " << param_declarator(param, "") << ";\n";
     }
     out << "} " << env << ";\n\n";
     out << "VyrFuture " << name << "_iter(" << env << "* env) {\n";
-    out << "    switch (env->state) {\n    case 0:\n";
-    emit_body(out, function.body);
-    out << "    }\n    return vyr_future_new(NULL, NULL);\n}\n\n";
-    out << "VyrFuture " << name << "(";
+    out << "    VyrFuture future = vyr_future_new(NULL, NULL);\n    ";
+    if (ret != "void") out << ret << " value = ";
+    out << name << "_body(";
     for (std::size_t i = 0; i < function.params.size(); ++i) {
-        if (i) out << ", ";
-        out << c_type_name(function.params[i].ty) << " " << function.params[i].name;
+        out << (i ? ", " : "") << "env->" << c_ident(function.params[i].name);
     }
-    out << ") {\n    " << env << "* env = calloc(1, sizeof(" << env << "));\n";
+    out << ");\n";
+    out << "    vyr_future_complete(future, " << (ret == "void" ? "0" : future_value(ret))
+        << ");\n";
+    out << "    free(env);\n    return future;\n}\n\n";
+    out << function_signature(function, name, "") << " {\n";
+    out << "    " << env << "* env = calloc(1, sizeof(" << env << "));\n";
     for (const front::Param& param : function.params) {
-        out << "    env->" << param.name << " = " << param.name << ";\n";
+        const std::string c = c_ident(param.name);
+        out << "    env->" << c << " = " << c << ";\n";
     }
     out << "    env->state = 0;\n    return " << name << "_iter(env);\n}\n\n";
-}
-
-void emit_method(CSink& out, const std::string& type_name, const Item::Function& method) {
-    out << c_type_name(method.return_type) << " " << type_name << "_" << method.name << "(";
-    for (std::size_t i = 0; i < method.params.size(); ++i) {
-        if (i) out << ", ";
-        out << c_type_name(method.params[i].ty) << " " << method.params[i].name;
-    }
-    out << ") {\n";
-    set_return_context(method.return_type);
-    current_self_type_set(type_name);
-    reset_function_locals();
-    for (const front::Param& param : method.params) {
-        local_c_type_insert(param.name, std::string(c_type_name(param.ty)));
-        if (auto elem = param_vec_elem_type(param.ty)) var_elem_type_insert(param.name, *elem);
-    }
-    emit_body(out, method.body);
-    clear_function_context();
-    out << "}\n\n";
-}
-
-void emit_struct(CSink& out, const Item::Struct& structure) {
-    auto is_generic = [&](const Type& type) {
-        const auto* custom = type.get_if<Type::Custom>();
-        if (!custom) return false;
-        for (const std::string& generic : structure.generics) {
-            if (custom->name == generic) return true;
-        }
-        return false;
-    };
-    out << "typedef struct {\n";
-    for (const front::Param& field : structure.fields) {
-        out << "    "
-            << (is_generic(field.ty) ? std::string_view("int64_t") : c_type_name(field.ty)) << " "
-            << field.name << ";\n";
-    }
-    out << "} " << structure.name << ";\n\n";
 }
 
 bool is_custom_named(const Type& type, const std::string& name) {
@@ -169,56 +149,68 @@ bool is_custom_named(const Type& type, const std::string& name) {
     return custom && custom->name == name;
 }
 
-bool is_recursive_enum(const Item::Enum& enumeration) {
-    for (const auto& [variant, payloads] : enumeration.variants) {
-        for (const Type& payload : payloads) {
-            if (is_custom_named(payload, enumeration.name)) return true;
-            const auto* ref = payload.get_if<Type::Ref>();
-            if (ref && is_custom_named(*ref->inner, enumeration.name)) return true;
-        }
+bool is_generic_of(const Type& type, const std::vector<std::string>& generics) {
+    const auto* custom = type.get_if<Type::Custom>();
+    if (!custom) return false;
+    for (const std::string& generic : generics) {
+        if (custom->name == generic) return true;
     }
     return false;
 }
 
+void emit_struct(CSink& out, const Item::Struct& structure) {
+    out << "struct " << structure.name << " {\n";
+    for (const front::Param& field : structure.fields) {
+        if (const auto* func = field.ty.get_if<Type::Func>()) {
+            out << "    " << func_declarator(*func, c_ident(field.name)) << ";\n";
+            continue;
+        }
+        // A field of a generic parameter's type holds a 64-bit word.
+        const std::string_view c_type =
+            is_generic_of(field.ty, structure.generics) ? "int64_t" : c_type_name(field.ty);
+        out << "    " << c_type << " " << c_ident(field.name) << ";\n";
+    }
+    out << "};\n\n";
+}
+
 // A tagged union: tag constants, then the tag and one payload struct per
-// variant that carries data. A recursive enum refers to itself by pointer.
+// variant that carries data. A payload of the enum's own type is held by
+// pointer. The enum's name was typedef'd in advance.
 void emit_enum(CSink& out, const Item::Enum& enumeration) {
     const std::string& name = enumeration.name;
-    const bool recursive = is_recursive_enum(enumeration);
     for (std::size_t i = 0; i < enumeration.variants.size(); ++i) {
         out << "#define TAG_" << name << "_" << enumeration.variants[i].first << " "
             << std::to_string(i) << "\n";
     }
-    if (recursive) {
-        out << "typedef struct " << name << " " << name << ";\nstruct " << name << " {\n";
-    } else {
-        out << "typedef struct {\n";
-    }
-    out << "    int tag;\n    union {\n";
+    out << "struct " << name << " {\n    int tag;\n    union {\n";
     for (const auto& [variant, payloads] : enumeration.variants) {
         if (payloads.empty()) continue;
         out << "        struct { ";
         for (std::size_t i = 0; i < payloads.size(); ++i) {
             if (is_custom_named(payloads[i], name)) {
                 out << name << "* f" << std::to_string(i) << "; ";
+            } else if (is_generic_of(payloads[i], enumeration.generics)) {
+                out << "int64_t f" << std::to_string(i) << "; ";
             } else {
                 out << c_type_name(payloads[i]) << " f" << std::to_string(i) << "; ";
             }
         }
         out << "} " << variant << ";\n";
     }
-    out << "    } data;\n";
-    out << (recursive ? std::string("};\n") : "} " + name + ";\n") << "\n";
+    out << "    } data;\n};\n\n";
 }
 
-void emit_extern(CSink& out, const Item::Extern& block) {
+// An extern prototype; a function the prelude's headers declare keeps their
+// declaration, which a second one with other parameter types would contradict.
+void emit_extern_prototypes(CSink& out, const Item::Extern& block) {
     for (const front::ExternFn& function : block.functions) {
+        if (is_reserved_c_name(function.name)) continue;
         out << c_type_name(function.return_type) << " " << function.name << "(";
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             if (i) out << ", ";
             out << c_type_name(function.param_types[i]) << " p" << std::to_string(i);
         }
-        out << "); // extern\n";
+        out << (function.param_types.empty() ? "void" : "") << "); // extern\n";
     }
 }
 
@@ -230,19 +222,63 @@ void emit_import(CSink& out, const Item::Import& import) {
     out << "\n";
 }
 
-}  // namespace
-
-bool is_c_keyword(const std::string& name) {
-    for (std::string_view keyword : c_keywords) {
-        if (name == keyword) return true;
-    }
-    return false;
+// A constant is one variable of the file, set before main runs, so any
+// expression may compute it and every function reads the same value.
+void emit_constant(CSink& out, const Item::Const& constant) {
+    const std::string name = c_ident(constant.name);
+    const std::string c_type = constant_type_get(constant.name).value_or("int64_t");
+    out << c_type << " " << name << ";\n";
+    out << "__attribute__((constructor)) static void vyr_init_" << name << "(void) {\n";
+    reset_function_locals();
+    out << "    " << name << " = ";
+    emit_expr(out, constant.value);
+    out << ";\n}\n\n";
 }
 
-std::string function_c_name(const std::string& name) {
-    if (name == "main") return "vyr_main";
-    if (is_c_keyword(name)) return "vyr_" + name;
-    return name;
+}  // namespace
+
+std::string param_c_type(const front::Param& param, const std::string& self_type) {
+    if (param.name == "self" && !self_type.empty()) return self_type + "*";
+    if (const auto* func = param.ty.get_if<Type::Func>()) return func_declarator(*func, "");
+    return std::string(c_type_name(param.ty));
+}
+
+std::string function_signature(const Item::Function& function, const std::string& c_name,
+                               const std::string& self_type) {
+    const std::string ret = function.is_async && self_type.empty()
+                                ? std::string("VyrFuture")
+                                : std::string(c_type_name(function.return_type));
+    std::string text = ret + " " + c_name + "(";
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+        text += (i ? ", " : "") + param_declarator(function.params[i], self_type);
+    }
+    return text + (function.params.empty() ? "void)" : ")");
+}
+
+void emit_forward_typedef(CSink& out, const Item& item) {
+    std::string name;
+    if (const auto* structure = item.get_if<Item::Struct>()) name = structure->name;
+    if (const auto* enumeration = item.get_if<Item::Enum>()) name = enumeration->name;
+    if (!name.empty()) out << "typedef struct " << name << " " << name << ";\n";
+}
+
+void emit_prototypes(CSink& out, const Item& item) {
+    if (const auto* function = item.get_if<Item::Function>()) {
+        out << function_signature(*function, function_c_name(function->name), "") << ";\n";
+    } else if (const auto* impl = item.get_if<Item::Impl>()) {
+        for (const Item& member : impl->methods) {
+            if (const auto* method = member.get_if<Item::Function>()) {
+                out << function_signature(*method, method_c_name(impl->type_name, method->name),
+                                          impl->type_name)
+                    << ";\n";
+            }
+        }
+    } else if (const auto* block = item.get_if<Item::Extern>()) {
+        emit_extern_prototypes(out, *block);
+    } else if (const auto* constant = item.get_if<Item::Const>()) {
+        out << "extern " << constant_type_get(constant->name).value_or("int64_t") << " "
+            << c_ident(constant->name) << ";\n";
+    }
 }
 
 void emit_item(CSink& out, const Item& item) {
@@ -252,7 +288,7 @@ void emit_item(CSink& out, const Item& item) {
             if (function.is_async) {
                 emit_async_function(out, function);
             } else {
-                emit_function(out, function);
+                emit_definition(out, function, function_c_name(function.name), "");
             }
             break;
         }
@@ -260,7 +296,8 @@ void emit_item(CSink& out, const Item& item) {
             const auto& impl = item.as<Item::Impl>();
             for (const Item& member : impl.methods) {
                 if (const auto* method = member.get_if<Item::Function>()) {
-                    emit_method(out, impl.type_name, *method);
+                    emit_definition(out, *method, method_c_name(impl.type_name, method->name),
+                                    impl.type_name);
                 }
             }
             break;
@@ -271,8 +308,13 @@ void emit_item(CSink& out, const Item& item) {
         case front::ItemKind::Enum:
             emit_enum(out, item.as<Item::Enum>());
             break;
-        case front::ItemKind::Extern:
-            emit_extern(out, item.as<Item::Extern>());
+        case front::ItemKind::TypeAlias: {
+            const auto& alias = item.as<Item::TypeAlias>();
+            out << "typedef " << c_type_name(alias.ty) << " " << alias.name << ";\n";
+            break;
+        }
+        case front::ItemKind::Const:
+            emit_constant(out, item.as<Item::Const>());
             break;
         case front::ItemKind::Module:
             out << "// module " << item.as<Item::Module>().name << "\n";
@@ -281,7 +323,7 @@ void emit_item(CSink& out, const Item& item) {
             emit_import(out, item.as<Item::Import>());
             break;
         default:
-            break;  // traits, type aliases and constants write nothing
+            break;  // traits write nothing; extern blocks are all prototypes
     }
 }
 

@@ -28,6 +28,12 @@ const front::Expr* postfix_child(const front::Expr& expr);
 // Calls and method calls.
 void emit_call(CSink& out, const front::Expr::Call& expr);
 void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
+// A call of the program's function `c_name` with `args`, each reference
+// parameter (by `params`) passed by address; `receiver`, when given, is
+// passed first by address (impl methods take their receiver as a pointer).
+void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* receiver,
+                    const std::vector<front::Expr>& args,
+                    const std::optional<std::vector<front::Type>>& params);
 
 // Helpers shared by the arms.
 // A name as a value: Some, None, Ok and Err as runtime constants, a C

@@ -300,45 +300,69 @@ bool is_string_target(const front::Type& type) {
     return custom && (custom->name == "String" || custom->name == "str");
 }
 
-// The C name a call writes: a function named after a C keyword is defined
-// with the "vyr_" prefix, so its calls carry the prefix too (a local of that
-// name keeps it, as a name used as a value does).
+// The C name a call writes: the program's own functions (and locals holding
+// a function) by the generator's naming rule, every other name (a builtin,
+// a runtime or C library function) as it stands.
 std::string called_c_name(const Expr& callee, const std::string& f) {
-    if (callee.is<Expr::Ident>() && is_c_keyword(f) && !local_c_type_contains(f)) return "vyr_" + f;
+    if (!callee.is<Expr::Ident>()) return f;
+    if (local_c_type_contains(f)) return c_ident(f);
+    if (fn_params_get(f) || f == "main" || is_c_keyword(f)) return function_c_name(f);
     return f;
+}
+
+// An argument for a pointer parameter: a pointer as it is, a place by its
+// address, any other value through a temporary.
+void emit_by_address(CSink& out, const Expr& arg, const std::string& temp) {
+    const std::string t = infer_c_type(arg, "");
+    if (is_pointer_text(t)) {
+        emit_expr(out, arg);
+    } else if (arg.is<Expr::Ident>() || arg.is<Expr::Field>() || arg.is<Expr::Index>()) {
+        out << "&(";
+        emit_expr(out, arg);
+        out << ")";
+    } else {
+        out << "({ " << (t.empty() ? "int64_t" : t) << " " << temp << " = ";
+        emit_expr(out, arg);
+        out << "; &" << temp << "; })";
+    }
 }
 
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
-    const auto params = fn_params_get(f);
-    out << called_c_name(callee, f) << "(";
+    emit_user_call(out, called_c_name(callee, f), nullptr, args, fn_params_get(f));
+}
+
+}  // namespace
+
+void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
+                    const std::vector<Expr>& args,
+                    const std::optional<std::vector<front::Type>>& params) {
+    out << c_name << "(";
+    std::size_t first = 0;
+    if (receiver) {
+        emit_by_address(out, *receiver, "_rtmp_");
+        first = 1;  // the receiver is the first parameter
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) out << ", ";
-        const bool by_reference = params && i < params->size() && !is_string_target((*params)[i]);
-        const std::string t = by_reference ? infer_c_type(args[i], "") : "";
-        if (!by_reference || is_pointer_text(t)) {
-            emit_expr(out, args[i]);
-        } else if (args[i].is<Expr::Ident>() || args[i].is<Expr::Field>() ||
-                   args[i].is<Expr::Index>()) {
-            out << "&(";
-            emit_expr(out, args[i]);
-            out << ")";
+        if (i || receiver) out << ", ";
+        const std::size_t p = i + first;
+        const bool by_reference = params && p < params->size() && !is_string_target((*params)[p]);
+        if (by_reference) {
+            emit_by_address(out, args[i], "_atmp_" + std::to_string(i));
         } else {
-            const std::string is = std::to_string(i);
-            out << "({ " << (t.empty() ? "int64_t" : t) << " _atmp_" << is << " = ";
             emit_expr(out, args[i]);
-            out << "; &_atmp_" << is << "; })";
         }
     }
     out << ")";
 }
 
-}  // namespace
-
 void emit_call(CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
-    if (emit_builtin(out, n, call)) return;
-    if (emit_variant_constructor(out, n, call)) return;
+    // The program's own function of a builtin's name (len, matches, ...) is
+    // the one called, as the type checker checks the call against it.
+    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_get(n).has_value();
+    if (!own_function && emit_builtin(out, n, call)) return;
+    if (!own_function && emit_variant_constructor(out, n, call)) return;
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
     if (f == "char_to_string") {
@@ -366,7 +390,7 @@ void emit_module_call(CSink& out, const Expr& receiver, const std::string& funct
         out << (pointer ? ")).tag" : ").tag");
         return;
     }
-    out << builtin_runtime_name(module, function).value_or(function) << "(";
+    out << builtin_runtime_name(module, function).value_or(function_c_name(function)) << "(";
     emit_joined(out, args);
     out << ")";
 }

@@ -2,7 +2,10 @@
 // std.env() and std.fs(), and calls of module functions (io.println(s),
 // process.exit(1)).
 #include "codegen/builtins.h"
+#include "codegen/c_names.h"
+#include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/tables.h"
 
 namespace vyr::codegen {
 namespace {
@@ -44,10 +47,23 @@ bool emit_std_module_call(CSink& out, const Expr::MethodCall& call) {
     return false;
 }
 
+// recv.m(args) where recv's type has an impl method m: Type_m(&recv, args).
+bool emit_impl_method_call(CSink& out, const Expr::MethodCall& call) {
+    std::string type = infer_c_type(*call.receiver, "");
+    while (!type.empty() && type.back() == '*') type.pop_back();
+    if (type.empty()) return false;
+    const std::string key = method_c_name(type, call.method);
+    auto params = fn_params_get(key);
+    if (!params || params->empty() || !fn_c_return_type_get(key)) return false;
+    emit_user_call(out, key, call.receiver.get(), call.args, params);
+    return true;
+}
+
 }  // namespace
 
 void emit_method_call(CSink& out, const Expr::MethodCall& call) {
     if (emit_std_module_call(out, call)) return;
+    if (emit_impl_method_call(out, call)) return;
     if (is_module_reference(*call.receiver)) {
         emit_module_call(out, *call.receiver, call.method, call.args);
     }

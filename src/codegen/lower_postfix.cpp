@@ -10,6 +10,7 @@
 // recursive order would infer them, with the chain's answers shared.
 #include <functional>
 
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -62,7 +63,7 @@ LinkText unary_link(const Expr::Unary& unary) {
 std::string member_name(const std::string& field) {
     std::string name = field.substr(std::min(field.find_first_not_of('.'), field.size()));
     const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? "f" + name : name;
+    return digits ? "f" + name : c_ident(name);
 }
 
 std::optional<std::string> type_name_of(const Expr& object) {
@@ -115,7 +116,7 @@ LinkText field_link(const Expr::Field& field) {
                           "}");
     }
     if (local_c_type_is_pointer(ident->name)) {
-        return whole_text("(*" + ident->name + ")." + member);
+        return whole_text("(*" + ident_text(ident->name) + ")." + member);
     }
     return whole_text(ident_text(ident->name) + "." + member);
 }

@@ -3,6 +3,7 @@
 // branch), assignment through a pointer and extern blocks; and the forms
 // that put a statement list's value into a variable or return it.
 #include "codegen/builtins.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -58,14 +59,14 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
         local_c_type_insert(let.name, "VyrVec");
-        out << infer_c_type(*repeat->value, "int64_t") << " " << let.name << "[";
+        out << infer_c_type(*repeat->value, "int64_t") << " " << c_ident(let.name) << "[";
         emit_expr(out, *repeat->count);
         out << "] = { ";
         emit_expr(out, *repeat->value);
         out << " };\n";
         return;
     }
-    out << t << " " << let.name << " = ";
+    out << t << " " << c_ident(let.name) << " = ";
     emit_expr(out, let.value);
     out << ";\n";
 }
@@ -271,6 +272,9 @@ void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
 
 void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
     for (const front::ExternFn& function : block.functions) {
+        extern_fn_insert(function.name);
+        // The prelude's own declaration stands; a second one would contradict it.
+        if (is_reserved_c_name(function.name)) continue;
         std::string params;
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             params +=

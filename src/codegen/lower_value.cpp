@@ -93,8 +93,8 @@ std::string ident_text_of(const std::string& name) {
     if (name == "Err") return "RESULT_ERR";
     if (name == "None") return "rt_option_none()";
     if (name == "Some") return "OPTION_SOME";
-    if (is_c_keyword(name) && !local_c_type_contains(name)) return "vyr_" + name;
-    return name;
+    if (local_c_type_contains(name)) return c_ident(name);
+    return function_c_name(name);  // a function as a value, or a constant
 }
 
 const char* binary_op_text(BinOp op) {
@@ -280,7 +280,7 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
     }
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
-        out << (i ? ", " : "") << "." << lit.fields[i].first << " = ";
+        out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";
         emit_expr(out, lit.fields[i].second);
     }
     out << "}";

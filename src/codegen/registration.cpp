@@ -4,6 +4,7 @@
 
 #include "codegen/c_generator.h"
 #include "codegen/c_types.h"
+#include "codegen/infer.h"
 #include "codegen/tables.h"
 #include "driver/declaration_table.h"
 
@@ -56,8 +57,25 @@ std::optional<std::string> returned_vec_elem_type(const front::Type& return_type
     return vec_element_c_type(custom->name);
 }
 
+void register_names(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+        if (const auto* alias = item.get_if<Item::TypeAlias>()) {
+            type_alias_insert(alias->name, alias->ty);
+        } else if (const auto* block = item.get_if<Item::Extern>()) {
+            for (const front::ExternFn& function : block->functions) {
+                extern_fn_insert(function.name);
+            }
+        }
+    }
+}
+
 void register_item_signatures(const Item& item) {
-    if (const auto* function = item.get_if<Item::Function>()) {
+    if (const auto* constant = item.get_if<Item::Const>()) {
+        std::string c_type(c_type_name(constant->ty));
+        if (constant->ty.is<front::Type::Unknown>())
+            c_type = infer_c_type(constant->value, "int64_t");
+        constant_type_insert(constant->name, std::move(c_type));
+    } else if (const auto* function = item.get_if<Item::Function>()) {
         register_callable(function->name, *function, function_c_return_type(*function));
     } else if (const auto* structure = item.get_if<Item::Struct>()) {
         struct_defs_insert(*structure);
@@ -73,6 +91,7 @@ void register_item_signatures(const Item& item) {
 }
 
 void register_signatures(const std::vector<Item>& items) {
+    register_names(items);
     for (const Item& item : items) register_item_signatures(item);
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {

@@ -3,13 +3,21 @@
 // lowered even when its target is declared later.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
+// Type aliases and extern function names, entered before any other record,
+// since every type mapping and every function name depends on them.
+void register_names(const std::vector<front::Item>& items);
+
 // Records C return types, parameter types and vector element types of
-// functions and methods, struct fields and enum variants; later records of a
-// name replace earlier ones.
+// functions and methods, struct fields, enum variants and constants' C
+// types; later records of a name replace earlier ones.
 void register_item_signatures(const front::Item& item);
 
 // The element C type of a function returning "Vec<...>", else none.

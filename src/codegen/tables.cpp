@@ -307,6 +307,27 @@ std::optional<std::vector<std::string>> variant_fields_get(const std::string& na
     return copy_of(tables().variant_fields, variant_key(name, variant));
 }
 
+// ------------------------------------- externs, aliases and constants
+
+void extern_fn_insert(const std::string& name) {
+    tables().extern_fns.insert_or_assign(name, true);
+}
+bool extern_fn_contains(const std::string& name) {
+    return tables().extern_fns.contains(name);
+}
+void type_alias_insert(const std::string& name, front::Type type) {
+    tables().type_aliases.insert_or_assign(name, std::move(type));
+}
+std::optional<front::Type> type_alias_get(const std::string& name) {
+    return copy_of(tables().type_aliases, name);
+}
+void constant_type_insert(const std::string& name, std::string c_type) {
+    tables().constant_types.insert_or_assign(name, std::move(c_type));
+}
+std::optional<std::string> constant_type_get(const std::string& name) {
+    return copy_of(tables().constant_types, name);
+}
+
 // ---------------------------------------- modules, pool, current, counter
 
 void imported_modules_append(std::string name) {

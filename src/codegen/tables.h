@@ -93,6 +93,14 @@ void variant_fields_insert(const front::Item::Enum& item);
 std::optional<std::vector<std::string>> variant_fields_get(const std::string& name,
                                                            const std::string& variant);
 
+// ---- extern functions, type aliases and constants (whole run)
+void extern_fn_insert(const std::string& name);
+bool extern_fn_contains(const std::string& name);
+void type_alias_insert(const std::string& name, front::Type type);
+std::optional<front::Type> type_alias_get(const std::string& name);
+void constant_type_insert(const std::string& name, std::string c_type);
+std::optional<std::string> constant_type_get(const std::string& name);
+
 // ---- imported modules, type-name pool, current function, counter
 void imported_modules_append(std::string name);
 bool imported_modules_contains(const std::string& name);

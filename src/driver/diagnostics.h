@@ -33,7 +33,8 @@ enum class Severity : std::uint8_t {
 #define VYR_DIAGNOSTIC_CODES(X)                                          \
     X(ParseErrors, "E0009")  /* parsing failed (pipeline) */             \
     X(TypeError, "E0003")    /* the type checker's message (pipeline) */ \
-    X(MatchArmLint, "W0001") /* unreachable or duplicate arm (lint) */
+    X(MatchArmLint, "W0001") /* unreachable or duplicate arm (lint) */   \
+    X(CodegenError, "E0010") /* a construct without a C form (pipeline) */
 
 namespace codes {
 #define VYR_DIAGNOSTIC_CODE(name, text) inline constexpr std::string_view name = text;

@@ -174,7 +174,13 @@ std::string CompilerPipeline::generate() {
     progress(codegen_line);
     const std::vector<front::Item> copy = *items;
     codegen::GenerationRun run;
-    codegen::generate_c_file(copy, c_path, std::string());
+    try {
+        codegen::generate_c_file(copy, c_path, std::string());
+    } catch (const codegen::GenerationError& error) {
+        bag.error(file_start(file_name), codes::CodegenError,
+                  std::string("cannot generate C: ") + error.what());
+        return std::string();
+    }
     std::string c_text, reason;
     if (!read_file(c_path, c_text, reason)) c_text.clear();
     progress(codegen_done_line, true);

@@ -74,6 +74,7 @@ class ProjectBuild {
     std::string program_fingerprint();
     bool cache_hits(const std::string& fingerprint, std::string& main_text);
     ProjectBuildResult generate(const std::string& fingerprint);
+    ProjectBuildResult generate_files(const std::string& fingerprint);
     ProjectBuildResult fail();
     void forget_fingerprint();
     std::vector<const LoadedModule*> modules_by_name() const;
@@ -192,6 +193,14 @@ bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_
 // The stored fingerprint goes first, so a build that ends half-way leaves
 // no hit behind.
 ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
+    try {
+        return generate_files(fingerprint);
+    } catch (const codegen::GenerationError&) {
+        return fail();  // the single-file road reports the construct
+    }
+}
+
+ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) {
     forget_fingerprint();
     codegen::GenerationRun run;  // one set of tables for every file of the program
     const std::vector<const LoadedModule*> modules = modules_by_name();

@@ -25,6 +25,11 @@ class CTypesTest : public ::testing::Test {
     void SetUp() override {
         struct_defs_insert(Item::Struct{"CtPoint", {}, {{"x", Type::Int{}}}});
         enum_defs_insert(enum_item("CtShape", {{"Circle", {Type::Float{}}}}).as<Item::Enum>());
+        type_alias_insert("CtMeters", Type::Float{});
+        type_alias_insert("CtPlace", Type::custom("CtPoint"));
+        type_alias_insert("CtSpot", Type::custom("CtPlace"));
+        type_alias_insert("CtLoopA", Type::custom("CtLoopB"));
+        type_alias_insert("CtLoopB", Type::custom("CtLoopA"));
     }
 };
 
@@ -56,13 +61,35 @@ TEST_F(CTypesTest, MapsEveryKindUnderBothRules) {
         {"unknown capital", Type::custom("Widget"), "void*", "Widget"},
         {"one letter", Type::custom("T"), "void*", "void*"},
         {"tuple text", Type::custom("(Int, String)"), "VyrTuple2", "VyrTuple2"},
-        {"unit text", Type::custom("()"), "VyrTuple1", "VyrTuple1"},
-        {"ref String", Type::ref(Type::String{}), "rt_string_t*", "rt_string_t"},
+        // Tuple names without a C tuple type never name an undefined one.
+        {"unit text", Type::custom("()"), "void*", "void*"},
+        {"nine text", Type::custom("(A,B,C,D,E,F,G,H,I)"), "void*", "void*"},
+        {"unit tuple", Type::tuple({}), "void", "void"},
+        {"one tuple", Type::tuple({Type::Float{}}), "double", "double"},
+        // A reference to a string is the string under both rules.
+        {"ref String", Type::ref(Type::String{}), "rt_string_t", "rt_string_t"},
         {"ref str", Type::ref(Type::custom("str")), "rt_string_t", "rt_string_t"},
         {"ref struct", Type::ref(Type::custom("CtPoint")), "CtPoint*", "CtPoint*"},
         {"ref unknown", Type::ref(Type::custom("Widget")), "void*", "Widget*"},
         {"ref Int", Type::ref(Type::Int{}), "int64_t*", "int64_t*"},
-        {"ptr u8", Type::ptr(Type::custom("u8")), "const char*", "const char*"},
+        // Byte pointers are writable unless written const.
+        {"ptr u8", Type::ptr(Type::custom("u8")), "char*", "char*"},
+        {"ptr mut u8", Type::ptr(Type::custom("mut u8")), "char*", "char*"},
+        {"ptr const u8", Type::ptr(Type::custom("const u8")), "const char*", "const char*"},
+        {"ptr Char", Type::ptr(Type::Char{}), "char*", "char*"},
+        // Aliases map as what they stand for, also behind references.
+        {"alias", Type::custom("CtMeters"), "double", "double"},
+        {"alias of alias", Type::custom("CtSpot"), "CtPoint", "CtPoint"},
+        {"ref alias", Type::ref(Type::custom("CtSpot")), "CtPoint*", "CtPoint*"},
+        {"alias cycle", Type::custom("CtLoopA"), "void*", "void*"},
+        // Non-ASCII capitals are type names as the type checker judges them.
+        {"non-ASCII capital",
+         Type::custom("\xc3\x89"
+                      "cole"),
+         "void*",
+         "\xc3\x89"
+         "cole"},
+        {"one non-ASCII capital", Type::custom("\xc3\x89"), "void*", "void*"},
         {"ptr Int", Type::ptr(Type::Int{}), "int64_t*", "int64_t*"},
         {"ptr Void", Type::ptr(Type::Void{}), "void*", "void*"},
     };
@@ -88,6 +115,11 @@ TEST_F(CTypesTest, TypeTextKeepsGenericAndUnknownNames) {
     EXPECT_EQ(c_type_of_name("Bool"), "int64_t");
     EXPECT_EQ(c_type_of_name("void"), "void*");
     EXPECT_EQ(c_type_of_name("Point"), "Point");
+}
+
+TEST_F(CTypesTest, TuplesBeyondEightElementsAreRefused) {
+    EXPECT_THROW(c_type_name(Type::tuple(std::vector<Type>(9, Type::Int{}))), GenerationError);
+    EXPECT_EQ(c_type_name(Type::tuple(std::vector<Type>(8, Type::Int{}))), "VyrTuple8");
 }
 
 TEST_F(CTypesTest, ComposedNamesStayValidWhileThePoolGrows) {

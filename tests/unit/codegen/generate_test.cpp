@@ -61,13 +61,14 @@ TEST(GenerateCFile, ProgramWithoutItemsIsPreludeAndTupleBlock) {
         "void* f7; } VyrTuple8;\n#endif\n\n"));
 }
 
-// Enum names in the order the file defines them.
-std::vector<std::string> enum_order_of(const std::vector<Item>& items) {
+// Struct and enum names in the order the file defines their bodies.
+std::vector<std::string> type_order_of(const std::vector<Item>& items) {
     const std::string text = generate(items);
     std::vector<std::pair<std::size_t, std::string>> found;
     for (const Item& item : items) {
-        const std::string& name = item.as<Item::Enum>().name;
-        found.emplace_back(position(text, "#define TAG_" + name + "_"), name);
+        const std::string& name =
+            item.is<Item::Enum>() ? item.as<Item::Enum>().name : item.as<Item::Struct>().name;
+        found.emplace_back(position(text, "struct " + name + " {"), name);
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
@@ -75,23 +76,40 @@ std::vector<std::string> enum_order_of(const std::vector<Item>& items) {
     return names;
 }
 
-TEST(GenerateCFile, EnumsFollowTheEnumsTheyCarry) {
+TEST(GenerateCFile, TypesFollowTheTypesTheyHoldByValue) {
+    const Type b = Type::custom("EoB"), a = Type::custom("EoA"), s = Type::custom("EoS");
+    const std::vector<std::pair<std::vector<Item>, std::vector<std::string>>> cases = {
+        // B declared after A, carried by A.
+        {{enum_item("EoA", {{"V", {b}}}), enum_item("EoB", {{"W", {}}})}, {"EoB", "EoA"}},
+        // C carries B twice, B carries A.
+        {{enum_item("EoC", {{"X", {b, b}}}), enum_item("EoB", {{"Y", {a}}}),
+          enum_item("EoA", {{"Z", {}}})},
+         {"EoA", "EoB", "EoC"}},
+        // Own type, references and arrays are no dependencies.
+        {{enum_item("EoA", {{"S", {a, Type::ref(b), Type::array(b)}}}),
+          enum_item("EoB", {{"T", {}}})},
+         {"EoA", "EoB"}},
+        // Structs and enums are ordered together: an enum carrying a struct
+        // that holds another enum.
+        {{enum_item("EoA", {{"P", {s}}}), struct_item("EoS", {{"kind", b}, {"next", Type::ref(s)}}),
+          enum_item("EoB", {{"Q", {}}})},
+         {"EoB", "EoS", "EoA"}},
+        // A struct holding itself only by reference or in a vector needs nothing.
+        {{struct_item("EoS", {{"next", Type::ref(s)}, {"kids", Type::custom("Vec<EoS>")}})},
+         {"EoS"}},
+    };
+    for (const auto& [items, order] : cases) EXPECT_EQ(type_order_of(items), order);
+}
+
+TEST(GenerateCFile, TypesHoldingThemselvesByValueAreRefused) {
     const Type b = Type::custom("EoB"), a = Type::custom("EoA");
-    // B declared after A, carried by A.
-    EXPECT_EQ(enum_order_of({enum_item("EoA", {{"V", {b}}}), enum_item("EoB", {{"W", {}}})}),
-              (std::vector<std::string>{"EoB", "EoA"}));
-    // C carries B twice, B carries A.
-    EXPECT_EQ(enum_order_of({enum_item("EoC", {{"X", {b, b}}}), enum_item("EoB", {{"Y", {a}}}),
-                             enum_item("EoA", {{"Z", {}}})}),
-              (std::vector<std::string>{"EoA", "EoB", "EoC"}));
-    // A cycle comes after every other enum, in declaration order.
-    EXPECT_EQ(enum_order_of({enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}}),
-                             enum_item("EoD", {{"R", {}}})}),
-              (std::vector<std::string>{"EoD", "EoA", "EoB"}));
-    // Own type, references and arrays are no dependencies.
-    EXPECT_EQ(enum_order_of({enum_item("EoA", {{"S", {a, Type::ref(b), Type::array(b)}}}),
-                             enum_item("EoB", {{"T", {}}})}),
-              (std::vector<std::string>{"EoA", "EoB"}));
+    GenerationRun run;
+    EXPECT_THROW(generate_c_file({enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}})},
+                                 "/dev/null", ""),
+                 GenerationError);
+    EXPECT_THROW(
+        generate_c_file({struct_item("EoS", {{"me", Type::custom("EoS")}})}, "/dev/null", ""),
+        GenerationError);
 }
 
 TEST(GenerateCFile, ExtraTextStandsBetweenStructsAndFunctions) {
@@ -100,9 +118,11 @@ TEST(GenerateCFile, ExtraTextStandsBetweenStructsAndFunctions) {
                   struct_item("XsPoint", {{"x", Type::Int{}}}), enum_item("XsKind", {{"K", {}}})},
                  "int64_t helper(void);\n");
     const std::size_t extra = position(text, "int64_t helper(void);\n");
-    EXPECT_LT(position(text, "#define TAG_XsKind_K 0"), position(text, "} XsPoint;"));
-    EXPECT_LT(position(text, "} XsPoint;"), extra);
-    EXPECT_LT(extra, position(text, "int64_t helper() {"));
+    EXPECT_LT(position(text, "typedef struct XsPoint XsPoint;"),
+              position(text, "#define TAG_XsKind_K 0"));
+    EXPECT_LT(position(text, "struct XsPoint {"), position(text, "#define TAG_XsKind_K 0"));
+    EXPECT_LT(position(text, "struct XsKind {"), extra);
+    EXPECT_LT(extra, position(text, "int64_t helper(void) {"));
     EXPECT_EQ(text.find("int main("), std::string::npos);
     EXPECT_TRUE(text.ends_with("}\n\n"));
 }

@@ -269,7 +269,7 @@ TEST(ItemEmission, FunctionSignaturesAndNames) {
     EXPECT_EQ(sink.text(), "double area(double w, double h) {\nreturn (w * h);\n}\n\n");
     EXPECT_EQ(function_c_name("main"), "vyr_main");
     EXPECT_EQ(function_c_name("int"), "vyr_int");
-    EXPECT_EQ(function_c_name("goto"), "goto");
+    EXPECT_EQ(function_c_name("goto"), "vyr_goto");
 }
 
 TEST(ItemEmission, EnumsAndStructs) {
@@ -277,19 +277,19 @@ TEST(ItemEmission, EnumsAndStructs) {
     StringSink sink;
     emit_item(sink, enum_item("IeShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}));
     EXPECT_EQ(sink.text(),
-              "#define TAG_IeShape_Circle 0\n#define TAG_IeShape_Empty 1\ntypedef struct {\n"
+              "#define TAG_IeShape_Circle 0\n#define TAG_IeShape_Empty 1\nstruct IeShape {\n"
               "    int tag;\n    union {\n        struct { double f0; } Circle;\n    } data;\n"
-              "} IeShape;\n\n");
+              "};\n\n");
     StringSink list;
     emit_item(list, enum_item("IeList", {{"Cons", {Type::Int{}, Type::custom("IeList")}}}));
     EXPECT_EQ(list.text(),
-              "#define TAG_IeList_Cons 0\ntypedef struct IeList IeList;\nstruct IeList {\n"
+              "#define TAG_IeList_Cons 0\nstruct IeList {\n"
               "    int tag;\n    union {\n        struct { int64_t f0; IeList* f1; } Cons;\n"
               "    } data;\n};\n\n");
     StringSink pair;
     emit_item(pair,
               Item::Struct{"IePair", {"T"}, {{"a", Type::custom("T")}, {"b", Type::String{}}}});
-    EXPECT_EQ(pair.text(), "typedef struct {\n    int64_t a;\n    rt_string_t b;\n} IePair;\n\n");
+    EXPECT_EQ(pair.text(), "struct IePair {\n    int64_t a;\n    rt_string_t b;\n};\n\n");
 }
 
 }  // namespace

@@ -13,16 +13,19 @@ using namespace vyr::driver;
 namespace {
 
 TEST(CSafeName, MainKeywordsAndOtherNames) {
+    vyr::codegen::GenerationRun run;
     EXPECT_EQ(c_safe_name("main"), "vyr_main");
     EXPECT_EQ(c_safe_name("int"), "vyr_int");
     EXPECT_EQ(c_safe_name("continue"), "vyr_continue");
-    for (const char* name : {"goto", "Main", "main2", "integer", "self", ""}) {
+    EXPECT_EQ(c_safe_name("goto"), "vyr_goto");
+    for (const char* name : {"Main", "main2", "integer", "self", ""}) {
         EXPECT_EQ(c_safe_name(name), name);
     }
 }
 
-// Each of the 32 listed C keywords is renamed ("goto" is not on the list).
+// Each C keyword is renamed.
 TEST(CSafeName, EveryListedCKeywordGetsThePrefix) {
+    vyr::codegen::GenerationRun run;
     for (std::string name :
          {"do",       "if",       "int",      "for",     "char",   "long",    "enum",
           "auto",     "void",     "case",     "else",    "float",  "short",   "union",
@@ -44,25 +47,32 @@ std::string prototypes_of(const std::string& source) {
 }
 
 TEST(ModulePrototypes, OneLinePerFunctionAndMethod) {
-    vyr::codegen::GenerationRun run;
     struct Case {
         const char* source;
         const char* prototypes;
     };
     const Case cases[] = {
-        {"fn add(a: Int, b: Int) -> Int { a + b }", "int64_t add(int64_t, int64_t);\n"},
-        {"async fn f() -> Int { 1 }", "VyrFuture f();\n"},
-        {"fn int() {}\nfn main() {}", "void vyr_int();\nvoid vyr_main();\n"},
+        {"fn add(a: Int, b: Int) -> Int { a + b }", "int64_t add(int64_t a, int64_t b);\n"},
+        {"async fn f() -> Int { 1 }", "VyrFuture f(void);\n"},
+        {"fn int() {}\nfn main() {}", "void vyr_int(void);\nvoid vyr_main(void);\n"},
         {"fn apply(g: fn(Int) -> Int, xs: [Int]) -> String { \"\" }",
-         "rt_string_t apply(int64_t (*)(int64_t), VyrVec);\n"},
-        // The receiver is a parameter; an async method keeps its plain type.
+         "rt_string_t apply(int64_t (*g)(int64_t), VyrVec xs);\n"},
+        // The receiver is a pointer to the impl's type; an async method keeps
+        // its plain type; the method name is the type's name and its own.
         {"impl Vec2 { fn norm(self) -> Float { 0.0 } async fn later(&self, s: String) -> Int { 1 } "
          "fn int() {} }",
-         "double Vec2_norm(void*);\nint64_t Vec2_later(void*, rt_string_t);\nvoid "
-         "Vec2_vyr_int();\n"},
-        {"struct S { a: Int }\nenum E { A }\nconst K: Int = 1\nimport geo.point", ""},
+         "double Vec2_norm(Vec2* self);\nint64_t Vec2_later(Vec2* self, rt_string_t s);\nvoid "
+         "Vec2_int(void);\n"},
+        // Prelude names are renamed; C's own extern functions are not declared again.
+        {"fn sqrt(x: Int, index: Int) -> Int { x }",
+         "int64_t vyr_sqrt(int64_t x, int64_t vyr_index);\n"},
+        {"extern \"C\" { fn sqrt(x: Float) -> Float\nfn my_c_helper(n: Int) -> Int }",
+         "int64_t my_c_helper(int64_t p0); // extern\n"},
+        {"struct S { a: Int }\nenum E { A }\nconst K: Int = 1\nimport geo.point",
+         "extern int64_t K;\n"},
     };
     for (const Case& c : cases) {
+        vyr::codegen::GenerationRun run;
         EXPECT_EQ(prototypes_of(c.source), std::string("// kept\n") + c.prototypes) << c.source;
     }
 }

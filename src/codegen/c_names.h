@@ -1,0 +1,30 @@
+// The C names of the program's own names. A name the generated C cannot use
+// as it stands (a C keyword, or a name the prelude's headers, the C library
+// or the runtime already declare) gets the prefix "vyr_", the same way for
+// functions, parameters, fields, locals and constants, so a definition and
+// every use of it agree. Names declared in extern blocks are C's own and keep
+// their spelling.
+#pragma once
+
+#include <string>
+
+namespace vyr::codegen {
+
+// True for the keywords of C (GNU C included) that a generated name must avoid.
+bool is_c_keyword(const std::string& name);
+
+// True for a name that a C keyword, the prelude's headers, the C library or
+// the runtime library already claim.
+bool is_reserved_c_name(const std::string& name);
+
+// The C name of a parameter, field, local or constant.
+std::string c_ident(const std::string& name);
+
+// The C name of a function item: "vyr_main" for main, an extern function's
+// own name, else c_ident.
+std::string function_c_name(const std::string& name);
+
+// The C name of method `method` of impl `type_name`.
+std::string method_c_name(const std::string& type_name, const std::string& method);
+
+}  // namespace vyr::codegen

@@ -1,0 +1,105 @@
+// Dependency order of struct and enum bodies: repeatedly the first type, in
+// declaration order, whose by-value dependencies are all written. The result
+// is the same on every run.
+#include "codegen/type_order.h"
+
+#include <algorithm>
+
+#include "codegen/c_types.h"
+#include "codegen/context.h"
+#include "support/ordered_map.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Item;
+using front::Type;
+
+struct TypeNode {
+    const Item* item;
+    std::string name;
+    std::vector<std::string> deps;
+    bool written = false;
+};
+
+bool is_generic_of(const Type& type, const std::vector<std::string>& generics) {
+    const auto* custom = type.get_if<Type::Custom>();
+    return custom && std::find(generics.begin(), generics.end(), custom->name) != generics.end();
+}
+
+// The file's type that `type` holds by value, if any: exactly when its C
+// text is that type's name.
+void add_dependency(const Type& type, const support::OrderedMap<std::size_t>& names,
+                    std::vector<std::string>& deps) {
+    if (type.is<Type::Func>()) return;
+    const std::string text(c_type_name(type));
+    if (names.contains(text)) deps.push_back(text);
+}
+
+TypeNode node_of(const Item& item, const support::OrderedMap<std::size_t>& names) {
+    TypeNode node{&item, {}, {}};
+    if (const auto* structure = item.get_if<Item::Struct>()) {
+        node.name = structure->name;
+        for (const front::Param& field : structure->fields) {
+            if (!is_generic_of(field.ty, structure->generics)) {
+                add_dependency(field.ty, names, node.deps);
+            }
+        }
+    } else {
+        const auto& enumeration = item.as<Item::Enum>();
+        node.name = enumeration.name;
+        for (const auto& [variant, payloads] : enumeration.variants) {
+            for (const Type& payload : payloads) {
+                const auto* custom = payload.get_if<Type::Custom>();
+                if (custom && custom->name == enumeration.name) continue;  // held by pointer
+                if (!is_generic_of(payload, enumeration.generics)) {
+                    add_dependency(payload, names, node.deps);
+                }
+            }
+        }
+    }
+    return node;
+}
+
+std::string cycle_message(const std::vector<TypeNode>& nodes) {
+    std::string names;
+    for (const TypeNode& node : nodes) {
+        if (!node.written) names += (names.empty() ? "`" : ", `") + node.name + "`";
+    }
+    return "the types " + names +
+           " contain themselves by value, which has no size in C (hold one of them by "
+           "reference, in a vector or in an option)";
+}
+
+}  // namespace
+
+std::vector<const Item*> types_in_dependency_order(const std::vector<Item>& items) {
+    support::OrderedMap<std::size_t> names;
+    for (const Item& item : items) {
+        if (const auto* structure = item.get_if<Item::Struct>()) {
+            names.insert_or_assign(structure->name, names.size());
+        } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
+            names.insert_or_assign(enumeration->name, names.size());
+        }
+    }
+    std::vector<TypeNode> nodes;
+    for (const Item& item : items) {
+        if (item.is<Item::Struct>() || item.is<Item::Enum>()) nodes.push_back(node_of(item, names));
+    }
+    support::OrderedMap<bool> written;
+    std::vector<const Item*> order;
+    while (order.size() < nodes.size()) {
+        auto ready = std::find_if(nodes.begin(), nodes.end(), [&](const TypeNode& node) {
+            if (node.written) return false;
+            return std::all_of(node.deps.begin(), node.deps.end(),
+                               [&](const std::string& dep) { return written.contains(dep); });
+        });
+        if (ready == nodes.end()) throw GenerationError(cycle_message(nodes));
+        ready->written = true;
+        written.insert_or_assign(ready->name, true);
+        order.push_back(ready->item);
+    }
+    return order;
+}
+
+}  // namespace vyr::codegen
