@@ -1,4 +1,4 @@
-/* Sleeping on POSIX systems. */
+/* Sleeping and the monotonic clock on POSIX systems. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <time.h>
@@ -11,4 +11,10 @@ void vyr_sys_sleep_ms(int ms) {
     /* A signal cuts nanosleep short; sleep out the rest. */
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+int64_t vyr_sys_monotonic_ns(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + (int64_t)now.tv_nsec;
 }

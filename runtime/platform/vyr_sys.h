@@ -9,6 +9,10 @@
 /* Suspends the calling thread for ms milliseconds (nothing for ms <= 0). */
 void vyr_sys_sleep_ms(int ms);
 
+/* Nanoseconds since a fixed, unspecified start (boot, usually); never goes backwards and is
+ * not moved by changes of the wall clock. For measuring intervals only. */
+int64_t vyr_sys_monotonic_ns(void);
+
 /* The program's argument count and vector as the C runtime received them (0 and NULL when
  * they could not be captured); the vector stays valid for the life of the process. */
 int vyr_sys_argc(void);

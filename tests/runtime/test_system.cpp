@@ -7,6 +7,10 @@
 
 #include "rt_stdlib.h"
 
+extern "C" {
+#include "platform/vyr_sys.h"
+}
+
 namespace {
 
 TEST(RtSystem, SleepWaitsAtLeastTheTime) {
@@ -17,6 +21,21 @@ TEST(RtSystem, SleepWaitsAtLeastTheTime) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     EXPECT_GE(ms.count(), 45);
+}
+
+TEST(RtSystem, MonotonicClockMeasuresSleepsAndNeverGoesBack) {
+    int64_t before = vyr_sys_monotonic_ns();
+    int64_t last = before;
+    for (int i = 0; i < 1000; ++i) {
+        int64_t now = vyr_sys_monotonic_ns();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    rt_sleep(30);
+    int64_t elapsed = vyr_sys_monotonic_ns() - before;
+    // At least the sleep; well under a minute (a unit slip would be off by 1000).
+    EXPECT_GE(elapsed, 29 * 1000000LL);
+    EXPECT_LT(elapsed, 60LL * 1000000000LL);
 }
 
 TEST(RtSystem, ClipboardRoundTripAndHeapCopies) {
