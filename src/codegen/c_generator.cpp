@@ -100,6 +100,10 @@ void emit_declarations(CSink& out, const std::vector<Item>& items) {
 
 }  // namespace
 
+std::string_view generated_c_prelude() {
+    return include_prelude;
+}
+
 void generate_c_file(const std::vector<Item>& items, const std::string& path,
                      const std::string& extra) {
     reset_file_tables();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codegen/context.h"
@@ -49,5 +50,10 @@ std::string c_type_of_type_expr(const front::Type& type);
 // The C declarator of a type with an optional name; function types become
 // function pointers.
 std::string c_declarator(const front::Type& type, const std::string& name);
+
+// The include lines every generated C file begins with. The driver takes a
+// file that begins with them for one the toolchain wrote, and replaces no
+// other file at the paths where it writes C beside the user's own files.
+std::string_view generated_c_prelude();
 
 }  // namespace vyr::codegen

@@ -103,6 +103,7 @@ InvocationOutcome read_invocation(const std::vector<std::string>& arguments, std
     invocation.base_path = base_path_of(invocation.input_path);
     invocation.output_path =
         parsed.args.output.empty() ? invocation.base_path + ".c" : parsed.args.output;
+    invocation.output_given = !parsed.args.output.empty();
     std::string reason;
     bool read = read_file(invocation.input_path, invocation.source, reason);
     if (read && !is_valid_utf8(invocation.source)) {

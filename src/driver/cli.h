@@ -70,9 +70,10 @@ struct CommandLineResult {
 struct Invocation {
     std::string input_path;
     bool run = false;
-    std::string base_path;    // input path without its trailing ".vyr" endings
-    std::string output_path;  // --output, or the base path followed by ".c"
-    std::string source;       // the whole source file, valid UTF-8
+    std::string base_path;      // input path without its trailing ".vyr" endings
+    std::string output_path;    // --output, or the base path followed by ".c"
+    bool output_given = false;  // --output was given: the user chose the path
+    std::string source;         // the whole source file, valid UTF-8
 };
 
 // Either an invocation to build, or the exit code to end with now (after

@@ -5,6 +5,7 @@
 
 #include "codegen/c_generator.h"
 #include "driver/declaration_table.h"
+#include "driver/generated_files.h"
 #include "driver/text_file.h"
 #include "front/parser.h"
 #include "sema/closure_analysis.h"
@@ -75,6 +76,7 @@ PipelineResult CompilerPipeline::run() {
         progress(optimize_line);
         progress(optimized_line, true);
     }
+    if (guard_c_path && !written_by_toolchain(c_path)) return refuse();
     std::string c_text = generate();
     if (bag.error_count != 0) return fail();
     if (bag.warning_count != 0) bag.print(*err);
@@ -84,6 +86,14 @@ PipelineResult CompilerPipeline::run() {
 PipelineResult CompilerPipeline::fail() {
     bag.print(*err);
     return {false, std::string()};
+}
+
+// The program is fine, but writing its C file would replace another's file:
+// the warnings found so far, then the reason, and nothing written.
+PipelineResult CompilerPipeline::refuse() {
+    if (bag.warning_count != 0) bag.print(*err);
+    may_replace(c_path, GeneratedFile::OutputC, *err);
+    return {false, std::string(), true};
 }
 
 // Phase 1. The parser prints each error at once; the bag only records that
@@ -188,8 +198,9 @@ std::string CompilerPipeline::generate() {
 }
 
 PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
-                                   const std::string& c_path) {
+                                   const std::string& c_path, bool guard_c_path) {
     CompilerPipeline pipeline(file_name, source, c_path);
+    pipeline.guard_c_path = guard_c_path;
     return pipeline.run();
 }
 

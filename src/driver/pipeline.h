@@ -23,6 +23,7 @@ namespace vyr::driver {
 struct PipelineResult {
     bool success = false;
     std::string c_text;
+    bool refused = false;  // a file at the C path stopped the run; already reported
 };
 
 // The state of one run.
@@ -42,7 +43,11 @@ struct CompilerPipeline {
     std::optional<std::vector<front::Item>> items;  // set once parsing succeeded
     bool optimize = true;                           // allows phase 5's lines
     bool verbose = false;                           // nothing in the toolchain sets it
-    std::ostream* err;                              // standard error unless redirected
+    // When set, a file already at `c_path` that the toolchain did not write
+    // stops the run before phase 6 writes anything: the entry sets it for the
+    // default output path beside the source, never for one the user named.
+    bool guard_c_path = false;
+    std::ostream* err;  // standard error unless redirected
 
   private:
     bool parse();
@@ -51,12 +56,13 @@ struct CompilerPipeline {
     void place_regions();
     std::string generate();
     PipelineResult fail();
+    PipelineResult refuse();
     void progress(const char* line, bool green = false);
 };
 
 // Runs the pipeline over `source`, named `file_name`, writing its C file at
-// `c_path`.
+// `c_path` (with `guard_c_path` as above).
 PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
-                                   const std::string& c_path);
+                                   const std::string& c_path, bool guard_c_path = false);
 
 }  // namespace vyr::driver

@@ -6,6 +6,7 @@
 
 #include "driver/build_cache.h"
 #include "driver/cli.h"
+#include "driver/generated_files.h"
 #include "driver/native_build.h"
 #include "driver/pipeline.h"
 #include "driver/project_build.h"
@@ -28,6 +29,22 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The project road writes the main C file and, unless the source is a module
+// without an entry function, the merged file. Both are checked before the
+// project build starts, so a stop leaves every file as it was, the cache
+// included.
+bool project_road_may_write(const Invocation& invocation, bool native) {
+    if (!may_replace(cache_paths(invocation.input_path).main_c, GeneratedFile::MainC, std::cerr)) {
+        return false;
+    }
+    if (!native) return true;
+    const std::string merged =
+        native_names(host_native_platform(), child_safe_path(invocation.base_path),
+                     invocation.input_path)
+            .merged_c;
+    return may_replace(merged, GeneratedFile::MergedC, std::cerr);
+}
+
 }  // namespace
 
 bool is_module_without_main(std::string_view source) {
@@ -44,13 +61,14 @@ int toolchain_main(const std::vector<std::string>& arguments) {
     InvocationOutcome outcome = read_invocation(arguments, std::cout, std::cerr);
     if (!outcome.invocation) return outcome.exit_code;
     const Invocation& invocation = *outcome.invocation;
+    // A module without an entry function is compiled to C only, on either
+    // road: linking it would fail for want of a main function.
+    const bool native = !is_module_without_main(invocation.source);
+    if (!project_road_may_write(invocation, native)) return 1;
 
     ProjectBuildResult project = build_project(invocation.input_path);
     if (project.success) {
-        // A module without an entry function is compiled to C only, on this
-        // road as on the single-file road: linking it would fail for want of
-        // a main function.
-        if (is_module_without_main(invocation.source)) {
+        if (!native) {
             std::cout << "Compiled module: " << cache_paths(invocation.input_path).main_c << "\n";
             return 0;
         }
@@ -59,15 +77,18 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         return build_native(invocation, c_file_paths);
     }
 
-    PipelineResult result =
-        compile_single_file(invocation.source, invocation.input_path, invocation.output_path);
+    // A path given with --output is the user's own choice and is written;
+    // the default path beside the source is checked before the pipeline
+    // writes it, after its own findings.
+    PipelineResult result = compile_single_file(invocation.source, invocation.input_path,
+                                                invocation.output_path, !invocation.output_given);
     if (!result.success) {
-        std::cerr << "Compilation failed.\n";
+        if (!result.refused) std::cerr << "Compilation failed.\n";
         return 1;
     }
     // The pipeline has written its C file at the output path itself; writing
     // its text there again would empty the file when the read-back failed.
-    if (is_module_without_main(invocation.source)) {
+    if (!native) {
         std::cout << "Compiled module: " << invocation.output_path << "\n";
         return 0;
     }

@@ -186,8 +186,11 @@ TEST_F(NativeBuild, SourceWithoutVyrEndingIsNotOverwritten) {
     EXPECT_TRUE(fs::exists("prog.out"));
 }
 
-// The same road through the toolchain itself, from a source file.
+// The same road through the toolchain itself, from a source file. The
+// fixture's hello.c is hand-written for the driver's cases; the toolchain
+// would refuse to replace it, so the toolchain's cases start without it.
 TEST_F(NativeBuild, ToolchainBuildsAndRunsThroughTheStandInGcc) {
+    fs::remove("hello.c");
     write("hello.vyr", "fn main() {\n    println(\"hi\")\n}\n");
     ProcessResult result = build({"build", "hello.vyr"}, gcc_path_, "vyr");
     ASSERT_TRUE(result.started) << result.error;
@@ -228,6 +231,7 @@ TEST_F(NativeBuild, CacheHitMergesEachDefinitionOnce) {
 TEST_F(NativeBuild, RuntimeSourcesAloneBuildAWorkingProgram) {
     fs::remove_all(dist_ / "lib");
     fs::copy(fs::path(VYR_SOURCE_DIR) / "runtime", dist_ / "runtime", fs::copy_options::recursive);
+    fs::remove("hello.c");
     write("hello.vyr", "fn main() {\n    println(\"from sources\")\n}\n");
     ProcessResult result = build({"run", "hello.vyr"}, getenv("PATH"), "vyr");
     ASSERT_TRUE(result.started) << result.error;

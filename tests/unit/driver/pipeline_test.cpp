@@ -115,3 +115,33 @@ TEST_F(Pipeline, GenericFunctionsAreCountedWhenVerbose) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the guard, a C file the toolchain did not write stops the run before
+// anything is written, and the result says so, so the entry adds no
+// "Compilation failed."; without it (a path the user named), the file is
+// written. A file the pipeline wrote itself is replaced under the guard.
+TEST_F(Pipeline, GuardedPathKeepsAFileTheToolchainDidNotWrite) {
+    const std::string hand_written = "int main(void) { return 7; }\n";
+    for (bool guard : {true, false}) {
+        std::ofstream(c_path(), std::ios::binary) << hand_written;
+        CompilerPipeline pipeline("demo.vyr", "fn main() {\n}\n", c_path());
+        pipeline.guard_c_path = guard;
+        std::ostringstream err;
+        pipeline.err = &err;
+        PipelineResult result = pipeline.run();
+        EXPECT_EQ(result.success, !guard);
+        EXPECT_EQ(result.refused, guard);
+        EXPECT_EQ(slurp(c_path()) == hand_written, guard);
+        EXPECT_EQ(err.str(), guard ? "Will not overwrite " + c_path() +
+                                         ": it was not written by vyr (move or rename it, or "
+                                         "name another output file with -o)\n"
+                                   : "");
+    }
+    CompilerPipeline again("demo.vyr", "fn main() {\n}\n", c_path());
+    again.guard_c_path = true;
+    EXPECT_TRUE(again.run().success);
+}
+
+}  // namespace
