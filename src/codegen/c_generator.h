@@ -15,7 +15,7 @@
 #include "codegen/context.h"
 #include "front/ast.h"
 
-namespace vyr::driver {
+namespace vyr::sema {
 class DeclarationTable;
 }
 
@@ -39,10 +39,10 @@ void register_signatures(const std::vector<front::Item>& items);
 
 // Fill the tables from the declaration table under each key and its part
 // after the last '.', only where the key is still absent.
-void import_fn_c_return_types(const driver::DeclarationTable& table);
-void import_fn_return_types(const driver::DeclarationTable& table);
-void import_struct_defs(const driver::DeclarationTable& table);
-void import_enum_defs(const driver::DeclarationTable& table);
+void import_fn_c_return_types(const sema::DeclarationTable& table);
+void import_fn_return_types(const sema::DeclarationTable& table);
+void import_struct_defs(const sema::DeclarationTable& table);
+void import_enum_defs(const sema::DeclarationTable& table);
 
 // The C type text of a language type ("int64_t", "rt_string_t", ...).
 std::string c_type_of_type_expr(const front::Type& type);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 namespace vyr::codegen {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 }  // namespace
 
 FileSink::FileSink(const std::string& path) {
-    file_ = driver::open_file(path, "wb");
+    file_ = support::open_file(path, "wb");
     if (!file_) fail_output(errno);
     // The buffer here is the only one; stdio's own would copy every byte twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);

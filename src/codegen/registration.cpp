@@ -6,7 +6,7 @@
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/tables.h"
-#include "driver/declaration_table.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::codegen {
 namespace {
@@ -108,25 +108,25 @@ void register_signatures(const std::vector<Item>& items) {
     }
 }
 
-void import_fn_c_return_types(const driver::DeclarationTable& table) {
+void import_fn_c_return_types(const sema::DeclarationTable& table) {
     import_each(table.functions, [](const std::string& key, const auto& signature) {
         fn_c_return_type_insert_if_absent(key, std::string(c_type_name(signature.return_type)));
     });
 }
 
-void import_fn_return_types(const driver::DeclarationTable& table) {
+void import_fn_return_types(const sema::DeclarationTable& table) {
     import_each(table.functions, [](const std::string& key, const auto& signature) {
         fn_return_type_insert_if_absent(key, signature.return_type);
     });
 }
 
-void import_struct_defs(const driver::DeclarationTable& table) {
+void import_struct_defs(const sema::DeclarationTable& table) {
     import_each(table.structs, [](const std::string& key, const auto& declaration) {
         struct_defs_insert_if_absent(key, declaration.fields);
     });
 }
 
-void import_enum_defs(const driver::DeclarationTable& table) {
+void import_enum_defs(const sema::DeclarationTable& table) {
     import_each(table.enums, [](const std::string& key, const auto& declaration) {
         enum_defs_insert_if_absent(key, declaration.variants);
     });

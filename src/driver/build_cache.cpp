@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "driver/native_text.h"
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ std::string module_file_part(const std::string& module_name) {
 
 // Every byte counts, so an edit anywhere in a file changes its fingerprint.
 std::string fingerprint_file(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(open_file(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(support::open_file(path, "rb"));
     if (!file) return {};
     std::error_code error;
     std::uintmax_t size = fs::file_size(path_from_text(path), error);

@@ -5,7 +5,7 @@
 #include <array>
 #include <ostream>
 
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace {
@@ -105,8 +105,8 @@ InvocationOutcome read_invocation(const std::vector<std::string>& arguments, std
         parsed.args.output.empty() ? invocation.base_path + ".c" : parsed.args.output;
     invocation.output_given = !parsed.args.output.empty();
     std::string reason;
-    bool read = read_file(invocation.input_path, invocation.source, reason);
-    if (read && !is_valid_utf8(invocation.source)) {
+    bool read = support::read_file(invocation.input_path, invocation.source, reason);
+    if (read && !support::is_valid_utf8(invocation.source)) {
         read = false;
         reason = "the file is not valid UTF-8 text";
     }

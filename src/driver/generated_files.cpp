@@ -9,7 +9,7 @@
 
 #include "codegen/c_generator.h"
 #include "driver/native_text.h"
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ struct FileCloser {
 
 // Only the prelude's length is read, so a large file costs no more.
 bool begins_with(const std::string& path, std::string_view prefix) {
-    std::unique_ptr<std::FILE, FileCloser> file(open_file(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(support::open_file(path, "rb"));
     if (!file) return false;
     std::string head(prefix.size(), '\0');
     std::size_t got = std::fread(head.data(), 1, head.size(), file.get());

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "driver/native_text.h"
-#include "driver/text_file.h"
 #include "front/parser.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace fs = std::filesystem;
@@ -74,7 +74,7 @@ fs::path dotted_to_path(const std::string& dotted) {
 }  // namespace
 
 bool is_dotted_module_name(std::string_view name) {
-    if (!is_valid_utf8(name)) return false;
+    if (!support::is_valid_utf8(name)) return false;
     bool segment_start = true;
     for (char ch : name) {
         unsigned char c = static_cast<unsigned char>(ch);
@@ -141,8 +141,8 @@ bool read_source_text(const fs::path& path, std::string& text, std::string& reas
         reason = "not a regular file";
         return false;
     }
-    if (!read_file(text_from_path(path), text, reason)) return false;
-    if (is_valid_utf8(text)) return true;
+    if (!support::read_file(text_from_path(path), text, reason)) return false;
+    if (support::is_valid_utf8(text)) return true;
     reason = "the file is not valid UTF-8 text";
     return false;
 }
@@ -255,7 +255,7 @@ ModuleLoader::Begin ModuleLoader::begin_file(const std::string& name, const fs::
         return Begin::Failed;
     }
     Frame frame{{name, found, std::move(items), {}, scan_import_lines(text, name)}, key, 0};
-    frame.module.declarations = collect_module_declarations(frame.module.items);
+    frame.module.declarations = sema::collect_module_declarations(frame.module.items);
     frames_.push_back(std::move(frame));
     import_stack.push_back(name);
     return Begin::Started;

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/declaration_table.h"
 #include "front/ast.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::driver {
 
@@ -31,8 +31,8 @@ struct LoadedModule {
     std::string name;                // the name it was first requested under
     std::filesystem::path path;      // the file read: a search root joined with the file name
     std::vector<front::Item> items;  // in source order
-    std::vector<ModuleDeclaration> declarations;  // collect_module_declarations(items)
-    std::vector<std::string> deps;                // the import-line scan, duplicates kept
+    std::vector<sema::ModuleDeclaration> declarations;  // collect_module_declarations(items)
+    std::vector<std::string> deps;                      // the import-line scan, duplicates kept
 };
 
 // A loader's outcome: nullopt on success, else the error message.

@@ -13,7 +13,7 @@
 
 #include "driver/build_cache.h"
 #include "driver/native_text.h"
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace fs = std::filesystem;
@@ -84,8 +84,8 @@ std::string directory_text(const std::string& path) {
 // Reads a whole file as UTF-8 text; nullopt with the reason on failure.
 std::optional<std::string> read_text(const std::string& path, std::string& reason) {
     std::string text;
-    if (!read_file(path, text, reason)) return std::nullopt;
-    if (!is_valid_utf8(text)) {
+    if (!support::read_file(path, text, reason)) return std::nullopt;
+    if (!support::is_valid_utf8(text)) {
         reason = "stream did not contain valid UTF-8";
         return std::nullopt;
     }
@@ -356,7 +356,7 @@ int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::
         texts.push_back(std::move(*text));
     }
     std::string reason;
-    if (!write_file(names.merged_c, merge_c_texts(texts), reason)) {
+    if (!support::write_file(names.merged_c, merge_c_texts(texts), reason)) {
         err << "Could not write " << names.merged_c << ": " << reason << '\n';
         return 1;
     }

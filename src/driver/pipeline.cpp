@@ -4,15 +4,15 @@
 #include <iostream>
 
 #include "codegen/c_generator.h"
-#include "driver/declaration_table.h"
 #include "driver/generated_files.h"
-#include "driver/text_file.h"
 #include "front/parser.h"
 #include "sema/closure_analysis.h"
+#include "sema/declaration_table.h"
 #include "sema/match_lint.h"
 #include "sema/monomorphiser.h"
 #include "sema/region_pass.h"
 #include "sema/type_checker.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace {
@@ -32,7 +32,7 @@ constexpr const char* codegen_line = "Phase 6: Code generation...";
 constexpr const char* codegen_done_line = "  Code generation completed";
 
 // Diagnostics of the pipeline are placed at the start of the file.
-SourceLocation file_start(const std::string& file_name) {
+support::SourceLocation file_start(const std::string& file_name) {
     return {file_name, 1, 1, 1};
 }
 
@@ -105,7 +105,7 @@ bool CompilerPipeline::parse() {
     front::Parser parser(source, diagnostics);
     std::vector<front::Item> parsed = parser.parse_program();
     if (parser.had_error) {
-        bag.error(file_start(file_name), codes::ParseErrors,
+        bag.error(file_start(file_name), support::codes::ParseErrors,
                   "Parse errors prevent further compilation");
         return false;
     }
@@ -119,11 +119,11 @@ bool CompilerPipeline::parse() {
 bool CompilerPipeline::check() {
     progress(check_line);
     std::vector<front::Item> copy = *items;
-    DeclarationTable table;
-    register_program_declarations(table, copy);
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, copy);
     sema::TypeChecker checker(table);
     if (std::optional<std::string> message = checker.check_program(copy)) {
-        bag.error(file_start(file_name), codes::TypeError, *message);
+        bag.error(file_start(file_name), support::codes::TypeError, *message);
         return false;
     }
     for (const front::Item& item : copy) sema::check_match_arms(bag, item);
@@ -187,12 +187,12 @@ std::string CompilerPipeline::generate() {
     try {
         codegen::generate_c_file(copy, c_path, std::string());
     } catch (const codegen::GenerationError& error) {
-        bag.error(file_start(file_name), codes::CodegenError,
+        bag.error(file_start(file_name), support::codes::CodegenError,
                   std::string("cannot generate C: ") + error.what());
         return std::string();
     }
     std::string c_text, reason;
-    if (!read_file(c_path, c_text, reason)) c_text.clear();
+    if (!support::read_file(c_path, c_text, reason)) c_text.clear();
     progress(codegen_done_line, true);
     return c_text;
 }

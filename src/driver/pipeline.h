@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
 #include "front/ast.h"
+#include "support/diagnostics.h"
 
 namespace vyr::driver {
 
@@ -39,7 +39,7 @@ struct CompilerPipeline {
     std::string file_name;
     std::string source;
     std::string c_path;
-    DiagnosticBag bag;
+    support::DiagnosticBag bag;
     std::optional<std::vector<front::Item>> items;  // set once parsing succeeded
     bool optimize = true;                           // allows phase 5's lines
     bool verbose = false;                           // nothing in the toolchain sets it

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "driver/process.h"
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 extern char** environ;
 
@@ -144,7 +144,7 @@ std::optional<std::string> own_executable_path() {
 
 std::optional<std::string> environment_variable(const std::string& name) {
     const char* value = std::getenv(name.c_str());
-    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !support::is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
 }
 

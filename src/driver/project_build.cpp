@@ -10,12 +10,12 @@
 
 #include "codegen/c_generator.h"
 #include "driver/build_cache.h"
-#include "driver/declaration_table.h"
 #include "driver/module_loader.h"
 #include "driver/module_prototypes.h"
 #include "driver/native_text.h"
-#include "driver/text_file.h"
+#include "sema/declaration_table.h"
 #include "sema/type_checker.h"
+#include "support/text_file.h"
 
 namespace vyr::driver {
 namespace fs = std::filesystem;
@@ -24,7 +24,8 @@ namespace {
 using front::Item;
 
 // One checker per check: it keeps the scopes and soft errors of its run.
-std::optional<std::string> type_check(DeclarationTable& table, const std::vector<Item>& items) {
+std::optional<std::string> type_check(sema::DeclarationTable& table,
+                                      const std::vector<Item>& items) {
     return sema::TypeChecker(table).check_program(items);
 }
 
@@ -85,7 +86,7 @@ class ProjectBuild {
     CachePaths names_;
     ModuleLoader loader_;
     std::vector<Item> items_;
-    DeclarationTable table_;
+    sema::DeclarationTable table_;
     std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
 };
 
@@ -106,9 +107,9 @@ std::string ProjectBuild::resolve(const std::string& path) const {
 ProjectBuildResult ProjectBuild::run() {
     if (!read_and_parse()) return fail();
     load_imports();
-    register_program_declarations(table_, items_);
+    sema::register_program_declarations(table_, items_);
     for (const auto& [name, index] : loader_.names()) {
-        merge_module_declarations(table_, name, loader_.modules()[index].declarations);
+        sema::merge_module_declarations(table_, name, loader_.modules()[index].declarations);
     }
     if (!check()) return fail();
     std::error_code ignored;
@@ -173,16 +174,16 @@ std::string ProjectBuild::program_fingerprint() {
 // and every module C file with a marker written for this very program.
 bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_text) {
     std::string stored, reason;
-    if (!read_file(resolve(names_.main_hash), stored, reason)) stored.clear();
+    if (!support::read_file(resolve(names_.main_hash), stored, reason)) stored.clear();
     if (trimmed(stored) != fingerprint) return false;
-    if (!read_file(resolve(names_.main_c), main_text, reason)) return false;
+    if (!support::read_file(resolve(names_.main_c), main_text, reason)) return false;
     const std::vector<LoadedModule>& modules = loader_.modules();
     for (std::size_t i = 0; i < modules.size(); ++i) {
         if (!gets_c_file(modules[i])) continue;
         std::string marker;
         std::error_code error;
         if (!fs::exists(path_from_text(resolve(module_c_file(modules[i].name))), error) ||
-            !read_file(resolve(module_marker_file(modules[i].name)), marker, reason) ||
+            !support::read_file(resolve(module_marker_file(modules[i].name)), marker, reason) ||
             marker != module_marker(module_fingerprints_[i], fingerprint)) {
             return false;
         }
@@ -224,17 +225,17 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
         std::string c_file = module_c_file(module->name);
         codegen::generate_c_file(module->items, resolve(c_file), prototypes);
         std::size_t index = static_cast<std::size_t>(module - loader_.modules().data());
-        write_file(resolve(module_marker_file(module->name)),
-                   module_marker(module_fingerprints_[index], fingerprint), reason);
+        support::write_file(resolve(module_marker_file(module->name)),
+                            module_marker(module_fingerprints_[index], fingerprint), reason);
         result.c_files[c_file] = "";
     }
     std::string prototypes;
     emit_module_prototypes(items_, prototypes);
     codegen::generate_c_file(items_, resolve(names_.main_c), prototypes);
     std::string main_text;
-    if (!read_file(resolve(names_.main_c), main_text, reason)) main_text.clear();
+    if (!support::read_file(resolve(names_.main_c), main_text, reason)) main_text.clear();
     result.c_files[names_.main_c] = std::move(main_text);
-    write_file(resolve(names_.main_hash), fingerprint, reason);
+    support::write_file(resolve(names_.main_hash), fingerprint, reason);
     result.success = true;
     return result;
 }

@@ -333,7 +333,7 @@ Type TypeChecker::check_constructor(const std::string& name, const std::vector<E
 // The signature is copied: checking the arguments may extend the table.
 std::optional<TypeChecker::CallSignature> TypeChecker::resolve_callee(const std::string& name,
                                                                       bool self_call) {
-    if (const driver::FunctionSignature* signature = decls_.functions.find(name)) {
+    if (const FunctionSignature* signature = decls_.functions.find(name)) {
         CallSignature callee{signature->param_types, signature->return_type, signature->generics};
         if (self_call && !callee.params.empty() && is_receiver(callee.params.front(), name))
             callee.params.erase(callee.params.begin());
@@ -403,7 +403,7 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
             for (std::size_t v = 0; v < decl->variants.size(); ++v)
                 if (decl->variants[v].first == call.method) {
                     // A copy: checking the arguments may extend the table.
-                    const driver::EnumDeclaration copy = *decl;
+                    const EnumDeclaration copy = *decl;
                     return enum_variant_call(custom->name, copy, copy.variants[v].second, call);
                 }
         }
@@ -419,8 +419,7 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
 
 // A variant written as a method of its enum: Color.Rgb(1, 2, 3). Arguments
 // beyond the payload are compared with Unknown.
-Type TypeChecker::enum_variant_call(const std::string& enum_name,
-                                    const driver::EnumDeclaration& decl,
+Type TypeChecker::enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                     const std::vector<Type>& payload,
                                     const Expr::MethodCall& call) {
     for (std::size_t i = 0; i < call.args.size(); ++i) {

@@ -440,12 +440,12 @@ Type TypeChecker::custom_field_type(const std::string& n, const std::string& fie
 }
 
 Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
-    const driver::StructDeclaration* found = decls_.structs.find(expr.name);
+    const StructDeclaration* found = decls_.structs.find(expr.name);
     if (!found) found = decls_.structs.find(last_segment(expr.name, "::"));
     if (!found) return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
     // A copy: checking the initialisers may extend the table (extern blocks).
-    const driver::StructDeclaration decl_copy = *found;
-    const driver::StructDeclaration* decl = &decl_copy;
+    const StructDeclaration decl_copy = *found;
+    const StructDeclaration* decl = &decl_copy;
     for (const auto& [field, value] : expr.fields) {
         const Type t = check_expr(value);
         const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),

@@ -3,9 +3,9 @@
 
 namespace vyr::sema {
 
-void check_match_arms(driver::DiagnosticBag&, const front::Item&) {}
+void check_match_arms(support::DiagnosticBag&, const front::Item&) {}
 
-void check_match_arms_expr(driver::DiagnosticBag&, const front::Expr&) {}
+void check_match_arms_expr(support::DiagnosticBag&, const front::Expr&) {}
 
 std::string fmt_pattern(const front::Pattern&) {
     return std::string();

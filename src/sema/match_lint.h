@@ -6,17 +6,17 @@
 
 #include <string>
 
-#include "driver/diagnostics.h"
 #include "front/ast.h"
+#include "support/diagnostics.h"
 
 namespace vyr::sema {
 
 // Lints the body of a Function item, or of each Function method of an Impl
 // item, in order; other items are ignored. Findings go into `bag`.
-void check_match_arms(driver::DiagnosticBag& bag, const front::Item& item);
+void check_match_arms(support::DiagnosticBag& bag, const front::Item& item);
 
 // Lints one expression and the parts of it that the lint walks.
-void check_match_arms_expr(driver::DiagnosticBag& bag, const front::Expr& expr);
+void check_match_arms_expr(support::DiagnosticBag& bag, const front::Expr& expr);
 
 // The text form of a pattern, by which two arms are compared.
 std::string fmt_pattern(const front::Pattern& pattern);

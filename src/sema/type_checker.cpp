@@ -11,7 +11,7 @@ using front::Item;
 using front::Stmt;
 using front::Type;
 
-TypeChecker::TypeChecker(driver::DeclarationTable& decls) : decls_(decls) {
+TypeChecker::TypeChecker(DeclarationTable& decls) : decls_(decls) {
     scopes_.emplace_back();  // the global scope, never popped
 }
 
@@ -63,7 +63,7 @@ void TypeChecker::bind_globals(const Item& item) {
         for (const front::Param& param : function->params) params.push_back(param.ty);
         declare_var(function->name, Type::func(std::move(params), function->return_type));
     } else if (const auto* structure = item.get_if<Item::Struct>()) {
-        driver::StructDeclaration decl{structure->generics, {}};
+        StructDeclaration decl{structure->generics, {}};
         for (const front::Param& field : structure->fields)
             decl.fields.emplace_back(field.name, field.ty);
         decls_.structs.insert_or_assign(structure->name, std::move(decl));

@@ -2,7 +2,7 @@
 // parsed program a Type and either accepts the program or answers with one
 // plain message (no location, no code; the driver frames it).
 //
-//   driver::DeclarationTable table;                 // registered beforehand
+//   sema::DeclarationTable table;           // registered beforehand
 //   sema::TypeChecker checker(table);
 //   if (std::optional<std::string> error = checker.check_program(items)) ...
 //
@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/declaration_table.h"
 #include "front/ast.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::sema {
 
@@ -38,7 +38,7 @@ struct TypeError {
 class TypeChecker {
   public:
     // A checker with the global scope, no soft errors, no current return type.
-    explicit TypeChecker(driver::DeclarationTable& decls);
+    explicit TypeChecker(DeclarationTable& decls);
 
     // Checks the whole program in two passes. nullopt on success; otherwise
     // the first hard error's message, or the soft errors joined by "\n".
@@ -117,14 +117,14 @@ class TypeChecker {
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
-    front::Type enum_variant_call(const std::string& enum_name, const driver::EnumDeclaration& decl,
+    front::Type enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                   const std::vector<front::Type>& payload,
                                   const front::Expr::MethodCall& call);
 
     std::vector<Scope> scopes_;
     std::vector<std::string> errors_;
     std::optional<front::Type> current_return_;
-    driver::DeclarationTable& decls_;
+    DeclarationTable& decls_;
 };
 
 // Types the checker builds around other types (&x, vec![x], (x, y), lambdas)

@@ -247,7 +247,7 @@ bool types_compatible(const Type& a, const Type& b) {
     return structurally_compatible(a, b);
 }
 
-bool is_lenient_type(const driver::DeclarationTable& decls, const Type& type) {
+bool is_lenient_type(const DeclarationTable& decls, const Type& type) {
     const Type* t = &type;
     while (const auto* ref = t->get_if<Type::Ref>()) t = ref->inner.get();
     switch (t->kind()) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/declaration_table.h"
 #include "front/ast.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::sema {
 
@@ -22,7 +22,7 @@ bool types_compatible(const front::Type& a, const front::Type& b);
 // An operand of a lenient type never causes an operator error: Void, Generic,
 // Unknown, short upper-case names (T, K_), qualified names, std:: names and
 // declared enums, looked through any number of Refs.
-bool is_lenient_type(const driver::DeclarationTable& decls, const front::Type& type);
+bool is_lenient_type(const DeclarationTable& decls, const front::Type& type);
 
 // Whether the type names one of the generic parameters (as a Custom name, or
 // any Generic). Ptr and Optional are not looked into.

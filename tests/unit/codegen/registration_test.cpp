@@ -8,7 +8,7 @@
 #include "codegen/builtin_defs.h"
 #include "codegen/c_generator.h"
 #include "codegen/tables.h"
-#include "driver/declaration_table.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::codegen {
 namespace {
@@ -42,7 +42,7 @@ TEST(Registration, FunctionsMethodsStructsAndEnums) {
 TEST(Registration, ImportsKeepEarlierRecordsAndAddShortNames) {
     GenerationRun run;
     register_signatures({function("rg_area", {}, Type::Int{}, {})});
-    driver::DeclarationTable table;
+    sema::DeclarationTable table;
     table.functions.insert_or_assign("geo.rg_area", {"rg_area", {}, {}, Type::Float{}});
     table.functions.insert_or_assign("rg_area", {"rg_area", {}, {}, Type::Float{}});
     table.functions.insert_or_assign("geo.rg_dist", {"rg_dist", {}, {}, Type::Float{}});

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/declaration_table.h"
 #include "front/parser.h"
+#include "sema/declaration_table.h"
 #include "sema/type_checker.h"
 
 namespace vyr::sema::testing {
@@ -20,8 +20,8 @@ inline std::string check_source(const std::string& source) {
     front::Parser parser(source, diagnostics);
     const std::vector<front::Item> items = parser.parse_program();
     if (parser.had_error) return "<parse error>";
-    driver::DeclarationTable table;
-    driver::register_program_declarations(table, items);
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, items);
     TypeChecker checker(table);
     return checker.check_program(items).value_or("");
 }

@@ -291,14 +291,14 @@ TEST(TypeChecker, TupleStructPayloadFromInstanceName) {
         {"Option<Int>", "None", Type::Unknown{}},
     };
     for (const Case& c : cases) {
-        driver::DeclarationTable table;
+        sema::DeclarationTable table;
         TypeChecker checker(table);
         Pattern pattern = Pattern::TupleStruct{"", c.variant, {Pattern::Ident{"v"}}};
         checker.check_pattern(pattern, Type::custom(c.scrutinee));
         EXPECT_EQ(checker.lookup_var("v"), std::optional<Type>(c.bound))
             << c.scrutinee << " " << c.variant;
     }
-    driver::DeclarationTable table;
+    sema::DeclarationTable table;
     TypeChecker checker(table);
     Pattern some = Pattern::TupleStruct{"", "Some", {Pattern::Ident{"v"}}};
     checker.check_pattern(some, Type::optional(Type::Char{}));
@@ -316,7 +316,7 @@ TEST(TypeChecker, CallsNeedDirectNames) {
     function.body = Expr::Block{{front::Stmt::Expr{Expr(std::move(call))}}};
     std::vector<front::Item> items;
     items.emplace_back(std::move(function));
-    driver::DeclarationTable table;
+    sema::DeclarationTable table;
     EXPECT_EQ(TypeChecker(table).check_program(items), "Function calls must use direct names");
 }
 
@@ -352,8 +352,8 @@ TEST(TypeChecker, ExtendsTheDeclarationTable) {
     front::Parser parser(source, diagnostics);
     const auto items = parser.parse_program();
     ASSERT_FALSE(parser.had_error);
-    driver::DeclarationTable table;
-    driver::register_program_declarations(table, items);
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, items);
     EXPECT_EQ(TypeChecker(table).check_program(items), std::nullopt);
     ASSERT_TRUE(table.functions.contains("puts"));
     EXPECT_EQ(table.functions.find("puts")->return_type, front::Type(front::Type::Int{}));
@@ -368,12 +368,12 @@ TEST(TypeChecker, ModuleFunctionsThroughTheModuleName) {
     front::Parser parser(source, diagnostics);
     const auto items = parser.parse_program();
     ASSERT_FALSE(parser.had_error);
-    driver::DeclarationTable table;
-    driver::register_program_declarations(table, items);
-    driver::ModuleDeclaration area;
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, items);
+    sema::ModuleDeclaration area;
     area.name = "area";
     area.function = {"area", {}, {front::Type::Int{}}, front::Type::Float{}};
-    driver::merge_module_declarations(table, "m", {area});
+    sema::merge_module_declarations(table, "m", {area});
     EXPECT_EQ(TypeChecker(table).check_program(items), "Type mismatch: expected Bool, got Float");
 }
 

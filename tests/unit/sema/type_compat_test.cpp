@@ -104,7 +104,7 @@ TEST(TypesCompatible, IsNotTransitive) {
 }
 
 TEST(IsLenientType, Table) {
-    driver::DeclarationTable decls;
+    sema::DeclarationTable decls;
     decls.enums.insert_or_assign("ABC", {});
     const std::pair<Type, bool> cases[] = {
         {C("T"), true},

@@ -1,10 +1,10 @@
 // The declaration table: built-ins, registration (last wins), merging (first
 // wins, qualified and plain names), and what modules do not contribute.
-#include "driver/declaration_table.h"
+#include "sema/declaration_table.h"
 
 #include <gtest/gtest.h>
 
-using namespace vyr::driver;
+using namespace vyr::sema;
 using namespace vyr::front;
 
 namespace {

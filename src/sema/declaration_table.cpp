@@ -1,7 +1,7 @@
 // Creation, registration, collection and merging of declarations.
-#include "driver/declaration_table.h"
+#include "sema/declaration_table.h"
 
-namespace vyr::driver {
+namespace vyr::sema {
 
 using front::Item;
 using front::Type;
@@ -149,4 +149,4 @@ void merge_module_declarations(DeclarationTable& table, const std::string& modul
     }
 }
 
-}  // namespace vyr::driver
+}  // namespace vyr::sema

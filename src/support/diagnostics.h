@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vyr::driver {
+namespace vyr::support {
 
 // Severity: its label and colour sequence live in one list.
 #define VYR_SEVERITIES(X)             \
@@ -87,4 +87,4 @@ std::string_view severity_label(Severity severity);
 // The colour sequence of a severity (ESC[31m for an error).
 std::string_view severity_colour(Severity severity);
 
-}  // namespace vyr::driver
+}  // namespace vyr::support

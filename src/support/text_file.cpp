@@ -1,11 +1,11 @@
 // Whole-file reading and writing over the platform's open_file.
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-namespace vyr::driver {
+namespace vyr::support {
 namespace {
 
 struct FileCloser {
@@ -92,4 +92,4 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-}  // namespace vyr::driver
+}  // namespace vyr::support

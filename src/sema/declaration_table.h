@@ -16,7 +16,7 @@
 #include "front/ast.h"
 #include "support/ordered_map.h"
 
-namespace vyr::driver {
+namespace vyr::sema {
 
 struct StructDeclaration {
     std::vector<std::string> generics;
@@ -77,4 +77,4 @@ void merge_module_declarations(DeclarationTable& table, const std::string& modul
 // The signature of a function item (parameter types in order).
 FunctionSignature signature_of(const front::Item::Function& function);
 
-}  // namespace vyr::driver
+}  // namespace vyr::sema

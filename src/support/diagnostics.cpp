@@ -1,10 +1,10 @@
 // The DiagnosticBag and its printer.
-#include "driver/diagnostics.h"
+#include "support/diagnostics.h"
 
 #include <iomanip>
 #include <iostream>
 
-namespace vyr::driver {
+namespace vyr::support {
 namespace {
 
 constexpr std::string_view reset = "\x1b[0m";
@@ -112,4 +112,4 @@ void DiagnosticBag::print(std::ostream& out) const {
     out.flush();
 }
 
-}  // namespace vyr::driver
+}  // namespace vyr::support

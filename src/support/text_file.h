@@ -1,4 +1,4 @@
-// Whole-file reading and writing for the driver, with paths as UTF-8 text.
+// Whole-file reading and writing for the toolchain, with paths as UTF-8 text.
 //
 // Files are always opened in binary mode, so the bytes read are the bytes on
 // disk and the bytes written are exactly the text given (no line-end
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::driver {
+namespace vyr::support {
 
 // Opens the file at a UTF-8 path with a C stdio mode ("rb", "wb"); null on
 // failure with errno set. The platform file converts the path as needed.
@@ -28,4 +28,4 @@ bool write_file(const std::string& path, std::string_view contents, std::string&
 // truncated or overlong sequences, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
-}  // namespace vyr::driver
+}  // namespace vyr::support

@@ -1,12 +1,12 @@
 // The diagnostics printer, byte for byte: heading, head lines, location and
 // quoted source lines, caret placement and the closing counts.
-#include "driver/diagnostics.h"
+#include "support/diagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-using namespace vyr::driver;
+using namespace vyr::support;
 
 namespace {
 

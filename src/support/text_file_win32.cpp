@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/text_file.h"
+#include "support/text_file.h"
 
-namespace vyr::driver {
+namespace vyr::support {
 namespace {
 
 // Converts UTF-8 to UTF-16; false when the text is not valid UTF-8.
@@ -37,4 +37,4 @@ std::FILE* open_file(const std::string& path, const char* mode) {
     return _wfopen(wide_path.c_str(), wide_mode.c_str());
 }
 
-}  // namespace vyr::driver
+}  // namespace vyr::support
