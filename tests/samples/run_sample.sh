@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs one sample program and compares its whole standard output with the
+# expected text, line by line, and checks that it ends with exit code 0.
+#
+#   run_sample.sh [--quiet-stderr] [--env NAME=VALUE]... EXPECTED PROGRAM [ARG...]
+#
+# PROGRAM may be an emulator followed by the program (scripts/wine-run for the
+# Windows build); "\r\n" line ends are read as "\n". In the expected text
+# "{{num}}" stands for one decimal number (sign, fraction and exponent
+# optional): it masks values that change from run to run, such as timings.
+# With --quiet-stderr the program must also write nothing to standard error
+# (left out under Wine, which may write start-up notices there); --env runs
+# the program with the setting added to its environment.
+set -uo pipefail
+export LC_ALL=C
+quiet_stderr=0
+settings=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quiet-stderr) quiet_stderr=1 ;;
+    --env) settings+=("$2"); shift ;;
+    *) break ;;
+  esac
+  shift
+done
+expected=$1
+shift
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+env "${settings[@]}" "$@" <"/dev/null" >"$scratch/raw" 2>"$scratch/err"
+code=$?
+sed 's/\r$//' "$scratch/raw" >"$scratch/out"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- expected ($expected)"
+  cat "$expected"
+  echo "--- actual standard output"
+  cat "$scratch/out"
+  echo "--- actual standard error"
+  cat "$scratch/err"
+  exit 1
+}
+
+[ "$code" -eq 0 ] || fail "exit code $code, expected 0"
+if [ "$quiet_stderr" -eq 1 ] && [ -s "$scratch/err" ]; then
+  fail "output on standard error"
+fi
+
+number='[-+]?[0-9]+([.][0-9]+)?(e[-+]?[0-9]+)?'
+mapfile -t want <"$expected"
+mapfile -t got <"$scratch/out"
+# A missing final line feed would hide in mapfile; check it separately.
+if [ -s "$scratch/out" ] && [ -n "$(tail -c 1 "$scratch/out")" ]; then
+  fail "the output does not end with a line feed"
+fi
+[ "${#want[@]}" -eq "${#got[@]}" ] || fail "${#got[@]} lines, expected ${#want[@]}"
+for i in "${!want[@]}"; do
+  line=${want[$i]}
+  if [[ "$line" == *"{{num}}"* ]]; then
+    # Quote every character a regular expression treats specially, then open
+    # the placeholders up again.
+    pattern=$(printf '%s' "$line" | sed -e 's/[].[*+?(){}|$\\]/[&]/g' -e 's/\^/\\^/g' \
+      -e 's/\[{]\[{]num\[}]\[}]/'"$number"'/g')
+    [[ "${got[$i]}" =~ ^${pattern}$ ]] || fail "line $((i + 1)) differs: '${got[$i]}'"
+  else
+    [ "${got[$i]}" == "$line" ] || fail "line $((i + 1)) differs: '${got[$i]}'"
+  fi
+done
+echo "PASS: ${#got[@]} lines match $expected"
