@@ -91,7 +91,8 @@ std::string decode_escapes(const std::string& literal) {
 
 std::string c_escape(const std::string& text) {
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -109,7 +110,10 @@ std::string c_escape(const std::string& text) {
                 out += "\\t";
                 break;
             case '\0':
-                out += "\\0";
+                // Before a digit, C would read that digit into the octal
+                // escape; three digits end it.
+                out += i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' ? "\\000"
+                                                                                       : "\\0";
                 break;
             default:
                 out += c;
@@ -223,6 +227,7 @@ bool is_module_reference(const Expr& expr) {
         return path->segments.front() == "std" || imported_modules_contains(path->segments.back());
     }
     if (const auto* ident = e->get_if<Expr::Ident>()) {
+        if (local_c_type_contains(ident->name)) return false;  // a local hides the module
         return is_one_of(ident->name, {"io", "fs", "std", "env", "string"}) ||
                imported_modules_contains(ident->name);
     }

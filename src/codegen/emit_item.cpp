@@ -89,9 +89,18 @@ void close_function_context() {
     current_self_type_set(std::nullopt);
 }
 
+// A function's definition; `body_only` writes an async function's body as a
+// plain function of its declared return type.
 void emit_definition(CSink& out, const Item::Function& function, const std::string& c_name,
-                     const std::string& self_type, const char* storage = "") {
-    out << storage << function_signature(function, c_name, self_type) << " {\n";
+                     const std::string& self_type, bool body_only = false) {
+    if (body_only) {
+        out << "static "
+            << signature_returning(std::string(c_type_name(function.return_type)), function, c_name,
+                                   self_type);
+    } else {
+        out << function_signature(function, c_name, self_type);
+    }
+    out << " {\n";
     open_function_context(function, self_type);
     emit_body(out, function.body);
     close_function_context();
@@ -118,7 +127,7 @@ void emit_async_function(CSink& out, const Item::Function& function) {
     const std::string name = function_c_name(function.name);
     const std::string env = name + "Env";
     const std::string ret(c_type_name(function.return_type));
-    emit_definition(out, function, name + "_body", "", "static ");
+    emit_definition(out, function, name + "_body", "", true);
     out << "typedef struct {\n    int state;\n";
     for (const front::Param& param : function.params) {
         out << "    " << param_declarator(param, "") << ";\n";
@@ -245,9 +254,14 @@ std::string param_c_type(const front::Param& param, const std::string& self_type
 
 std::string function_signature(const Item::Function& function, const std::string& c_name,
                                const std::string& self_type) {
-    const std::string ret = function.is_async && self_type.empty()
-                                ? std::string("VyrFuture")
-                                : std::string(c_type_name(function.return_type));
+    const bool future = function.is_async && self_type.empty();
+    return signature_returning(
+        future ? std::string("VyrFuture") : std::string(c_type_name(function.return_type)),
+        function, c_name, self_type);
+}
+
+std::string signature_returning(const std::string& ret, const Item::Function& function,
+                                const std::string& c_name, const std::string& self_type) {
     std::string text = ret + " " + c_name + "(";
     for (std::size_t i = 0; i < function.params.size(); ++i) {
         text += (i ? ", " : "") + param_declarator(function.params[i], self_type);

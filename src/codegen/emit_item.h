@@ -30,6 +30,10 @@ void emit_prototypes(CSink& out, const front::Item& item);
 std::string function_signature(const front::Item::Function& function, const std::string& c_name,
                                const std::string& self_type);
 
+// The same with the return type `ret` given.
+std::string signature_returning(const std::string& ret, const front::Item::Function& function,
+                                const std::string& c_name, const std::string& self_type);
+
 // The C type of a parameter, the same in the signature and in the tables
 // the body lowering reads.
 std::string param_c_type(const front::Param& param, const std::string& self_type);

@@ -58,6 +58,9 @@ std::optional<std::string> struct_field_type(const std::string& type_text,
 }
 
 std::string infer_ident(const std::string& name, const std::string& fallback) {
+    // A local (or parameter) hides a type, module or constant of its name.
+    if (auto local = local_c_type_get(name)) return *local;
+    if (auto constant = constant_type_get(name)) return *constant;
     if (is_known_type_name(name)) return name;
     if (name == "Vec" || name == "VyrVec") return "VyrVec";
     if (name == "Map" || name == "VyrMap") return "VyrMap";
@@ -104,11 +107,31 @@ std::pair<std::string, std::string> callee_parts(const Expr& callee) {
     return {"", ""};
 }
 
+std::optional<std::string> infer_method_by_receiver_name(const std::string& r,
+                                                         const std::string& m);
+
+// Q::f(...) answers as the dotted Q.f(...) does: a constructor or method of
+// a type, a module's function; otherwise the qualifier (an enum variant, a
+// static function returning its own type).
+std::string infer_qualified_call(const std::string& qualifier, const std::string& name) {
+    if (auto found = infer_method_by_receiver_name(qualifier, name)) return *found;
+    if (auto found = fn_c_return_type_get(qualifier + "." + name)) return *found;
+    if (imported_modules_contains(qualifier) ||
+        is_one_of(qualifier, {"io", "fs", "env", "string"})) {
+        if (auto found = fn_c_return_type_get(name)) return *found;
+    }
+    return qualifier;
+}
+
 std::string infer_call(const Expr::Call& call, const std::string& fallback) {
     const auto [qualifier, name] = callee_parts(*call.callee);
     if (qualifier == "Result" || name == "Ok" || name == "Err") return "VyrResult";
     if (qualifier == "Option" || name == "Some" || name == "None") return "VyrOption";
-    if (!qualifier.empty()) return qualifier;
+    if (!qualifier.empty()) return infer_qualified_call(qualifier, name);
+    if (name == "abs" && !fn_params_get(name) && call.args.size() == 1) {
+        // abs keeps its argument's type: fabs for a Float, llabs for an Int.
+        return infer_c_type(call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
+    }
     if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
     if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";
@@ -164,7 +187,7 @@ std::optional<std::string> infer_method_by_table(const Expr::MethodCall& call,
     const std::string s = strip_pointer(receiver);
     if (auto found = fn_c_return_type_get(s + "_" + m)) return found;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
-    if (ident && imported_modules_contains(ident->name)) {
+    if (ident && !local_c_type_contains(ident->name) && imported_modules_contains(ident->name)) {
         if (auto found = fn_c_return_type_get(ident->name + "." + m)) return found;
     }
     if (auto found = fn_c_return_type_get(m)) return found;
@@ -190,7 +213,8 @@ std::string infer_method_call(const Expr::MethodCall& call, const std::string& f
     if ((receiver == "VyrVec" || receiver == "VyrVec*") && m == "pop") return "VyrOption";
     if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
     if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
-    if (auto r = receiver_name(*call.receiver)) {
+    const bool local_receiver = ident && local_c_type_contains(ident->name);
+    if (auto r = receiver_name(*call.receiver); r && !local_receiver) {
         if (auto found = infer_method_by_receiver_name(*r, m)) return *found;
     }
     if (auto found = infer_method_by_name(call, receiver, fallback)) return *found;

@@ -171,6 +171,11 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         out << "printf(\"%lld\", (long long)";
         emit_first_or_zero(out, args);
         out << ")";
+    } else if (n == "abs" && args.size() == 1) {
+        // C's abs takes an int: a Float needs fabs, an Int all 64 bits.
+        out << (infer_c_type(args.front(), "int64_t") == "double" ? "fabs(" : "llabs(");
+        emit_expr(out, args.front());
+        out << ")";
     } else if (n == "arena_create") {
         out << "arena_create()";
     } else if (n == "discriminant") {
@@ -332,6 +337,22 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
     emit_user_call(out, called_c_name(callee, f), nullptr, args, fn_params_get(f));
 }
 
+// Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
+// Map::new() as the builtins, math::sqrt(x) as a module call when Q names a
+// module.
+bool emit_qualified_call(CSink& out, const std::string& joined, const Expr::Call& call) {
+    const auto* path = call.callee->get_if<Expr::Path>();
+    if (!path || path->segments.size() < 2) return false;
+    if (emit_builtin(out, joined, call)) return true;
+    Expr module = path->segments.size() == 2
+                      ? Expr(Expr::Ident{path->segments.front()})
+                      : Expr(Expr::Path{std::vector<std::string>(path->segments.begin(),
+                                                                 path->segments.end() - 1)});
+    if (!is_module_reference(module)) return false;
+    emit_module_call(out, module, path->segments.back(), call.args);
+    return true;
+}
+
 }  // namespace
 
 void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
@@ -365,6 +386,7 @@ void emit_call(CSink& out, const Expr::Call& call) {
     if (!own_function && emit_variant_constructor(out, n, call)) return;
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
+    if (emit_qualified_call(out, f, call)) return;
     if (f == "char_to_string") {
         out << "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = ";
         emit_joined(out, call.args);
@@ -390,7 +412,12 @@ void emit_module_call(CSink& out, const Expr& receiver, const std::string& funct
         out << (pointer ? ")).tag" : ").tag");
         return;
     }
-    out << builtin_runtime_name(module, function).value_or(function_c_name(function)) << "(";
+    // A module function of the program is named by the generator's rule;
+    // any other (a C library function) keeps its name.
+    const bool own = fn_params_get(function) || fn_params_get(module + "." + function);
+    out << builtin_runtime_name(module, function)
+               .value_or(own ? function_c_name(function) : function)
+        << "(";
     emit_joined(out, args);
     out << ")";
 }

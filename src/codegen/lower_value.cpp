@@ -27,7 +27,10 @@ std::string float_text(double value) {
         return std::isnan(value) ? "NAN" : (value < 0 ? "-INFINITY" : "INFINITY");
     char buffer[512];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    std::string text(buffer, result.ptr);
+    // A whole number stays a C double ("1.0", not the int "1": 1.0 / 4.0 is 0.25).
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
 }
 
 std::string char_text(char32_t c) {
@@ -49,23 +52,16 @@ std::string char_text(char32_t c) {
         default:
             break;
     }
-    std::string utf8;
-    if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (c >> 12));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (c >> 18));
-        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    // A Char is one C byte; a character beyond ASCII has no such form, and
+    // a multi-byte constant would be cut to one byte without a word.
+    if (c >= 0x80) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+        throw GenerationError(std::string("the character literal ") + hex +
+                              " is outside ASCII, and a Char is one byte in C (write it in a "
+                              "String instead)");
     }
-    return "'" + utf8 + "'";
+    return std::string("'") + static_cast<char>(c) + "'";
 }
 
 void emit_literal(CSink& out, const front::Literal& literal) {

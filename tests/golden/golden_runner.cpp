@@ -47,6 +47,7 @@ const Area areas[] = {
     {"lexer", {"{bin}/vyr-dump", "tokens", "{input}"}, WorkDir::CaseDir},
     {"parse", {"{bin}/vyr-dump", "ast", "{input}"}, WorkDir::CaseDir},
     {"typecheck", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
+    {"codegen", {"{bin}/vyr-dump", "c", "{input}"}, WorkDir::CaseDir},
 };
 
 struct Case {
@@ -173,6 +174,34 @@ TEST_P(GoldenTest, Matches) {
     EXPECT_EQ(result.exit_code, expected_exit_code(c))
         << "exit code of " << c.input << "\nstandard error:\n"
         << result.err;
+}
+
+// Every expected C file of the codegen area is C that GCC accepts, also with
+// the checks newer GCC releases make errors by default.
+TEST(GoldenCodegen, EveryExpectedCFileCompiles) {
+    const fs::path dir = fs::path(VYR_SOURCE_DIR) / "tests" / "golden" / "codegen";
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const fs::path& path = entry.path();
+        if (path.extension() == ".out" && path.filename().string().rfind("fail_", 0) != 0) {
+            files.push_back(path);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        const fs::path c_file = scratch.path / fs::path(file).replace_extension(".c").filename();
+        fs::copy_file(file, c_file, fs::copy_options::overwrite_existing);
+        RunResult result =
+            run({"/usr/bin/env", "gcc", "-std=gnu11", "-c", "-o", (scratch.path / "out.o").string(),
+                 "-I", VYR_BINARY_DIR, "-Wall", "-Werror=implicit-function-declaration",
+                 "-Werror=int-conversion", "-Werror=incompatible-pointer-types",
+                 "-Werror=return-type", c_file.string()},
+                scratch.path, scratch.path);
+        EXPECT_EQ(result.exit_code, 0) << file << " does not compile:\n" << result.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, ::testing::ValuesIn(discover_cases()),

@@ -13,4 +13,8 @@ int dump_tokens(const std::string& path, const std::string& source);
 // `vyr-dump ast FILE`: the syntax tree; parse errors on standard error, exit 1.
 int dump_ast(const std::string& path, const std::string& source);
 
+// `vyr-dump c FILE`: the C file the single-file build generates; the build's
+// errors on standard error, exit 1.
+int dump_c(const std::string& path, const std::string& source);
+
 }  // namespace vyr::dump

@@ -59,7 +59,7 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "int64_t q = (a / 2LL);\n"},
         {"comparison", let("lt", binary(ident("a"), BinOp::Lt, ident("b"))), "int lt = (a < b);\n"},
         {"float literals", expr_stmt(binary(float_lit(3.0), BinOp::Div, float_lit(1e-7))),
-         "(3 / 0.0000001);\n"},
+         "(3.0 / 0.0000001);\n"},
         {"negation", let("m", Expr::Unary{UnaryOp::Neg, make_box(float_lit(2.5))}),
          "double m = (-2.5);\n"},
         {"concat", let("u", binary(str_lit("x="), BinOp::Add, ident("s"))),
@@ -233,6 +233,24 @@ TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
               "lt_touch(({ int64_t _atmp_0 = make(); &_atmp_0; }), 1LL);\n");
 }
 
+// Names C or the prelude claims are renamed at definition and use alike;
+// a program's own function named like a builtin is the one called; builtins
+// keep their C names.
+TEST_F(LowerTest, CallsNameTheFunctionsTheProgramDefines) {
+    register_item_signatures(function("len", {{"e", Type::Int{}}}, Type::Int{}, {}));
+    register_item_signatures(function("write", {{"e", Type::Int{}}}, Type::Int{}, {}));
+    local_c_type_insert("index", "int64_t");
+    const std::vector<std::pair<Expr, std::string>> cases = {
+        {call("len", {ident("index")}), "len(vyr_index)"},
+        {call("write", {int_lit(1)}), "vyr_write(1LL)"},
+        {call("sqrt", {float_lit(2.0)}), "sqrt(2.0)"},
+        {call("abs", {ident("d")}), "fabs(d)"},
+        {call("abs", {ident("n")}), "llabs(n)"},
+        {call("goto", {}), "vyr_goto()"},
+    };
+    for (const auto& [expr, text] : cases) EXPECT_EQ(render_expr(expr), text);
+}
+
 TEST_F(LowerTest, ModuleCallsUseRuntimeNames) {
     imported_modules_append("process");
     EXPECT_EQ(stmt_text(expr_stmt(method_call(ident("process"), "exit", {int_lit(3)}))),
@@ -254,6 +272,10 @@ TEST(StringLiterals, AreDecodedAndReescapedForC) {
         {"end\\", "rt_string_from(\"end\")"},
         {"tab\there", "rt_string_from(\"tab\\there\")"},
         {"nul\\0", "rt_string_from(\"nul\\0\")"},
+        // A NUL before a digit is written with three octal digits, so C does
+        // not read the digit into the escape.
+        {"nul\\01", "rt_string_from(\"nul\\0001\")"},
+        {"\\09\\0x", "rt_string_from(\"\\0009\\0x\")"},
         {"caf\xc3\xa9", "rt_string_from(\"caf\xc3\xa9\")"},
     };
     for (const auto& [literal, c_text] : cases) {
