@@ -10,14 +10,21 @@
 # optional): it masks values that change from run to run, such as timings.
 # With --quiet-stderr the program must also write nothing to standard error
 # (left out under Wine, which may write start-up notices there); --env runs
-# the program with the setting added to its environment.
+# the program with the setting added to its environment. With --exact the
+# output is compared byte for byte, carriage returns included, and no mask
+# applies; --crlf then expects each line feed of the expected text as CR LF, as
+# a Windows program writes it in text mode.
 set -uo pipefail
 export LC_ALL=C
 quiet_stderr=0
+exact=0
+crlf=0
 settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --quiet-stderr) quiet_stderr=1 ;;
+    --exact) exact=1 ;;
+    --crlf) crlf=1 ;;
     --env) settings+=("$2"); shift ;;
     *) break ;;
   esac
@@ -46,6 +53,18 @@ fail() {
 [ "$code" -eq 0 ] || fail "exit code $code, expected 0"
 if [ "$quiet_stderr" -eq 1 ] && [ -s "$scratch/err" ]; then
   fail "output on standard error"
+fi
+
+if [ "$exact" -eq 1 ]; then
+  if [ "$crlf" -eq 1 ]; then
+    perl -pe 's/\n/\r\n/' "$expected" >"$scratch/want"
+  else
+    cp "$expected" "$scratch/want"
+  fi
+  cmp -s "$scratch/want" "$scratch/raw" ||
+    fail "not the same bytes: $(cmp "$scratch/want" "$scratch/raw" 2>&1)"
+  echo "PASS: the output is byte for byte $expected"
+  exit 0
 fi
 
 number='[-+]?[0-9]+([.][0-9]+)?(e[-+]?[0-9]+)?'
