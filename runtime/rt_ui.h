@@ -10,6 +10,7 @@
 #ifndef VYR_RT_UI_H
 #define VYR_RT_UI_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -156,6 +157,77 @@ void vyr_clip_push_rect(VyrCanvas* canvas, float x, float y, float w, float h);
 
 /* Restores the most recent saved state, whether a clip push or a save made it. */
 void vyr_clip_pop(VyrCanvas* canvas);
+
+/* ---- Text and icons ----
+ * Text is NUL-terminated UTF-8 (invalid sequences draw as U+FFFD; at most VYR_TEXT_MAX_CHARS
+ * characters of a text are measured or drawn) in the sans font of the system ("Segoe UI" on
+ * Windows), its top-left corner at (x, y), through the canvas's transform and clip. */
+
+/* Characters of one text that are measured or drawn; the rest is left out. */
+#define VYR_TEXT_MAX_CHARS 4096
+
+/* A CSS-style weight (100 to 900) as the nearest font weight in steps of 100: 150 and below
+ * give 100, above 850 give 900. */
+int32_t vyr_weight_to_fw(int32_t weight);
+
+/* A font handle of the given pixel size and weight (by size when weight is 0 or less: 700 from
+ * 22 pixels, 500 from 16, else 400); NULL when no font can be made. Release it with
+ * vyr_font_destroy. */
+void* vyr_create_font(float size, int32_t weight);
+
+/* Releases a handle of vyr_create_font; NULL is ignored. */
+void vyr_font_destroy(void* font);
+
+/* Width in pixels of text at size with the weight by size; 0 for a NULL canvas or text. */
+float vyr_measure_text_width(VyrCanvas* canvas, const char* text, float size);
+
+/* Line height: (int)size * 1.25, or 17.5 when size is 0 or less. */
+float vyr_measure_text_height(float size);
+
+/* Draws text with the weight by size. */
+void vyr_skia_draw_text(VyrCanvas* canvas, const char* text, float x, float y, float size,
+                        uint32_t colour);
+
+/* Draws text with a weight (400 when 0 or less) and, when italic is not 0, slanted. */
+void vyr_skia_draw_text_ex(VyrCanvas* canvas, const char* text, float x, float y, float size,
+                           int32_t weight, int32_t italic, uint32_t colour);
+
+/* Draws text centred in the box (x, y, w, h) by its measured width and line height. */
+void vyr_skia_draw_text_centered(VyrCanvas* canvas, const char* text, float x, float y, float w,
+                                 float h, float size, uint32_t colour);
+
+/* Draws one icon glyph of the system's icon font at (x, y) in a square of size pixels; where
+ * the glyph cannot be drawn, a disc of radius 0.4 * size centred in the square. */
+void vyr_skia_draw_icon(VyrCanvas* canvas, uint32_t code_point, float x, float y, float size,
+                        uint32_t colour);
+
+/* ---- Widgets ----
+ * Immediate-mode widgets in one dark style: each call draws the widget in the state the caller
+ * keeps and registers its clickable parts in the frame's hit table; NULL canvas: nothing. */
+
+/* A confirmation dialog centred in a 1200 x 720 surface over an opaque scrim: title (default
+ * "Confirmation"), one line of message, and the buttons "Cancel" (cancel_id) and "Confirm"
+ * (confirm_id). Nothing unless visible. */
+void vyr_ui_draw_modal(VyrCanvas* canvas, const char* title, const char* message, bool visible,
+                       int32_t confirm_id, int32_t cancel_id);
+
+/* A dropdown field showing options[selected] (the placeholder, or "Select Option", when
+ * selected is out of range), registered as base_id; when open, the list of count options
+ * below it, option i registered as base_id + 1 + i. options must hold count texts. */
+void vyr_ui_draw_dropdown(VyrCanvas* canvas, float x, float y, float w, float h,
+                          const char* placeholder, const char** options, int32_t count,
+                          int32_t selected, bool open, int32_t base_id);
+
+/* A table card: a header band with ncols headers, then nrows rows of cells (rows[j][k], "-"
+ * where missing) clipped to the card. Columns are col_widths[i] wide (w / ncols when NULL);
+ * headers and col_widths must hold ncols entries. Registers nothing. */
+void vyr_ui_draw_data_table(VyrCanvas* canvas, float x, float y, float w, float h,
+                            const char** headers, int32_t ncols, const char*** rows, int32_t nrows,
+                            const float* col_widths);
+
+/* A toast at the bottom of a 1200 x 720 surface with an accent by kind (1 success, 2 warning,
+ * 3 error, else info); nothing for NULL text or opacity 0.01 or less. */
+void vyr_ui_draw_toast(VyrCanvas* canvas, const char* text, int32_t kind, float opacity);
 
 /* ---- Frame services ---- */
 

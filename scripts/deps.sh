@@ -5,7 +5,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [base]="g++ gcc cmake ninja-build googletest libssl-dev"
+  [base]="g++ gcc cmake ninja-build googletest libssl-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core"
   [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
 )
 

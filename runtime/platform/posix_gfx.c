@@ -9,6 +9,8 @@
  * transform onto a line in logical space, each piece gives the interval of that line it
  * covers, and the union of the intervals is filled. So rotated and scaled shapes are filled
  * exactly as their outlines say, and no work is spent outside the clip. */
+#include "posix_gfx.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -364,4 +366,18 @@ void vyr_gfx_clip_rect(VyrSurface* s, int l, int t, int r, int b) {
     int ct = clamp_int(floor(ymin + 0.5), st->ct, st->cb);
     int cb = clamp_int(floor(ymax + 0.5), ct, st->cb);
     st->cl = cl, st->cr = cr, st->ct = ct, st->cb = cb;
+}
+
+void vyr_gfx_posix_view(VyrSurface* s, float m[6], int clip[4]) {
+    const GfxState* st = &dc_of(s)->cur;
+    memcpy(m, st->m, sizeof st->m);
+    clip[0] = st->cl, clip[1] = st->ct, clip[2] = st->cr, clip[3] = st->cb;
+}
+
+void vyr_gfx_posix_blend(VyrSurface* s, int x, int y, uint32_t colour, unsigned coverage) {
+    uint8_t* p = (uint8_t*)s->pixels + ((size_t)y * (size_t)s->width + (size_t)x) * 4;
+    for (int i = 0; i < 3; i++) {
+        unsigned src = (colour >> (8 * i)) & 0xFF;
+        p[i] = (uint8_t)((src * coverage + p[i] * (255 - coverage) + 127) / 255);
+    }
 }

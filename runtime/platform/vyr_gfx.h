@@ -53,6 +53,27 @@ void vyr_gfx_transform(VyrSurface* s, const float m[6]);
 /* Narrows the clip region to the logical rectangle l <= x < r, t <= y < b. */
 void vyr_gfx_clip_rect(VyrSurface* s, int l, int t, int r, int b);
 
+/* Text: code points (never surrogates; U+FFFD stands for what could not be decoded) in the
+ * sans font of `px` pixels character height, weight 100 to 900. */
+
+/* The advance width in pixels; 0 when no font is available. */
+float vyr_gfx_text_width(VyrSurface* s, const uint32_t* text, int n, int px, int weight);
+
+/* Draws the text with its top-left corner at logical (x, y), transformed and clipped. */
+void vyr_gfx_text_draw(VyrSurface* s, const uint32_t* text, int n, int x, int y, int px, int weight,
+                       int italic, uint32_t colour);
+
+/* Draws one glyph of the icon font; -1 when that font or glyph is not available. */
+int vyr_gfx_icon_draw(VyrSurface* s, uint32_t code_point, int x, int y, int px, uint32_t colour);
+
+/* A font of the sans face, or NULL; released with vyr_gfx_font_release. */
+void* vyr_gfx_font_create(int px, int weight);
+void vyr_gfx_font_release(void* font);
+
+/* Decodes NUL-terminated UTF-8 into at most capacity code points, each malformed byte as
+ * U+FFFD; returns the count. */
+int vyr_utf8_decode(const char* text, uint32_t* out, int capacity);
+
 /* a * b for row-vector affine matrices {m11, m12, m21, m22, dx, dy}: a applies first. */
 static inline void vyr_gfx_multiply(const float a[6], const float b[6], float out[6]) {
     float r[6] = {

@@ -114,13 +114,17 @@ void relay(const std::string& bytes, std::ostream& stream) {
 }
 
 // Compiles the merged file; 0 when GCC succeeded, else the exit code.
-int compile(const NativePlatform& platform, const NativeNames& names, std::ostream& out,
+int compile(const NativePlatform& platform, const NativeNames& names, bool text, std::ostream& out,
             std::ostream& err) {
     ProcessSpec gcc;
     gcc.program = find_gcc(platform);
     gcc.search_path = gcc.program == "gcc";
     gcc.arguments =
         gcc_arguments(platform, find_host_runtime_root(), names.gcc_output, names.merged_c);
+    if (text) {
+        const auto& flags = platform.text_link_flags;
+        gcc.arguments.insert(gcc.arguments.end(), flags.begin(), flags.end());
+    }
     gcc.environment_change = gcc_environment(platform, gcc.program, environment_variable("PATH"));
     ProcessResult result = run_process(gcc);
     if (!result.started) {
@@ -163,12 +167,14 @@ const NativePlatform& windows_native_platform() {
         // bcrypt: the runtime's secure random bytes come from BCryptGenRandom.
         {"-mconsole", "-lws2_32", "-lgdi32", "-luser32", "-lmsimg32", "-lbcrypt"},
         "win32_",
+        {},  // text is drawn by gdi32, linked always
     };
     return platform;
 }
 
 const NativePlatform& linux_native_platform() {
-    static const NativePlatform platform{"", '/', ':', {}, {"-lm", "-lpthread"}, "posix_"};
+    static const NativePlatform platform{
+        "", '/', ':', {}, {"-lm", "-lpthread"}, "posix_", {"-lfreetype", "-lfontconfig"}};
     return platform;
 }
 
@@ -331,6 +337,16 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
     return arguments;
 }
 
+bool uses_window_text(const std::string& c_text) {
+    static const char* const kTextCalls[] = {"vyr_skia_draw_text", "vyr_measure_text_width",
+                                             "vyr_skia_draw_icon", "vyr_create_font",
+                                             "vyr_font_destroy",   "vyr_ui_draw_"};
+    for (const char* call : kTextCalls) {
+        if (c_text.find(call) != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::optional<EnvironmentChange> gcc_environment(const NativePlatform& platform,
                                                  const std::string& gcc,
                                                  const std::optional<std::string>& path_value) {
@@ -356,11 +372,13 @@ int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::
         texts.push_back(std::move(*text));
     }
     std::string reason;
-    if (!support::write_file(names.merged_c, merge_c_texts(texts), reason)) {
+    std::string merged = merge_c_texts(texts);
+    if (!support::write_file(names.merged_c, merged, reason)) {
         err << "Could not write " << names.merged_c << ": " << reason << '\n';
         return 1;
     }
-    if (int code = compile(platform, names, out, err); code != 0) return code;
+    bool text = uses_window_text(merged);
+    if (int code = compile(platform, names, text, out, err); code != 0) return code;
     return request.run ? run_program(names, out, err) : 0;
 }
 

@@ -17,12 +17,13 @@
 namespace vyr::driver {
 
 struct NativePlatform {
-    std::string executable_suffix;           // ".exe" on Windows, "" on Linux
-    char path_separator;                     // '\\' or '/'
-    char path_list_separator;                // ';' or ':'
-    std::vector<std::string> gcc_locations;  // fixed places tried before "gcc"
-    std::vector<std::string> link_flags;     // after the runtime arguments
-    std::string runtime_platform_prefix;     // "win32_" or "posix_": runtime/platform files
+    std::string executable_suffix;             // ".exe" on Windows, "" on Linux
+    char path_separator;                       // '\\' or '/'
+    char path_list_separator;                  // ';' or ':'
+    std::vector<std::string> gcc_locations;    // fixed places tried before "gcc"
+    std::vector<std::string> link_flags;       // after the runtime arguments
+    std::string runtime_platform_prefix;       // "win32_" or "posix_": runtime/platform files
+    std::vector<std::string> text_link_flags;  // what the window layer's text needs, last
 };
 
 const NativePlatform& windows_native_platform();
@@ -80,6 +81,11 @@ std::string find_gcc(const NativePlatform& platform);
 // for the runtime archive and sources under root.
 std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std::string& root,
                                        const std::string& gcc_output, const std::string& merged_c);
+
+// True when the C text calls the window layer's text (measuring, drawing, icons, fonts or the
+// widgets that draw text): the program then links the platform's text_link_flags too, and a
+// program without text builds where those libraries are missing.
+bool uses_window_text(const std::string& c_text);
 
 // The PATH change for a GCC at a fixed location: "{bin};{parent}\lib;{PATH}".
 // nullopt for the bare name, whose environment is passed on unchanged.

@@ -230,5 +230,24 @@ TEST(NativeText, TrimEndRemovesUnicodeWhiteSpace) {
               "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(WindowText, ProgramsThatDrawTextLinkTheTextLibraries) {
+    struct Case {
+        const char* c_text;
+        bool text;
+    } cases[] = {
+        {"int main(void) { return 0; }", false},
+        {"vyr_skia_draw_rect(c, 0, 0, 1, 1, 0);", false},
+        {"vyr_skia_draw_text(c, \"hi\", 0, 0, 12, 0);", true},
+        {"vyr_skia_draw_text_centered(c, s, 0, 0, 9, 9, 12, 0);", true},
+        {"float w = vyr_measure_text_width(c, s, 12);", true},
+        {"vyr_skia_draw_icon(c, 0xE700, 0, 0, 16, 0);", true},
+        {"vyr_ui_draw_toast(c, \"Saved\", 1, 1.0f);", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uses_window_text(c.c_text), c.text) << c.c_text;
+    EXPECT_EQ(linux_native_platform().text_link_flags,
+              (std::vector<std::string>{"-lfreetype", "-lfontconfig"}));
+    EXPECT_TRUE(windows_native_platform().text_link_flags.empty());
+}
+
 }  // namespace
 }  // namespace vyr::driver
