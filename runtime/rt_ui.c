@@ -1,6 +1,6 @@
-/* Per-frame services of the window layer: click edges, the process-wide hit table, the
- * millisecond clock and frame pacing. The hit table is unlocked process state: all window
- * calls come from the thread that owns the windows. */
+/* Per-frame services of the window layer: the window record's accessors, click edges, the
+ * process-wide hit table, the millisecond clock and frame pacing. The hit table is unlocked process
+ * state: all window calls come from the thread that owns the windows. */
 #include "rt_ui.h"
 
 #include <stddef.h>
@@ -11,6 +11,41 @@ static VyrHitRect g_hit_rects[VYR_HIT_CAPACITY];
 static int32_t g_hit_count;
 
 void rt_ui_init(void) {}
+
+int32_t vyr_window_should_close(VyrWindow* win) {
+    return win == NULL ? 1 : win->should_close;
+}
+
+VyrCanvas* vyr_window_canvas(VyrWindow* win) {
+    return win == NULL ? NULL : win->canvas;
+}
+
+int32_t vyr_window_width(VyrWindow* win) {
+    return win == NULL ? 0 : win->width;
+}
+
+int32_t vyr_window_height(VyrWindow* win) {
+    return win == NULL ? 0 : win->height;
+}
+
+int32_t vyr_window_mouse_x(VyrWindow* win) {
+    return win == NULL ? 0 : win->mouse_x;
+}
+
+int32_t vyr_window_mouse_y(VyrWindow* win) {
+    return win == NULL ? 0 : win->mouse_y;
+}
+
+int32_t vyr_window_mouse_down(VyrWindow* win) {
+    return win == NULL ? 0 : win->mouse_down;
+}
+
+int32_t vyr_window_last_key(VyrWindow* win) {
+    if (win == NULL) return 0;
+    int32_t key = win->last_key;
+    win->last_key = 0;
+    return key;
+}
 
 void vyr_window_update_click(VyrWindow* win) {
     if (win == NULL) return;

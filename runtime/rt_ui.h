@@ -234,6 +234,19 @@ void vyr_ui_draw_toast(VyrCanvas* canvas, const char* text, int32_t kind, float 
 /* Start-up hook; does nothing. */
 void rt_ui_init(void);
 
+/* Accessors of a window's state; a NULL window reads as closed (1) and everything else as 0
+ * or NULL. */
+int32_t vyr_window_should_close(VyrWindow* win);
+VyrCanvas* vyr_window_canvas(VyrWindow* win);
+int32_t vyr_window_width(VyrWindow* win);
+int32_t vyr_window_height(VyrWindow* win);
+int32_t vyr_window_mouse_x(VyrWindow* win);
+int32_t vyr_window_mouse_y(VyrWindow* win);
+int32_t vyr_window_mouse_down(VyrWindow* win);
+
+/* The virtual-key code of the last key press, once: the field is cleared as it is read. */
+int32_t vyr_window_last_key(VyrWindow* win);
+
 /* Once per frame after pumping messages: `clicked` is 1 on a press edge, `released` on a
  * release edge, compared with the previous call. NULL is ignored. */
 void vyr_window_update_click(VyrWindow* win);

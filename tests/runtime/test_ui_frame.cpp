@@ -70,6 +70,37 @@ TEST(UiClicks, EdgesAcrossFrames) {
     EXPECT_EQ(vyr_window_mouse_released(nullptr), 0);
 }
 
+TEST(UiWindowState, AccessorsAndNeutralResultsForNull) {
+    VyrWindow win{};
+    win.width = 640;
+    win.height = 480;
+    win.mouse_x = -1;
+    win.mouse_y = 300;
+    win.mouse_down = 1;
+    win.last_key = 0x41;
+    win.canvas = reinterpret_cast<VyrCanvas*>(&win);
+    EXPECT_EQ(vyr_window_should_close(&win), 0);
+    EXPECT_EQ(vyr_window_width(&win), 640);
+    EXPECT_EQ(vyr_window_height(&win), 480);
+    EXPECT_EQ(vyr_window_mouse_x(&win), -1);
+    EXPECT_EQ(vyr_window_mouse_y(&win), 300);
+    EXPECT_EQ(vyr_window_mouse_down(&win), 1);
+    EXPECT_EQ(vyr_window_canvas(&win), win.canvas);
+    EXPECT_EQ(vyr_window_last_key(&win), 0x41);  // a key press is read once
+    EXPECT_EQ(vyr_window_last_key(&win), 0);
+    win.should_close = 1;
+    EXPECT_EQ(vyr_window_should_close(&win), 1);
+
+    EXPECT_EQ(vyr_window_should_close(nullptr), 1);
+    EXPECT_EQ(vyr_window_canvas(nullptr), nullptr);
+    EXPECT_EQ(vyr_window_width(nullptr), 0);
+    EXPECT_EQ(vyr_window_height(nullptr), 0);
+    EXPECT_EQ(vyr_window_mouse_x(nullptr), 0);
+    EXPECT_EQ(vyr_window_mouse_y(nullptr), 0);
+    EXPECT_EQ(vyr_window_mouse_down(nullptr), 0);
+    EXPECT_EQ(vyr_window_last_key(nullptr), 0);
+}
+
 TEST(UiClicks, HitClickedNeedsAClickOverTheId) {
     vyr_hit_begin_frame();
     vyr_hit_register(10, 10, 20, 20, 4);
