@@ -31,7 +31,8 @@ typedef void (*VyrTaskFn)(void* arg);
 /* A new pending future with value 0 (heap, zero-filled). */
 VyrFuture vyr_future_new(VyrPollFn poll, void* user_data);
 
-/* Marks the future done with value. */
+/* Marks the future done with value; the state is stored last, with release order, so any
+ * thread may complete a future another thread polls. */
 void vyr_future_complete(VyrFuture future, int64_t value);
 
 /* Marks the future failed: code in the low 32 bits of value, detail stored. */
@@ -43,10 +44,15 @@ VyrEventLoop* vyr_event_loop_new(void);
 /* Hands the future to the loop, which owns it from then on. */
 void vyr_event_loop_submit(VyrEventLoop* loop, VyrFuture future);
 
-/* Polls pending futures in passes until none is left pending that can make progress. */
+/* Polls pending futures in passes until a pass finds none pending, or finds pending only
+ * futures without a poll function (which only code outside the loop can finish). After a pass
+ * in which nothing finished it yields the processor, then sleeps a millisecond, so waiting
+ * does not keep a processor busy. Future states are read with acquire order: a future
+ * completed by another thread is seen with its value. */
 void vyr_event_loop_run(VyrEventLoop* loop);
 
-/* Frees every submitted future record (not their user data), then the loop. */
+/* Frees every submitted future record once, even one submitted twice (not their user data),
+ * then the loop. */
 void vyr_event_loop_free(VyrEventLoop* loop);
 
 /* Does nothing: everything runs on one thread. */

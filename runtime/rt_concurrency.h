@@ -11,7 +11,8 @@
 extern "C" {
 #endif
 
-/* Start function of a thread: one untyped argument, a 32-bit unsigned result. */
+/* Start function of a thread: one untyped argument, a 32-bit unsigned result (also declared,
+ * identically, in rt_thread.h, which generated files do not include). */
 typedef uint32_t (*VyrThreadStart)(void* arg);
 
 /* Ok with ptr_val pointing to a new open channel of 64 slots. */
@@ -31,7 +32,8 @@ VyrResult mutex_new(void);
 void mutex_lock(void* mutex);
 void mutex_unlock(void* mutex);
 
-/* Runs start(arg) on a new thread and waits for it to end; Ok with payload 0. */
+/* Runs start(arg) on a new thread and waits for it to end; Ok with payload 0, or Err with
+ * payload 0 when the system could not start the thread. */
 VyrResult spawn_thread(VyrThreadStart start, void* arg);
 
 #ifdef __cplusplus

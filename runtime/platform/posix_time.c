@@ -1,6 +1,7 @@
 /* Sleeping and the monotonic clock on POSIX systems. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
+#include <sched.h>
 #include <time.h>
 
 #include "vyr_sys.h"
@@ -17,4 +18,8 @@ int64_t vyr_sys_monotonic_ns(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (int64_t)now.tv_sec * 1000000000 + (int64_t)now.tv_nsec;
+}
+
+void vyr_sys_yield(void) {
+    sched_yield();
 }

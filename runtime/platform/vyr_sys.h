@@ -13,6 +13,9 @@ void vyr_sys_sleep_ms(int ms);
  * not moved by changes of the wall clock. For measuring intervals only. */
 int64_t vyr_sys_monotonic_ns(void);
 
+/* Lets another ready thread run before the caller goes on. */
+void vyr_sys_yield(void);
+
 /* The program's argument count and vector as the C runtime received them (0 and NULL when
  * they could not be captured); the vector stays valid for the life of the process. */
 int vyr_sys_argc(void);

@@ -17,3 +17,7 @@ int64_t vyr_sys_monotonic_ns(void) {
     /* Split so counter * 1e9 cannot overflow after long uptimes. */
     return whole * 1000000000 + part * 1000000000 / frequency.QuadPart;
 }
+
+void vyr_sys_yield(void) {
+    SwitchToThread();
+}
