@@ -71,6 +71,7 @@ void CompilerPipeline::progress(const char* line, bool green) {
 PipelineResult CompilerPipeline::run() {
     if (!parse() || !check()) return fail();
     monomorphise();
+    if (bag.error_count != 0) return fail();
     place_regions();
     if (verbose && optimize) {
         progress(optimize_line);
@@ -163,10 +164,14 @@ void CompilerPipeline::monomorphise() {
         *err << "  " << generic_count << " generic functions found, "
              << monomorphizer.instances.size() << " instantiations\n";
     }
+    for (const std::string& clash : sema::instance_name_clashes(monomorphizer, *items)) {
+        bag.error(file_start(file_name), support::codes::InstanceClash, clash);
+    }
     std::vector<front::Item> expanded = *items;
     for (const sema::GenericInstance& instance : monomorphizer.instances) {
         expanded.push_back(instance.instance);
     }
+    sema::redirect_instance_calls(monomorphizer, expanded);
     items = std::move(expanded);
     progress(mono_done_line, true);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 
@@ -308,11 +309,7 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         check_args(args);
     else
         check_arguments(name, *callee, args);
-    Type result = std::move(callee->ret);
-    const std::size_t n = std::min(callee->generics.size(), type_args.size());
-    for (std::size_t i = 0; i < n; ++i)
-        result = substitute_generic(result, callee->generics[i], type_args[i]);
-    return result;
+    return substitute_type_params(callee->ret, callee->generics, type_args);
 }
 
 // vec![...] is an Array of its first element's type; the others construct

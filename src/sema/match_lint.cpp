@@ -1,13 +1,160 @@
-// The match lint is not built yet: these entries find nothing.
+// The match lint. Arms are compared by the text of their patterns only: no
+// type-based exhaustiveness, so a binding arm hides nothing from the lint,
+// while two arms that print alike are reported.
+//
+// The walk looks into closures, if, while, for, match and blocks and nothing
+// else; each of these is nested in the source, so the recursion is bounded
+// by the parser's nesting limit.
 #include "sema/match_lint.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "front/token_utf8.h"
 
 namespace vyr::sema {
 
-void check_match_arms(support::DiagnosticBag&, const front::Item&) {}
+using front::Expr;
+using front::Pattern;
+using front::Stmt;
 
-void check_match_arms_expr(support::DiagnosticBag&, const front::Expr&) {}
+namespace {
 
-std::string fmt_pattern(const front::Pattern&) {
+constexpr std::string_view unreachable_message =
+    "Unreachable pattern - previous case already matches this value";
+constexpr std::string_view duplicate_wildcard_message = "Duplicate wildcard pattern - unreachable";
+
+// Lint warnings have no place in the source.
+support::SourceLocation nowhere() {
+    return {std::string(), 0, 0, 1};
+}
+
+void lint_stmts(support::DiagnosticBag& bag, const std::vector<Stmt>& stmts) {
+    for (const Stmt& stmt : stmts) {
+        if (const auto* let = stmt.get_if<Stmt::Let>()) {
+            check_match_arms_expr(bag, let->value);
+        } else if (const auto* expr = stmt.get_if<Stmt::Expr>()) {
+            check_match_arms_expr(bag, expr->expr);
+        } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
+            if (ret->value) check_match_arms_expr(bag, *ret->value);
+        }
+    }
+}
+
+void lint_arms(support::DiagnosticBag& bag, const Expr::Match& match) {
+    std::vector<std::string> seen;
+    bool wildcard_seen = false;
+    for (const front::MatchArm& arm : match.arms) {
+        std::string text = fmt_pattern(arm.pattern);
+        if (std::find(seen.begin(), seen.end(), text) != seen.end()) {
+            bag.warning(nowhere(), support::codes::MatchArmLint, unreachable_message);
+        }
+        if (arm.pattern.is<Pattern::Wildcard>()) {
+            if (wildcard_seen) {
+                bag.warning(nowhere(), support::codes::MatchArmLint, duplicate_wildcard_message);
+            }
+            wildcard_seen = true;
+        }
+        seen.push_back(std::move(text));
+        check_match_arms_expr(bag, arm.body);
+    }
+}
+
+void lint_if(support::DiagnosticBag& bag, const Expr::If& branch) {
+    check_match_arms_expr(bag, *branch.cond);
+    lint_stmts(bag, branch.then_body);
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        check_match_arms_expr(bag, link.cond);
+        lint_stmts(bag, link.body);
+    }
+    if (branch.else_body) lint_stmts(bag, *branch.else_body);
+}
+
+std::string literal_text(const front::Literal& literal) {
+    if (const auto* i = literal.get_if<front::Literal::Int>()) return std::to_string(i->value);
+    if (const auto* b = literal.get_if<front::Literal::Bool>()) return b->value ? "true" : "false";
+    if (const auto* s = literal.get_if<front::Literal::String>()) return '"' + s->value + '"';
+    if (const auto* c = literal.get_if<front::Literal::Char>()) {
+        std::string text = "'";
+        front::append_utf8(text, c->value);
+        return text + "'";
+    }
+    return std::to_string(literal.as<front::Literal::Float>().value);
+}
+
+std::string joined(const std::vector<Pattern>& patterns, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (i != 0) out += separator;
+        out += fmt_pattern(patterns[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void check_match_arms(support::DiagnosticBag& bag, const front::Item& item) {
+    if (const auto* function = item.get_if<front::Item::Function>()) {
+        check_match_arms_expr(bag, function->body);
+    } else if (const auto* impl = item.get_if<front::Item::Impl>()) {
+        for (const front::Item& method : impl->methods) {
+            if (const auto* m = method.get_if<front::Item::Function>()) {
+                check_match_arms_expr(bag, m->body);
+            }
+        }
+    }
+}
+
+void check_match_arms_expr(support::DiagnosticBag& bag, const Expr& expr) {
+    if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
+        if (lambda->body) check_match_arms_expr(bag, *lambda->body);
+    } else if (const auto* branch = expr.get_if<Expr::If>()) {
+        lint_if(bag, *branch);
+    } else if (const auto* loop = expr.get_if<Expr::While>()) {
+        check_match_arms_expr(bag, *loop->cond);
+        lint_stmts(bag, loop->body);
+    } else if (const auto* loop = expr.get_if<Expr::For>()) {
+        lint_stmts(bag, loop->body);
+    } else if (const auto* match = expr.get_if<Expr::Match>()) {
+        lint_arms(bag, *match);
+    } else if (const auto* block = expr.get_if<Expr::Block>()) {
+        lint_stmts(bag, block->stmts);
+    }
+}
+
+std::string fmt_pattern(const Pattern& pattern) {
+    switch (pattern.kind()) {
+        case front::PatternKind::Wildcard:
+            return "_";
+        case front::PatternKind::Ident:
+            return pattern.as<Pattern::Ident>().name;
+        case front::PatternKind::Literal:
+            return literal_text(pattern.as<Pattern::Literal>().value);
+        case front::PatternKind::Tuple:
+            return "(" + joined(pattern.as<Pattern::Tuple>().elements, ", ") + ")";
+        case front::PatternKind::Struct: {
+            const auto& s = pattern.as<Pattern::Struct>();
+            std::string fields;
+            for (std::size_t i = 0; i < s.fields.size(); ++i) {
+                if (i != 0) fields += ", ";
+                fields += s.fields[i].first + ": " + fmt_pattern(s.fields[i].second);
+            }
+            return s.name + " { " + fields + " }";
+        }
+        case front::PatternKind::TupleStruct: {
+            const auto& t = pattern.as<Pattern::TupleStruct>();
+            if (t.subpatterns.empty()) return t.variant;
+            return t.variant + "(" + joined(t.subpatterns, ", ") + ")";
+        }
+        case front::PatternKind::Or:
+            return joined(pattern.as<Pattern::Or>().alternatives, " | ");
+        case front::PatternKind::Range: {
+            const auto& r = pattern.as<Pattern::Range>();
+            std::string start = r.start ? fmt_pattern(*r.start) : std::string();
+            std::string end = r.end ? fmt_pattern(*r.end) : std::string();
+            return start + (r.inclusive ? "..=" : "..") + end;
+        }
+    }
     return std::string();
 }
 

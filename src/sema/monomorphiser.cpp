@@ -1,30 +1,420 @@
-// The monomorphiser is not built yet: it finds no requests and makes no
-// instances.
+// The monomorphiser.
+//
+// The request search uses a work list instead of recursion: operator, call
+// and method chains can be as long as the input. Children are pushed in
+// reverse, so requests come out in source order.
 #include "sema/monomorphiser.h"
 
-#include <functional>
+#include <algorithm>
+#include <cctype>
 
 namespace vyr::sema {
 
-std::size_t InstanceKeyHash::operator()(const InstanceKey& key) const {
-    std::size_t hash = std::hash<std::string>{}(key.name);
-    for (const front::Type& type : key.type_args) {
-        hash = hash * 31 + front::hash_type(type);
-    }
-    return hash;
+using front::Expr;
+using front::Stmt;
+using front::Type;
+using front::TypeKind;
+
+namespace {
+
+void push_box(std::vector<const Expr*>& out, const front::Box<Expr>& box) {
+    if (box) out.push_back(box.get());
 }
 
-void collect_instantiations(const front::Expr&, std::vector<InstantiationRequest>&) {}
+void push_stmt_exprs(std::vector<const Expr*>& out, const std::vector<Stmt>& stmts) {
+    for (const Stmt& stmt : stmts) {
+        if (const auto* let = stmt.get_if<Stmt::Let>()) {
+            out.push_back(&let->value);
+        } else if (const auto* e = stmt.get_if<Stmt::Expr>()) {
+            out.push_back(&e->expr);
+        } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
+            if (ret->value) out.push_back(ret->value.get());
+        }
+    }
+}
 
-std::optional<std::string> instantiate_generic(Monomorphizer&, const std::string&,
-                                               const std::vector<front::Type>&,
-                                               const std::vector<front::Item>&) {
+// The name a request calls: an Ident's name or a Path's last segment.
+std::optional<std::string> called_name(const front::Box<Expr>& callee) {
+    if (!callee) return std::nullopt;
+    if (const auto* ident = callee->get_if<Expr::Ident>()) return ident->name;
+    if (const auto* path = callee->get_if<Expr::Path>()) {
+        if (!path->segments.empty()) return path->segments.back();
+    }
     return std::nullopt;
 }
 
-front::Type substitute_type_params(const front::Type& type, const std::vector<std::string>&,
-                                   const std::vector<front::Type>&) {
-    return type;
+void add_request(std::vector<InstantiationRequest>& requests, std::string name,
+                 const std::vector<Type>& type_args) {
+    for (const InstantiationRequest& request : requests) {
+        if (request.name == name && request.type_args == type_args) return;
+    }
+    requests.push_back({std::move(name), type_args});
+}
+
+// The parts of `expr` that the search goes through, in source order. A call
+// with type arguments makes its request here; its arguments are not searched.
+std::vector<const Expr*> searched_children(const Expr& expr,
+                                           std::vector<InstantiationRequest>& requests) {
+    std::vector<const Expr*> out;
+    if (const auto* binary = expr.get_if<Expr::Binary>()) {
+        push_box(out, binary->left);
+        push_box(out, binary->right);
+    } else if (const auto* unary = expr.get_if<Expr::Unary>()) {
+        push_box(out, unary->operand);
+    } else if (const auto* call = expr.get_if<Expr::Call>()) {
+        if (!call->type_args.empty()) {
+            std::optional<std::string> name = called_name(call->callee);
+            if (!name) return out;
+            add_request(requests, std::move(*name), call->type_args);
+        }
+        push_box(out, call->callee);
+    } else if (const auto* call = expr.get_if<Expr::MethodCall>()) {
+        push_box(out, call->receiver);
+        for (const Expr& arg : call->args) out.push_back(&arg);
+    } else if (const auto* branch = expr.get_if<Expr::If>()) {
+        push_box(out, branch->cond);
+        push_stmt_exprs(out, branch->then_body);
+        for (const front::ElseIfBranch& link : branch->else_ifs) {
+            out.push_back(&link.cond);
+            push_stmt_exprs(out, link.body);
+        }
+        if (branch->else_body) push_stmt_exprs(out, *branch->else_body);
+    } else if (const auto* loop = expr.get_if<Expr::While>()) {
+        push_box(out, loop->cond);
+        push_stmt_exprs(out, loop->body);
+    } else if (const auto* loop = expr.get_if<Expr::For>()) {
+        push_box(out, loop->iter);
+        push_stmt_exprs(out, loop->body);
+    } else if (const auto* match = expr.get_if<Expr::Match>()) {
+        push_box(out, match->scrutinee);
+        for (const front::MatchArm& arm : match->arms) out.push_back(&arm.body);
+    } else if (const auto* block = expr.get_if<Expr::Block>()) {
+        push_stmt_exprs(out, block->stmts);
+    } else if (const auto* ret = expr.get_if<Expr::Return>()) {
+        push_box(out, ret->value);
+    } else if (const auto* lit = expr.get_if<Expr::StructLit>()) {
+        for (const auto& field : lit->fields) out.push_back(&field.second);
+    } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
+        push_box(out, lambda->body);
+    }
+    return out;
+}
+
+// The first top-level generic function of the name, in declaration order.
+const front::Item::Function* generic_function(const std::string& name,
+                                              const std::vector<front::Item>& items) {
+    for (const front::Item& item : items) {
+        const auto* function = item.get_if<front::Item::Function>();
+        if (function && function->name == name && !function->generics.empty()) return function;
+    }
+    return nullptr;
+}
+
+// Type text as a C identifier part: letters, digits, '_' and bytes of
+// non-ASCII letters are kept; '&' and '*' become words; every other run of
+// characters ("<", ", ", ">") becomes one '_', none at either end.
+std::string identifier_text(const std::string& text) {
+    std::string out;
+    bool separator = false;
+    auto append = [&](const std::string& part) {
+        if (separator && !out.empty()) out += '_';
+        separator = false;
+        out += part;
+    };
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '_' || byte >= 0x80) {
+            append(std::string(1, c));
+        } else if (c == '&' || c == '*') {
+            append(c == '&' ? "Ref" : "Ptr");
+            separator = true;
+        } else {
+            separator = true;
+        }
+    }
+    return out.empty() ? "T" : out;
+}
+
+std::string joined_names(const std::vector<Type>& types) {
+    std::string out;
+    for (const Type& type : types) out += "_" + type_arg_name(type);
+    return out;
+}
+
+std::string instance_name(const std::string& function, const std::vector<Type>& type_args) {
+    return function + joined_names(type_args);
+}
+
+// The C names the program's items define: functions, methods as
+// "Type_method", extern functions, structs, enums and constants.
+std::vector<std::string> declared_names(const std::vector<front::Item>& items) {
+    std::vector<std::string> names;
+    for (const front::Item& item : items) {
+        if (const auto* f = item.get_if<front::Item::Function>()) names.push_back(f->name);
+        if (const auto* s = item.get_if<front::Item::Struct>()) names.push_back(s->name);
+        if (const auto* e = item.get_if<front::Item::Enum>()) names.push_back(e->name);
+        if (const auto* c = item.get_if<front::Item::Const>()) names.push_back(c->name);
+        if (const auto* x = item.get_if<front::Item::Extern>()) {
+            for (const front::ExternFn& fn : x->functions) names.push_back(fn.name);
+        }
+        if (const auto* impl = item.get_if<front::Item::Impl>()) {
+            for (const front::Item& method : impl->methods) {
+                const auto* m = method.get_if<front::Item::Function>();
+                if (m) names.push_back(impl->type_name + "_" + m->name);
+            }
+        }
+    }
+    return names;
+}
+
+void push_stmts(std::vector<Expr*>& out, std::vector<Stmt>& stmts) {
+    for (Stmt& stmt : stmts) {
+        if (auto* let = stmt.get_if<Stmt::Let>()) out.push_back(&let->value);
+        if (auto* tuple = stmt.get_if<Stmt::LetTuple>()) out.push_back(&tuple->value);
+        if (auto* e = stmt.get_if<Stmt::Expr>()) out.push_back(&e->expr);
+        if (auto* ret = stmt.get_if<Stmt::Return>(); ret && ret->value)
+            out.push_back(ret->value.get());
+        if (auto* deref = stmt.get_if<Stmt::DerefAssign>()) {
+            out.push_back(&deref->target);
+            out.push_back(&deref->value);
+        }
+    }
+}
+
+void push_branches(std::vector<Expr*>& out, std::vector<front::ElseIfBranch>& links,
+                   std::optional<std::vector<Stmt>>& else_body) {
+    for (front::ElseIfBranch& link : links) {
+        out.push_back(&link.cond);
+        push_stmts(out, link.body);
+    }
+    if (else_body) push_stmts(out, *else_body);
+}
+
+// Every child expression, statement lists and closure bodies included.
+void push_all_children(std::vector<Expr*>& out, Expr& expr) {
+    auto box = [&](front::Box<Expr>& child) {
+        if (child) out.push_back(child.get());
+    };
+    std::visit(
+        [&](auto& n) {
+            using N = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<N, Expr::Call>) {
+                box(n.callee);
+                for (Expr& arg : n.args) out.push_back(&arg);
+            } else if constexpr (std::is_same_v<N, Expr::MethodCall>) {
+                box(n.receiver);
+                for (Expr& arg : n.args) out.push_back(&arg);
+            } else if constexpr (std::is_same_v<N, Expr::If> || std::is_same_v<N, Expr::IfLet>) {
+                if constexpr (std::is_same_v<N, Expr::If>) box(n.cond);
+                if constexpr (std::is_same_v<N, Expr::IfLet>) box(n.value);
+                push_stmts(out, n.then_body);
+                push_branches(out, n.else_ifs, n.else_body);
+            } else if constexpr (std::is_same_v<N, Expr::While>) {
+                box(n.cond), push_stmts(out, n.body);
+            } else if constexpr (std::is_same_v<N, Expr::WhileLet>) {
+                box(n.value), push_stmts(out, n.body);
+            } else if constexpr (std::is_same_v<N, Expr::For>) {
+                box(n.iter), push_stmts(out, n.body);
+            } else if constexpr (std::is_same_v<N, Expr::Loop>) {
+                push_stmts(out, n.body);
+            } else if constexpr (std::is_same_v<N, Expr::Block>) {
+                push_stmts(out, n.stmts);
+            } else if constexpr (std::is_same_v<N, Expr::Match>) {
+                box(n.scrutinee);
+                for (front::MatchArm& arm : n.arms) box(arm.guard), out.push_back(&arm.body);
+            } else if constexpr (std::is_same_v<N, Expr::StructLit>) {
+                for (auto& field : n.fields) out.push_back(&field.second);
+            } else if constexpr (std::is_same_v<N, Expr::Tuple>) {
+                for (Expr& element : n.elements) out.push_back(&element);
+            } else if constexpr (std::is_same_v<N, Expr::Binary>) {
+                box(n.left), box(n.right);
+            } else if constexpr (std::is_same_v<N, Expr::Unary> || std::is_same_v<N, Expr::Await> ||
+                                 std::is_same_v<N, Expr::Try> || std::is_same_v<N, Expr::Cast>) {
+                box(n.operand);
+            } else if constexpr (std::is_same_v<N, Expr::Return> ||
+                                 std::is_same_v<N, Expr::Assign>) {
+                box(n.value);
+            } else if constexpr (std::is_same_v<N, Expr::IndexAssign>) {
+                box(n.object), box(n.index), box(n.value);
+            } else if constexpr (std::is_same_v<N, Expr::FieldAssign>) {
+                box(n.object), box(n.value);
+            } else if constexpr (std::is_same_v<N, Expr::Field>) {
+                box(n.object);
+            } else if constexpr (std::is_same_v<N, Expr::Index>) {
+                box(n.object), box(n.index);
+            } else if constexpr (std::is_same_v<N, Expr::Slice>) {
+                box(n.object), box(n.start), box(n.end);
+            } else if constexpr (std::is_same_v<N, Expr::Lambda>) {
+                box(n.body);
+            } else if constexpr (std::is_same_v<N, Expr::Range>) {
+                box(n.start), box(n.end);
+            } else if constexpr (std::is_same_v<N, Expr::ArrayRepeat>) {
+                box(n.value), box(n.count);
+            } else if constexpr (std::is_same_v<N, Expr::DerefAssign>) {
+                box(n.target), box(n.value);
+            }
+        },
+        expr.node);
+}
+
+const std::string* instance_for(const Monomorphizer& monomorphizer, const Expr::Call& call) {
+    if (call.type_args.empty()) return nullptr;
+    std::optional<std::string> name = called_name(call.callee);
+    if (!name) return nullptr;
+    for (const auto& [key, instance] : monomorphizer.instance_names) {
+        if (key.name == *name && key.type_args == call.type_args) return &instance;
+    }
+    return nullptr;
+}
+
+void redirect_in(const Monomorphizer& monomorphizer, Expr& body) {
+    std::vector<Expr*> work{&body};
+    while (!work.empty()) {
+        Expr* expr = work.back();
+        work.pop_back();
+        if (auto* call = expr->get_if<Expr::Call>()) {
+            if (const std::string* instance = instance_for(monomorphizer, *call)) {
+                call->callee = front::make_box(Expr(Expr::Ident{*instance}));
+                call->type_args.clear();
+            }
+        }
+        push_all_children(work, *expr);
+    }
+}
+
+}  // namespace
+
+void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<front::Item>& items) {
+    for (front::Item& item : items) {
+        if (auto* function = item.get_if<front::Item::Function>())
+            redirect_in(monomorphizer, function->body);
+        if (auto* impl = item.get_if<front::Item::Impl>()) {
+            for (front::Item& method : impl->methods) {
+                auto* m = method.get_if<front::Item::Function>();
+                if (m) redirect_in(monomorphizer, m->body);
+            }
+        }
+    }
+}
+
+void collect_instantiations(const Expr& expr, std::vector<InstantiationRequest>& requests) {
+    std::vector<const Expr*> work{&expr};
+    while (!work.empty()) {
+        const Expr* current = work.back();
+        work.pop_back();
+        std::vector<const Expr*> children = searched_children(*current, requests);
+        work.insert(work.end(), children.rbegin(), children.rend());
+    }
+}
+
+std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
+                                               const std::string& name,
+                                               const std::vector<Type>& type_args,
+                                               const std::vector<front::Item>& items) {
+    for (const auto& [key, instance] : monomorphizer.instance_names) {
+        if (key.name == name && key.type_args == type_args) return instance;
+    }
+    const front::Item::Function* generic = generic_function(name, items);
+    if (!generic || generic->generics.size() != type_args.size()) return std::nullopt;
+    front::Item::Function instance;
+    instance.name = instance_name(name, type_args);
+    for (const front::Param& param : generic->params) {
+        instance.params.push_back(
+            {param.name, substitute_type_params(param.ty, generic->generics, type_args)});
+    }
+    instance.return_type =
+        substitute_type_params(generic->return_type, generic->generics, type_args);
+    instance.body = generic->body;
+    instance.is_async = generic->is_async;
+    std::string instance_name_text = instance.name;
+    monomorphizer.instances.push_back({name, type_args, front::Item(std::move(instance))});
+    monomorphizer.instance_names.push_back({{name, type_args}, instance_name_text});
+    return instance_name_text;
+}
+
+Type substitute_type_params(const Type& type, const std::vector<std::string>& generic_names,
+                            const std::vector<Type>& type_args) {
+    auto sub = [&](const Type& t) { return substitute_type_params(t, generic_names, type_args); };
+    auto parameter = [&](const std::string& name) -> std::optional<Type> {
+        auto it = std::find(generic_names.begin(), generic_names.end(), name);
+        const auto index = static_cast<std::size_t>(it - generic_names.begin());
+        if (it == generic_names.end() || index >= type_args.size()) return std::nullopt;
+        return type_args[index];
+    };
+    switch (type.kind()) {
+        case TypeKind::Generic:
+            return parameter(type.as<Type::Generic>().name).value_or(type);
+        case TypeKind::Custom:
+            return parameter(type.as<Type::Custom>().name).value_or(type);
+        case TypeKind::Ref:
+            return Type::ref(sub(*type.as<Type::Ref>().inner));
+        case TypeKind::Array:
+            return Type::array(sub(*type.as<Type::Array>().element));
+        case TypeKind::Optional:
+            return Type::optional(sub(*type.as<Type::Optional>().inner));
+        case TypeKind::Tuple: {
+            std::vector<Type> elements;
+            for (const Type& e : type.as<Type::Tuple>().elements) elements.push_back(sub(e));
+            return Type::tuple(std::move(elements));
+        }
+        case TypeKind::Func: {
+            std::vector<Type> params;
+            for (const Type& p : type.as<Type::Func>().params) params.push_back(sub(p));
+            return Type::func(std::move(params), sub(*type.as<Type::Func>().ret));
+        }
+        default:
+            return type;
+    }
+}
+
+std::string type_arg_name(const Type& type) {
+    switch (type.kind()) {
+        case TypeKind::Custom:
+            return identifier_text(type.as<Type::Custom>().name);
+        case TypeKind::Generic:
+            return identifier_text(type.as<Type::Generic>().name);
+        case TypeKind::Ref:
+            return "Ref_" + type_arg_name(*type.as<Type::Ref>().inner);
+        case TypeKind::Ptr:
+            return "Ptr_" + type_arg_name(*type.as<Type::Ptr>().inner);
+        case TypeKind::Array:
+            return "Array_" + type_arg_name(*type.as<Type::Array>().element);
+        case TypeKind::Optional:
+            return "Optional_" + type_arg_name(*type.as<Type::Optional>().inner);
+        case TypeKind::Tuple: {
+            const auto& elements = type.as<Type::Tuple>().elements;
+            return "Tuple" + std::to_string(elements.size()) + joined_names(elements);
+        }
+        case TypeKind::Func: {
+            const auto& func = type.as<Type::Func>();
+            return "Fn" + std::to_string(func.params.size()) + joined_names(func.params) + "_" +
+                   type_arg_name(*func.ret);
+        }
+        default:
+            return front::kind_name(type.kind());
+    }
+}
+
+std::vector<std::string> instance_name_clashes(const Monomorphizer& monomorphizer,
+                                               const std::vector<front::Item>& items) {
+    const std::vector<std::string> declared = declared_names(items);
+    std::vector<std::string> messages;
+    const auto& instances = monomorphizer.instances;
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const std::string& name = instances[i].instance.as<front::Item::Function>().name;
+        if (std::find(declared.begin(), declared.end(), name) != declared.end()) {
+            messages.push_back("Instance " + name + " of generic function " +
+                               instances[i].generic_name + " clashes with a declared name " + name);
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (instances[j].instance.as<front::Item::Function>().name != name) continue;
+            messages.push_back("Instances of generic function " + instances[i].generic_name +
+                               " for different type arguments share the name " + name);
+            break;
+        }
+    }
+    return messages;
 }
 
 }  // namespace vyr::sema

@@ -4,10 +4,9 @@
 // rewritten, the instances are appended to the item list.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "front/ast.h"
@@ -34,16 +33,12 @@ struct InstanceKey {
     friend bool operator==(const InstanceKey&, const InstanceKey&) = default;
 };
 
-struct InstanceKeyHash {
-    std::size_t operator()(const InstanceKey& key) const;
-};
-
 // The state of one pipeline run. `instances` keeps creation order, which is
-// the order the instances are appended to the items; the map only answers
-// whether a key was made already.
+// the order the instances are appended to the items; `instance_names` answers
+// whether a key was made already (searched in creation order).
 struct Monomorphizer {
     std::vector<GenericInstance> instances;
-    std::unordered_map<InstanceKey, std::string, InstanceKeyHash> instance_names;
+    std::vector<std::pair<InstanceKey, std::string>> instance_names;
 };
 
 // Appends the requests found in `expr` to `requests`, skipping duplicates.
@@ -57,9 +52,27 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
                                                const std::vector<front::Type>& type_args,
                                                const std::vector<front::Item>& items);
 
-// A copy of `type` with generic parameters replaced by type arguments.
+// A copy of `type` with generic parameters replaced by type arguments, paired
+// by position. A parameter is written Generic by the checker and Custom by the
+// parser (`fn id<T>(x: T)`); both are replaced.
 front::Type substitute_type_params(const front::Type& type,
                                    const std::vector<std::string>& generic_names,
                                    const std::vector<front::Type>& type_args);
+
+// Points every call written with explicit type arguments for which an
+// instance was made (f::<Int>(x)) at that instance (f_Int(x)), in all items.
+// Without this the call would reach the generic function's C definition, whose
+// parameters and result are untyped pointers.
+void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<front::Item>& items);
+
+// The part a type argument contributes to an instance name: a C identifier
+// ("Int", "Vec_Int" for Vec<Int>, "Ref_str" for &str).
+std::string type_arg_name(const front::Type& type);
+
+// One error message per instance whose name is taken, by an item that the
+// program declares or by an instance of other type arguments; C would get two
+// definitions of the name. Empty when every name is free.
+std::vector<std::string> instance_name_clashes(const Monomorphizer& monomorphizer,
+                                               const std::vector<front::Item>& items);
 
 }  // namespace vyr::sema

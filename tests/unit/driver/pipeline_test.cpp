@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/process.h"
+
 namespace fs = std::filesystem;
 using namespace vyr::driver;
 
@@ -142,6 +144,45 @@ TEST_F(Pipeline, GuardedPathKeepsAFileTheToolchainDidNotWrite) {
     CompilerPipeline again("demo.vyr", "fn main() {\n}\n", c_path());
     again.guard_c_path = true;
     EXPECT_TRUE(again.run().success);
+}
+
+}  // namespace
+
+namespace {
+
+// The road a build takes when the project build fails: explicit instances of
+// a generic function and every function's arena reach the C text, and the C
+// builds and runs with the runtime (where a host compiler is known).
+TEST_F(Pipeline, InstancesAndArenasReachCompilableC) {
+    const std::string source =
+        "fn id<T>(x: T) -> T {\n    return x\n}\n\n"
+        "fn sign(x: Int) -> Int {\n    if x < 0 {\n        return -1\n    }\n"
+        "    let mut i = 0\n    while i < 10 {\n        if i == x {\n            return 0\n"
+        "        }\n        i = i + 1\n    }\n    1\n}\n\n"
+        "fn main() {\n    let a: Int = id::<Int>(5)\n    let b: Float = id::<Float>(2.5)\n"
+        "    println(a)\n    println(b)\n"
+        "    println(sign(-3))\n    println(sign(7))\n    println(sign(70))\n}\n";
+    PipelineResult result = run(source, false);
+    ASSERT_TRUE(result.success) << err_.str();
+    const std::string& c = result.c_text;
+    EXPECT_NE(c.find("int64_t id_Int(int64_t x)"), std::string::npos) << c;
+    EXPECT_NE(c.find("double id_Float(double x)"), std::string::npos) << c;
+    EXPECT_NE(c.find("arena_create()"), std::string::npos) << c;
+    EXPECT_NE(c.find("arena_destroy(__arena)"), std::string::npos) << c;
+#ifdef VYR_HOST_CC
+    const fs::path program = dir_ / "prog";
+    vyr::driver::ProcessSpec compile{
+        VYR_HOST_CC,
+        false,
+        {"-std=gnu11", "-I", VYR_BINARY_DIR, c_path(), "-o", program.string(),
+         VYR_BINARY_DIR "/lib/libvyrrt.a", "-lm", "-lpthread"},
+        std::nullopt};
+    vyr::driver::ProcessResult built = vyr::driver::run_process(compile);
+    ASSERT_EQ(built.exit_code, 0) << built.standard_error << c;
+    vyr::driver::ProcessResult ran = vyr::driver::run_process({program.string(), false, {}, {}});
+    EXPECT_EQ(ran.standard_output, "5\n2.500000\n-1\n0\n1\n");
+    EXPECT_EQ(ran.exit_code, 0);
+#endif
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST(TypeChecker, AcceptsLenientPrograms) {
         {"const LIMIT: Int = 10\nfn main() { let mut i = 0\nwhile i < LIMIT { i = i + 1 } }", ""},
         {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id(5)\nlet b = id(\"s\") }", ""},
         {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id::<Int>(5) }", ""},
+        {"fn id<T>(x: T) -> T { x }\nfn main() { let y: Int = id::<Int>(5) }", ""},
         {"fn main() { let x: Float = 1 }", ""},
         {"fn main() { loop { undefined_name } }", ""},
         {"fn main() { let r = 1..undefined_name }", ""},
@@ -242,8 +243,13 @@ TEST(TypeChecker, TypesOfExpressions) {
          "Type mismatch: expected Int, got Char"},
         {"fn main() { let x = 1\nlet r = &x\nlet e: Bool = r }",
          "Type mismatch: expected Bool, got Ref(Int)"},
-        {"fn id<T>(x: T) -> T { x }\nfn main() { let e: Int = id::<Int>(5) }",
-         "Type mismatch: expected Int, got Custom(\"T\")"},
+        // Explicit type arguments replace the parameters the parser writes as
+        // Custom names.
+        {"fn id<T>(x: T) -> T { x }\nfn main() { let e: String = id::<Int>(5) }",
+         "Type mismatch: expected String, got Int"},
+        {"fn pick<T, U>(x: T, y: U) -> (T, U) { (x, y) }\n"
+         "fn main() { let e: Int = pick::<Float, Bool>(1.0, true) }",
+         "Type mismatch: expected Int, got Tuple([Float, Bool])"},
         {"fn main() { let (a, b, c) = (1, \"s\")\nlet d = c }", "Undefined variable: c"},
         {"fn f(a: Int) -> Bool { true }\nfn main() { let g = f\nlet e: Int = g }",
          "Type mismatch: expected Int, got Func { params: [Int], ret: Bool }"},
