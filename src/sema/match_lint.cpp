@@ -53,9 +53,11 @@ void lint_arms(support::DiagnosticBag& bag, const Expr::Match& match) {
             if (wildcard_seen) {
                 bag.warning(nowhere(), support::codes::MatchArmLint, duplicate_wildcard_message);
             }
-            wildcard_seen = true;
+            wildcard_seen = wildcard_seen || !arm.guard;
         }
-        seen.push_back(std::move(text));
+        // A guarded arm can let a value through to later arms of the same
+        // pattern, so it makes none of them unreachable.
+        if (!arm.guard) seen.push_back(std::move(text));
         check_match_arms_expr(bag, arm.body);
     }
 }

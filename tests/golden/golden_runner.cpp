@@ -48,6 +48,7 @@ const Area areas[] = {
     {"parse", {"{bin}/vyr-dump", "ast", "{input}"}, WorkDir::CaseDir},
     {"typecheck", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
     {"codegen", {"{bin}/vyr-dump", "c", "{input}"}, WorkDir::CaseDir},
+    {"lint", {"{bin}/vyr-dump", "lint", "{input}"}, WorkDir::CaseDir},
 };
 
 struct Case {

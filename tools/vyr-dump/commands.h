@@ -17,4 +17,8 @@ int dump_ast(const std::string& path, const std::string& source);
 // errors on standard error, exit 1.
 int dump_c(const std::string& path, const std::string& source);
 
+// `vyr-dump lint FILE`: the match lint's W0001 findings, printed as the
+// single-file build prints them; parse errors on standard error, exit 1.
+int dump_lint(const std::string& path, const std::string& source);
+
 }  // namespace vyr::dump

@@ -18,6 +18,7 @@ constexpr Command commands[] = {
     {"tokens", "one token per line: START END TEXTFORM", vyr::dump::dump_tokens},
     {"ast", "the syntax tree as an S-expression; parse errors on stderr", vyr::dump::dump_ast},
     {"c", "the generated C file; build errors on stderr", vyr::dump::dump_c},
+    {"lint", "the match lint's warnings", vyr::dump::dump_lint},
 };
 
 int usage() {
