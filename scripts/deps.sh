@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are present: installs the
 # missing ones with apt-get when running as root, otherwise names them and
-# fails. Usage: scripts/deps.sh GROUP...   (groups: base, windows)
+# fails. Usage: scripts/deps.sh GROUP...   (groups: base, windows, fuzz)
 set -euo pipefail
 
 declare -A groups=(
   [base]="g++ gcc cmake ninja-build googletest libssl-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core"
   [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
+  [fuzz]="clang-16 libclang-rt-16-dev"
 )
 
 missing=()

@@ -417,7 +417,7 @@ struct Expr {
                               WhileLet, For, Match, Block, Return, Assign, IndexAssign, FieldAssign,
                               Field, Index, Slice, StructLit, Path, Lambda, Await, Try, Loop, Break,
                               Continue, Range, Cast, Tuple, ArrayRepeat, DerefAssign>;
-    Node node = Literal{};
+    Node node;  // Literal{}, the first alternative
 
     Expr() = default;
     template <class A>
