@@ -7,7 +7,12 @@
  * block is copied into the context. */
 #include "rt_crypto.h"
 
+#include <stdatomic.h>
 #include <string.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include "platform/vyr_random.h"
 #include "rt_panic.h"
@@ -101,32 +106,161 @@ static const uint32_t K256[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-static void sha256_blocks(void* state, const uint8_t* p, size_t count) {
-    uint32_t* h = (uint32_t*)state;
+/* The message schedule, four words at a time in vectors of four 32-bit lanes
+ * (GNU C vectors: SIMD registers where the target has them, plain integers
+ * elsewhere), computed a few groups ahead of the rounds that use them. */
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+static inline Words4 rotr_words4(Words4 x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
+
+/* Schedule words 4i..4i+3 from the four groups before them (oldest first).
+ * The last two need sigma1 of the first two, so the group is made in halves. */
+static inline Words4 next_schedule_group(Words4 g4, Words4 g3, Words4 g2, Words4 g1) {
+    const Words4 zero = {0, 0, 0, 0};
+    Words4 w15 = __builtin_shufflevector(g4, g3, 1, 2, 3, 4);
+    Words4 w7 = __builtin_shufflevector(g2, g1, 1, 2, 3, 4);
+    Words4 x = g4 + (rotr_words4(w15, 7) ^ rotr_words4(w15, 18) ^ (w15 >> 3)) + w7;
+    Words4 w2 = __builtin_shufflevector(g1, g1, 2, 3, 2, 3);
+    Words4 lo = rotr_words4(w2, 17) ^ rotr_words4(w2, 19) ^ (w2 >> 10);
+    x += __builtin_shufflevector(lo, zero, 0, 1, 4, 5);
+    Words4 w2b = __builtin_shufflevector(x, x, 0, 1, 0, 1);
+    Words4 hi = rotr_words4(w2b, 17) ^ rotr_words4(w2b, 19) ^ (w2b >> 10);
+    x += __builtin_shufflevector(zero, hi, 0, 1, 6, 7);
+    return x;
+}
+
+/* One round with the eight working variables named in their current roles,
+ * so an unrolled run of eight rounds needs no moves between them. wk is the
+ * schedule word plus the round constant. */
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, wk)                                         \
+    do {                                                                                 \
+        uint32_t t1_ = (h) + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +           \
+                       ((g) ^ ((e) & ((f) ^ (g)))) + (wk);                               \
+        uint32_t t2_ = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) +                  \
+                       (((a) & (b)) | ((c) & ((a) | (b))));                              \
+        (d) += t1_;                                                                      \
+        (h) = t1_ + t2_;                                                                 \
+    } while (0)
+
+void vyr_sha256_compress_portable(uint32_t state[8], const uint8_t* p, size_t count) {
     for (; count > 0; count--, p += 64) {
-        uint32_t w[64];
-        for (int i = 0; i < 16; i++) w[i] = load_be32(p + 4 * i);
-        for (int i = 16; i < 64; i++) {
-            uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        Words4 g[16];
+        uint32_t wk[64];
+        for (int i = 0; i < 4; i++) {
+            const uint8_t* q = p + 16 * i;
+            Words4 x = {load_be32(q), load_be32(q + 4), load_be32(q + 8), load_be32(q + 12)};
+            g[i] = x;
         }
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-        for (int i = 0; i < 64; i++) {
-            uint32_t t1 = k + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +
-                          ((e & f) ^ (~e & g)) + K256[i] + w[i];
-            uint32_t t2 =
-                (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-            k = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint32_t e = state[4], f = state[5], gg = state[6], h = state[7];
+        for (int i = 0; i < 16; i += 2) {
+            Words4 k0, k1;
+            memcpy(&k0, &K256[4 * i], sizeof k0);
+            memcpy(&k1, &K256[4 * i + 4], sizeof k1);
+            Words4 x0 = g[i] + k0, x1 = g[i + 1] + k1;
+            memcpy(&wk[4 * i], &x0, sizeof x0);
+            memcpy(&wk[4 * i + 4], &x1, sizeof x1);
+            if (i + 4 < 16) g[i + 4] = next_schedule_group(g[i], g[i + 1], g[i + 2], g[i + 3]);
+            if (i + 5 < 16) g[i + 5] = next_schedule_group(g[i + 1], g[i + 2], g[i + 3], g[i + 4]);
+            SHA256_ROUND(a, b, c, d, e, f, gg, h, wk[4 * i]);
+            SHA256_ROUND(h, a, b, c, d, e, f, gg, wk[4 * i + 1]);
+            SHA256_ROUND(gg, h, a, b, c, d, e, f, wk[4 * i + 2]);
+            SHA256_ROUND(f, gg, h, a, b, c, d, e, wk[4 * i + 3]);
+            SHA256_ROUND(e, f, gg, h, a, b, c, d, wk[4 * i + 4]);
+            SHA256_ROUND(d, e, f, gg, h, a, b, c, wk[4 * i + 5]);
+            SHA256_ROUND(c, d, e, f, gg, h, a, b, wk[4 * i + 6]);
+            SHA256_ROUND(b, c, d, e, f, gg, h, a, wk[4 * i + 7]);
         }
-        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+        state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+        state[4] += e, state[5] += f, state[6] += gg, state[7] += h;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+/* The same compression with the x86 SHA extensions. The state is kept as the
+ * instructions want it, ABEF and CDGH in two registers; each sha256rnds2 does
+ * two rounds, and sha256msg1/msg2 extend the schedule four words at a time. */
+#define SHA_NI __attribute__((target("sha,sse4.1,ssse3")))
+
+SHA_NI static inline void sha_ni_quad(__m128i* abef, __m128i* cdgh, __m128i w, int i) {
+    __m128i wk = _mm_add_epi32(w, _mm_loadu_si128((const __m128i*)&K256[4 * i]));
+    *cdgh = _mm_sha256rnds2_epu32(*cdgh, *abef, wk);
+    *abef = _mm_sha256rnds2_epu32(*abef, *cdgh, _mm_shuffle_epi32(wk, 0x0E));
+}
+
+/* Words 4i..4i+3 of the schedule from the four groups before them. */
+SHA_NI static inline __m128i sha_ni_next(__m128i w4, __m128i w3, __m128i w2, __m128i w1) {
+    __m128i t = _mm_add_epi32(_mm_sha256msg1_epu32(w4, w3), _mm_alignr_epi8(w1, w2, 4));
+    return _mm_sha256msg2_epu32(t, w1);
+}
+
+SHA_NI static void compress_sha_ni(uint32_t state[8], const uint8_t* p, size_t count) {
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)&state[0]), 0xB1);
+    __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)&state[4]), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
+    __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+    for (; count > 0; count--, p += 64) {
+        __m128i abef_in = abef, cdgh_in = cdgh;
+        __m128i w0 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 0)), swap);
+        __m128i w1 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 16)), swap);
+        __m128i w2 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 32)), swap);
+        __m128i w3 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 48)), swap);
+        sha_ni_quad(&abef, &cdgh, w0, 0);
+        sha_ni_quad(&abef, &cdgh, w1, 1);
+        sha_ni_quad(&abef, &cdgh, w2, 2);
+        sha_ni_quad(&abef, &cdgh, w3, 3);
+        for (int i = 4; i < 16; i += 4) {
+            w0 = sha_ni_next(w0, w1, w2, w3);
+            sha_ni_quad(&abef, &cdgh, w0, i);
+            w1 = sha_ni_next(w1, w2, w3, w0);
+            sha_ni_quad(&abef, &cdgh, w1, i + 1);
+            w2 = sha_ni_next(w2, w3, w0, w1);
+            sha_ni_quad(&abef, &cdgh, w2, i + 2);
+            w3 = sha_ni_next(w3, w0, w1, w2);
+            sha_ni_quad(&abef, &cdgh, w3, i + 3);
+        }
+        abef = _mm_add_epi32(abef, abef_in);
+        cdgh = _mm_add_epi32(cdgh, cdgh_in);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128((__m128i*)&state[0], _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128((__m128i*)&state[4], _mm_alignr_epi8(dchg, feba, 8));
+}
+
+/* 1 when the CPU has the SHA extensions and the SSE levels the code uses. */
+static int cpu_has_sha_ni(void) {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return 0;
+    if (__get_cpuid_max(0, NULL) < 7) return 0;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_SHA) != 0;
+}
+
+int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
+    /* -1 until the first call asks the CPU; asking is slow under some hypervisors. */
+    static _Atomic int has_sha_ni = -1;
+    int has = atomic_load_explicit(&has_sha_ni, memory_order_relaxed);
+    if (has < 0) {
+        has = cpu_has_sha_ni();
+        atomic_store_explicit(&has_sha_ni, has, memory_order_relaxed);
+    }
+    if (has) compress_sha_ni(state, p, count);
+    return has;
+}
+#else
+int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
+    (void)state, (void)p, (void)count;
+    return 0;
+}
+#endif
+
+static void sha256_blocks(void* state, const uint8_t* p, size_t count) {
+    if (!vyr_sha256_compress_cpu((uint32_t*)state, p, count)) {
+        vyr_sha256_compress_portable((uint32_t*)state, p, count);
     }
 }
 

@@ -1,7 +1,8 @@
 /* JSON text to a tree of heap nodes and back.
  *
  * C code reads a tree directly through VyrJsonValue. Every node, array and
- * text of a tree belongs to the tree and is freed by json_free of its root.
+ * text of a parsed tree belongs to the tree and is freed by json_free of its
+ * root: parse keeps the whole tree in a few large blocks owned by the root.
  * The parser keeps its state in the call, so parses may run on several threads
  * at once; nesting deeper than VYR_JSON_MAX_DEPTH is refused as "Parse error".
  */
@@ -41,6 +42,10 @@ typedef struct VyrJsonValue VyrJsonValue;
  * duplicate keys are all kept. */
 struct VyrJsonValue {
     int32_t kind;
+    /* How the node's memory is held: 0 for a node made by C code (the node,
+     * its arrays and texts each a heap block of its own); parse sets other
+     * values. C code reads trees without looking at it. */
+    int32_t storage;
     union {
         int32_t boolean; /* 1 true, 0 false */
         double number;
@@ -68,7 +73,9 @@ typedef struct {
  * "Trailing content" when something other than white space follows it. */
 VyrResult parse(rt_string_t text);
 
-/* Frees the node and everything below it; NULL is ignored. */
+/* Frees the node and everything below it; NULL is ignored. For a node inside a
+ * parsed tree (not its root) nothing is freed at once: its memory goes with
+ * the root's. */
 void json_free(VyrJsonValue* node);
 
 /* A new string (count 1, caller owns it) holding the compact JSON text of the

@@ -96,6 +96,34 @@ TEST(Crypto, FinalBlockBoundaries) {
     }
 }
 
+// The portable compression and the one with the CPU's SHA instructions must
+// agree on the same blocks from the same states (where the CPU has them; the
+// portable code alone is still checked by the vectors above).
+TEST(Crypto, Sha256CpuAndPortableCompressionAgree) {
+    std::vector<uint8_t> data(64 * 37);
+    uint32_t x = 99;
+    for (auto& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    bool has_cpu_path = true;
+    for (size_t blocks : {1u, 2u, 5u, 37u}) {
+        for (uint32_t seed : {0u, 0xFFFFFFFFu, 0x6a09e667u}) {
+            uint32_t portable[8], cpu[8];
+            for (int i = 0; i < 8; i++) portable[i] = cpu[i] = seed * (i + 1) + 0x9e3779b9u * i;
+            vyr_sha256_compress_portable(portable, data.data(), blocks);
+            if (!vyr_sha256_compress_cpu(cpu, data.data(), blocks)) {
+                has_cpu_path = false;
+                continue;
+            }
+            EXPECT_EQ(std::vector<uint32_t>(cpu, cpu + 8),
+                      std::vector<uint32_t>(portable, portable + 8))
+                << blocks << " blocks, seed " << seed;
+        }
+    }
+    if (!has_cpu_path) GTEST_SKIP() << "this CPU has no SHA instructions";
+}
+
 TEST(Crypto, HmacSha256Rfc4231AndKeyBlockEdges) {
     std::string key64, key65;
     for (int i = 0; i < 65; i++) (i < 64 ? key64 : key65) += static_cast<char>(i);

@@ -228,6 +228,97 @@ TEST(Json, NumbersReadExactlyAsStrtodReadsThem) {
     }
 }
 
+// The printer's fast paths must write what the general rule writes: "%.0f"
+// for whole numbers in the 64-bit range, else the first of "%.15g" to
+// "%.17g" that reads back to the same double.
+std::string reference_number_text(double v) {
+    char tmp[40];
+    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0 &&
+        v == static_cast<double>(static_cast<int64_t>(v))) {
+        snprintf(tmp, sizeof tmp, "%.0f", v);
+        return tmp;
+    }
+    for (int prec = std::fabs(v) < 2.2250738585072014e-308 ? 1 : 15; prec <= 17; prec++) {
+        snprintf(tmp, sizeof tmp, "%.*g", prec, v);
+        if (strtod(tmp, nullptr) == v) break;
+    }
+    return tmp;
+}
+
+TEST(Json, NumbersAreWrittenAsTheGeneralRuleWritesThem) {
+    VyrJsonValue node;
+    memset(&node, 0, sizeof node);
+    node.kind = VYR_JSON_NUMBER;
+    std::vector<double> values = {0.0001,  0.00009999999999999999, 1e-4 * 3, 99999999999999.9,
+                                  1e14 - 0.5, 0.1 + 0.2,           123456.7890123, -0.5,
+                                  1e15 + 0.5, 4503599627370495.5,   0.30000000000000004};
+    uint64_t x = 12345;
+    for (int i = 0; i < 30000; i++) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        int digits = 1 + static_cast<int>((x >> 33) % 17);
+        int scale = static_cast<int>((x >> 40) % 24) - 8;
+        double mantissa = static_cast<double>((x >> 3) % 100000000000000000u);
+        double v = mantissa / std::pow(10.0, digits) * std::pow(10.0, scale);
+        values.push_back((x & 1) ? -v : v);
+        uint64_t bits = x;  // any bit pattern, NaN and infinities left out
+        double raw;
+        memcpy(&raw, &bits, sizeof raw);
+        if (std::isfinite(raw)) values.push_back(raw);
+    }
+    for (double v : values) {
+        node.as.number = v;
+        ASSERT_EQ(print(&node), reference_number_text(v)) << std::hexfloat << v;
+    }
+}
+
+// Nodes inside a parsed tree belong to its root: freeing one first must not
+// free it twice. A tree made by C code node by node is freed node by node.
+TEST(Json, FreeingInnerNodesAndHandMadeTrees) {
+    VyrJsonValue* root = parse_ok("{\"a\": [1, \"x\", {\"b\": null}]}");
+    ASSERT_NE(root, nullptr);
+    json_free(root->as.object.values[0]);
+    json_free(root);
+
+    auto* arr = static_cast<VyrJsonValue*>(calloc(1, sizeof(VyrJsonValue)));
+    arr->kind = VYR_JSON_ARRAY;
+    arr->as.array.count = 2;
+    arr->as.array.items = static_cast<VyrJsonValue**>(calloc(2, sizeof(VyrJsonValue*)));
+    for (int i = 0; i < 2; i++) {
+        auto* s = static_cast<VyrJsonValue*>(calloc(1, sizeof(VyrJsonValue)));
+        s->kind = VYR_JSON_STRING;
+        s->as.string = rt_string_from(i == 0 ? "one" : "two");
+        arr->as.array.items[i] = s;
+    }
+    EXPECT_EQ(print(arr), "[\"one\",\"two\"]");
+    json_free(arr);  // the sanitizer build reports anything left behind
+}
+
+// Texts and arrays larger than the parser's blocks, and many documents in a
+// row reusing the blocks of freed trees.
+TEST(Json, LargeTextsAndArraysAndRepeatedParses) {
+    std::string big(200000, 'x');
+    big[100] = '\n';
+    std::string escaped = big;
+    escaped.replace(100, 1, "\\n");
+    std::string items;
+    for (int i = 0; i < 30000; i++) items += (i ? "," : "") + std::to_string(i);
+    std::string doc = "[\"" + escaped + "\",[" + items + "],\"" + escaped + "\"]";
+    for (int round = 0; round < 3; round++) {
+        VyrJsonValue* root = parse_ok(doc);
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->as.array.count, 3);
+        EXPECT_EQ(std::string(root->as.array.items[0]->as.string.data,
+                              static_cast<size_t>(root->as.array.items[0]->as.string.length)),
+                  big);
+        VyrJsonValue* numbers = root->as.array.items[1];
+        ASSERT_EQ(numbers->as.array.count, 30000);
+        EXPECT_EQ(numbers->as.array.items[29999]->as.number, 29999.0);
+        EXPECT_EQ(print(root), doc);
+        json_free(root);
+        EXPECT_EQ(parse_status(doc.substr(0, doc.size() - 1)), "Parse error");
+    }
+}
+
 TEST(Json, NonFiniteNumbersAreWrittenAsNull) {
     VyrJsonValue node;
     memset(&node, 0, sizeof node);
