@@ -1,7 +1,12 @@
 /* Throughput of the runtime's JSON parser and printer beside cJSON, and of its
  * SHA-256 beside OpenSSL, on one generated document of about 10 MB and a
  * 64 MiB buffer. Prints MB/s and the runtime's speed as a ratio of the other's.
- * Built and run by bench/run.sh; not part of the build or the tests. */
+ * Times are CPU time of the process (best of three), so other work on a busy
+ * machine disturbs them less than it would wall-clock time.
+ * Usage: json_sha_bench json | sha | sha-portable. "sha-portable" times the
+ * portable compression alone; run it with OPENSSL_ia32cap set so that OpenSSL
+ * leaves its SHA instructions alone too. Built and run by bench/run.sh; not
+ * part of the build or the tests. */
 #include <cjson/cJSON.h>
 #include <openssl/evp.h>
 #include <stdio.h>
@@ -68,7 +73,7 @@ static Text make_document(size_t target) {
 
 static void report(const char* what, double bytes, double ours, double theirs, const char* other) {
     double mine = bytes / ours / 1e6, base = bytes / theirs / 1e6;
-    printf("%-16s vyr %8.1f MB/s   %-7s %8.1f MB/s   ratio %.2f\n", what, mine, other, base,
+    printf("%-28s vyr %8.1f MB/s   %-8s %8.1f MB/s   ratio %5.2f\n", what, mine, other, base,
            mine / base);
 }
 
@@ -106,8 +111,6 @@ static void bench_json(void) {
         cout = cJSON_PrintUnformatted(croot);
     });
     report("JSON stringify", (double)out.length, ours, theirs, "cJSON");
-    printf("(document %.1f MB; printed %.1f MB by vyr, %.1f MB by cJSON)\n", doc.len / 1e6,
-           out.length / 1e6, strlen(cout) / 1e6);
 
     rt_string_release(&out);
     free(cout);
@@ -116,10 +119,15 @@ static void bench_json(void) {
     free(doc.data);
 }
 
-static void bench_sha256(void) {
-    size_t n = 64u << 20;
+static unsigned char* sha_buffer(size_t n) {
     unsigned char* buf = malloc(n);
     for (size_t i = 0; i < n; i++) buf[i] = (unsigned char)(i * 131 + 7);
+    return buf;
+}
+
+static void bench_sha256(void) {
+    size_t n = 64u << 20;
+    unsigned char* buf = sha_buffer(n);
     unsigned char a[32], b[EVP_MAX_MD_SIZE];
     unsigned int blen = 0;
     double ours, theirs;
@@ -133,8 +141,31 @@ static void bench_sha256(void) {
     free(buf);
 }
 
-int main(void) {
-    bench_json();
-    bench_sha256();
+/* The portable compression over the same whole blocks. */
+static void bench_sha256_portable(void) {
+    size_t n = 64u << 20;
+    unsigned char* buf = sha_buffer(n);
+    unsigned char b[EVP_MAX_MD_SIZE];
+    unsigned int blen = 0;
+    uint32_t state[8] = {0};
+    double ours, theirs;
+    BEST_OF(3, ours, vyr_sha256_compress_portable(state, buf, n / 64));
+    BEST_OF(3, theirs, EVP_Digest(buf, n, b, &blen, EVP_sha256(), NULL));
+    report("SHA-256 without SHA instr.", (double)n, ours, theirs, "OpenSSL");
+    free(buf);
+}
+
+int main(int argc, char** argv) {
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (strcmp(mode, "json") == 0) {
+        bench_json();
+    } else if (strcmp(mode, "sha") == 0) {
+        bench_sha256();
+    } else if (strcmp(mode, "sha-portable") == 0) {
+        bench_sha256_portable();
+    } else {
+        fprintf(stderr, "usage: json_sha_bench json | sha | sha-portable\n");
+        return 2;
+    }
     return 0;
 }
