@@ -70,7 +70,10 @@ void open_function_context(const Item::Function& function, const std::string& se
     reset_function_locals();
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(param, self_type);
-        local_c_type_insert(param.name, c_type);
+        // A function parameter is recorded as "R (*)(P...)", so a call of it
+        // is typed by its result.
+        local_c_type_insert(param.name,
+                            param.ty.is<Type::Func>() ? c_declarator(param.ty, "") : c_type);
         if (auto elem = param_vec_elem_type(param.ty)) var_elem_type_insert(param.name, *elem);
         if (const auto* array = param.ty.get_if<Type::Array>()) {
             var_elem_type_insert(param.name, std::string(c_type_name(*array->element)));

@@ -138,6 +138,14 @@ std::string infer_call(const Expr::Call& call, const std::string& fallback) {
     if (name == "arena_create") return "Arena*";
     if (is_one_of(name, {"vec", "vec_new", "Vec_new", "Vec.new"})) return "VyrVec";
     if (is_one_of(name, {"map_new", "Map_new", "Map.new"})) return "VyrMap";
+    if (call.callee->is<Expr::Ident>()) {
+        // A local holding a function, recorded as "R (*)(P...)": the call gives R.
+        if (auto local = local_c_type_get(name)) {
+            if (const std::size_t at = local->find(" (*)("); at != std::string::npos) {
+                return local->substr(0, at);
+            }
+        }
+    }
     if (auto recorded = fn_c_return_type_get(name)) return *recorded;
     return fallback;
 }
@@ -439,7 +447,8 @@ std::string infer_path(const Expr::Path& path, const std::string& fallback) {
 
 std::string infer_slice(const Expr::Slice& slice, const std::string& fallback) {
     const std::string t = infer_c_type(*slice.object, "rt_string_t");
-    return (t == "rt_string_t" || t == "char*") ? "rt_string_t" : fallback;
+    if (t == "VyrVec" || t == "VyrVec*") return "VyrVec";
+    return (t == "rt_string_t" || t == "char*" || t == "rt_string_t*") ? "rt_string_t" : fallback;
 }
 
 std::string infer_node(const Expr& expr, const std::string& fallback) {
@@ -492,6 +501,8 @@ std::string infer_node(const Expr& expr, const std::string& fallback) {
             return std::string(c_type_name(expr.as<Expr::Cast>().target_type));
         case ExprKind::Tuple:
             return infer_tuple(expr.as<Expr::Tuple>(), fallback);
+        case ExprKind::ArrayRepeat:
+            return "VyrVec";
         default:
             return fallback;
     }

@@ -19,6 +19,30 @@ void emit_field_assign(CSink& out, const front::Expr::FieldAssign& expr);
 void emit_lambda(CSink& out, const front::Expr::Lambda& expr);
 void emit_deref_assign(CSink& out, const front::Expr::DerefAssign& expr);
 
+// The C signature of a lambda: its parameters' C types (declared types; an
+// untyped parameter is int64_t) and its body's C type.
+struct LambdaSignature {
+    std::vector<std::string> params;
+    std::string result;
+    // "R (*)(P, ...)", the text recorded for a local that holds the lambda.
+    std::string pointer_type() const;
+    // "R (*name)(P, ...)", the declaration of such a local.
+    std::string declarator(const std::string& name) const;
+};
+LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
+// Records a lambda's parameters as locals for its lifetime; the names they
+// shadow get their recorded types back at the end.
+class LambdaParamScope {
+  public:
+    LambdaParamScope(const front::Expr::Lambda& lambda, const std::vector<std::string>& types);
+    ~LambdaParamScope();
+    LambdaParamScope(const LambdaParamScope&) = delete;
+    LambdaParamScope& operator=(const LambdaParamScope&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 // Unary operators, fields, indexing, casts, `?` and await, written around
 // their first child without recursing along chains of them.
 void emit_postfix(CSink& out, const front::Expr& expr);
@@ -35,7 +59,16 @@ void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* re
                     const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params);
 
+// Tuples: the C type an element is stored by, and the value of type `t`
+// read back from the slot text `slot` (such as "_t.f0").
+std::string tuple_element_c_type(const front::Expr& element);
+std::string tuple_slot_value(const std::string& t, const std::string& slot);
+
 // Helpers shared by the arms.
+// Stops the generation run: `construct` (a short description of the source
+// form, such as "a slice") has no C form yet. The build reports the message
+// and no C is compiled, rather than C that would not mean what the source says.
+[[noreturn]] void refuse(const std::string& construct);
 // A name as a value: Some, None, Ok and Err as runtime constants, a C
 // keyword that is not a local with the prefix "vyr_".
 std::string ident_text(const std::string& name);

@@ -22,7 +22,7 @@ std::string callee_c_name(const Expr& callee) {
         }
         return joined;
     }
-    return "unknown_fn";
+    refuse("a call of a computed callee (only names and paths can be called)");
 }
 
 // The first argument's text, or the literal 0 when there is none.
@@ -33,21 +33,20 @@ void emit_first_or_zero(CSink& out, const std::vector<Expr>& args) {
 
 void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
     if (args.empty()) return void(out << "rt_vec_new(sizeof(int64_t))");
-    const std::string k = std::to_string(temp_counter_current());
-    const std::string et = infer_c_type(args.front(), "int64_t");
-    std::string size = "sizeof(int64_t)";
-    if (et == "rt_string_t") size = "sizeof(rt_string_t)";
-    if (struct_defs_contains(et) || enum_defs_contains(et)) size = "sizeof(" + et + ")";
-    out << "({ VyrVec _v = rt_vec_new(" << size << "); ";
+    // Every element is stored with the first one's C type (the type checker
+    // gave them one type), so each push copies exactly one element's bytes.
+    const std::string k = std::to_string(temp_counter_next());
+    std::string et = infer_c_type(args.front(), "int64_t");
+    if (et.empty() || et == "void") et = "int64_t";
+    const std::string vec = "_v" + k;
+    out << "({ VyrVec " << vec << " = rt_vec_new(sizeof(" << et << ")); ";
     for (std::size_t j = 0; j < args.size(); ++j) {
-        std::string tj = infer_c_type(args[j], et);
-        if (tj.empty()) tj = "int64_t";
         const std::string temp = "_ve" + k + "_" + std::to_string(j);
-        out << tj << " " << temp << " = ";
+        out << et << " " << temp << " = ";
         emit_expr(out, args[j]);
-        out << "; rt_vec_push(&_v, &" << temp << "); ";
+        out << "; rt_vec_push(&" << vec << ", &" << temp << "); ";
     }
-    out << "_v; })";
+    out << vec << "; })";
 }
 
 void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
@@ -101,7 +100,7 @@ void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
         if (s.size() >= 2) tags.push_back("TAG_" + s[s.size() - 2] + "_" + s.back());
         return;
     }
-    tags.push_back("0/*unknown_pattern*/");
+    refuse("a `matches` pattern other than a variant name");
 }
 
 void emit_matches(CSink& out, const std::vector<Expr>& args) {
@@ -136,8 +135,15 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         return false;
     };
     if (n == "len") {
-        emit_first_or_zero(out, args);
-        out << ".len";
+        // The length of a string or a vector, as an Int.
+        const std::string t = args.empty() ? "" : infer_c_type(args.front(), "");
+        const bool string = t == "rt_string_t" || t == "rt_string_t*" ||
+                            (!args.empty() && yields_string(args.front()));
+        if (!string && t != "VyrVec" && t != "VyrVec*")
+            refuse("`len` of a value that is no string or vector");
+        out << "((int64_t)(";
+        emit_expr(out, args.front());
+        out << (is_pointer_text(t) ? ")->" : ").") << (string ? "length" : "len") << ")";
     } else if (n == "vec") {
         emit_vec_literal(out, args);
     } else if (n == "print") {

@@ -1,6 +1,7 @@
 // Control flow in expression position: if (a statement expression around a
 // result temporary when it has a value), loops, blocks, returns,
 // assignments, closures (GNU nested functions) and the `?` operator.
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -67,44 +68,50 @@ std::string tuple_binding_line(const std::string& c_type, const std::string& nam
     return "    int64_t " + name + " = (int64_t)(" + field + ");\n";
 }
 
+// The end is evaluated once, before the first pass.
 void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) {
+    if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
+    const std::string end = "_end_" + std::to_string(temp_counter_next());
     out << "for (int64_t " << v << " = ";
-    if (range.start) emit_expr(out, *range.start);
-    out << "; " << v << (range.inclusive ? " <= " : " < ");
-    if (range.end) emit_expr(out, *range.end);
-    out << "; " << v << "++) {\n";
+    emit_expr(out, *range.start);
+    out << ", " << end << " = ";
+    emit_expr(out, *range.end);
+    out << "; " << v << (range.inclusive ? " <= " : " < ") << end << "; " << v << "++) {\n";
+}
+
+// The iterable is evaluated once, into a pointer to the vector (a place is
+// iterated where it lives, any other value through a local copy); its length
+// is read on every pass, so a body that grows or shrinks it reads no element
+// outside it. The loop variable has the vector's element type.
+std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
+    const std::string k = std::to_string(temp_counter_next());
+    const std::string it = "_iter_" + k;
+    out << "{ ";
+    if (pointer) {
+        out << "VyrVec* " << it << " = ";
+        emit_expr(out, iterable);
+        out << ";\n";
+    } else if (iterable.is<Expr::Ident>() || iterable.is<Expr::Field>()) {
+        out << "VyrVec* " << it << " = &(";
+        emit_expr(out, iterable);
+        out << ");\n";
+    } else {
+        out << "VyrVec _iterv_" << k << " = ";
+        emit_expr(out, iterable);
+        out << "; VyrVec* " << it << " = &_iterv_" << k << ";\n";
+    }
+    return it;
 }
 
 void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool pointer,
-                  std::string et) {
-    if (et == "int64_t") {
-        static const std::pair<const char*, const char*> renames[] = {
-            {"arg", "Expr"},      {"arm", "MatchArm"}, {"stmt", "Stmt"},
-            {"item", "TopLevel"}, {"param", "Param"},  {"field", "VyrTuple2"}};
-        for (const auto& [name, type] : renames) {
-            if (v == name) et = type;
-        }
-    }
-    out << "for (int64_t _" << v << " = 0; _" << v << " < ";
-    if (pointer) {
-        out << "((VyrVec*)(";
-        emit_expr(out, iterable);
-        out << "))->len; ";
-    } else {
-        emit_expr(out, iterable);
-        out << ".len; ";
-    }
-    out << "_" << v << "++) {\n";
+                  const std::string& et) {
+    const std::string it = emit_vec_iterable(out, iterable, pointer);
+    const std::string index = "_" + v;
+    out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
+        << index << "++) {\n";
     local_c_type_insert(v, et);
-    out << "    " << et << " " << v << " = *(" << et << "*)rt_vec_get(";
-    if (pointer) {
-        out << "*((VyrVec*)(";
-        emit_expr(out, iterable);
-        out << "))";
-    } else {
-        emit_expr(out, iterable);
-    }
-    out << ", _" << v << ");\n";
+    out << "    " << et << " " << c_ident(v) << " = *(" << et << "*)rt_vec_get(" << it << ", "
+        << index << ");\n";
 }
 
 void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr& iterable,
@@ -113,14 +120,11 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
     const std::string index = "_idx_" + joined, tuple = "_tup_" + joined;
     const std::string tuple_type = "VyrTuple" + std::to_string(vars.size());
-    out << "for (int64_t " << index << " = 0; " << index << " < ";
-    emit_expr(out, iterable);
-    out << (pointer ? "->len; " : ".len; ") << index << "++) {\n";
-    out << "    " << tuple_type << " " << tuple << " = *(" << tuple_type << "*)rt_vec_get(";
-    if (pointer) out << "*(";
-    emit_expr(out, iterable);
-    if (pointer) out << ")";
-    out << ", " << index << ");\n";
+    const std::string it = emit_vec_iterable(out, iterable, pointer);
+    out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
+        << index << "++) {\n";
+    out << "    " << tuple_type << " " << tuple << " = *(" << tuple_type << "*)rt_vec_get(" << it
+        << ", " << index << ");\n";
     for (std::size_t i = 0; i < vars.size(); ++i) {
         const std::string c_type = tuple_binding_type(vars[i], vars.size());
         if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
@@ -191,6 +195,7 @@ void emit_for(CSink& out, const Expr::For& loop) {
     }
     emit_stmts(out, loop.body);
     out << "}\n";
+    if (!loop.iter->is<Expr::Range>()) out << "}\n";  // the iterable's block
 }
 
 void emit_block(CSink& out, const Expr::Block& block) {
@@ -235,6 +240,26 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
 }
 
 void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
+    const std::string t = infer_c_type(*assign.object, "int64_t");
+    if (t == "VyrVec" || t == "VyrVec*") {
+        // The element in the vector's block, bounds-checked, is written.
+        std::optional<std::string> elem;
+        if (const auto* ident = assign.object->get_if<Expr::Ident>()) {
+            elem = var_elem_type_get(ident->name);
+        } else if (const auto* field = assign.object->get_if<Expr::Field>()) {
+            elem = var_elem_type_get(field->field);
+        }
+        const std::string et = elem ? *elem : known_field_elem_type(*assign.object);
+        out << "(*(" << et << "*)rt_vec_get(";
+        emit_expr(out, *assign.object);
+        out << ", ";
+        emit_expr(out, *assign.index);
+        out << ") = ";
+        emit_expr(out, *assign.value);
+        out << ")";
+        return;
+    }
+    if (t == "rt_string_t" || t == "rt_string_t*") refuse("assignment to a character of a string");
     out << "(";
     emit_expr(out, *assign.object);
     out << "[";
@@ -253,12 +278,66 @@ void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
     out << ")";
 }
 
+LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
+    LambdaSignature signature;
+    // The parameters are locals of the body while it is typed and written;
+    // the names they shadow get their types back afterwards.
+    for (const front::Param& param : lambda.params) {
+        std::string t = "int64_t";
+        if (!param.ty.is<front::Type::Unknown>()) t = c_type_of_type_expr(param.ty);
+        if (t.empty() || t == "void*" || t == "void") t = "int64_t";
+        signature.params.push_back(t);
+    }
+    {
+        LambdaParamScope scope(lambda, signature.params);
+        signature.result = infer_c_type(*lambda.body, "int64_t");
+    }
+    if (signature.result.empty() || signature.result == "void*") signature.result = "int64_t";
+    return signature;
+}
+
+std::string LambdaSignature::pointer_type() const {
+    std::string text = result + " (*)(";
+    for (std::size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
+    return text + (params.empty() ? "void)" : ")");
+}
+
+std::string LambdaSignature::declarator(const std::string& name) const {
+    std::string text = result + " (*" + name + ")(";
+    for (std::size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
+    return text + (params.empty() ? "void)" : ")");
+}
+
+LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
+                                   const std::vector<std::string>& types) {
+    for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
+        saved_.emplace_back(lambda.params[i].name,
+                            local_c_type_insert(lambda.params[i].name, types[i]));
+    }
+}
+
+LambdaParamScope::~LambdaParamScope() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second) {
+            local_c_type_insert(it->first, *it->second);
+        } else {
+            local_c_type_erase(it->first);
+        }
+    }
+}
+
+// A lambda is a GNU nested function, typed by its declared parameter types
+// (an untyped parameter is an Int); it may read and write the locals of the
+// enclosing function while that function runs.
 void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     const std::string name = "__lambda_" + std::to_string(temp_counter_next());
-    out << "({ " << infer_c_type(*lambda.body, "int64_t") << " " << name << "(";
+    const LambdaSignature signature = lambda_signature(lambda);
+    LambdaParamScope scope(lambda, signature.params);
+    out << "({ " << signature.result << " " << name << "(";
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
-        out << (i ? ", " : "") << "int64_t " << lambda.params[i].name;
+        out << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
     }
+    if (lambda.params.empty()) out << "void";
     out << ") { return ";
     emit_expr(out, *lambda.body);
     out << "; } " << name << "; })";

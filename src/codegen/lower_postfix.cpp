@@ -177,7 +177,7 @@ LinkText link_text(const Expr& expr) {
         case front::ExprKind::Try:
             return try_link(expr);
         default:
-            return text_after("", " /* await */");
+            refuse("`await`");
     }
 }
 

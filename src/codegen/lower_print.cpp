@@ -1,5 +1,7 @@
 // print, println and eprintln as one printf (or fprintf to stderr) call each,
-// the format chosen from every argument's C type.
+// the format chosen from every argument's C type. Every form (one argument
+// or several, print or println) formats an argument the same way, and the
+// arguments follow each other with nothing between them.
 #include "codegen/builtins.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -10,10 +12,11 @@ namespace {
 
 using front::Expr;
 
-// One argument of a printf call: its conversion and its text.
+// One argument of a printf call: its conversion (or fixed text) and the C
+// argument it reads, if any.
 struct PrintArg {
     std::string conversion;
-    std::string text;
+    std::string text;  // empty when the conversion reads no argument
 };
 
 // The C type of a print argument: a local's recorded type, else inferred.
@@ -21,124 +24,93 @@ std::string print_arg_c_type(const Expr& arg) {
     if (const auto* ident = arg.get_if<Expr::Ident>()) {
         if (auto recorded = local_c_type_get(ident->name)) return *recorded;
     }
-    return infer_c_type(arg, "int64_t");
-}
-
-void emit_printf(CSink& out, const std::string& prefix, const std::string& format,
-                 const std::vector<PrintArg>& args) {
-    out << prefix << "\"" << format << "\"";
-    for (const PrintArg& arg : args) out << ", " << arg.text;
-    out << ")";
-}
-
-PrintArg print_arg(const std::string& t, const std::string& text) {
-    if (t == "int64_t") return {"%lld", "(long long)(" + text + ")"};
-    if (t == "rt_string_t") return {"%s", text + ".data"};
-    return {"%p", text};
-}
-
-// A truth value ("int" is the C type of Bool) is shown as true or false and a
-// character as itself: the general row would read a `.data` member that
-// neither has, and the C file would not compile.
-std::optional<PrintArg> bool_or_char_arg(const std::string& t, const std::string& text) {
-    if (t == "int") return PrintArg{"%s", "((" + text + ") ? \"true\" : \"false\")"};
-    if (t == "char") return PrintArg{"%c", text};
-    return std::nullopt;
-}
-
-PrintArg println_arg(const std::string& t, const std::string& text) {
-    if (t == "VyrVec") return {"[VyrVec len=%zu]", text + ".len"};
-    if (t == "double") return {"%f", text};
-    if (auto arg = bool_or_char_arg(t, text)) return *arg;
-    return print_arg(t, text);
-}
-
-void emit_println_one(CSink& out, const std::string& prefix, const Expr& arg) {
     const std::string t = infer_c_type(arg, "int64_t");
-    out << prefix;
-    if (t == "rt_string_t" || yields_string(arg) || t.empty()) {
-        out << "\"%s\\n\", ";
-        emit_expr(out, arg);
-        out << ".data";
-    } else if (t == "int64_t") {
-        out << "\"%lld\\n\", (long long)";
-        emit_expr(out, arg);
-    } else if (t == "VyrVec") {
-        out << "\"VyrVec(len=%zu)\\n\", (size_t)";
-        emit_expr(out, arg);
-        out << ".len";
-    } else if (t == "double") {
-        out << "\"%f\\n\", ";
-        emit_expr(out, arg);
-    } else if (is_pointer_text(t)) {
-        out << "\"%p\\n\", (void*)(";
-        emit_expr(out, arg);
-        out << ")";
-    } else if (t == "int" || t == "char") {
-        const PrintArg shown = *bool_or_char_arg(t, render_expr(arg));
-        out << "\"" << shown.conversion << "\\n\", " << shown.text;
-    } else {
-        out << "\"%s\\n\", ";
-        emit_expr(out, arg);
-        out << ".data";
+    if (t != "rt_string_t" && yields_string(arg)) return "rt_string_t";
+    return t;
+}
+
+bool is_integer_type(const std::string& t) {
+    return t == "int64_t" || t == "int32_t" || t == "int16_t" || t == "int8_t" || t == "uint64_t" ||
+           t == "uint32_t" || t == "uint16_t" || t == "uint8_t" || t == "size_t" ||
+           t == "long long" || t == "long";
+}
+
+// Text put into a printf format as it stands: '%' doubled, quotes and
+// backslashes escaped.
+std::string format_text(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '%')
+            escaped += "%%";
+        else if (c == '"' || c == '\\')
+            escaped += std::string("\\") + c;
+        else
+            escaped += c;
     }
+    return escaped;
+}
+
+// A string literal is passed as a C string literal: printing it allocates
+// nothing.
+std::optional<std::string> literal_c_string(const Expr& arg) {
+    const auto* literal = arg.get_if<Expr::Literal>();
+    if (!literal || literal->value.kind() != front::LiteralKind::String) return std::nullopt;
+    const std::string call =
+        escape_string_literal(literal->value.as<front::Literal::String>().value);
+    const std::string open = "rt_string_from(";
+    if (call.rfind(open, 0) != 0 || call.back() != ')') return std::nullopt;
+    return call.substr(open.size(), call.size() - open.size() - 1);
+}
+
+PrintArg format_arg(const Expr& arg, const std::string& t) {
+    if (auto literal = literal_c_string(arg)) return {"%s", *literal};
+    const std::string text = render_expr(arg);
+    if (t == "rt_string_t" || t.empty()) return {"%s", "(" + text + ").data"};
+    if (t == "rt_string_t*") return {"%s", "(" + text + ")->data"};
+    if (is_integer_type(t)) return {"%lld", "(long long)(" + text + ")"};
+    if (t == "double" || t == "float") return {"%f", "(double)(" + text + ")"};
+    if (t == "int") return {"%s", "((" + text + ") ? \"true\" : \"false\")"};
+    if (t == "char") return {"%c", "(char)(" + text + ")"};
+    if (t == "char*" || t == "const char*") return {"%s", text};
+    if (t == "VyrVec") return {"VyrVec(len=%zu)", "(size_t)(" + text + ").len"};
+    if (t == "VyrVec*") return {"VyrVec(len=%zu)", "(size_t)(" + text + ")->len"};
+    if (t == "int64_t*") return {"%lld", "(long long)*(" + text + ")"};
+    if (t == "double*") return {"%f", "*(" + text + ")"};
+    // Any other value (a struct, an enum, an option or result, a pointer to
+    // one of them) shows its type name; the value is still evaluated.
+    std::string name = t;
+    while (!name.empty() && (name.back() == '*' || name.back() == ' ')) name.pop_back();
+    if (name == "void" || name.empty()) return {"%p", "(void*)(" + text + ")"};
+    return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
+}
+
+void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
+                 bool line_feed) {
+    std::string format;
+    std::vector<std::string> texts;
+    for (const Expr& argument : arguments) {
+        const PrintArg arg = format_arg(argument, print_arg_c_type(argument));
+        format += arg.conversion;
+        if (!arg.text.empty()) texts.push_back(arg.text);
+    }
+    if (line_feed) format += "\\n";
+    out << prefix << "\"" << format << "\"";
+    for (const std::string& text : texts) out << ", " << text;
     out << ")";
 }
 
 }  // namespace
 
-// print shows a value as println does, without the line feed: a double
-// keeps its fraction, a truth value reads true or false, a character is
-// itself, a vector shows its length. Converting them all with "%lld" (or
-// "%p" among several arguments) would show a double truncated, pass a double
-// where printf reads an integer or a pointer, and cast a vector structure to
-// an integer, which does not compile.
 void emit_print_call(CSink& out, const Expr& argument) {
-    const std::string t = infer_c_type(argument, "int64_t");
-    if (t == "rt_string_t") {
-        out << "printf(\"%s\", ";
-        emit_expr(out, argument);
-        out << ".data)";
-        return;
-    }
-    if (t == "double" || t == "int" || t == "char") {
-        const PrintArg arg = println_arg(t, render_expr(argument));
-        out << "printf(\"" << arg.conversion << "\", " << arg.text << ")";
-        return;
-    }
-    if (t == "VyrVec") {  // a structure cannot be converted to long long
-        out << "printf(\"VyrVec(len=%zu)\", (size_t)";
-        emit_expr(out, argument);
-        out << ".len)";
-        return;
-    }
-    out << "printf(\"%lld\", (long long)(";
-    emit_expr(out, argument);
-    out << "))";
+    emit_printf(out, "printf(", {argument}, false);
 }
 
 void emit_print_args(CSink& out, const std::vector<Expr>& arguments) {
-    std::vector<PrintArg> args;
-    std::string format;
-    for (const Expr& argument : arguments) {
-        const std::string t = infer_c_type(argument, "int64_t");
-        args.push_back(println_arg(t, render_expr(argument)));
-        format += args.back().conversion;
-    }
-    emit_printf(out, "printf(", format, args);
+    emit_printf(out, "printf(", arguments, false);
 }
 
 void emit_println_call(CSink& out, const std::string& name, const std::vector<Expr>& arguments) {
-    const std::string prefix = name == "eprintln" ? "fprintf(stderr, " : "printf(";
-    if (arguments.empty()) return void(out << prefix << "\"\\n\")");
-    if (arguments.size() == 1) return emit_println_one(out, prefix, arguments.front());
-    std::vector<PrintArg> args;
-    std::string format;
-    for (const Expr& argument : arguments) {
-        args.push_back(println_arg(print_arg_c_type(argument), render_expr(argument)));
-        format += args.back().conversion;
-    }
-    emit_printf(out, prefix, format + "\\n", args);
+    emit_printf(out, name == "eprintln" ? "fprintf(stderr, " : "printf(", arguments, true);
 }
 
 }  // namespace vyr::codegen

@@ -27,6 +27,13 @@ std::optional<std::string> elem_callee_name(const Expr& callee) {
 
 // Records the element type of a vector initialised by a call.
 void record_vec_elem_type(const std::string& name, const Expr& value) {
+    if (const auto* slice = value.get_if<Expr::Slice>()) {
+        // A slice holds the elements of the vector it was cut from.
+        if (const auto* source = slice->object->get_if<Expr::Ident>()) {
+            if (auto elem = var_elem_type_get(source->name)) var_elem_type_insert(name, *elem);
+        }
+        return;
+    }
     if (const auto* call = value.get_if<Expr::Call>()) {
         auto callee = elem_callee_name(*call->callee);
         if (!callee) return;
@@ -57,30 +64,62 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         }
     }
     if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
-    if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
-        local_c_type_insert(let.name, "VyrVec");
-        out << infer_c_type(*repeat->value, "int64_t") << " " << c_ident(let.name) << "[";
-        emit_expr(out, *repeat->count);
-        out << "] = { ";
-        emit_expr(out, *repeat->value);
-        out << " };\n";
+    if (const auto* tuple = let.value.get_if<Expr::Tuple>()) {
+        // The element types, for a later `let (a, b) = name`.
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            var_elem_type_insert(let.name + "#" + std::to_string(i),
+                                 tuple_element_c_type(tuple->elements[i]));
+        }
+    }
+    if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
+        // A local holding a lambda is a pointer to it, typed by its signature.
+        const LambdaSignature signature = lambda_signature(*lambda);
+        out << signature.declarator(c_ident(let.name)) << " = ";
+        emit_expr(out, let.value);
+        out << ";\n";
+        local_c_type_insert(let.name, signature.pointer_type());
         return;
+    }
+    if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
+        t = "VyrVec";
+        local_c_type_insert(let.name, t);
+        std::string elem = infer_c_type(*repeat->value, "int64_t");
+        if (elem.empty() || elem == "void") elem = "int64_t";
+        var_elem_type_insert(let.name, elem);
     }
     out << t << " " << c_ident(let.name) << " = ";
     emit_expr(out, let.value);
     out << ";\n";
 }
 
+// The element types of a tuple value: those of a tuple literal's elements,
+// else those recorded for a local bound to one; an element of unknown type
+// is an Int.
+std::vector<std::string> tuple_element_types(const Expr& value, std::size_t count) {
+    std::vector<std::string> types(count, "int64_t");
+    if (const auto* tuple = value.get_if<Expr::Tuple>()) {
+        for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
+            types[i] = tuple_element_c_type(tuple->elements[i]);
+        }
+    } else if (const auto* ident = value.get_if<Expr::Ident>()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (auto t = var_elem_type_get(ident->name + "#" + std::to_string(i))) types[i] = *t;
+        }
+    }
+    return types;
+}
+
 void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
-    std::string temp = "_tmp_";
-    for (std::size_t i = 0; i < let.names.size(); ++i) temp += (i ? "_" : "") + let.names[i];
+    const std::string temp = "_tmp_tuple_" + std::to_string(temp_counter_next());
+    const std::vector<std::string> types = tuple_element_types(let.value, let.names.size());
     out << "VyrTuple" << std::to_string(let.names.size()) << " " << temp << " = ";
     emit_expr(out, let.value);
     out << ";\n";
     for (std::size_t i = 0; i < let.names.size(); ++i) {
-        local_c_type_insert(let.names[i], "int64_t");
-        out << "int64_t " << let.names[i] << " = (int64_t)" << temp << ".f" << std::to_string(i)
-            << "; // tuple destructuring\n";
+        if (let.names[i] == "_") continue;
+        local_c_type_insert(let.names[i], types[i]);
+        out << types[i] << " " << c_ident(let.names[i]) << " = "
+            << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
     }
 }
 
@@ -101,6 +140,17 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
     out << ";\n";
 }
 
+// A lambda lives in the frame of the function that makes it; returned, it
+// would be called after that frame is gone, so the build stops instead.
+void refuse_escaping_closure(const Expr& value) {
+    bool closure = value.is<Expr::Lambda>();
+    if (const auto* ident = value.get_if<Expr::Ident>()) {
+        const auto local = local_c_type_get(ident->name);
+        closure = local && local->find(" (*)(") != std::string::npos;
+    }
+    if (closure) refuse("a closure returned from the function that makes it");
+}
+
 // The statements of a list, the last one returned.
 void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
     for (std::size_t i = 0; i < stmts.size(); ++i) {
@@ -114,6 +164,7 @@ void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
             emit_stmt(out, stmt);
             continue;
         }
+        refuse_escaping_closure(*value);
         out << "return ";
         emit_expr(out, *value);
         out << ";\n";
@@ -212,12 +263,8 @@ std::size_t emit_iflet_links(CSink& out, const std::vector<front::ElseIfBranch>&
             out << ";\n";
         } else {
             // Other patterns are tested by the match lowering, which this file
-            // does not have yet: the test is left empty, so the C compiler
-            // rejects the program rather than running a wrong branch.
-            out << "{ int64_t __iflet_ret_" << std::to_string(temp_counter_current()) << "_elif = ";
-            emit_expr(out, link.cond);
-            out << ";\nif () {\n";
-            ++blocks;
+            // does not have yet.
+            refuse("an `else if let` with this pattern in a returned `if let`");
         }
         emit_returning(out, link.body);
     }
@@ -242,12 +289,7 @@ void emit_return_if_let(CSink& out, const Expr::IfLet& iflet) {
         emit_iflet_return(out, *variant, *iflet.value, iflet);
         extra_block = true;
     } else {
-        const std::string t = infer_c_type(*iflet.value, "int64_t");
-        out << "{ " << t << " __iflet_ret_" << std::to_string(temp_counter_current()) << " = ";
-        emit_expr(out, *iflet.value);
-        out << ";\nif () {\n";  // the pattern test, as for the links above
-        emit_returning(out, iflet.then_body);
-        extra_block = true;
+        refuse("a returned `if let` with this pattern");
     }
     const std::size_t link_blocks = emit_iflet_links(out, iflet.else_ifs);
     if (iflet.else_body) {
@@ -265,6 +307,7 @@ void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
     if (const auto* iflet = ret.value->get_if<Expr::IfLet>()) {
         return emit_return_if_let(out, *iflet);
     }
+    refuse_escaping_closure(*ret.value);
     out << "return ";
     emit_expr(out, *ret.value);
     out << ";\n";
@@ -358,9 +401,9 @@ void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::str
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
     if (stmts.empty()) return;
     const Stmt& last = stmts.back();
-    if (const auto* ret = last.get_if<Stmt::Return>(); ret && ret->value) {
-        return emit_value_into(out, *ret->value, target);
-    }
+    // A `return` ends the function, also from a branch of a valued if or a
+    // block arm; it never gives the branch its value.
+    if (last.is<Stmt::Return>()) return emit_stmt(out, last);
     const auto* expr_stmt = last.get_if<Stmt::Expr>();
     if (!expr_stmt || is_loop_or_block(expr_stmt->expr)) return emit_stmt(out, last);
     const Expr& expr = expr_stmt->expr;

@@ -20,8 +20,9 @@ using front::BinOp;
 using front::Expr;
 using front::ExprKind;
 
-// The shortest text that reads back as the same double, positional, with no
-// fraction when the value is whole (2.0 gives "2", 1e-7 "0.0000001").
+// The shortest text that reads back as the same double, positional, always
+// with a point (2.0 gives "2.0", 1e-7 "0.0000001"): without it C would read a
+// whole value as an integer, and `1.0 / 2.0` would divide integers.
 std::string float_text(double value) {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NAN" : (value < 0 ? "-INFINITY" : "INFINITY");
@@ -161,6 +162,32 @@ struct BinaryText {
     std::string prefix, middle, suffix;
 };
 
+bool is_integer_c_type(const std::string& c_type) {
+    return c_type == "int64_t" || c_type == "int" || c_type == "char" || c_type == "int32_t" ||
+           c_type == "uint8_t" || c_type == "uint32_t" || c_type == "uint64_t" ||
+           c_type == "size_t" || c_type == "long long";
+}
+
+bool is_nonzero_int_literal(const Expr& expr) {
+    const auto* literal = expr.get_if<Expr::Literal>();
+    return literal && literal->value.kind() == front::LiteralKind::Int &&
+           literal->value.as<front::Literal::Int>().value != 0;
+}
+
+// Integer `/` and `%` whose divisor may be zero: both operands are evaluated
+// once, in order, and a zero divisor ends the program with a message on
+// standard error and exit code 1, where C would leave the behaviour undefined
+// (on x86 a signal).
+BinaryText checked_division(BinOp op) {
+    const std::string k = std::to_string(temp_counter_next());
+    const std::string left = "_divl_" + k, right = "_divr_" + k;
+    const char* what = op == BinOp::Div ? "division" : "remainder";
+    return {"({ __auto_type " + left + " = (", "); __auto_type " + right + " = (",
+            "); if (" + right + " == 0) { fflush(stdout); fputs(\"vyr runtime error: " + what +
+                " by zero\\n\", stderr); exit(1); } " + left + (op == BinOp::Div ? " / " : " % ") +
+                right + "; })"};
+}
+
 BinaryText binary_text(const BinaryLevel& level) {
     const BinOp op = level.node->op;
     if (op == BinOp::Add && (level.left_string || level.right_string)) {
@@ -186,6 +213,10 @@ BinaryText binary_text(const BinaryLevel& level) {
     }
     if (equality && (level.left_string || level.right_string)) {
         return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
+    }
+    if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
+        is_integer_c_type(level.right_type) && !is_nonzero_int_literal(*level.node->right)) {
+        return checked_division(op);
     }
     return {"(", binary_op_text(op), ")"};
 }
@@ -303,6 +334,24 @@ void emit_path(CSink& out, const Expr::Path& path) {
     for (const std::string& segment : segments) out << "_" << segment;
 }
 
+// A tuple slot holds an untyped pointer: an integer, a truth value or a
+// character is stored in it as a number, a double by its bits, a pointer as
+// it is, and any other value (a string, a struct) in a heap copy, so the
+// tuple never points into a block that has ended.
+void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text) {
+    if (is_pointer_text(t)) {
+        out << "(void*)(" << text << ")";
+    } else if (t == "int64_t" || t == "int" || t == "char") {
+        out << "(void*)(intptr_t)(" << text << ")";
+    } else if (t == "double" || t == "float") {
+        out << "({ double _sd = (" << text
+            << "); void* _sp; memcpy(&_sp, &_sd, sizeof _sp); _sp; })";
+    } else {
+        out << "({ " << t << "* _sb = (" << t << "*)malloc(sizeof(" << t << ")); *_sb = (" << text
+            << "); (void*)_sb; })";
+    }
+}
+
 void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
     const auto& elements = tuple.elements;
     if (elements.size() < 2) {
@@ -315,36 +364,99 @@ void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
     const std::string temp = "_tuple_" + std::to_string(temp_counter_next());
     out << "({ " << type << " " << temp << " = {";
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const std::string t = infer_c_type(elements[i], "int64_t");
+        const std::string t = tuple_element_c_type(elements[i]);
         const std::string is = std::to_string(i);
-        out << (i ? ", " : "") << ".f" << is << " = (void*)";
-        if (is_pointer_text(t) || t == "int" || t == "char" || t == "float" || t == "double" ||
-            t == "int64_t") {
-            out << "(";
-            emit_expr(out, elements[i]);
-            out << ")";
-        } else if (t == "rt_string_t") {
-            out << "({ rt_string_t _stmp_" << is << " = ";
-            emit_expr(out, elements[i]);
-            out << "; _stmp_" << is << ".data; })";
-        } else {
-            out << "({ " << t << " _stmp_" << is << " = ";
-            emit_expr(out, elements[i]);
-            out << "; &_stmp_" << is << "; })";
-        }
+        out << (i ? ", " : "") << ".f" << is << " = ";
+        emit_tuple_slot(out, t, render_expr(elements[i]));
     }
     out << " }; " << temp << "; })";
 }
 
+// The bounds of a slice into `start` and `end` (the whole length when a bound
+// is left out), the object evaluated once into `source`.
+void emit_slice_bounds(CSink& out, const Expr::Slice& slice, const std::string& k,
+                       const std::string& length) {
+    out << "int64_t _sla_" << k << " = ";
+    if (slice.start) {
+        emit_expr(out, *slice.start);
+    } else {
+        out << "0";
+    }
+    out << "; int64_t _slb_" << k << " = ";
+    if (slice.end) {
+        emit_expr(out, *slice.end);
+    } else {
+        out << "(int64_t)" << length;
+    }
+    out << "; ";
+}
+
+// A slice of a string is a new string of those bytes (bounds are clamped to
+// the text); a slice of a vector is a new vector holding copies of those
+// elements, and bounds outside the vector end the program with the index
+// message.
+void emit_slice(CSink& out, const Expr::Slice& slice) {
+    const std::string t = infer_c_type(*slice.object, "int64_t");
+    const std::string k = std::to_string(temp_counter_next());
+    const std::string source = "_sls_" + k, a = "_sla_" + k, b = "_slb_" + k;
+    if (t == "rt_string_t" || t == "rt_string_t*") {
+        out << "({ rt_string_t " << source << " = " << (t == "rt_string_t" ? "" : "*");
+        emit_expr(out, *slice.object);
+        out << "; ";
+        emit_slice_bounds(out, slice, k, source + ".length");
+        out << "rt_string_substr(" << source << ", " << a << ", " << b << " - " << a << "); })";
+        return;
+    }
+    if (t != "VyrVec" && t != "VyrVec*") refuse("a slice of a value of C type " + t);
+    out << "({ VyrVec " << source << " = " << (t == "VyrVec" ? "" : "*");
+    emit_expr(out, *slice.object);
+    out << "; ";
+    emit_slice_bounds(out, slice, k, source + ".len");
+    out << "if (" << a << " < 0 || " << a << " > (int64_t)" << source << ".len) rt_vec_index_fail("
+        << a << ", " << source << ".len); if (" << b << " < " << a << " || " << b << " > (int64_t)"
+        << source << ".len) rt_vec_index_fail(" << b << ", " << source << ".len); VyrVec _slr_" << k
+        << " = rt_vec_new(" << source << ".elem_size); for (int64_t _sli_" << k << " = " << a
+        << "; _sli_" << k << " < " << b << "; _sli_" << k << "++) rt_vec_push(&_slr_" << k
+        << ", rt_vec_get(" << source << ", _sli_" << k << ")); _slr_" << k << "; })";
+}
+
+// `[value; count]`: a vector of count copies of the value, each evaluated
+// once.
 void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
-    out << "(" << infer_c_type(*repeat.value, "int64_t") << "[";
-    emit_expr(out, *repeat.count);
-    out << "]){ ";
+    std::string t = infer_c_type(*repeat.value, "int64_t");
+    if (t.empty() || t == "void") t = "int64_t";
+    const std::string k = std::to_string(temp_counter_next());
+    out << "({ " << t << " _rpv_" << k << " = ";
     emit_expr(out, *repeat.value);
-    out << " }";
+    out << "; int64_t _rpn_" << k << " = ";
+    emit_expr(out, *repeat.count);
+    out << "; VyrVec _rp_" << k << " = rt_vec_new(sizeof(" << t << ")); for (int64_t _rpi_" << k
+        << " = 0; _rpi_" << k << " < _rpn_" << k << "; _rpi_" << k << "++) rt_vec_push(&_rp_" << k
+        << ", &_rpv_" << k << "); _rp_" << k << "; })";
 }
 
 }  // namespace
+
+void refuse(const std::string& construct) {
+    throw GenerationError(construct + " cannot be written as C yet");
+}
+
+std::string tuple_element_c_type(const Expr& element) {
+    std::string t = infer_c_type(element, "int64_t");
+    if (t.empty() || t == "void") t = "int64_t";
+    if (t != "rt_string_t" && yields_string(element)) t = "rt_string_t";
+    return t;
+}
+
+std::string tuple_slot_value(const std::string& t, const std::string& slot) {
+    if (is_pointer_text(t)) return "(" + t + ")(" + slot + ")";
+    if (t == "int64_t" || t == "int" || t == "char") return "(" + t + ")(intptr_t)(" + slot + ")";
+    if (t == "double" || t == "float") {
+        return "({ double _sd; void* _sp = (" + slot + "); memcpy(&_sd, &_sp, sizeof _sd); (" + t +
+               ")_sd; })";
+    }
+    return "*(" + t + "*)(" + slot + ")";
+}
 
 std::string ident_text(const std::string& name) {
     return ident_text_of(name);
@@ -390,13 +502,11 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::If:
             return emit_if(out, expr.as<Expr::If>(), expr);
         case ExprKind::IfLet:
-            out << "/* iflet */ 0";
-            return;
+            refuse("an `if let` used as a value");
         case ExprKind::While:
             return emit_while(out, expr.as<Expr::While>());
         case ExprKind::WhileLet:
-            out << "/* whilelet */ 0";
-            return;
+            refuse("a `while let` loop");
         case ExprKind::For:
             return emit_for(out, expr.as<Expr::For>());
         case ExprKind::Block:
@@ -410,8 +520,7 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::FieldAssign:
             return emit_field_assign(out, expr.as<Expr::FieldAssign>());
         case ExprKind::Slice:
-            out << "/* slice */ 0";
-            return;
+            return emit_slice(out, expr.as<Expr::Slice>());
         case ExprKind::StructLit:
             return emit_struct_lit(out, expr.as<Expr::StructLit>());
         case ExprKind::Path:
@@ -427,8 +536,7 @@ void emit_expr(CSink& out, const Expr& expr) {
             out << "continue";
             return;
         case ExprKind::Range:
-            out << "/* range used outside for */";
-            return;
+            refuse("a range used as a value outside `for`");
         case ExprKind::Tuple:
             return emit_tuple(out, expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:

@@ -71,6 +71,9 @@ void reset_function_locals() {
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
     return replace(tables().local_c_types, name, std::move(c_type));
 }
+void local_c_type_erase(const std::string& name) {
+    tables().local_c_types.erase(name);
+}
 std::optional<std::string> local_c_type_get(const std::string& name) {
     return copy_of(tables().local_c_types, name);
 }

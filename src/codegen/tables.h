@@ -22,6 +22,7 @@ void reset_function_locals();  // locals and variable element types
 // ---- local variables
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type);
 std::optional<std::string> local_c_type_get(const std::string& name);
+void local_c_type_erase(const std::string& name);
 std::string local_c_type_get_or(const std::string& name, const std::string& fallback);
 bool local_c_type_contains(const std::string& name);
 bool local_c_type_is_pointer(const std::string& name);  // recorded text holds a '*'

@@ -52,6 +52,19 @@ class OrderedMap {
         return insert_or_assign(key, V{});
     }
 
+    // Removes `key` when present; the other keys keep their order.
+    bool erase(std::string_view key) {
+        auto it = index_.find(std::string(key));
+        if (it == index_.end()) return false;
+        const std::size_t at = it->second;
+        index_.erase(it);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        for (auto& [name, position] : index_) {
+            if (position > at) --position;
+        }
+        return true;
+    }
+
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
     auto begin() { return entries_.begin(); }
