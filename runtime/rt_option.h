@@ -6,6 +6,13 @@
  * that returns a heap record puts its pointer in ptr_val; one that succeeds
  * with nothing to return puts 0 there.
  *
+ * Payload convention shared by generated code and the runtime: integers,
+ * booleans and characters live in int_val, floating-point numbers in
+ * float_val, pointers in ptr_val as they are; every other value (a string,
+ * struct, tuple, enum, vector, map, option or result) is an owned heap copy
+ * whose address is in ptr_val, made by rt_payload_box and read back through a
+ * pointer to its type.
+ *
  * The constructors are static: every unit that includes this header carries
  * its own copy and the library defines no symbol for them.
  */
@@ -14,6 +21,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "rt_panic.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -54,6 +63,14 @@ static inline VyrOption rt_option_some_ptr(void* p) {
     o.tag = OPTION_SOME;
     o.data.ptr_val = p;
     return o;
+}
+
+/* An owned heap copy of the size bytes at value, for a payload that does not
+ * fit the 64-bit union by value. Ends the process when memory is exhausted. */
+static inline void* rt_payload_box(const void* value, size_t size) {
+    void* box = rt_xmalloc(size);
+    __builtin_memcpy(box, value, size);
+    return box;
 }
 
 /* None, with a null payload. */

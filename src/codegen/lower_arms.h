@@ -59,6 +59,15 @@ void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* re
                     const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params);
 
+// A value of variant `variant` of enum `enum_name` (the option and result
+// enums included) built from `args`; payloads follow the convention of
+// payload.h.
+void emit_variant_value(CSink& out, const std::string& enum_name, const std::string& variant,
+                        const std::vector<front::Expr>& args);
+// Enum.Variant(args) written as a method call on the enum's name; false when
+// the receiver names no enum declaring that variant.
+bool emit_variant_method_constructor(CSink& out, const front::Expr::MethodCall& call);
+
 // Tuples: the C type an element is stored by, and the value of type `t`
 // read back from the slot text `slot` (such as "_t.f0").
 std::string tuple_element_c_type(const front::Expr& element);

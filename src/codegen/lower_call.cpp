@@ -6,6 +6,7 @@
 #include "codegen/emit_item.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/payload.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -196,60 +197,30 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     return true;
 }
 
-// The union member and stored value of an option payload.
-void emit_option_payload(CSink& out, const Expr& arg) {
-    const std::string t = infer_c_type(arg, "int64_t");
-    const bool tuple = arg.is<Expr::Tuple>();
-    auto write = [&](const char* member, const char* before, const char* after) {
-        out << "_tmp.data." << member << " = " << before;
-        emit_expr(out, arg);
-        out << after;
-    };
-    if (tuple && (t == "int" || t == "char" || t == "int64_t"))
-        return write("ptr_val", "(int64_t)", ".f0");
-    const std::string spill = "(void*)({ " + t + " _stmp_ = ";
-    if (tuple && t == "double") return write("float_val", spill.c_str(), "; &_stmp_; })");
-    if (t == "int" || t == "int64_t") return write("int_val", "(int64_t)", "");
-    if (t == "char" || t == "float") return write("int_val", "(void*)", "");
-    if (t == "double") return write("float_val", "(double)", "");
-    if (is_pointer_text(t)) return write("ptr_val", "(void*)", "");
-    write("ptr_val", spill.c_str(), "; &_stmp_; })");
+// The C type a payload value is stored by: its inferred type, a string for
+// any expression that yields one.
+std::string payload_value_c_type(const Expr& arg) {
+    return tuple_element_c_type(arg);
 }
 
-void emit_result_payload(CSink& out, const Expr& arg) {
-    const std::string t = infer_c_type(arg, "int64_t");
-    auto write = [&](const char* member, const std::string& before, const char* after) {
-        out << "_tmp.data." << member << " = " << before;
-        emit_expr(out, arg);
-        out << after;
-    };
-    const std::string spill = "(void*)({ " + t + " _stmp_ = ";
-    if (t == "int64_t") return write("int_val", "(int64_t)", "");
-    if (t == "int32_t" || t == "uint64_t" || t == "uint32_t" || t == "bool") {
-        return write("int_val", spill, "; &_stmp_; })");
+// Some(x) / None and Ok(x) / Err(e) by the payload convention; only the
+// first argument is stored.
+void emit_runtime_variant(CSink& out, bool option, bool first_variant,
+                          const std::vector<Expr>& args) {
+    if (args.empty()) {
+        out << (option ? (first_variant ? "({ VyrOption _tmp; _tmp.tag = OPTION_SOME; "
+                                          "_tmp.data.ptr_val = 0; _tmp; })"
+                                        : option_none_text())
+                       : result_text(first_variant, "", ""));
+        return;
     }
-    if (t == "int" || t == "char") return write("int_val", "(void*)(", ")");
-    if (t == "double") return write("float_val", "(double)", "");
-    if (t == "float") return write("float_val", "(void*)(", ")");
-    if (is_pointer_text(t)) return write("ptr_val", "(void*)(", ")");
-    if (t == "rt_string_t") {
-        return write("ptr_val", "(void*)({ rt_string_t _stmp_ = ", "; _stmp_.data; })");
+    const std::string t = payload_value_c_type(args.front());
+    const std::string value = render_expr(args.front());
+    if (option) {
+        out << (first_variant ? option_some_text(t, value) : option_none_text());
+    } else {
+        out << result_text(first_variant, t, value);
     }
-    write("ptr_val", spill, "; &_stmp_; })");
-}
-
-void emit_runtime_variant(CSink& out, const char* c_type, const std::string& tag,
-                          const std::vector<Expr>& args, bool option) {
-    out << "({ " << c_type << " _tmp; _tmp.tag = " << tag << "; ";
-    if (!args.empty()) {
-        if (option) {
-            emit_option_payload(out, args.front());
-        } else {
-            emit_result_payload(out, args.front());
-        }
-        out << "; ";
-    }
-    out << "_tmp; })";
 }
 
 void emit_program_variant(CSink& out, const std::string& e, const std::string& v,
@@ -259,22 +230,20 @@ void emit_program_variant(CSink& out, const std::string& e, const std::string& v
     const auto payloads = enum_variant_payload_types(e, v);
     out << "(" << e << "){ .tag = " << tag << ", .data." << v << " = {";
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string is = std::to_string(i);
-        out << (i ? ", " : "") << ".f" << is << " = ";
-        bool boxed = false;
-        if (i < payloads.size()) {
-            const front::Type& p = payloads[i];
-            const auto* custom = p.get_if<front::Type::Custom>();
-            boxed = p.is<front::Type::Ref>() || p.is<front::Type::Ptr>() ||
-                    (custom && (custom->name == e || custom->name.rfind("Box<", 0) == 0));
-        }
-        if (!boxed) {
+        out << (i ? ", " : "") << ".f" << std::to_string(i) << " = ";
+        const std::string field = i < payloads.size() ? enum_payload_field_c_type(e, v, i) : "";
+        const std::string t = infer_c_type(args[i], "");
+        if (!is_pointer_text(field) || is_pointer_text(t)) {
             emit_expr(out, args[i]);
             continue;
         }
-        out << "({ " << e << " _addr_tmp_" << is << " = ";
+        // A payload held by address gets a heap copy of the value, which
+        // lives as long as the enum value does, not as long as this block.
+        std::string pointee = field.substr(0, field.size() - 1);
+        if (pointee == "void") pointee = t.empty() ? tuple_element_c_type(args[i]) : t;
+        out << "(" << field << ")({ " << pointee << " _pv = ";
         emit_expr(out, args[i]);
-        out << "; &_addr_tmp_" << is << "; })";
+        out << "; rt_payload_box(&_pv, sizeof(" << pointee << ")); })";
     }
     out << "} }";
 }
@@ -290,17 +259,38 @@ bool emit_variant_constructor(CSink& out, const std::string& n, const Expr::Call
     }
     if (!found) return false;
     const auto& [e, v] = *found;
-    if (e == "Option" || e == "VyrOption") {
-        emit_runtime_variant(out, "VyrOption", v == "Some" ? "OPTION_SOME" : "OPTION_NONE",
-                             call.args, true);
-    } else if (e == "Result" || e == "VyrResult") {
-        emit_runtime_variant(out, "VyrResult", v == "Ok" ? "RESULT_OK" : "RESULT_ERR", call.args,
-                             false);
-    } else {
-        emit_program_variant(out, e, v, call.args);
-    }
+    emit_variant_value(out, e, v, call.args);
     return true;
 }
+
+}  // namespace
+
+void emit_variant_value(CSink& out, const std::string& e, const std::string& v,
+                        const std::vector<Expr>& args) {
+    if (e == "Option" || e == "VyrOption") {
+        emit_runtime_variant(out, true, v == "Some", args);
+    } else if (e == "Result" || e == "VyrResult") {
+        emit_runtime_variant(out, false, v == "Ok", args);
+    } else {
+        emit_program_variant(out, e, v, args);
+    }
+}
+
+bool emit_variant_method_constructor(CSink& out, const Expr::MethodCall& call) {
+    std::optional<std::pair<std::string, std::string>> found;
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
+        if (local_c_type_contains(ident->name)) return false;
+        found = find_enum_of_variant(ident->name, call.method);
+    } else if (const auto* path = call.receiver->get_if<Expr::Path>();
+               path && !path->segments.empty()) {
+        found = find_enum_of_variant(path->segments.back(), call.method);
+    }
+    if (!found) return false;
+    emit_variant_value(out, found->first, found->second, call.args);
+    return true;
+}
+
+namespace {
 
 bool is_string_target(const front::Type& type) {
     const front::Type* inner = nullptr;

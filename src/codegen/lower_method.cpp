@@ -63,6 +63,7 @@ bool emit_impl_method_call(CSink& out, const Expr::MethodCall& call) {
 
 void emit_method_call(CSink& out, const Expr::MethodCall& call) {
     if (emit_std_module_call(out, call)) return;
+    if (emit_variant_method_constructor(out, call)) return;
     if (emit_impl_method_call(out, call)) return;
     if (is_module_reference(*call.receiver)) {
         emit_module_call(out, *call.receiver, call.method, call.args);

@@ -1,0 +1,202 @@
+// The option and result payload convention (see payload.h).
+#include "codegen/payload.h"
+
+#include <array>
+#include <string_view>
+
+#include "codegen/c_types.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Type;
+
+bool is_integer_text(const std::string& t) {
+    static const std::array<std::string_view, 15> names = {
+        "int64_t", "int32_t", "int16_t", "int8_t", "uint64_t", "uint32_t", "uint16_t", "uint8_t",
+        "int",     "char",    "bool",    "size_t", "long",     "unsigned", "void"};
+    for (std::string_view name : names) {
+        if (t == name) return true;
+    }
+    return t.empty();
+}
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// A type argument written as text: the primitive words as their kinds, every
+// other text as a named type (c_type_name maps those names).
+Type type_from_text(const std::string& text) {
+    if (text == "Int") return Type(Type::Int{});
+    if (text == "Float") return Type(Type::Float{});
+    if (text == "Bool") return Type(Type::Bool{});
+    if (text == "String") return Type(Type::String{});
+    if (text == "Char") return Type(Type::Char{});
+    return Type::custom(text);
+}
+
+// The base name of a named type ("Result" of "Result<Int,String>").
+std::string base_name(const Type& type) {
+    const std::string* name = nullptr;
+    if (const auto* custom = type.get_if<Type::Custom>()) name = &custom->name;
+    if (const auto* generic = type.get_if<Type::Generic>()) name = &generic->name;
+    if (!name) return {};
+    return name->substr(0, name->find('<'));
+}
+
+std::vector<std::string> arguments_of(const Type& type) {
+    if (const auto* custom = type.get_if<Type::Custom>()) return generic_arguments(custom->name);
+    if (const auto* generic = type.get_if<Type::Generic>()) return generic_arguments(generic->name);
+    return {};
+}
+
+std::optional<Type> argument_at(const Type& type, std::size_t index) {
+    const std::vector<std::string> args = arguments_of(type);
+    if (index >= args.size() || args[index].empty()) return std::nullopt;
+    return type_from_text(args[index]);
+}
+
+// A reference to an option or result reads as the option or result.
+const Type& referenced(const Type& type) {
+    if (const auto* ref = type.get_if<Type::Ref>()) return referenced(*ref->inner);
+    return type;
+}
+
+}  // namespace
+
+PayloadSlot payload_slot(const std::string& c_type) {
+    if (is_integer_text(c_type)) return PayloadSlot::Int;
+    if (c_type == "double" || c_type == "float") return PayloadSlot::Float;
+    if (c_type.back() == '*') return PayloadSlot::Pointer;
+    return PayloadSlot::Boxed;
+}
+
+std::string payload_member(const std::string& c_type) {
+    switch (payload_slot(c_type)) {
+        case PayloadSlot::Int:
+            return "int_val";
+        case PayloadSlot::Float:
+            return "float_val";
+        default:
+            return "ptr_val";
+    }
+}
+
+std::string payload_store(const std::string& c_type, const std::string& value_text) {
+    switch (payload_slot(c_type)) {
+        case PayloadSlot::Int:
+            return "(int64_t)(" + value_text + ")";
+        case PayloadSlot::Float:
+            return "(double)(" + value_text + ")";
+        case PayloadSlot::Pointer:
+            return "(void*)(" + value_text + ")";
+        case PayloadSlot::Boxed:
+            break;
+    }
+    return "({ " + c_type + " _pv = (" + value_text + "); rt_payload_box(&_pv, sizeof(" + c_type +
+           ")); })";
+}
+
+std::string payload_assign(const std::string& c_type, const std::string& holder_text,
+                           const std::string& value_text) {
+    return holder_text + ".data." + payload_member(c_type) + " = " +
+           payload_store(c_type, value_text);
+}
+
+std::string payload_load(const std::string& c_type, const std::string& holder_text) {
+    switch (payload_slot(c_type)) {
+        case PayloadSlot::Int:
+            if (c_type.empty() || c_type == "void" || c_type == "int64_t") {
+                return holder_text + ".data.int_val";
+            }
+            return "((" + c_type + ")" + holder_text + ".data.int_val)";
+        case PayloadSlot::Float:
+            return "((" + c_type + ")" + holder_text + ".data.float_val)";
+        case PayloadSlot::Pointer:
+            return "((" + c_type + ")" + holder_text + ".data.ptr_val)";
+        case PayloadSlot::Boxed:
+            break;
+    }
+    return "(*(" + c_type + "*)" + holder_text + ".data.ptr_val)";
+}
+
+std::string option_some_text(const std::string& c_type, const std::string& value_text) {
+    return "({ VyrOption _tmp; _tmp.tag = OPTION_SOME; " +
+           payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";
+}
+
+std::string option_none_text() {
+    return "({ VyrOption _tmp; _tmp.tag = OPTION_NONE; _tmp.data.ptr_val = 0; _tmp; })";
+}
+
+std::string result_text(bool ok, const std::string& c_type, const std::string& value_text) {
+    const std::string head =
+        std::string("({ VyrResult _tmp; _tmp.tag = ") + (ok ? "RESULT_OK" : "RESULT_ERR") + "; ";
+    if (c_type.empty() || c_type == "void") return head + "_tmp.data.ptr_val = 0; _tmp; })";
+    return head + payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";
+}
+
+std::string enum_payload_field_c_type(const std::string& enum_name, const std::string& variant,
+                                      std::size_t position) {
+    const auto type = enum_variant_payload_type_at(enum_name, variant, position);
+    if (!type) return {};
+    if (const auto* custom = type->get_if<Type::Custom>(); custom && custom->name == enum_name) {
+        return enum_name + "*";
+    }
+    return std::string(c_type_name(*type));
+}
+
+std::vector<std::string> generic_arguments(const std::string& name) {
+    const auto open = name.find('<');
+    if (open == std::string::npos || name.back() != '>') return {};
+    std::vector<std::string> args;
+    int depth = 0;
+    std::size_t start = open + 1;
+    for (std::size_t i = open + 1; i + 1 < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '<' || c == '(' || c == '[') ++depth;
+        if (c == '>' || c == ')' || c == ']') --depth;
+        if (c == ',' && depth == 0) {
+            args.push_back(trim(std::string_view(name).substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    args.push_back(trim(std::string_view(name).substr(start, name.size() - 1 - start)));
+    return args;
+}
+
+bool is_option_type(const Type& type) {
+    const Type& t = referenced(type);
+    if (t.is<Type::Optional>()) return true;
+    const std::string base = base_name(t);
+    return base == "Option" || base == "VyrOption";
+}
+
+bool is_result_type(const Type& type) {
+    const std::string base = base_name(referenced(type));
+    return base == "Result" || base == "VyrResult";
+}
+
+std::optional<Type> option_payload_type(const Type& type) {
+    const Type& t = referenced(type);
+    if (const auto* optional = t.get_if<Type::Optional>()) return Type(*optional->inner);
+    if (!is_option_type(t)) return std::nullopt;
+    return argument_at(t, 0);
+}
+
+std::optional<Type> result_ok_type(const Type& type) {
+    if (!is_result_type(type)) return std::nullopt;
+    return argument_at(referenced(type), 0);
+}
+
+std::optional<Type> result_err_type(const Type& type) {
+    if (!is_result_type(type)) return std::nullopt;
+    return argument_at(referenced(type), 1);
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,67 @@
+// How a value travels inside a VyrOption or VyrResult: one convention for
+// every payload type, used by every constructor and every reader (match
+// bindings, if-let, `?`, unwrap and the like), so a value stored one way is
+// never read another.
+//
+// - Integers of every width, Bool and Char live in `int_val` by value.
+// - Float lives in `float_val`.
+// - A C pointer lives in `ptr_val` as it is.
+// - Every other value (String, struct, tuple, enum, Vec, Map, a nested
+//   Option or Result) is an owned heap copy (`rt_payload_box`) whose address
+//   is in `ptr_val`; it is read back as `*(T*)ptr_val`.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+enum class PayloadSlot { Int, Float, Pointer, Boxed };
+
+// How a payload of C type `c_type` is held. "void" and the empty text have
+// no payload and count as Int (nothing is read back from them).
+PayloadSlot payload_slot(const std::string& c_type);
+// The union member: "int_val", "float_val" or "ptr_val".
+std::string payload_member(const std::string& c_type);
+// A C expression for the union member given the value's C text: the value
+// itself converted, or the address of a fresh heap copy of it. The value is
+// evaluated exactly once.
+std::string payload_store(const std::string& c_type, const std::string& value_text);
+// "holder.data.M = <payload_store>": fills the payload of the option or
+// result lvalue `holder_text`.
+std::string payload_assign(const std::string& c_type, const std::string& holder_text,
+                           const std::string& value_text);
+// The payload of the option or result `holder_text` (an lvalue or value of
+// type VyrOption/VyrResult, not a pointer) read back as a value of `c_type`.
+std::string payload_load(const std::string& c_type, const std::string& holder_text);
+
+// A complete option value: `Some(value)` of C type `c_type`, or None.
+std::string option_some_text(const std::string& c_type, const std::string& value_text);
+std::string option_none_text();
+// A complete result value: Ok(value) when `ok`, else Err(value). An empty
+// `c_type` (or "void") builds a result without a payload.
+std::string result_text(bool ok, const std::string& c_type, const std::string& value_text);
+
+// The C type of field `position` of the payload struct of `variant` of the
+// program enum `enum_name`, as the enum's definition declares it: a payload
+// of the enum's own type is held by pointer ("E*"); empty when the variant
+// has no such position.
+std::string enum_payload_field_c_type(const std::string& enum_name, const std::string& variant,
+                                      std::size_t position);
+
+// Language-level payload types of option and result types. A type written
+// Option<T> (or T?) gives T; Result<T, E> gives T as its Ok payload and E as
+// its Err payload. Nothing when the type is no option or result, or when it
+// names no payload type (a bare `Option`).
+std::optional<front::Type> option_payload_type(const front::Type& type);
+std::optional<front::Type> result_ok_type(const front::Type& type);
+std::optional<front::Type> result_err_type(const front::Type& type);
+bool is_option_type(const front::Type& type);
+bool is_result_type(const front::Type& type);
+// The generic arguments of a type name text "Base<A,B<C,D>>": {"A", "B<C,D>"},
+// each trimmed; empty when the text has no argument list.
+std::vector<std::string> generic_arguments(const std::string& name);
+
+}  // namespace vyr::codegen
