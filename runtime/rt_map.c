@@ -98,6 +98,10 @@ int rt_map_contains_key(VyrMap* m, rt_string_t key) {
     return lookup(m, key) != NULL;
 }
 
+int rt_map_contains(VyrMap* m, rt_string_t key) {
+    return rt_map_contains_key(m, key);
+}
+
 int rt_map_remove(VyrMap* m, rt_string_t key) {
     VyrMapSlot* s = lookup(m, key);
     if (s == NULL) return 0;

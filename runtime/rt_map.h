@@ -39,6 +39,9 @@ VyrOption rt_map_get(VyrMap* m, rt_string_t key);
 /* 1 when key is present, else 0. */
 int rt_map_contains_key(VyrMap* m, rt_string_t key);
 
+/* The same as rt_map_contains_key (the map method contains). */
+int rt_map_contains(VyrMap* m, rt_string_t key);
+
 /* Removes key and its value; 1 when it was present, else 0. */
 int rt_map_remove(VyrMap* m, rt_string_t key);
 

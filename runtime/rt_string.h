@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "rt_vec.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -58,6 +60,27 @@ int rt_string_contains(rt_string_t s, rt_string_t needle);
 /* The decimal integer that is all of s after surrounding blanks (optional sign, digits);
  * 0 when s is not such a number or does not fit 64 bits. */
 int64_t rt_string_parse_int(rt_string_t s);
+
+/* The string methods. Each result is a new value with count 1 that the caller owns; the
+ * receiver and arguments are not changed. Case mapping changes ASCII letters only. */
+
+/* s without leading and trailing blanks (space, tab, CR, LF). */
+rt_string_t rt_string_trim(rt_string_t s);
+rt_string_t rt_string_to_upper(rt_string_t s);
+rt_string_t rt_string_to_lower(rt_string_t s);
+/* s with its UTF-8 characters in reverse order. */
+rt_string_t rt_string_reverse(rt_string_t s);
+/* 1 when s begins (ends) with the bytes of the second string, else 0; "" always does. */
+int rt_string_starts_with(rt_string_t s, rt_string_t prefix);
+int rt_string_ends_with(rt_string_t s, rt_string_t suffix);
+/* s with every non-overlapping occurrence of from, left to right, replaced by to; an empty
+ * from changes nothing. */
+rt_string_t rt_string_replace(rt_string_t s, rt_string_t from, rt_string_t to);
+/* The pieces of s between occurrences of separator, as a vector of rt_string_t (always at
+ * least one piece; an empty separator gives s whole). */
+VyrVec rt_string_split(rt_string_t s, rt_string_t separator);
+/* The number that is all of s after blanks; 0 when s is not such a number. */
+double rt_string_parse_float(rt_string_t s);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,11 @@ void rt_vec_index_fail(int64_t index, uint64_t len) {
              (unsigned long long)len);
 }
 
+void rt_vec_size_fail(uint64_t elem_size, uint64_t pushed) {
+    rt_panic("element of %llu bytes pushed onto a vector of %llu-byte elements",
+             (unsigned long long)pushed, (unsigned long long)elem_size);
+}
+
 void rt_vec_grow(VyrVec* v) {
     uint64_t cap = v->cap == 0 ? 8 : v->cap * 2;
     if (cap < v->cap)

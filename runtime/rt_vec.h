@@ -44,6 +44,18 @@ static inline VyrVec rt_vec_new(size_t elem_size) {
     return v;
 }
 
+/* Aborts with a message naming both sizes; used when a value of the wrong size is pushed. */
+void rt_vec_size_fail(uint64_t elem_size, uint64_t pushed) __attribute__((noreturn));
+
+/* v itself, after checking that elements of elem_size bytes belong in it. A vector that has
+ * never held anything takes elem_size as its element size (a vector made before its element
+ * type was known); any other vector must already have it. */
+static inline VyrVec* rt_vec_sized(VyrVec* v, size_t elem_size) {
+    if (v->len == 0 && v->cap == 0) v->elem_size = elem_size;
+    if (v->elem_size != elem_size) rt_vec_size_fail(v->elem_size, elem_size);
+    return v;
+}
+
 /* Appends a copy of the elem_size bytes at elem, growing the block when it is full. */
 static inline void rt_vec_push(VyrVec* v, const void* elem) {
     if (v->len >= v->cap) rt_vec_grow(v);

@@ -5,6 +5,7 @@
 
 #include "codegen/binary_chain.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/tables.h"
 
@@ -122,14 +123,25 @@ std::string c_escape(const std::string& text) {
     return out;
 }
 
+// A method call without a value: by the recorded return type of the
+// receiver type's method (or of Type.f for a static call), by the
+// built-in methods' types, else by a few names that never give one.
+// expect, insert and remove are not among those names: where they give a
+// value (an Option's payload, a map's removed flag) it is kept.
 bool is_void_method_call(const Expr::MethodCall& call) {
-    std::string key = call.method;
-    if (const auto* receiver = call.receiver->get_if<Expr::Ident>()) {
-        key = receiver->name + "_" + call.method;
+    std::string receiver = infer_c_type(*call.receiver, "");
+    while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
+    std::string key = receiver + "_" + call.method;
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>();
+        ident && !local_c_type_contains(ident->name)) {
+        key = ident->name + "_" + call.method;
     }
     if (auto recorded = fn_c_return_type_get(key)) return *recorded == "void";
-    return is_one_of(call.method, {"push", "clear", "insert", "remove", "expect", "advance",
-                                   "add_var", "push_str", "pop_scope", "skip_to_semicolon"});
+    if (auto builtin = builtin_method_c_type(call, infer_c_type(*call.receiver, ""))) {
+        return *builtin == "void";
+    }
+    return is_one_of(call.method, {"push", "clear", "advance", "add_var", "push_str", "pop_scope",
+                                   "skip_to_semicolon"});
 }
 
 bool field_yields_string(const Expr::Field& field) {

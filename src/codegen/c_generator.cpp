@@ -98,16 +98,7 @@ void emit_declarations(CSink& out, const std::vector<Item>& items) {
     for (const Item* item : order) emit_item(out, *item);
 }
 
-}  // namespace
-
-std::string_view generated_c_prelude() {
-    return include_prelude;
-}
-
-void generate_c_file(const std::vector<Item>& items, const std::string& path,
-                     const std::string& extra) {
-    reset_file_tables();
-    FileSink out(path);
+void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra) {
     out << include_prelude;
     collect_imported_modules(items);
     emit_tuple_block(out);
@@ -127,6 +118,26 @@ void generate_c_file(const std::vector<Item>& items, const std::string& path,
     }
     if (has_main_function(items)) out << main_wrapper;
     out.close();
+}
+
+}  // namespace
+
+std::string_view generated_c_prelude() {
+    return include_prelude;
+}
+
+void generate_c_file(const std::vector<Item>& items, const std::string& path,
+                     const std::string& extra) {
+    reset_file_tables();
+    FileSink out(path);
+    try {
+        write_c_file(out, items, extra);
+    } catch (const GenerationError&) {
+        // The build reports the construct; the file keeps only the prelude,
+        // so a later build still recognises it as its own.
+        out.replace_and_close(include_prelude);
+        throw;
+    }
 }
 
 }  // namespace vyr::codegen

@@ -18,7 +18,7 @@ namespace {
 
 }  // namespace
 
-FileSink::FileSink(const std::string& path) {
+FileSink::FileSink(const std::string& path) : path_(path) {
     file_ = support::open_file(path, "wb");
     if (!file_) fail_output(errno);
     // The buffer here is the only one; stdio's own would copy every byte twice.
@@ -53,6 +53,15 @@ void FileSink::close() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fflush(file) != 0 || std::fclose(file) != 0) fail_output(errno);
+}
+
+void FileSink::replace_and_close(std::string_view text) {
+    buffer_.clear();
+    if (file_) std::fclose(file_);
+    file_ = support::open_file(path_, "wb");
+    if (!file_) fail_output(errno);
+    write(text);
+    close();
 }
 
 }  // namespace vyr::codegen

@@ -54,10 +54,15 @@ class FileSink : public CSink {
     void write(std::string_view text) override;
     // Writes out the buffer and closes the file.
     void close();
+    // Replaces everything written so far by `text` alone and closes the
+    // file: a generation that stopped leaves a file that holds no half of
+    // a program, yet is still recognisably the generator's.
+    void replace_and_close(std::string_view text);
 
   private:
     void flush_buffer();
 
+    std::string path_;
     static constexpr std::size_t buffer_size = 8192;
     std::FILE* file_ = nullptr;
     std::string buffer_;

@@ -177,6 +177,7 @@ std::string_view ref_c_type_name(const Type& inner) {
         if (is_string_name(name)) return "rt_string_t";
         if (is_known_name(name)) return pooled(name + "*");
         if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
+        if (name == "Map" || name.rfind("Map<", 0) == 0) return "VyrMap*";
         return "void*";
     }
     return pooled(std::string(c_type_name(inner)) + "*");
@@ -202,6 +203,7 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
         if (auto target = alias_target(base)) return ref_c_type_of_type_expr(*target);
         if (is_string_name(base)) return "rt_string_t";
         if (base == "Vec") return "VyrVec*";
+        if (base == "Map") return "VyrMap*";
         if (is_known_name(base) || is_capitalised(base)) return base + "*";
         return "void*";
     }

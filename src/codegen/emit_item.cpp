@@ -3,6 +3,7 @@
 #include "codegen/emit_item.h"
 
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/lower.h"
 #include "codegen/registration.h"
 #include "codegen/tables.h"
@@ -75,6 +76,7 @@ void open_function_context(const Item::Function& function, const std::string& se
         local_c_type_insert(param.name,
                             param.ty.is<Type::Func>() ? c_declarator(param.ty, "") : c_type);
         if (auto elem = param_vec_elem_type(param.ty)) var_elem_type_insert(param.name, *elem);
+        if (auto held = held_c_type_of_type(param.ty)) var_elem_type_insert(param.name, *held);
         if (const auto* array = param.ty.get_if<Type::Array>()) {
             var_elem_type_insert(param.name, std::string(c_type_name(*array->element)));
         }

@@ -5,6 +5,7 @@
 
 #include "codegen/binary_chain.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -217,6 +218,12 @@ std::string infer_method_call(const Expr::MethodCall& call, const std::string& f
     auto receiver_or = [&](const std::string& other) {
         return receiver.empty() ? other : receiver;
     };
+    // A program type's own method first, then the built-in methods by the
+    // receiver's C type.
+    if (const std::string type = strip_pointer(receiver); is_known_type_name(type)) {
+        if (auto own = fn_c_return_type_get(type + "_" + m)) return *own;
+    }
+    if (auto builtin = builtin_method_c_type(call, receiver)) return *builtin;
     if ((receiver == "VyrMap" || receiver == "VyrMap*") && m == "get") return "VyrOption";
     if ((receiver == "VyrVec" || receiver == "VyrVec*") && m == "pop") return "VyrOption";
     if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";

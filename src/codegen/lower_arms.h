@@ -67,6 +67,13 @@ void emit_variant_value(CSink& out, const std::string& enum_name, const std::str
 // Enum.Variant(args) written as a method call on the enum's name; false when
 // the receiver names no enum declaring that variant.
 bool emit_variant_method_constructor(CSink& out, const front::Expr::MethodCall& call);
+// The built-in methods of vectors, maps, strings, numbers, options and
+// results, by the receiver's C type; false when `expr` is none of them.
+bool emit_builtin_method(CSink& out, const front::Expr::MethodCall& expr);
+// A vector holding `args` (at least one), each stored with the first's C type.
+void emit_vec_literal_of(CSink& out, const std::vector<front::Expr>& args);
+// An empty vector of elements of C type `elem` (Int when not known).
+std::string vec_new_text(const std::optional<std::string>& elem);
 
 // Tuples: the C type an element is stored by, and the value of type `t`
 // read back from the slot text `slot` (such as "_t.f0").

@@ -53,18 +53,23 @@ void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
 void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
     if (args.size() < 2) return;
     const std::string t = infer_c_type(args[1], "int64_t");
-    out << "rt_vec_push(&";
-    emit_expr(out, args[0]);
+    // The vector may have been made before its element type was known; the
+    // push gives it its element size (or stops on a size that differs).
     if (is_pointer_text(t)) {
-        out << ", (" << t << ")";
+        out << "rt_vec_push(rt_vec_sized(&";
+        emit_expr(out, args[0]);
+        out << ", sizeof(*(" << t << ")0)), (" << t << ")";
         emit_expr(out, args[1]);
         out << ")";
         return;
     }
+    // The value's temporary lives around the push that copies from it.
     const std::string temp = "_tmp_" + std::to_string(temp_counter_next());
-    out << ", ({ " << t << " " << temp << " = ";
+    out << "({ " << t << " " << temp << " = ";
     emit_expr(out, args[1]);
-    out << "; &" << temp << "; }))";
+    out << "; rt_vec_push(rt_vec_sized(&";
+    emit_expr(out, args[0]);
+    out << ", sizeof(" << t << ")), &" << temp << "); })";
 }
 
 void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
@@ -371,6 +376,10 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         }
     }
     out << ")";
+}
+
+void emit_vec_literal_of(CSink& out, const std::vector<Expr>& args) {
+    emit_vec_literal(out, args);
 }
 
 void emit_call(CSink& out, const Expr::Call& call) {

@@ -1,6 +1,11 @@
-// Method calls. So far: calls into the standard modules through std.io(),
-// std.env() and std.fs(), and calls of module functions (io.println(s),
-// process.exit(1)).
+// Method calls, tried in a fixed order: a static call through a module path
+// (geo.Point.new(1, 2)), an enum variant written as a method of its enum
+// (Shape.Circle(r)), the standard modules std.env(), std.fs() and std.io(),
+// a module's function, a method of a program type (Type_method(&recv, ...)),
+// a static call on a type name, `new`, the built-in methods of vectors, maps,
+// strings, numbers, options and results (lower_builtin_method.cpp), and the
+// runtime's further methods by the receiver's C type. A method none of these
+// knows stops the build: no C is written for a function that does not exist.
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/infer.h"
@@ -11,6 +16,47 @@ namespace vyr::codegen {
 namespace {
 
 using front::Expr;
+
+// Method calls on method calls are lowered by recursion along the chain;
+// past this length the build stops rather than exhaust the stack.
+constexpr std::size_t max_method_chain = 2000;
+
+std::string strip_pointer(std::string text) {
+    while (!text.empty() && text.back() == '*') text.pop_back();
+    return text;
+}
+
+// A type name's first letter: A to Z, or a letter beyond ASCII (the name
+// must also be a known type, which only a type name is).
+bool starts_upper(const std::string& name) {
+    if (name.empty()) return false;
+    return (name[0] >= 'A' && name[0] <= 'Z') || static_cast<unsigned char>(name[0]) >= 0x80;
+}
+
+void refuse_long_chain(const Expr::MethodCall& call) {
+    std::size_t length = 0;
+    for (const Expr* link = call.receiver.get(); link; ++length) {
+        const auto* inner = link->get_if<Expr::MethodCall>();
+        if (!inner) break;
+        if (length >= max_method_chain) {
+            refuse("a chain of more than " + std::to_string(max_method_chain) + " method calls");
+        }
+        link = inner->receiver.get();
+    }
+}
+
+// geo.Point.new(1, 2): a function of a type of an imported module.
+bool emit_module_path_call(CSink& out, const Expr::MethodCall& call) {
+    const auto* field = call.receiver->get_if<Expr::Field>();
+    if (!field) return false;
+    const auto* module = field->object->get_if<Expr::Ident>();
+    if (!module || module->name == "self" || !imported_modules_contains(module->name)) return false;
+    const std::string& type = field->field;
+    if (!starts_upper(type) || !is_known_type_name(type)) return false;
+    const std::string c_name = method_c_name(type, call.method);
+    emit_user_call(out, c_name, nullptr, call.args, fn_params_get(c_name, call.method));
+    return true;
+}
 
 // The S of a receiver std.S() (a call of S without arguments on std).
 std::optional<std::string> std_module_of(const Expr& receiver) {
@@ -47,27 +93,105 @@ bool emit_std_module_call(CSink& out, const Expr::MethodCall& call) {
     return false;
 }
 
-// recv.m(args) where recv's type has an impl method m: Type_m(&recv, args).
-bool emit_impl_method_call(CSink& out, const Expr::MethodCall& call) {
-    std::string type = infer_c_type(*call.receiver, "");
-    while (!type.empty() && type.back() == '*') type.pop_back();
-    if (type.empty()) return false;
+// recv.m(args) where recv's type is a program struct or enum with a method
+// m: Type_m(&recv, args), a pointer receiver (self, a &T parameter) passed
+// as it is. A receiver that is no place is held in a temporary that lives
+// as long as the call.
+bool emit_user_method_call(CSink& out, const Expr::MethodCall& call) {
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>();
+        ident && !local_c_type_contains(ident->name) && is_known_type_name(ident->name)) {
+        return false;  // Type.f(...): a static call
+    }
+    const std::string t = infer_c_type(*call.receiver, "");
+    const std::string type = strip_pointer(t);
+    if (type.empty() || !is_known_type_name(type)) return false;
     const std::string key = method_c_name(type, call.method);
     auto params = fn_params_get(key);
-    if (!params || params->empty() || !fn_c_return_type_get(key)) return false;
-    emit_user_call(out, key, call.receiver.get(), call.args, params);
+    if (!params || !fn_c_return_type_get(key)) return false;
+    const Expr& receiver = *call.receiver;
+    if (!is_pointer_text(t) && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
+        !receiver.is<Expr::Index>()) {
+        out << "({ " << type << " _stmp_ = ";
+        emit_expr(out, receiver);
+        out << "; ";
+        const Expr place{Expr::Ident{"_stmp_"}};
+        auto shadowed = local_c_type_insert("_stmp_", type);
+        emit_user_call(out, key, &place, call.args, params);
+        if (shadowed) {
+            local_c_type_insert("_stmp_", *shadowed);
+        } else {
+            local_c_type_erase("_stmp_");
+        }
+        out << "; })";
+        return true;
+    }
+    emit_user_call(out, key, &receiver, call.args, params);
+    return true;
+}
+
+// Type.f(args) and module::Type.f(args): a function of a type, by name.
+bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
+    std::string type;
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
+        if (local_c_type_contains(ident->name)) return false;
+        type = ident->name;
+    } else if (const auto* path = call.receiver->get_if<Expr::Path>()) {
+        if (path->segments.empty()) return false;
+        type = path->segments.back();
+    } else {
+        return false;
+    }
+    if (!is_known_type_name(type)) return false;
+    const std::string c_name = method_c_name(type, call.method);
+    if (!fn_params_get(c_name) && !fn_c_return_type_get(c_name)) {
+        refuse("a call of `" + type + "." + call.method + "`, which the type does not define");
+    }
+    emit_user_call(out, c_name, nullptr, call.args, fn_params_get(c_name, call.method));
+    return true;
+}
+
+// String.new(), Vec.new(), Map.new() and the vector literal Vec.new(a, b).
+bool emit_new(CSink& out, const Expr::MethodCall& call) {
+    if (call.method != "new") return false;
+    const auto* ident = call.receiver->get_if<Expr::Ident>();
+    if (!ident || local_c_type_contains(ident->name)) return false;
+    if (ident->name == "String") {
+        out << "rt_string_from(\"\")";
+    } else if (ident->name == "Vec") {
+        if (call.args.empty()) return out << vec_new_text(current_return_elem_type_get()), true;
+        emit_vec_literal_of(out, call.args);
+    } else if (ident->name == "Map") {
+        if (!call.args.empty()) refuse("`Map.new` with arguments");
+        out << "rt_map_new()";
+    } else {
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
+std::string vec_new_text(const std::optional<std::string>& elem) {
+    std::string t = elem.value_or("int64_t");
+    if (t.empty() || t == "void") t = "int64_t";
+    return "rt_vec_new(sizeof(" + t + "))";
+}
+
 void emit_method_call(CSink& out, const Expr::MethodCall& call) {
-    if (emit_std_module_call(out, call)) return;
+    refuse_long_chain(call);
+    if (emit_module_path_call(out, call)) return;
     if (emit_variant_method_constructor(out, call)) return;
-    if (emit_impl_method_call(out, call)) return;
+    if (emit_std_module_call(out, call)) return;
     if (is_module_reference(*call.receiver)) {
-        emit_module_call(out, *call.receiver, call.method, call.args);
+        return emit_module_call(out, *call.receiver, call.method, call.args);
     }
+    if (emit_user_method_call(out, call)) return;
+    if (emit_new(out, call)) return;
+    if (emit_static_call(out, call)) return;
+    if (emit_builtin_method(out, call)) return;
+    const std::string t = infer_c_type(*call.receiver, "");
+    refuse("the method `" + call.method + "` on a value of C type " +
+           (t.empty() ? std::string("unknown") : t));
 }
 
 }  // namespace vyr::codegen

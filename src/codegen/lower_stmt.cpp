@@ -5,6 +5,7 @@
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
@@ -51,6 +52,31 @@ void record_vec_elem_type(const std::string& name, const Expr& value) {
     }
 }
 
+// Vec.new(), Vec::new() or vec_new() without arguments: an empty vector.
+bool is_empty_vec_new(const Expr& value) {
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        return ident && ident->name == "Vec" && method->method == "new" && method->args.empty() &&
+               !local_c_type_contains("Vec");
+    }
+    if (const auto* call = value.get_if<Expr::Call>(); call && call->args.empty()) {
+        if (const auto* path = call->callee->get_if<Expr::Path>()) {
+            return path->segments.size() == 2 && path->segments[0] == "Vec" &&
+                   path->segments[1] == "new";
+        }
+    }
+    return false;
+}
+
+// What a vector, map, Option or Result local holds: its annotation's type
+// argument, else what the value holds.
+void record_held_type(const Stmt::Let& let) {
+    std::optional<std::string> held;
+    if (let.ty) held = held_c_type_of_type(*let.ty);
+    if (!held) held = held_c_type(let.value);
+    if (held) var_elem_type_insert(let.name, *held);
+}
+
 void emit_let(CSink& out, const Stmt::Let& let) {
     std::string t;
     if (let.ty) t = std::string(c_type_name(*let.ty));
@@ -64,6 +90,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         }
     }
     if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
+    record_held_type(let);
     if (const auto* tuple = let.value.get_if<Expr::Tuple>()) {
         // The element types, for a later `let (a, b) = name`.
         for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
@@ -88,6 +115,12 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         var_elem_type_insert(let.name, elem);
     }
     out << t << " " << c_ident(let.name) << " = ";
+    if (is_empty_vec_new(let.value)) {
+        // Sized by the annotation's element type when there is one; pushes
+        // size a vector whose element type is not known yet.
+        out << vec_new_text(var_elem_type_get(let.name)) << ";\n";
+        return;
+    }
     emit_expr(out, let.value);
     out << ";\n";
 }

@@ -107,6 +107,7 @@ constexpr PrimitiveMethod primitive_methods[] = {
     {"is_digit", kChar, Yields::Bool},
     {"is_ascii", kChar, Yields::Bool},
     {"len", kString, Yields::Int},
+    {"is_empty", kString, Yields::Bool},
     {"parse_int", kString, Yields::Int},
     {"trim", kString, Yields::String},
     {"as_str", kString, Yields::String},

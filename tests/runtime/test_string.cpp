@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rt_option.h"
 #include "rt_string.h"
@@ -153,6 +154,115 @@ TEST(RtString, ParseInt) {
     for (const Case& c : cases) {
         rt_string_t s = rt_string_from(c.text);
         EXPECT_EQ(rt_string_parse_int(s), c.want) << c.text;
+        rt_string_release(&s);
+    }
+}
+
+rt_string_t str(const char* text) {
+    return rt_string_from(text);
+}
+
+TEST(RtString, OneArgumentMethods) {
+    struct Case {
+        const char* name;
+        rt_string_t (*method)(rt_string_t);
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"trim", rt_string_trim, " \t a b \r\n", "a b"},
+        {"trim", rt_string_trim, "   ", ""},
+        {"trim", rt_string_trim, "", ""},
+        {"to_upper", rt_string_to_upper, "abc-XYZ \xc3\xa9", "ABC-XYZ \xc3\xa9"},
+        {"to_lower", rt_string_to_lower, "ABC-xyz", "abc-xyz"},
+        {"reverse", rt_string_reverse, "abc", "cba"},
+        {"reverse", rt_string_reverse,
+         "a\xc3\xa9"
+         "b",
+         "b\xc3\xa9"
+         "a"},
+        {"reverse", rt_string_reverse, "", ""},
+    };
+    for (const Case& c : cases) {
+        rt_string_t in = str(c.in);
+        rt_string_t out = c.method(in);
+        EXPECT_EQ(text_of(out), c.out) << c.name << "(\"" << c.in << "\")";
+        EXPECT_EQ(out.ref_count, 1);
+        EXPECT_EQ(out.data[out.length], '\0');
+        EXPECT_EQ(text_of(in), c.in) << "the receiver is unchanged";
+        rt_string_release(&out);
+        rt_string_release(&in);
+    }
+}
+
+TEST(RtString, PrefixSuffixAndReplace) {
+    rt_string_t s = str("banana");
+    struct Case {
+        const char* part;
+        int starts;
+        int ends;
+    } cases[] = {{"ban", 1, 0}, {"ana", 0, 1}, {"", 1, 1}, {"banana!", 0, 0}, {"banana", 1, 1}};
+    for (const Case& c : cases) {
+        rt_string_t part = str(c.part);
+        EXPECT_EQ(rt_string_starts_with(s, part), c.starts) << c.part;
+        EXPECT_EQ(rt_string_ends_with(s, part), c.ends) << c.part;
+        rt_string_release(&part);
+    }
+    struct Replace {
+        const char* in;
+        const char* from;
+        const char* to;
+        const char* out;
+    } replaces[] = {
+        {"banana", "an", "AN", "bANANa"}, {"aaa", "a", "bb", "bbbbbb"}, {"aaaa", "aa", "a", "aa"},
+        {"abc", "", "x", "abc"},          {"abc", "z", "x", "abc"},     {"abc", "abc", "", ""},
+    };
+    for (const Replace& r : replaces) {
+        rt_string_t in = str(r.in), from = str(r.from), to = str(r.to);
+        rt_string_t out = rt_string_replace(in, from, to);
+        EXPECT_EQ(text_of(out), r.out) << r.in << " " << r.from << " " << r.to;
+        rt_string_release(&out);
+        rt_string_release(&in);
+        rt_string_release(&from);
+        rt_string_release(&to);
+    }
+    rt_string_release(&s);
+}
+
+TEST(RtString, SplitKeepsEmptyPieces) {
+    struct Case {
+        const char* in;
+        const char* sep;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a,b,,c", ",", {"a", "b", "", "c"}}, {",", ",", {"", ""}}, {"", ",", {""}},
+        {"a--b--", "--", {"a", "b", ""}},     {"abc", "", {"abc"}},
+    };
+    for (const Case& c : cases) {
+        rt_string_t in = str(c.in), sep = str(c.sep);
+        VyrVec parts = rt_string_split(in, sep);
+        ASSERT_EQ(parts.elem_size, sizeof(rt_string_t));
+        std::vector<std::string> got;
+        for (uint64_t i = 0; i < parts.len; i++) {
+            rt_string_t* piece = static_cast<rt_string_t*>(rt_vec_get(parts, (int64_t)i));
+            got.push_back(text_of(*piece));
+            rt_string_release(piece);
+        }
+        EXPECT_EQ(got, c.pieces) << c.in;
+        free(parts.data);
+        rt_string_release(&in);
+        rt_string_release(&sep);
+    }
+}
+
+TEST(RtString, ParseFloat) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"2.5", 2.5},  {"  -0.125 ", -0.125}, {"1e3", 1000.0}, {"", 0.0},
+                 {"2.5x", 0.0}, {"abc", 0.0},          {"  ", 0.0}};
+    for (const Case& c : cases) {
+        rt_string_t s = str(c.text);
+        EXPECT_EQ(rt_string_parse_float(s), c.value) << c.text;
         rt_string_release(&s);
     }
 }

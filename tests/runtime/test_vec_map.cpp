@@ -87,6 +87,24 @@ TEST_F(RtVecDeathTest, GrowthOverflowAborts) {
     EXPECT_DEATH(rt_vec_push(&v, &x), "too large");
 }
 
+TEST_F(RtVecDeathTest, SizedTakesTheFirstElementSizeAndRefusesAnother) {
+    // A vector made before its element type was known takes the size of the first push.
+    VyrVec v = rt_vec_new(sizeof(int64_t));
+    rt_string_t s = rt_string_from("abc");
+    rt_vec_push(rt_vec_sized(&v, sizeof s), &s);
+    rt_vec_push(rt_vec_sized(&v, sizeof s), &s);
+    EXPECT_EQ(v.elem_size, sizeof(rt_string_t));
+    EXPECT_EQ(v.len, 2u);
+    EXPECT_EQ(static_cast<rt_string_t*>(rt_vec_get(v, 1))->length, 3);
+    // Once it holds (or held) elements, a push of another size stops the program.
+    int64_t i = 1;
+    EXPECT_DEATH(rt_vec_sized(&v, sizeof i), "element of 8 bytes pushed onto a vector of 24-byte");
+    v.len = 0;  // cleared: the block is still laid out for the old size
+    EXPECT_DEATH(rt_vec_sized(&v, sizeof i), "element of 8 bytes");
+    free(v.data);
+    rt_string_release(&s);
+}
+
 TEST(RtVec, PopCloneClearFilter) {
     VyrVec v = rt_vec_new(sizeof(int64_t));
     for (int64_t i = 1; i <= 6; i++) rt_vec_push(&v, &i);
@@ -196,6 +214,19 @@ TEST(RtMap, InsertGetReplaceRemove) {
 }
 
 // A key whose text is NULL (a released string) is the empty key, never a crash.
+TEST(RtMap, ContainsAgreesWithContainsKey) {
+    VyrMap m = rt_map_new();
+    rt_string_t key = rt_string_from("k");
+    rt_string_t other = rt_string_from("other");
+    EXPECT_EQ(rt_map_contains(&m, key), 0);
+    rt_map_insert(&m, key, 7);
+    EXPECT_EQ(rt_map_contains(&m, key), 1);
+    EXPECT_EQ(rt_map_contains(&m, other), rt_map_contains_key(&m, other));
+    rt_map_free(&m);
+    rt_string_release(&key);
+    rt_string_release(&other);
+}
+
 TEST(RtMap, NullTextKeyIsTheEmptyKey) {
     VyrMap m = rt_map_new();
     rt_string_t empty = key("");

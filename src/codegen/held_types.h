@@ -1,0 +1,30 @@
+// What a container value holds, in C: the element of a vector, the value of
+// a map, the payload of an Option or of a Result's Ok. The method lowering
+// reads elements and payloads with these types (by the payload convention
+// of payload.h), and the inference types the
+// results of first, last, pop, get, unwrap and expect by them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The C type a value of the written type holds: Vec<X>, [X], Option<X>,
+// Result<X, E> give X, Map<K, V> gives V; references are looked through.
+std::optional<std::string> held_c_type_of_type(const front::Type& type);
+
+// The same for an expression: a local by what was recorded for it, a field
+// by its declared type, a call or method call by its declared return type,
+// and the built-in methods that hand on what their receiver holds.
+std::optional<std::string> held_c_type(const front::Expr& expr);
+
+// The C type of a built-in method's result on a receiver of C type
+// `receiver` (vectors, maps, strings, numbers, options and results);
+// nothing when the method is not one of them or its type is not known.
+std::optional<std::string> builtin_method_c_type(const front::Expr::MethodCall& call,
+                                                 const std::string& receiver);
+
+}  // namespace vyr::codegen

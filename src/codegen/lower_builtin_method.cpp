@@ -1,0 +1,423 @@
+// The built-in methods, lowered inline by the receiver's C type: vectors
+// (VyrVec), maps (VyrMap), strings (rt_string_t), numbers, Bool and Char,
+// options and results. Elements, map values and payloads are read and
+// stored by the types held_types.h finds, so a vector of strings hands out
+// strings and an Option<Float> holds its Float exactly.
+#include <functional>
+
+#include "codegen/builtins.h"
+#include "codegen/held_types.h"
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+#include "codegen/payload.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using Args = std::vector<Expr>;
+
+std::string strip_pointer(std::string text) {
+    while (!text.empty() && text.back() == '*') text.pop_back();
+    return text;
+}
+
+bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names) {
+        if (name == candidate) return true;
+    }
+    return false;
+}
+
+bool is_integer_text(const std::string& t) {
+    return is_one_of(t, {"int64_t", "int", "char", "int32_t", "uint32_t", "uint64_t", "size_t"});
+}
+
+bool is_place(const Expr& expr) {
+    return expr.is<Expr::Ident>() || expr.is<Expr::Field>() || expr.is<Expr::Index>();
+}
+
+// One method call being lowered: the receiver's text, written once, and its
+// C type.
+struct Call {
+    const Expr::MethodCall& call;
+    std::string r;  // the receiver's C text
+    std::string t;  // its C type, "" when unknown
+    bool pointer() const { return is_pointer_text(t); }
+    const Args& args() const { return call.args; }
+    const std::string& m() const { return call.method; }
+    // The receiver as a value (a pointer receiver dereferenced).
+    std::string value() const { return pointer() ? "(*(" + r + "))" : r; }
+    // `.field` or `->field` on the receiver.
+    std::string member(const std::string& field) const {
+        return "(" + r + ")" + (pointer() ? "->" : ".") + field;
+    }
+};
+
+void need_args(const Call& c, std::size_t count) {
+    if (c.args().size() != count) {
+        refuse("the method `" + c.m() + "` with " + std::to_string(c.args().size()) +
+               " arguments (it takes " + std::to_string(count) + ")");
+    }
+}
+
+std::string arg(const Call& c, std::size_t i) {
+    return render_expr(c.args().at(i));
+}
+
+// Writes `body(address)` with the address of the receiver: a pointer as it
+// is, a place by &, any other value copied into a temporary that lives as
+// long as the text.
+void with_address(CSink& out, const Call& c, const std::string& base,
+                  const std::function<std::string(const std::string&)>& body) {
+    if (c.pointer()) return void(out << body(c.r));
+    if (is_place(*c.call.receiver)) return void(out << body("&(" + c.r + ")"));
+    out << "({ " << base << " _stmp_ = " << c.r << "; " << body("&_stmp_") << "; })";
+}
+
+// ------------------------------------------------------------------ vectors
+
+std::string elem_of(const Call& c) {
+    return held_c_type(*c.call.receiver).value_or("int64_t");
+}
+
+// v.push(x): the element's C type is the vector's when known, else the
+// value's; the first push of a vector made without a known element type
+// sets its element size, and a push of a value of another size stops the
+// program instead of copying the wrong number of bytes.
+void emit_vec_push(CSink& out, const Call& c) {
+    if (c.args().empty()) refuse("`push` without a value");
+    const Expr& value = c.args().front();
+    std::string x;
+    if (auto held = held_c_type(*c.call.receiver)) x = *held;
+    const std::string a = infer_c_type(value, "");
+    if (x.empty()) {
+        x = a;
+        if (const auto* tuple = value.get_if<Expr::Tuple>(); tuple && tuple->elements.size() >= 2) {
+            x = "VyrTuple" + std::to_string(tuple->elements.size());
+        }
+        if (x.empty() || x == "void") x = yields_string(value) ? "rt_string_t" : "int64_t";
+        if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
+            var_elem_type_insert(ident->name, x);
+        }
+    }
+    const std::string v = render_expr(value);
+    const std::string n = std::to_string(temp_counter_next());
+    // The value's temporary lives around the push, so its address is still
+    // good while the push copies from it.
+    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+        const std::string sized = "rt_vec_sized(" + addr + ", sizeof(" + x + "))";
+        if (is_pointer_text(a) && strip_pointer(a) == x) {
+            return "rt_vec_push(" + sized + ", (" + v + "))";
+        }
+        const std::string temp = "_tmp_" + n;
+        return "({ " + x + " " + temp + " = " + v + "; rt_vec_push(" + sized + ", &" + temp +
+               "); })";
+    });
+}
+
+// v.pop(): Some(last element) or None. Elements of up to eight bytes that
+// the payload holds by value come from the runtime; others are copied out
+// by their own type, so the payload is the owned copy every reader expects.
+void emit_vec_pop(CSink& out, const Call& c) {
+    need_args(c, 0);
+    const std::string x = elem_of(c);
+    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+        if (is_integer_text(x) || x == "double" || is_pointer_text(x)) {
+            return "rt_vec_pop(" + addr + ")";
+        }
+        return "({ VyrVec* _pv = " + addr +
+               "; VyrOption _popt = rt_option_none(); if (_pv->len > 0) { " + x + " _pe = *(" + x +
+               "*)rt_vec_get(_pv, (int64_t)_pv->len - 1); _pv->len--; _popt = " +
+               option_some_text(x, "_pe") + "; } _popt; })";
+    });
+}
+
+// v.first(), v.last(): an Option of the element's value.
+void emit_vec_end(CSink& out, const Call& c, bool first) {
+    need_args(c, 0);
+    const std::string x = elem_of(c);
+    const std::string index = first ? "0" : "(int64_t)_pv->len - 1";
+    out << "({ ";
+    if (c.pointer()) {
+        out << "const VyrVec* _pv = (" << c.r << "); ";
+    } else {
+        out << "VyrVec _v = (" << c.r << "); const VyrVec* _pv = &_v; ";
+    }
+    out << "(_pv && _pv->len > 0) ? "
+        << option_some_text(x, "(*(" + x + "*)rt_vec_get(_pv, " + index + "))")
+        << " : rt_option_none(); })";
+}
+
+// v.get(i): the element itself; an index outside the vector stops the
+// program.
+void emit_vec_get(CSink& out, const Call& c) {
+    need_args(c, 1);
+    const std::string x = elem_of(c);
+    const std::string i = arg(c, 0);
+    if (is_integer_text(x)) {
+        const std::string vec = c.pointer() ? "*((VyrVec*)(" + c.r + "))" : c.r;
+        const std::string get = "rt_vec_get_at(" + vec + ", (size_t)(" + i + "))";
+        out << (x == "int64_t" ? get : "((" + x + ")" + get + ")");
+        return;
+    }
+    out << "(*(" << x << "*)rt_vec_get(" << c.r << ", (int64_t)(" << i << ")))";
+}
+
+bool emit_vec_method(CSink& out, const Call& c) {
+    const std::string& m = c.m();
+    if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
+    if (m == "is_empty") return out << "(" << c.member("len") << " == 0)", true;
+    if (m == "push") return emit_vec_push(out, c), true;
+    if (m == "pop") return emit_vec_pop(out, c), true;
+    if (m == "first") return emit_vec_end(out, c, true), true;
+    if (m == "last" || m == "last_mut") return emit_vec_end(out, c, false), true;
+    if (m == "get") return emit_vec_get(out, c), true;
+    if (m == "as_ref") return out << c.r, true;
+    if (m == "clone" || m == "reverse") {
+        need_args(c, 0);
+        return out << "rt_vec_" << m << "(" << c.value() << ")", true;
+    }
+    if (m == "filter") {
+        need_args(c, 1);
+        return out << "rt_vec_filter(" << c.value() << ", " << arg(c, 0) << ")", true;
+    }
+    if (m == "clear") {
+        need_args(c, 0);
+        with_address(out, c, "VyrVec",
+                     [](const std::string& addr) { return "rt_vec_clear(" + addr + ")"; });
+        return true;
+    }
+    return false;
+}
+
+// --------------------------------------------------------------------- maps
+
+std::string map_key(const Call& c) {
+    const Expr& key = c.args().front();
+    const std::string t = infer_c_type(key, "");
+    if (t != "rt_string_t" && !yields_string(key)) {
+        refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
+               " (map keys are strings)");
+    }
+    return render_expr(key);
+}
+
+// The 64-bit slot a map keeps a value in: integers as they are, a Float by
+// its bits (exact), a pointer as its address, any other value as an owned
+// heap copy; map get hands the slot back as an Option payload, which reads
+// each of these back by the payload convention.
+std::string map_slot(const Call& c) {
+    const Expr& value = c.args()[1];
+    std::string v = held_c_type(*c.call.receiver).value_or("");
+    if (v.empty()) v = infer_c_type(value, "int64_t");
+    if (v.empty() || v == "void") v = "int64_t";
+    const std::string text = render_expr(value);
+    if (is_integer_text(v)) return "(int64_t)(" + text + ")";
+    if (v == "double" || v == "float") {
+        return "({ double _md = (" + text +
+               "); int64_t _mbits; memcpy(&_mbits, &_md, sizeof _mbits); _mbits; })";
+    }
+    if (is_pointer_text(v)) return "(int64_t)(intptr_t)(" + text + ")";
+    return "({ " + v + "* _mtmp = (" + v + "*)malloc(sizeof(" + v + ")); *_mtmp = " + text +
+           "; (int64_t)(intptr_t)_mtmp; })";
+}
+
+bool emit_map_method(CSink& out, const Call& c) {
+    const std::string& m = c.m();
+    if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
+    if (m == "is_empty") return out << "(" << c.member("len") << " == 0)", true;
+    std::string function;
+    if (m == "get" || m == "remove" || m == "contains" || m == "contains_key") {
+        need_args(c, 1);
+        function = "rt_map_" + m;
+    } else if (m == "insert") {
+        need_args(c, 2);
+        function = "rt_map_insert";
+    } else {
+        return false;
+    }
+    const std::string key = map_key(c);
+    const std::string slot = m == "insert" ? ", " + map_slot(c) : "";
+    with_address(out, c, "VyrMap", [&](const std::string& addr) {
+        return function + "(" + addr + ", " + key + slot + ")";
+    });
+    return true;
+}
+
+// ------------------------------------------------------------------ strings
+
+// Methods the string module of the runtime defines: name, the runtime
+// function and the number of arguments after the receiver.
+struct StringMethod {
+    const char* name;
+    const char* function;
+    std::size_t args;
+};
+constexpr StringMethod string_methods[] = {
+    {"trim", "rt_string_trim", 0},
+    {"to_upper", "rt_string_to_upper", 0},
+    {"to_uppercase", "rt_string_to_upper", 0},
+    {"to_lower", "rt_string_to_lower", 0},
+    {"to_lowercase", "rt_string_to_lower", 0},
+    {"reverse", "rt_string_reverse", 0},
+    {"contains", "rt_string_contains", 1},
+    {"starts_with", "rt_string_starts_with", 1},
+    {"ends_with", "rt_string_ends_with", 1},
+    {"replace", "rt_string_replace", 2},
+    {"split", "rt_string_split", 1},
+    {"parse_int", "rt_string_parse_int", 0},
+    {"parse_float", "rt_string_parse_float", 0},
+};
+
+bool emit_string_method(CSink& out, const Call& c) {
+    const std::string& m = c.m();
+    if (m == "len") return out << c.member("length"), true;
+    if (m == "is_empty") return out << "(" << c.member("length") << " == 0)", true;
+    if (is_one_of(m, {"to_string", "to_str", "as_str", "as_ref", "to_owned"})) {
+        return out << c.value(), true;
+    }
+    if (m == "clone") {
+        return out << "({ rt_string_t _c = " << c.value() << "; rt_string_retain(&_c); _c; })",
+               true;
+    }
+    if (m == "as_ptr") return out << "((char*)(" << c.value() << ".data))", true;
+    for (const StringMethod& method : string_methods) {
+        if (m != method.name) continue;
+        need_args(c, method.args);
+        out << method.function << "(" << c.value();
+        for (const Expr& argument : c.args()) {
+            out << ", ";
+            emit_expr(out, argument);
+        }
+        out << ")";
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ numbers
+
+// Float functions of the C library a number's method calls (C name).
+struct MathMethod {
+    const char* name;
+    const char* function;
+};
+constexpr MathMethod math_methods[] = {
+    {"sqrt", "sqrt"}, {"sin", "sin"},     {"cos", "cos"},     {"tan", "tan"},   {"asin", "asin"},
+    {"acos", "acos"}, {"atan", "atan"},   {"exp", "exp"},     {"ln", "log"},    {"log", "log"},
+    {"log2", "log2"}, {"log10", "log10"}, {"floor", "floor"}, {"ceil", "ceil"}, {"round", "round"},
+};
+
+std::string number_to_string(const Call& c) {
+    const std::string& t = c.t;
+    const std::string& r = c.r;
+    if (t == "char") {
+        return "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = " + r +
+               "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
+    }
+    if (t == "double") {
+        return "({ rt_string_t _buf; _buf.data = (char*)malloc(64); _buf.length = snprintf("
+               "_buf.data, 64, \"%f\", " +
+               r + "); _buf.ref_count = 1; _buf; })";
+    }
+    if (t == "int") return "rt_string_from((" + r + ") ? \"true\" : \"false\")";
+    return "({ rt_string_t _buf; _buf.data = (char*)malloc(32); _buf.length = snprintf("
+           "_buf.data, 32, \"%lld\", (long long)" +
+           r + "); _buf.ref_count = 1; _buf; })";
+}
+
+bool emit_number_method(CSink& out, const Call& c) {
+    const std::string& m = c.m();
+    const bool is_float = c.t == "double";
+    if (m == "to_string" || m == "to_str") return need_args(c, 0), out << number_to_string(c), true;
+    if (m == "clone") return need_args(c, 0), out << c.r, true;
+    if (c.t == "int" || c.t == "char") return false;  // Bool and Char: no arithmetic
+    if (m == "abs")
+        return need_args(c, 0), out << (is_float ? "fabs(" : "llabs(") << c.r << ")", true;
+    for (const MathMethod& method : math_methods) {
+        if (m != method.name) continue;
+        need_args(c, 0);
+        return out << method.function << "((double)(" << c.r << "))", true;
+    }
+    if (m == "pow") {
+        need_args(c, 1);
+        return out << "pow((double)(" << c.r << "), (double)(" << arg(c, 0) << "))", true;
+    }
+    if (m == "min" || m == "max") {
+        need_args(c, 1);
+        const std::string other = infer_c_type(c.args().front(), "int64_t");
+        const std::string t = (is_float || other == "double") ? "double" : "int64_t";
+        out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(c, 0) << "); _a "
+            << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------ options and results
+
+void emit_tag_test(CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
+    need_args(c, 0);
+    out << "({ " << type << " _o = " << c.value() << "; _o.tag " << op << " " << tag << "; })";
+}
+
+// unwrap, expect and unwrap_or: the payload read by the type the receiver
+// holds; unwrap and expect of None or Err stop the program with a message.
+void emit_unwrap(CSink& out, const Call& c, bool option) {
+    const std::string& m = c.m();
+    need_args(c, m == "unwrap" ? 0 : 1);
+    auto held = held_c_type(*c.call.receiver);
+    if (!held) refuse("`" + m + "` of a value whose payload type is not known");
+    const std::string type = option ? "VyrOption" : "VyrResult";
+    const std::string good = option ? "OPTION_SOME" : "RESULT_OK";
+    const std::string read = payload_load(*held, "_u");
+    out << "({ " << type << " _u = " << c.value() << "; ";
+    if (m == "unwrap_or") {
+        out << "_u.tag == " << good << " ? " << read << " : (" << arg(c, 0) << "); })";
+        return;
+    }
+    out << "if (_u.tag != " << good << ") { fflush(stdout); ";
+    if (m == "expect") {
+        out << "rt_string_t _um = " << arg(c, 0)
+            << "; fprintf(stderr, \"vyr runtime error: %.*s\\n\", (int)_um.length, _um.data); ";
+    } else {
+        out << "fputs(\"vyr runtime error: unwrap of " << (option ? "None" : "Err")
+            << "\\n\", stderr); ";
+    }
+    out << "exit(1); } " << read << "; })";
+}
+
+bool emit_tagged_method(CSink& out, const Call& c, bool option) {
+    const std::string& m = c.m();
+    const char* type = option ? "VyrOption" : "VyrResult";
+    if (option && m == "is_some") return emit_tag_test(out, c, type, "==", "OPTION_SOME"), true;
+    if (option && m == "is_none") return emit_tag_test(out, c, type, "==", "OPTION_NONE"), true;
+    if (!option && m == "is_ok") return emit_tag_test(out, c, type, "==", "RESULT_OK"), true;
+    if (!option && m == "is_err") return emit_tag_test(out, c, type, "==", "RESULT_ERR"), true;
+    if (is_one_of(m, {"unwrap", "expect", "unwrap_or"})) return emit_unwrap(out, c, option), true;
+    return false;
+}
+
+}  // namespace
+
+bool emit_builtin_method(CSink& out, const Expr::MethodCall& call) {
+    const std::string t = infer_c_type(*call.receiver, "");
+    const std::string base = strip_pointer(t);
+    auto lowered = [&](auto&& emit) {
+        const Call c{call, render_expr(*call.receiver), t};
+        return emit(out, c);
+    };
+    if (base == "VyrVec") return lowered(emit_vec_method);
+    if (base == "VyrMap") return lowered(emit_map_method);
+    if (base == "rt_string_t") return lowered(emit_string_method);
+    if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
+    if (t == "VyrOption" || t == "VyrResult") {
+        const Call c{call, render_expr(*call.receiver), t};
+        return emit_tagged_method(out, c, t == "VyrOption");
+    }
+    return false;
+}
+
+}  // namespace vyr::codegen
