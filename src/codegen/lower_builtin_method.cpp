@@ -117,6 +117,11 @@ void emit_vec_push(CSink& out, const Call& c) {
     });
 }
 
+// Element types whose bits rt_vec_pop hands back as the payload itself.
+bool sizeof_fits(const std::string& x) {
+    return is_integer_text(x) || x == "double" || is_pointer_text(x);
+}
+
 // v.pop(): Some(last element) or None. Elements of up to eight bytes that
 // the payload holds by value come from the runtime; others are copied out
 // by their own type, so the payload is the owned copy every reader expects.
@@ -124,13 +129,13 @@ void emit_vec_pop(CSink& out, const Call& c) {
     need_args(c, 0);
     const std::string x = elem_of(c);
     with_address(out, c, "VyrVec", [&](const std::string& addr) {
-        if (is_integer_text(x) || x == "double" || is_pointer_text(x)) {
+        if (sizeof_fits(x)) {
             return "rt_vec_pop(" + addr + ")";
         }
-        return "({ VyrVec* _pv = " + addr +
-               "; VyrOption _popt = rt_option_none(); if (_pv->len > 0) { " + x + " _pe = *(" + x +
-               "*)rt_vec_get(_pv, (int64_t)_pv->len - 1); _pv->len--; _popt = " +
-               option_some_text(x, "_pe") + "; } _popt; })";
+        return "({ VyrVec* _endp = " + addr +
+               "; VyrOption _endo = rt_option_none(); if (_endp->len > 0) { " + x + " _ende = *(" + x +
+               "*)rt_vec_get(_endp, (int64_t)_endp->len - 1); _endp->len--; _endo = " +
+               option_some_text(x, "_ende") + "; } _endo; })";
     });
 }
 
@@ -138,15 +143,15 @@ void emit_vec_pop(CSink& out, const Call& c) {
 void emit_vec_end(CSink& out, const Call& c, bool first) {
     need_args(c, 0);
     const std::string x = elem_of(c);
-    const std::string index = first ? "0" : "(int64_t)_pv->len - 1";
+    const std::string index = first ? "0" : "(int64_t)_endp->len - 1";
     out << "({ ";
     if (c.pointer()) {
-        out << "const VyrVec* _pv = (" << c.r << "); ";
+        out << "const VyrVec* _endp = (" << c.r << "); ";
     } else {
-        out << "VyrVec _v = (" << c.r << "); const VyrVec* _pv = &_v; ";
+        out << "VyrVec _endv = (" << c.r << "); const VyrVec* _endp = &_endv; ";
     }
-    out << "(_pv && _pv->len > 0) ? "
-        << option_some_text(x, "(*(" + x + "*)rt_vec_get(_pv, " + index + "))")
+    out << "(_endp && _endp->len > 0) ? "
+        << option_some_text(x, "(*(" + x + "*)rt_vec_get(_endp, " + index + "))")
         << " : rt_option_none(); })";
 }
 
