@@ -9,6 +9,7 @@
 #include "codegen/builtins.h"
 #include "codegen/c_types.h"
 #include "codegen/emit_item.h"
+#include "codegen/enum_equality.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
@@ -207,6 +208,16 @@ BinaryText binary_text(const BinaryLevel& level) {
     const bool equality = op == BinOp::Eq || op == BinOp::Ne;
     if (equality &&
         (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type))) {
+        // Equal variants with equal payloads, not only equal tags.
+        const std::string& e =
+            enum_defs_contains_base(level.left_type) ? level.left_type : level.right_type;
+        std::string name = e;
+        while (!name.empty() && name.back() == '*') name.pop_back();
+        if (name != "VyrOption" && name != "VyrResult") {
+            auto text = enum_equality_text(name, is_pointer_text(level.left_type),
+                                           is_pointer_text(level.right_type), op == BinOp::Ne);
+            return {text.open, text.between, text.close};
+        }
         return {"(",
                 enum_tag_suffix(level.left_type) + std::string(op == BinOp::Eq ? " == " : " != "),
                 enum_tag_suffix(level.right_type) + std::string(")")};
