@@ -8,6 +8,8 @@
 //   <case>.runs    how many times to run in the same directory (optional;
 //                  otherwise 1); every run must give the same result, so a
 //                  second run goes through the build cache
+//   <case>.modules/ the modules the case imports (optional), copied beside
+//                  it with their folders
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +93,8 @@ TEST_P(EndToEnd, RunsAsExpected) {
     const fs::path work = scratch.path / "work";
     fs::create_directory(work);
     fs::copy_file(c.input, work / c.input.filename());
+    const fs::path modules = fs::path(c.input).replace_extension(".modules");
+    if (fs::is_directory(modules)) fs::copy(modules, work, fs::copy_options::recursive);
 
     const fs::path stdout_file = fs::path(c.input).replace_extension(".stdout");
     const fs::path stderr_file = fs::path(c.input).replace_extension(".stderr");
