@@ -281,6 +281,17 @@ bool is_reserved_c_name(const std::string& name) {
            name.starts_with("vyr_");
 }
 
+bool is_prelude_declared(const std::string& name) {
+    static constexpr std::string_view window_layer_prefixes[] = {
+        "vyr_skia_",       "vyr_window_",     "vyr_hit_",         "vyr_ui_",
+        "vyr_clip_",       "vyr_frame_",      "vyr_font_",        "vyr_measure_",
+        "vyr_time_millis", "vyr_create_font", "vyr_weight_to_fw", "rt_ui_init"};
+    for (std::string_view prefix : window_layer_prefixes) {
+        if (name.starts_with(prefix)) return false;
+    }
+    return is_reserved_c_name(name);
+}
+
 std::string c_ident(const std::string& name) {
     return is_reserved_c_name(name) ? "vyr_" + name : name;
 }

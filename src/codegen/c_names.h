@@ -17,6 +17,11 @@ bool is_c_keyword(const std::string& name);
 // the runtime library already claim.
 bool is_reserved_c_name(const std::string& name);
 
+// True for an extern function whose declaration the prelude's headers already
+// hold. The window layer's functions are not among them: its header is not in
+// the prelude, so an extern block declares them for the program.
+bool is_prelude_declared(const std::string& name);
+
 // The C name of a parameter, field, local or constant.
 std::string c_ident(const std::string& name);
 

@@ -257,6 +257,19 @@ std::string tuple_c_type(std::size_t count) {
     return "VyrTuple" + std::to_string(count);
 }
 
+std::string_view extern_c_type_name(const Type& type) {
+    static const std::vector<NameRow> rows = {
+        {{"float"}, "float"},       {{"double"}, "double"},     {{"int"}, "int"},
+        {{"int8_t"}, "int8_t"},     {{"uint8_t"}, "uint8_t"},   {{"int16_t"}, "int16_t"},
+        {{"uint16_t"}, "uint16_t"}, {{"int32_t"}, "int32_t"},   {{"uint32_t"}, "uint32_t"},
+        {{"int64_t"}, "int64_t"},   {{"uint64_t"}, "uint64_t"},
+    };
+    if (const auto* custom = type.get_if<Type::Custom>()) {
+        if (auto exact = lookup_row(rows, custom->name)) return *exact;
+    }
+    return c_type_name(type);
+}
+
 std::string_view c_type_name(const Type& type) {
     if (auto fixed = fixed_c_text(type)) return *fixed;
     if (const auto* custom = type.get_if<Type::Custom>()) return custom_c_type_name(custom->name);

@@ -25,6 +25,12 @@ std::string_view c_type_name(const front::Type& type);
 // keeps an unknown capitalised name (a struct of another file) as it is.
 std::string c_type_of_type_expr(const front::Type& type);
 
+// The C type of a parameter or result of an extern function: a type written
+// as a C scalar type ("float", "int32_t", "uint32_t", ...) is that type, so a
+// call converts its arguments to what the C function takes (a Float to a
+// float parameter, an Int to a uint32_t one); any other type is c_type_name.
+std::string_view extern_c_type_name(const front::Type& type);
+
 // The declarator of a parameter: "T name", or "R (*name)(A, B)" for a
 // function type; just the type when the name is empty.
 std::string c_declarator(const front::Type& type, const std::string& name);

@@ -218,11 +218,11 @@ void emit_enum(CSink& out, const Item::Enum& enumeration) {
 // declaration, which a second one with other parameter types would contradict.
 void emit_extern_prototypes(CSink& out, const Item::Extern& block) {
     for (const front::ExternFn& function : block.functions) {
-        if (is_reserved_c_name(function.name)) continue;
-        out << c_type_name(function.return_type) << " " << function.name << "(";
+        if (is_prelude_declared(function.name)) continue;
+        out << extern_c_type_name(function.return_type) << " " << function.name << "(";
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             if (i) out << ", ";
-            out << c_type_name(function.param_types[i]) << " p" << std::to_string(i);
+            out << extern_c_type_name(function.param_types[i]) << " p" << std::to_string(i);
         }
         out << (function.param_types.empty() ? "void" : "") << "); // extern\n";
     }

@@ -350,13 +350,13 @@ void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
     for (const front::ExternFn& function : block.functions) {
         extern_fn_insert(function.name);
         // The prelude's own declaration stands; a second one would contradict it.
-        if (is_reserved_c_name(function.name)) continue;
+        if (is_prelude_declared(function.name)) continue;
         std::string params;
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
-            params +=
-                std::string(i ? ", " : "") + std::string(c_type_name(function.param_types[i]));
+            params += std::string(i ? ", " : "") +
+                      std::string(extern_c_type_name(function.param_types[i]));
         }
-        out << "extern " << c_type_name(function.return_type) << " " << function.name << "("
+        out << "extern " << extern_c_type_name(function.return_type) << " " << function.name << "("
             << (params.empty() ? "void" : params) << ");\n";
     }
 }

@@ -16,10 +16,14 @@ using front::TypeKind;
 
 namespace {
 
-// The Custom names that stand for a built-in type, compared whole.
-constexpr std::array int_aliases{"i8",  "u8",  "i16", "u16",   "i32",  "u32",
-                                 "i64", "u64", "int", "usize", "isize"};
-constexpr std::array float_aliases{"f32", "f64", "float"};
+// The Custom names that stand for a built-in type, compared whole. C's own
+// scalar type names are among them, for extern functions declared with the
+// exact C types of their parameters.
+constexpr std::array int_aliases{"i8",      "u8",       "i16",     "u16",     "i32",
+                                 "u32",     "i64",      "u64",     "int",     "usize",
+                                 "isize",   "int8_t",   "uint8_t", "int16_t", "uint16_t",
+                                 "int32_t", "uint32_t", "int64_t", "uint64_t"};
+constexpr std::array float_aliases{"f32", "f64", "float", "double"};
 constexpr std::array bool_aliases{"bool"};
 constexpr std::array string_aliases{"str", "String", "string"};
 
