@@ -120,6 +120,10 @@ bool is_string_like(const Type& t) {
     return false;
 }
 
+bool is_number(const Type& t) {
+    return is_int(t) || is_float(t);
+}
+
 bool is_bool_or_unknown(const Type& t) {
     return t.is<Type::Bool>() || t.is<Type::Unknown>();
 }
@@ -296,6 +300,11 @@ Type TypeChecker::binary_type(BinOp op, const Type& l, const Type& r) {
             if (is_int(l) && is_int(r)) return Type::Int{};
             if ((is_int(l) || is_float(l)) && (is_int(r) || is_float(r))) return Type::Float{};
             if (op == BinOp::Add && is_string_like(l) && is_string_like(r)) return Type::String{};
+            // A number joined to a string is written as its text ("%lld" or "%f").
+            if (op == BinOp::Add &&
+                ((is_string_like(l) && is_number(r)) || (is_number(l) && is_string_like(r)))) {
+                return Type::String{};
+            }
             if (is_lenient_type(decls_, l) || is_lenient_type(decls_, r)) return Type::Unknown{};
             fail("Incompatible types for arithmetic: " + type_text(l) + " vs " + type_text(r));
         case BinOp::Eq:

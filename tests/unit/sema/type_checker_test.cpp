@@ -256,6 +256,15 @@ TEST(TypeChecker, TypesOfExpressions) {
         {"fn main() { let p = println\nlet e: Int = p }", ""},  // known only to the table
         {"fn main() { let n = -5\nlet e: Int = n.abs().to_string() }",
          "Type mismatch: expected Int, got String"},
+        // A number joined to a string on either side makes a string; other
+        // operators and other kinds of value stay errors.
+        {with_points("let p = Point { x: 1, y: 2.0 }\nlet e: Int = \"x=\" + p.x").c_str(),
+         "Type mismatch: expected Int, got String"},
+        {"fn main() { let e: Int = 2.5 + \" m\" }", "Type mismatch: expected Int, got String"},
+        {"fn f(s: &String) { let e: Int = s + 1 }", "Type mismatch: expected Int, got String"},
+        {"fn main() { let e = \"a\" - 1 }", "Incompatible types for arithmetic: String vs Int"},
+        {"fn main() { let e = \"a\" + true }", "Incompatible types for arithmetic: String vs Bool"},
+        {"fn main() { let e = 'c' + \"a\" }", "Incompatible types for arithmetic: Char vs String"},
     });
 }
 
@@ -412,8 +421,8 @@ TEST(TypeChecker, LongLeftChainsDoNotRecurse) {
     EXPECT_EQ(check_source("struct Node { next: Node }\nfn f(p: Node) { let x = p" +
                            repeat(".next", 100000) + " }"),
               "");
-    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 50000) + " + \"s\" }"),
-              "Incompatible types for arithmetic: Int vs String");
+    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 50000) + " + true }"),
+              "Incompatible types for arithmetic: Int vs Bool");
 }
 
 bool parses(const std::string& source) {
