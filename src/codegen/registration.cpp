@@ -82,6 +82,12 @@ void register_item_signatures(const Item& item) {
     } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
         enum_defs_insert(*enumeration);
         variant_fields_insert(*enumeration);
+    } else if (const auto* block = item.get_if<Item::Extern>()) {
+        // A value taken from an extern call is declared with the C type its
+        // block gives, not guessed.
+        for (const front::ExternFn& function : block->functions) {
+            fn_c_return_type_insert(function.name, c_type_of_type_expr(function.return_type));
+        }
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         // A method's async flag is not consulted: methods are called directly.
         for_each_method(*impl, [](const std::string& key, const Item::Function& method) {
