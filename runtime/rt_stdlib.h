@@ -80,4 +80,20 @@ int64_t rt_process_run(rt_string_t command);
 }
 #endif
 
+/* The support modules that single sample programs carry (profile counters, the memory-event
+ * ring, geodesy) are headers of static functions in the program's own folder. A program built
+ * there reaches them through this header, which every generated file includes: the native build
+ * searches the current directory first. Elsewhere none of them is found and none is included. */
+#if defined(__has_include)
+#if __has_include("rt_pgo.h")
+#include "rt_pgo.h"
+#endif
+#if __has_include("rt_profiler.h")
+#include "rt_profiler.h"
+#endif
+#if __has_include("rt_gis.h")
+#include "rt_gis.h"
+#endif
+#endif
+
 #endif /* VYR_RT_STDLIB_H */
