@@ -2,7 +2,8 @@
 # Runs one sample program and compares its whole standard output with the
 # expected text, line by line, and checks that it ends with exit code 0.
 #
-#   run_sample.sh [--quiet-stderr] [--env NAME=VALUE]... EXPECTED PROGRAM [ARG...]
+#   run_sample.sh [--quiet-stderr] [--env NAME=VALUE]... [--file NAME EXPECTED_FILE]
+#                 EXPECTED PROGRAM [ARG...]
 #
 # PROGRAM may be an emulator followed by the program (scripts/wine-run for the
 # Windows build); "\r\n" line ends are read as "\n". In the expected text
@@ -13,19 +14,24 @@
 # the program with the setting added to its environment. With --exact the
 # output is compared byte for byte, carriage returns included, and no mask
 # applies; --crlf then expects each line feed of the expected text as CR LF, as
-# a Windows program writes it in text mode.
+# a Windows program writes it in text mode. With --file NAME EXPECTED_FILE the
+# program runs in an empty folder holding only a stale NAME, and must leave
+# NAME there with the expected text ("\r\n" read as "\n") in its place.
 set -uo pipefail
 export LC_ALL=C
 quiet_stderr=0
 exact=0
 crlf=0
 settings=()
+file_name=
+file_expected=
 while [ $# -gt 0 ]; do
   case "$1" in
     --quiet-stderr) quiet_stderr=1 ;;
     --exact) exact=1 ;;
     --crlf) crlf=1 ;;
     --env) settings+=("$2"); shift ;;
+    --file) file_name=$2; file_expected=$3; shift 2 ;;
     *) break ;;
   esac
   shift
@@ -33,9 +39,14 @@ done
 expected=$1
 shift
 
+# The program runs in a folder of its own: a relative path is taken from here.
+[[ "$1" == /* || "$1" != */* ]] || set -- "$PWD/$1" "${@:2}"
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-env "${settings[@]}" "$@" <"/dev/null" >"$scratch/raw" 2>"$scratch/err"
+mkdir "$scratch/run"
+[ -z "$file_name" ] || echo "stale content" >"$scratch/run/$file_name"
+(cd "$scratch/run" && exec env "${settings[@]}" "$@") <"/dev/null" >"$scratch/raw" 2>"$scratch/err"
 code=$?
 sed 's/\r$//' "$scratch/raw" >"$scratch/out"
 
@@ -53,6 +64,13 @@ fail() {
 [ "$code" -eq 0 ] || fail "exit code $code, expected 0"
 if [ "$quiet_stderr" -eq 1 ] && [ -s "$scratch/err" ]; then
   fail "output on standard error"
+fi
+
+if [ -n "$file_name" ]; then
+  [ -f "$scratch/run/$file_name" ] || fail "no file $file_name was written"
+  sed 's/\r$//' "$scratch/run/$file_name" >"$scratch/file"
+  cmp -s "$file_expected" "$scratch/file" ||
+    fail "$file_name differs from $file_expected: $(diff "$file_expected" "$scratch/file")"
 fi
 
 if [ "$exact" -eq 1 ]; then
