@@ -84,9 +84,12 @@ void register_item_signatures(const Item& item) {
         variant_fields_insert(*enumeration);
     } else if (const auto* block = item.get_if<Item::Extern>()) {
         // A value taken from an extern call is declared with the C type its
-        // block gives, not guessed.
+        // block gives, not guessed: a C scalar as written, and a capitalised
+        // name the program does not declare (a C module's struct) as it is.
         for (const front::ExternFn& function : block->functions) {
-            fn_c_return_type_insert(function.name, c_type_of_type_expr(function.return_type));
+            std::string c_type(extern_c_type_name(function.return_type));
+            if (c_type == "void*") c_type = c_type_of_type_expr(function.return_type);
+            fn_c_return_type_insert(function.name, std::move(c_type));
         }
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         // A method's async flag is not consulted: methods are called directly.
