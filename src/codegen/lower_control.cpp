@@ -225,16 +225,26 @@ void emit_return_expr(CSink& out, const Expr::Return& ret) {
     out << "}\n";
 }
 
+// The target is named as reads of it are: a local or field whose name C
+// claims (step, index) is written with its prefix.
 void emit_assign(CSink& out, const Expr::Assign& assign) {
     const std::size_t dot = assign.name.find('.');
     if (dot == std::string::npos) {
-        out << "(" << assign.name << " = ";
+        out << "(" << ident_text(assign.name) << " = ";
         emit_expr(out, *assign.value);
         out << ")";
         return;
     }
-    const std::string head = assign.name.substr(0, dot), rest = assign.name.substr(dot + 1);
-    out << "((" << head << (local_c_type_is_pointer(head) ? "->" : ".") << rest << " = ";
+    const std::string head = assign.name.substr(0, dot);
+    std::string fields;
+    for (std::size_t start = dot + 1; start <= assign.name.size();) {
+        std::size_t end = assign.name.find('.', start);
+        if (end == std::string::npos) end = assign.name.size();
+        fields += (fields.empty() ? "" : ".") + c_ident(assign.name.substr(start, end - start));
+        start = end + 1;
+    }
+    out << "((" << ident_text(head) << (local_c_type_is_pointer(head) ? "->" : ".") << fields
+        << " = ";
     emit_expr(out, *assign.value);
     out << "))";
 }
@@ -272,8 +282,8 @@ void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
 void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
     out << "(";
     emit_expr(out, *assign.object);
-    out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".") << assign.field
-        << " = ";
+    out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".")
+        << c_ident(assign.field) << " = ";
     emit_expr(out, *assign.value);
     out << ")";
 }

@@ -164,7 +164,7 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             local_c_type_insert(assign->name, t);
             out << t << " ";
         }
-        out << assign->name << " = ";
+        out << ident_text(assign->name) << " = ";
         emit_expr(out, *assign->value);
         out << ";\n";
         return;
