@@ -49,6 +49,12 @@ std::optional<std::string> held_by_function(const std::string& name) {
 
 std::optional<std::string> held_of_call(const Expr::Call& call) {
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
+        // Some(x) and Ok(x) hold x.
+        if ((ident->name == "Some" || ident->name == "Ok") && call.args.size() == 1 &&
+            !fn_params_get(ident->name)) {
+            std::string t = infer_c_type(call.args.front(), "");
+            if (!t.empty() && t != "void") return t;
+        }
         return held_by_function(ident->name);
     }
     if (const auto* path = call.callee->get_if<Expr::Path>(); path && !path->segments.empty()) {
