@@ -271,6 +271,8 @@ std::string infer_index(const Expr::Index& index, const std::string& fallback) {
         } else if (const auto* field = index.object->get_if<Expr::Field>()) {
             elem = var_elem_type_get(field->field);
         }
+        // A struct field's element type by the field's declared type.
+        if (!elem) elem = held_c_type(*index.object);
         return elem ? *elem : known_field_elem_type(*index.object);
     }
     if (t == "rt_string_t") return "char";
