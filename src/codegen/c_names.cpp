@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 #include "codegen/tables.h"
 
@@ -20,7 +21,7 @@ constexpr std::array<std::string_view, 40> c_keywords = {
 // Names the prelude's headers (C library and runtime) declare or define as
 // macros, and the C library and system functions a program's own definition
 // would replace at link time (a user `write` would replace the one printf
-// uses). Sorted, so a lookup is a binary search.
+// uses), in sorted order.
 constexpr std::string_view reserved_names[] = {
     "abort",
     "abs",
@@ -265,20 +266,21 @@ constexpr std::string_view reserved_names[] = {
     "write_string",
 };
 
-bool is_reserved(const std::string& name) {
-    return std::binary_search(std::begin(reserved_names), std::end(reserved_names),
-                              std::string_view(name));
-}
-
 }  // namespace
 
 bool is_c_keyword(const std::string& name) {
     return std::find(c_keywords.begin(), c_keywords.end(), name) != c_keywords.end();
 }
 
+// Asked for nearly every name the generator writes, so the C keywords and the
+// reserved names are looked up in one hash set built on first use.
 bool is_reserved_c_name(const std::string& name) {
-    return is_c_keyword(name) || is_reserved(name) || name.starts_with("rt_") ||
-           name.starts_with("vyr_");
+    static const std::unordered_set<std::string_view> names = [] {
+        std::unordered_set<std::string_view> all(c_keywords.begin(), c_keywords.end());
+        all.insert(std::begin(reserved_names), std::end(reserved_names));
+        return all;
+    }();
+    return names.contains(name) || name.starts_with("rt_") || name.starts_with("vyr_");
 }
 
 bool is_prelude_declared(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace vyr::front {
 
@@ -41,6 +42,8 @@ constexpr auto sorted_keywords() {
 
 constexpr auto keywords = sorted_keywords();
 static_assert(keywords.size() == 36);
+static_assert(std::all_of(keywords.begin(), keywords.end(),
+                          [](const KeywordEntry& entry) { return entry.word.size() < 16; }));
 
 const KindInfo& info(TokenKind kind) {
     return kind_info[static_cast<std::size_t>(kind)];
@@ -122,11 +125,19 @@ bool token_has_payload(TokenKind kind) {
     return info(kind).has_payload;
 }
 
+// Every word the lexer reads is looked up here, so the search first narrows
+// the table to the keywords of the word's length: most identifiers differ in
+// length from every keyword or fail on the first comparison.
 std::optional<TokenKind> keyword_kind(std::string_view word) {
-    auto it = std::lower_bound(
-        keywords.begin(), keywords.end(), word,
-        [](const KeywordEntry& entry, std::string_view w) { return entry.word < w; });
-    if (it != keywords.end() && it->word == word) return it->kind;
+    static const auto by_length = [] {
+        std::array<std::vector<KeywordEntry>, 16> table;
+        for (const KeywordEntry& entry : keywords) table[entry.word.size()].push_back(entry);
+        return table;
+    }();
+    if (word.size() >= by_length.size()) return std::nullopt;
+    for (const KeywordEntry& entry : by_length[word.size()]) {
+        if (entry.word == word) return entry.kind;
+    }
     return std::nullopt;
 }
 

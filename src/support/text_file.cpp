@@ -2,6 +2,7 @@
 #include "support/text_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -59,9 +60,18 @@ bool write_file(const std::string& path, std::string_view contents, std::string&
 // Decodes sequence by sequence; the lead byte fixes the length and the
 // allowed range of the second byte (which rules out overlong forms,
 // surrogates and values above U+10FFFF).
+// Runs of ASCII, the common case in source and C text, are skipped eight bytes
+// at a time.
 bool is_valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        while (text.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & 0x8080808080808080u) break;
+            i += 8;
+        }
+        if (i == text.size()) break;
         unsigned char lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
