@@ -1,6 +1,7 @@
 // Statements and blocks: the statement loop of a block body, the statement
 // forms that begin with a keyword, and the assignments recognised on an
 // expression statement.
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -66,11 +67,16 @@ Stmt make_index_assignment(Expr::Index& target, std::optional<BinOp> op, Box<Exp
 // Semicolons are optional; at most one is eaten after each statement, so a
 // second one begins the next statement and is rejected as an operand.
 std::vector<Stmt> Parser::parse_block() {
-    std::vector<Stmt> stmts;
+    const std::size_t first = open_statements.size();
     while (current && !at(TokenKind::RBrace)) {
-        stmts.push_back(parse_statement());
+        Stmt stmt = parse_statement();
+        open_statements.push_back(std::move(stmt));
         if (at(TokenKind::Semicolon)) advance();
     }
+    std::vector<Stmt> stmts;
+    stmts.reserve(open_statements.size() - first);
+    std::move(open_statements.begin() + first, open_statements.end(), std::back_inserter(stmts));
+    open_statements.erase(open_statements.begin() + first, open_statements.end());
     return stmts;
 }
 

@@ -33,9 +33,16 @@ Parser::Parser(std::string_view source, ParseDiagnostics& diagnostics)
     prev_end = 0;
 }
 
+// Takes the token out of the reader's result rather than copying it.
 void Parser::advance() {
     prev_end = span.end;
-    current = lexer.next_token();
+    lexer.token_start = lexer.token_end;
+    lexer.lex_token();
+    if (lexer.result.status == LexStatus::EndOfInput) {
+        current.reset();
+    } else {
+        current = std::move(lexer.result.token);
+    }
     span = lexer.span();
 }
 

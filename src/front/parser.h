@@ -100,6 +100,9 @@ class Parser {
     bool allow_struct_literal = true;
     int depth = 0;                  // current nesting, against max_nesting_depth
     bool nesting_reported = false;  // "Nesting too deep" is reported once per parse
+    // The statements of the blocks being parsed, innermost block last; each
+    // block takes its own off the top into a vector of exactly their number.
+    std::vector<Stmt> open_statements;
 
     // ---- items, types, patterns (parse_items.cpp, parse_types.cpp, parse_patterns.cpp)
     std::optional<Item> parse_item();
