@@ -1,6 +1,8 @@
-// Kind names, Type equality and hashing, and the non-recursive copy and
-// destruction of expressions.
+// Kind names, Type equality and hashing, the non-recursive copy and
+// destruction of expressions, and their allocation.
 #include "front/ast.h"
+
+#include <mutex>
 
 namespace vyr::front {
 
@@ -253,5 +255,97 @@ Expr::~Expr() {
         next = std::move(after);
     }
 }
+
+// ----------------------------------------------------- expression allocation
+
+// Under AddressSanitizer every expression gets its own allocation, so that a
+// use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_EXPR_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_EXPR_POOL 0
+#endif
+#endif
+#ifndef VYR_EXPR_POOL
+#define VYR_EXPR_POOL 1
+#endif
+
+#if VYR_EXPR_POOL
+namespace {
+
+// Hands out expression-sized slots from blocks that are never given back
+// (a freed slot goes to the freeing thread's free list), so a slot stays
+// valid memory for as long as the process runs.
+class ExprPool {
+  public:
+    void* take() {
+        if (free_ != nullptr) {
+            FreeSlot* slot = free_;
+            free_ = slot->next;
+            return slot;
+        }
+        if (next_ == end_) refill();
+        void* slot = next_;
+        next_ += sizeof(Expr);
+        return slot;
+    }
+    void give(void* node) {
+        auto* slot = static_cast<FreeSlot*>(node);
+        slot->next = free_;
+        free_ = slot;
+    }
+
+  private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t slots_per_block = 2048;
+
+    void refill() {
+        static std::mutex blocks_lock;
+        // Deliberately never destroyed: expressions held by static objects
+        // may still be freed into their slots while the process exits.
+        static auto* blocks = new std::vector<void*>;
+        void* block = ::operator new(slots_per_block * sizeof(Expr));
+        {
+            std::lock_guard<std::mutex> lock(blocks_lock);
+            blocks->push_back(block);
+        }
+        next_ = static_cast<char*>(block);
+        end_ = next_ + slots_per_block * sizeof(Expr);
+    }
+
+    FreeSlot* free_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+thread_local ExprPool expr_pool;
+
+}  // namespace
+
+void* Expr::operator new(std::size_t size) {
+    if (size != sizeof(Expr)) return ::operator new(size);
+    return expr_pool.take();
+}
+
+void Expr::operator delete(void* node, std::size_t size) noexcept {
+    if (node == nullptr) return;
+    if (size != sizeof(Expr)) {
+        ::operator delete(node);
+        return;
+    }
+    expr_pool.give(node);
+}
+#else
+void* Expr::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+
+void Expr::operator delete(void* node, std::size_t) noexcept {
+    ::operator delete(node);
+}
+#endif
 
 }  // namespace vyr::front

@@ -17,6 +17,7 @@
 // recursing along its first child (ast.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -431,6 +432,12 @@ struct Expr {
     Expr(Expr&&) noexcept = default;
     Expr& operator=(Expr&&) noexcept;
     ~Expr();
+
+    // A program has a great many boxed expressions, all of one size: they are
+    // carved from large blocks and recycled through a free list (ast.cpp)
+    // instead of costing one heap allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size) noexcept;
 
     VYR_NODE_ACCESSORS(ExprKind)
 };
