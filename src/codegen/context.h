@@ -50,6 +50,11 @@ struct Tables {
     support::OrderedMap<std::string> fn_elem_types;
     support::OrderedMap<std::string> var_elem_types;
     support::OrderedMap<std::string> local_c_types;
+    // The language types of locals and parameters whose declaration or
+    // value tells them (an Option<Int> local keeps its payload type, which
+    // its C type VyrOption does not).
+    support::OrderedMap<front::Type> local_types;
+    std::optional<front::Type> current_return_type;
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;

@@ -69,8 +69,10 @@ void open_function_context(const Item::Function& function, const std::string& se
     current_return_elem_type_set(returned_vec_elem_type(function.return_type));
     current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     reset_function_locals();
+    current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(param, self_type);
+        if (!param.ty.is<Type::Unknown>()) local_type_insert(param.name, param.ty);
         // A function parameter is recorded as "R (*)(P...)", so a call of it
         // is typed by its result.
         local_c_type_insert(param.name,
@@ -90,6 +92,7 @@ void open_function_context(const Item::Function& function, const std::string& se
 
 void close_function_context() {
     current_return_c_type_set(std::nullopt);
+    current_return_type_set(std::nullopt);
     current_return_elem_type_set(std::nullopt);
     current_self_type_set(std::nullopt);
 }

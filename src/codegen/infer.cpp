@@ -6,6 +6,7 @@
 #include "codegen/binary_chain.h"
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
+#include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -295,15 +296,7 @@ std::string infer_if(const Expr::If& branch, const std::string& fallback) {
 }
 
 std::string infer_if_let(const Expr::IfLet& branch, const std::string& fallback) {
-    auto current = current_return_c_type_get();
-    if (current && is_value_text(*current)) return *current;
-    if (const Expr* value = value_of_last(branch.then_body)) return infer_c_type(*value, fallback);
-    if (branch.else_body) {
-        if (const Expr* value = value_of_last(*branch.else_body)) {
-            return infer_c_type(*value, fallback);
-        }
-    }
-    return fallback;
+    return iflet_value_c_type(branch, fallback);
 }
 
 // The function a scrutinee or `?` operand calls, by name.
@@ -329,47 +322,8 @@ std::string trim(std::string text) {
     return text.substr(start);
 }
 
-// The first type argument of a "Result<...>" or "Option<...>" type name.
-std::optional<std::string> wrapped_type_name(const front::Type& type) {
-    std::string name;
-    if (const auto* custom = type.get_if<front::Type::Custom>()) name = custom->name;
-    if (const auto* generic = type.get_if<front::Type::Generic>()) name = generic->name;
-    if (name.size() < 7) return std::nullopt;
-    if (name.rfind("Result<", 0) == 0) {
-        std::string inner = name.substr(7, name.size() - 8);
-        return trim(inner.substr(0, inner.find(',')));
-    }
-    if (name.rfind("Option<", 0) == 0) return trim(name.substr(7, name.size() - 8));
-    return std::nullopt;
-}
-
 std::string infer_match(const Expr::Match& match, const std::string& fallback) {
-    auto current = current_return_c_type_get();
-    if (current && is_value_text(*current) && *current != "int" && *current != "int64_t") {
-        return *current;
-    }
-    for (const front::MatchArm& arm : match.arms) {
-        const auto* pattern = arm.pattern.get_if<front::Pattern::TupleStruct>();
-        const auto* body = arm.body.get_if<Expr::Ident>();
-        if (pattern && (pattern->variant == "Ok" || pattern->variant == "Some") &&
-            !pattern->subpatterns.empty() && body) {
-            const auto* binding = pattern->subpatterns.front().get_if<front::Pattern::Ident>();
-            if (binding && binding->name == body->name) {
-                if (auto f = called_function(*match.scrutinee, true)) {
-                    if (auto ret = fn_return_type_of(*f)) {
-                        if (auto inner = wrapped_type_name(*ret)) {
-                            return c_type_of_type_expr(front::Type::custom(*inner));
-                        }
-                    }
-                }
-                const std::string s = infer_c_type(*match.scrutinee, "");
-                if (s == "VyrResult" || s == "VyrOption") return "rt_string_t";
-            }
-        }
-        const std::string t = infer_c_type(arm.body, "");
-        if (is_value_text(t) && t != "int64_t") return t;
-    }
-    return fallback;
+    return match_value_c_type(match, fallback);
 }
 
 std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {

@@ -13,7 +13,9 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
+#include "codegen/payload.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -145,22 +147,30 @@ LinkText index_link(const Expr::Index& index) {
     return {true, "", then("[", "]")};
 }
 
-// The unwrapped value of `_qres` by the C type the `?` expression has.
-std::string try_unwrap_text(const std::string& u) {
-    if (u == "char") return "(char)_qres.data.int_val; })";
-    if (u == "double") return "_qres.data.float_val; })";
-    if (u == "rt_string_t") return "rt_string_from((char*)_qres.data.ptr_val); })";
-    if (struct_defs_contains(u) || enum_defs_contains(u)) {
-        return "*(" + u + "*)_qres.data.ptr_val; })";
-    }
-    return "(" + u + ")_qres.data.int_val; })";
-}
-
-// The early return hands the whole result on to the enclosing function's caller.
+// e? : the value of Some or Ok, read by the payload convention; None or Err
+// returns the whole option or result to the enclosing function's caller,
+// whose declared return type must be an option or result of the same kind.
 LinkText try_link(const Expr& whole) {
-    const std::string u = c_type_of_name(infer_c_type(whole, "void*"));
-    return text_after("({ VyrResult _qres = ",
-                      "; if (_qres.tag == RESULT_ERR) { return _qres; } " + try_unwrap_text(u));
+    const Expr& operand = *whole.as<Expr::Try>().operand;
+    const std::optional<front::Type> lang = lang_type_of(operand);
+    const std::string operand_c = infer_c_type(operand, "");
+    const bool option = lang ? is_option_type(*lang) : operand_c == "VyrOption";
+    const bool result = lang ? is_result_type(*lang) : operand_c == "VyrResult";
+    if (!option && !result) refuse("`?` on a value that is no Option or Result");
+    const auto ret = current_return_type_get();
+    if (!ret || (option && !is_option_type(*ret)) || (result && !is_result_type(*ret))) {
+        refuse("`?` in a function that does not return an " +
+               std::string(option ? "Option" : "Result"));
+    }
+    std::optional<front::Type> payload;
+    if (lang) payload = option ? option_payload_type(*lang) : result_ok_type(*lang);
+    const std::string u =
+        payload ? std::string(c_type_name(*payload)) : c_type_of_name(infer_c_type(whole, "void*"));
+    const std::string holder = option ? "VyrOption" : "VyrResult";
+    const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
+    return text_after("({ " + holder + " _qres = ", "; if (_qres.tag == " + failed +
+                                                        ") { return _qres; } " +
+                                                        payload_load(u, "_qres") + "; })");
 }
 
 LinkText link_text(const Expr& expr) {

@@ -7,7 +7,9 @@
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
+#include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -82,7 +84,16 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     if (let.ty) t = std::string(c_type_name(*let.ty));
     if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
     t = c_type_of_name(t);
+    // The language type, before the name is declared (the value may read
+    // an earlier local of the same name).
+    std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
+    if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
     local_c_type_insert(let.name, t);
+    if (lang) {
+        local_type_insert(let.name, *lang);
+    } else {
+        local_type_erase(let.name);
+    }
     if (let.ty) {
         if (const auto* custom = let.ty->get_if<front::Type::Custom>();
             custom && custom->name.rfind("Vec<", 0) == 0) {
@@ -169,6 +180,12 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         out << ";\n";
         return;
     }
+    if (const auto* match = expr.get_if<Expr::Match>()) {
+        emit_match(out, *match, expr, true);
+        out << "\n";
+        return;
+    }
+    if (const auto* iflet = expr.get_if<Expr::IfLet>()) return emit_if_let(out, *iflet, expr, true);
     emit_expr(out, expr);
     out << ";\n";
 }
@@ -227,118 +244,11 @@ void emit_return_if(CSink& out, const Expr::If& branch) {
     out << "}\n";
 }
 
-bool is_option_name(const std::string& name) {
-    return name == "Option" || name == "VyrOption";
-}
-bool is_result_name(const std::string& name) {
-    return name == "Result" || name == "VyrResult";
-}
-
-std::string payload_accessor(bool builtin, const std::string& f, const std::string& variant,
-                             std::size_t i) {
-    if (!builtin) return ".data." + variant + ".f" + std::to_string(i);
-    if (f == "char*" || f == "rt_string_t" || is_pointer_text(f)) return ".data.ptr_val";
-    if (f == "double") return ".data.float_val";
-    return ".data.int_val";
-}
-
-// The opening of a returned if-let over an enum variant: a copy of the
-// value, the tag test and the payload bindings, then the then-branch.
-void emit_iflet_return(CSink& out, const front::Pattern::TupleStruct& pattern, const Expr& value,
-                       const Expr::IfLet& iflet) {
-    const std::string t = infer_c_type(value, "");
-    const bool pointer = is_pointer_text(t);
-    std::string e = pattern.enum_name;
-    if (e.empty()) {
-        e = t;
-        while (!e.empty() && e.back() == '*') e.pop_back();
-    }
-    const bool option = is_option_name(e) || is_option_name(t);
-    const bool result = is_result_name(e) || is_result_name(t);
-    std::string s = t;
-    if (pointer && t == "void*") s = e + "*";
-    if (!pointer && (t.empty() || t == "int64_t")) s = e;
-    const std::string copy = "__iflet_" + std::to_string(temp_counter_next());
-    out << "{ " << s << " " << copy << " = ";
-    emit_expr(out, value);
-    out << ";\n";
-    const bool through_pointer = pointer || is_pointer_text(s);
-    const std::string tag = through_pointer ? "(*" + copy + ").tag" : copy + ".tag";
-    std::string constant = "TAG_" + e + "_" + pattern.variant;
-    if (option) constant = pattern.variant == "Some" ? "OPTION_SOME" : "OPTION_NONE";
-    if (result) constant = pattern.variant == "Ok" ? "RESULT_OK" : "RESULT_ERR";
-    out << "if (" << tag << " == " << constant << ") {\n";
-    for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
-        const auto* binding = pattern.subpatterns[i].get_if<front::Pattern::Ident>();
-        if (!binding) continue;
-        const std::string f = enum_variant_payload_c_type(e, pattern.variant, i);
-        local_c_type_insert(binding->name, f);
-        const std::string access = payload_accessor(option || result, f, pattern.variant, i);
-        out << "    " << f << " " << binding->name << " = "
-            << (through_pointer ? "(*" + copy + ")" : copy) << access << ";\n";
-    }
-    emit_returning(out, iflet.then_body);
-}
-
-// The else-if links of a returned if-let; returns how many opened a block.
-std::size_t emit_iflet_links(CSink& out, const std::vector<front::ElseIfBranch>& links) {
-    std::size_t blocks = 0;
-    for (const front::ElseIfBranch& link : links) {
-        out << "} else ";
-        if (link.pattern.is<front::Pattern::Wildcard>()) {
-            out << "if (";
-            emit_expr(out, link.cond);
-            out << ") {\n";
-        } else if (const auto* ident = link.pattern.get_if<front::Pattern::Ident>()) {
-            local_c_type_insert(ident->name, "int64_t");
-            out << "if (1) {\n    int64_t " << ident->name << " = ";
-            emit_expr(out, link.cond);
-            out << ";\n";
-        } else {
-            // Other patterns are tested by the match lowering, which this file
-            // does not have yet.
-            refuse("an `else if let` with this pattern in a returned `if let`");
-        }
-        emit_returning(out, link.body);
-    }
-    return blocks;
-}
-
-void emit_return_if_let(CSink& out, const Expr::IfLet& iflet) {
-    bool extra_block = false;
-    if (iflet.pattern.is<front::Pattern::Wildcard>()) {
-        out << "if (";
-        emit_expr(out, *iflet.value);
-        out << ") {\n";
-        emit_returning_or_empty(out, iflet.then_body);
-    } else if (const auto* ident = iflet.pattern.get_if<front::Pattern::Ident>()) {
-        const std::string t = infer_c_type(*iflet.value, "int64_t");
-        local_c_type_insert(ident->name, t);
-        out << "if (1) {\n    " << t << " " << ident->name << " = ";
-        emit_expr(out, *iflet.value);
-        out << ";\n";
-        emit_returning(out, iflet.then_body);
-    } else if (const auto* variant = iflet.pattern.get_if<front::Pattern::TupleStruct>()) {
-        emit_iflet_return(out, *variant, *iflet.value, iflet);
-        extra_block = true;
-    } else {
-        refuse("a returned `if let` with this pattern");
-    }
-    const std::size_t link_blocks = emit_iflet_links(out, iflet.else_ifs);
-    if (iflet.else_body) {
-        out << "} else {\n";
-        emit_returning(out, *iflet.else_body);
-    }
-    out << "}\n";
-    if (extra_block) out << "}\n";
-    for (std::size_t i = 0; i < link_blocks; ++i) out << "}\n";
-}
-
 void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
     if (!ret.value) return void(out << "return;\n");
     if (const auto* branch = ret.value->get_if<Expr::If>()) return emit_return_if(out, *branch);
     if (const auto* iflet = ret.value->get_if<Expr::IfLet>()) {
-        return emit_return_if_let(out, *iflet);
+        return emit_iflet_return(out, *iflet);
     }
     refuse_escaping_closure(*ret.value);
     out << "return ";
@@ -421,8 +331,9 @@ void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
     }
     if (expr.is<Expr::Break>()) return void(out << "break;\n");
     if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
+    const auto* iflet = expr.get_if<Expr::IfLet>();
     if (expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Loop>() ||
-        is_void_call(expr)) {
+        expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(expr)) {
         return emit_stmt(out, Stmt(Stmt::Expr{expr}));
     }
     out << target << " = ";

@@ -12,6 +12,7 @@
 #include "codegen/enum_equality.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -513,11 +514,11 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::If:
             return emit_if(out, expr.as<Expr::If>(), expr);
         case ExprKind::IfLet:
-            refuse("an `if let` used as a value");
+            return emit_if_let(out, expr.as<Expr::IfLet>(), expr, false);
         case ExprKind::While:
             return emit_while(out, expr.as<Expr::While>());
         case ExprKind::WhileLet:
-            refuse("a `while let` loop");
+            return emit_while_let(out, expr.as<Expr::WhileLet>());
         case ExprKind::For:
             return emit_for(out, expr.as<Expr::For>());
         case ExprKind::Block:
@@ -555,7 +556,7 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::DerefAssign:
             return emit_deref_assign(out, expr.as<Expr::DerefAssign>());
         case ExprKind::Match:
-            return;  // lowered with the match patterns
+            return emit_match(out, expr.as<Expr::Match>(), expr, false);
     }
 }
 

@@ -57,7 +57,7 @@ std::vector<std::string> arguments_of(const Type& type) {
 
 std::optional<Type> argument_at(const Type& type, std::size_t index) {
     const std::vector<std::string> args = arguments_of(type);
-    if (index >= args.size() || args[index].empty()) return std::nullopt;
+    if (index >= args.size() || args[index].empty() || args[index] == "_") return std::nullopt;
     return type_from_text(args[index]);
 }
 

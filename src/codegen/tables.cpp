@@ -54,8 +54,10 @@ const std::vector<front::Type>* find_payloads(const std::string& name, const std
 void reset_file_tables() {
     Tables& t = tables();
     t.local_c_types = {};
+    t.local_types = {};
     t.var_elem_types = {};
     t.fn_elem_types = {};
+    t.current_return_type.reset();
     t.temp_counter = 0;
     t.current_return_c_type.reset();
     t.current_return_elem_type.reset();
@@ -63,10 +65,27 @@ void reset_file_tables() {
 
 void reset_function_locals() {
     tables().local_c_types = {};
+    tables().local_types = {};
     tables().var_elem_types = {};
 }
 
 // ---------------------------------------------------------------- locals
+
+void local_type_insert(const std::string& name, front::Type type) {
+    tables().local_types.insert_or_assign(name, std::move(type));
+}
+void local_type_erase(const std::string& name) {
+    tables().local_types.erase(name);
+}
+std::optional<front::Type> local_type_get(const std::string& name) {
+    return copy_of(tables().local_types, name);
+}
+void current_return_type_set(std::optional<front::Type> type) {
+    tables().current_return_type = std::move(type);
+}
+std::optional<front::Type> current_return_type_get() {
+    return tables().current_return_type;
+}
 
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
     return replace(tables().local_c_types, name, std::move(c_type));

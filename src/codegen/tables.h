@@ -27,6 +27,14 @@ std::string local_c_type_get_or(const std::string& name, const std::string& fall
 bool local_c_type_contains(const std::string& name);
 bool local_c_type_is_pointer(const std::string& name);  // recorded text holds a '*'
 bool local_c_type_is_string(const std::string& name);
+// The language type of a local or parameter, where its declaration or value
+// tells it; erased when a later binding of the name has no known type.
+void local_type_insert(const std::string& name, front::Type type);
+void local_type_erase(const std::string& name);
+std::optional<front::Type> local_type_get(const std::string& name);
+// The declared return type of the function being emitted.
+void current_return_type_set(std::optional<front::Type> type);
+std::optional<front::Type> current_return_type_get();
 
 // ---- element types of vector-valued variables and functions
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type);

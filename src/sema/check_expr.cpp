@@ -451,7 +451,23 @@ Type TypeChecker::custom_field_type(const std::string& n, const std::string& fie
 Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
     const StructDeclaration* found = decls_.structs.find(expr.name);
     if (!found) found = decls_.structs.find(last_segment(expr.name, "::"));
-    if (!found) return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
+    if (!found) {
+        // A struct-like variant (Shape::Rect { .. } or Shape.Rect { .. }) is a
+        // value of its enum.
+        for (const char* separator : {"::", "."}) {
+            const std::size_t cut = expr.name.rfind(separator);
+            if (cut == std::string::npos) continue;
+            const std::string owner = expr.name.substr(0, cut);
+            const std::string member = expr.name.substr(cut + std::string(separator).size());
+            if (const auto* decl = decls_.enums.find(owner)) {
+                for (const auto& [field, value] : expr.fields) check_expr(value);
+                for (const auto& entry : decl->variants) {
+                    if (entry.first == member) return Type::custom(owner);
+                }
+            }
+        }
+        return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
+    }
     // A copy: checking the initialisers may extend the table (extern blocks).
     const StructDeclaration decl_copy = *found;
     const StructDeclaration* decl = &decl_copy;

@@ -103,10 +103,37 @@ void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
         case front::PatternKind::Struct: {
             const auto* custom = expected.get_if<Type::Custom>();
             if (!custom) fail("Struct pattern on non-struct type: " + type_text(expected));
-            const std::string& name = pattern.as<Pattern::Struct>().name;
-            if (name != custom->name)
-                fail("Struct pattern mismatch: " + name + " vs " + custom->name);
-            return;  // the field patterns are neither checked nor bound
+            const auto& struct_pattern = pattern.as<Pattern::Struct>();
+            const std::string& name = struct_pattern.name;
+            // A struct pattern names the struct itself, or a variant of the
+            // enum (Shape.Rect { w, h }, or Rect { w, h } on a Shape).
+            bool variant = false;
+            if (name != custom->name) {
+                const std::size_t dot = name.rfind('.');
+                const std::string owner = dot == std::string::npos ? "" : name.substr(0, dot);
+                const std::string member = dot == std::string::npos ? name : name.substr(dot + 1);
+                const auto* decl = decls_.enums.find(custom->name);
+                const bool owner_matches =
+                    owner.empty() || owner == custom->name || custom->name.ends_with("." + owner);
+                if (decl && owner_matches) {
+                    for (const auto& entry : decl->variants)
+                        variant = variant || entry.first == member;
+                }
+                if (!variant) fail("Struct pattern mismatch: " + name + " vs " + custom->name);
+            }
+            // Field patterns bind their names: by the struct's field types; a
+            // variant's field names are not kept here, so its fields bind
+            // names of a type left to the code generator.
+            const auto* fields = variant ? nullptr : decls_.structs.find(custom->name);
+            for (const auto& [field, sub] : struct_pattern.fields) {
+                Type field_type = Type::Unknown{};
+                if (fields) {
+                    for (const auto& [declared, t] : fields->fields)
+                        if (declared == field) field_type = t;
+                }
+                check_pattern(sub, field_type);
+            }
+            return;
         }
         case front::PatternKind::TupleStruct: {
             const auto& tuple_struct = pattern.as<Pattern::TupleStruct>();

@@ -149,8 +149,15 @@ TEST(TypeChecker, StatementAndPatternMessages) {
          "Struct pattern on non-struct type: Int"},
         {"struct Point { x: Int }\nfn f(p: Point) { match p { geo.Point { x } => 0 } }",
          "Struct pattern mismatch: geo.Point vs Point"},
-        {"fn f(p: geo.Point) { match p { geo.Point { x } => x } }",
-         "Undefined variable: x"},  // field patterns are not bound
+        // Field patterns bind their names; a struct-like variant of the matched enum is a struct
+        // pattern too.
+        {"fn f(p: geo.Point) { match p { geo.Point { x } => x } }", ""},
+        {"enum Shape { Rect { w: Int }, Dot }\nfn f(s: Shape) { match s { Shape.Rect { w } => w, "
+         "_ => 0 } }",
+         ""},
+        {"enum Shape { Rect { w: Int }, Dot }\nfn f(s: Shape) { match s { Shape.Oval { w } => w } "
+         "}",
+         "Struct pattern mismatch: Shape.Oval vs Shape"},
     });
 }
 

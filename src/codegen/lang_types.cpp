@@ -1,0 +1,228 @@
+// Language-level types of expressions from declarations (see lang_types.h).
+#include "codegen/lang_types.h"
+
+#include "codegen/c_names.h"
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/payload.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using front::Type;
+
+std::optional<Type> literal_type(const front::Literal& literal) {
+    switch (literal.kind()) {
+        case front::LiteralKind::Int:
+            return Type(Type::Int{});
+        case front::LiteralKind::Float:
+            return Type(Type::Float{});
+        case front::LiteralKind::Bool:
+            return Type(Type::Bool{});
+        case front::LiteralKind::String:
+            return Type(Type::String{});
+        case front::LiteralKind::Char:
+            return Type(Type::Char{});
+        default:
+            return std::nullopt;
+    }
+}
+
+// A generic instance "Base<A>" or "Base<A,B>" of argument types; an
+// argument of unknown type is written "_" and reads back as unknown.
+Type instance(const std::string& base, const std::vector<std::optional<Type>>& args) {
+    std::string name = base + "<";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        name += (i ? "," : "") + (args[i] ? lang_type_text(*args[i]) : std::string("_"));
+    }
+    return Type::custom(name + ">");
+}
+
+// The value of an enum variant constructor: Some(x) and Option.Some(x) an
+// Option of x's type, Ok/Err a Result (with the other side taken from the
+// enclosing function's return type when that is a Result), a program enum's
+// variant that enum.
+std::optional<Type> variant_value_type(const std::string& e, const std::string& v,
+                                       const std::vector<Expr>& args) {
+    if (e == "Option" || e == "VyrOption") {
+        if (v != "Some" || args.empty()) {
+            auto ret = current_return_type_get();
+            if (ret && is_option_type(*ret)) return ret;
+            return Type::custom("Option");
+        }
+        return instance("Option", {lang_type_of(args.front())});
+    }
+    if (e == "Result" || e == "VyrResult") {
+        auto ret = current_return_type_get();
+        if (ret && is_result_type(*ret)) return ret;
+        if (args.empty()) return Type::custom("Result");
+        std::optional<Type> payload = lang_type_of(args.front());
+        if (v == "Ok") return instance("Result", {payload, std::nullopt});
+        return instance("Result", {std::nullopt, payload});
+    }
+    return Type::custom(e);
+}
+
+std::optional<Type> call_type(const Expr::Call& call) {
+    std::string name;
+    std::optional<std::pair<std::string, std::string>> variant;
+    if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
+        name = ident->name;
+        if (local_c_type_contains(name)) return std::nullopt;
+        if (!fn_params_get(name)) {
+            if (auto e = find_enum_of_variant(name)) variant = std::make_pair(*e, name);
+        }
+    } else if (const auto* path = call.callee->get_if<Expr::Path>()) {
+        if (path->segments.empty()) return std::nullopt;
+        name = path->segments.back();
+        if (path->segments.size() >= 2) {
+            variant = find_enum_of_variant(path->segments[path->segments.size() - 2], name);
+            if (!variant) {
+                std::string joined;
+                for (const std::string& s : path->segments)
+                    joined += (joined.empty() ? "" : "_") + s;
+                if (auto ret = fn_return_type_get(joined)) return ret;
+            }
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (variant) return variant_value_type(variant->first, variant->second, call.args);
+    if (fn_params_get(name)) return fn_return_type_get(name);
+    return std::nullopt;
+}
+
+std::optional<Type> method_call_type(const Expr::MethodCall& call) {
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>();
+        ident && !local_c_type_contains(ident->name)) {
+        if (auto found = find_enum_of_variant(ident->name, call.method)) {
+            return variant_value_type(found->first, found->second, call.args);
+        }
+    }
+    std::string type = infer_c_type(*call.receiver, "");
+    while (!type.empty() && type.back() == '*') type.pop_back();
+    if (type.empty()) return std::nullopt;
+    const std::string key = method_c_name(type, call.method);
+    if (fn_params_get(key)) return fn_return_type_get(key);
+    return std::nullopt;
+}
+
+std::optional<Type> field_type(const Expr::Field& field) {
+    std::string type = infer_c_type(*field.object, "");
+    while (!type.empty() && type.back() == '*') type.pop_back();
+    auto fields = struct_defs_fields(type);
+    if (!fields) return std::nullopt;
+    for (const auto& [name, t] : *fields) {
+        if (name == field.field) return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<Type> try_type(const Expr::Try& try_expr) {
+    auto operand = lang_type_of(*try_expr.operand);
+    if (!operand) return std::nullopt;
+    if (auto inner = option_payload_type(*operand)) return inner;
+    if (auto inner = result_ok_type(*operand)) return inner;
+    return std::nullopt;
+}
+
+std::optional<Type> declared_type(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Literal:
+            return literal_type(expr.as<Expr::Literal>().value);
+        case front::ExprKind::Ident: {
+            const std::string& name = expr.as<Expr::Ident>().name;
+            if (auto local = local_type_get(name)) return local;
+            return std::nullopt;
+        }
+        case front::ExprKind::Call:
+            return call_type(expr.as<Expr::Call>());
+        case front::ExprKind::MethodCall:
+            return method_call_type(expr.as<Expr::MethodCall>());
+        case front::ExprKind::Field:
+            return field_type(expr.as<Expr::Field>());
+        case front::ExprKind::Try:
+            return try_type(expr.as<Expr::Try>());
+        case front::ExprKind::Path: {
+            const auto& segments = expr.as<Expr::Path>().segments;
+            if (segments.size() < 2) return std::nullopt;
+            if (auto found = find_enum_of_variant(segments[segments.size() - 2], segments.back())) {
+                return variant_value_type(found->first, found->second, {});
+            }
+            return std::nullopt;
+        }
+        case front::ExprKind::Unary: {
+            const auto& unary = expr.as<Expr::Unary>();
+            if (unary.op == front::UnaryOp::Deref) {
+                auto inner = lang_type_of(*unary.operand);
+                if (inner) {
+                    if (const auto* ref = inner->get_if<Type::Ref>()) return Type(*ref->inner);
+                    if (const auto* ptr = inner->get_if<Type::Ptr>()) return Type(*ptr->inner);
+                }
+            }
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
+    if (c_type == "int64_t") return Type(Type::Int{});
+    if (c_type == "double") return Type(Type::Float{});
+    if (c_type == "rt_string_t") return Type(Type::String{});
+    if (c_type == "char") return Type(Type::Char{});
+    if (c_type == "int") return Type(Type::Bool{});
+    if (struct_defs_contains(c_type) || enum_defs_contains(c_type)) {
+        if (c_type != "VyrOption" && c_type != "VyrResult") return Type::custom(c_type);
+    }
+    return std::nullopt;
+}
+
+std::optional<Type> lang_type_of(const Expr& expr) {
+    if (auto declared = declared_type(expr)) {
+        if (!declared->is<Type::Unknown>()) return declared;
+    }
+    return lang_type_of_c_text(infer_c_type(expr, ""));
+}
+
+std::string lang_type_text(const Type& type) {
+    switch (type.kind()) {
+        case front::TypeKind::Int:
+            return "Int";
+        case front::TypeKind::Float:
+            return "Float";
+        case front::TypeKind::Bool:
+            return "Bool";
+        case front::TypeKind::String:
+            return "String";
+        case front::TypeKind::Char:
+            return "Char";
+        case front::TypeKind::Void:
+            return "()";
+        default:
+            break;
+    }
+    if (const auto* custom = type.get_if<Type::Custom>()) return custom->name;
+    if (const auto* generic = type.get_if<Type::Generic>()) return generic->name;
+    if (const auto* optional = type.get_if<Type::Optional>()) {
+        return "Option<" + lang_type_text(*optional->inner) + ">";
+    }
+    if (const auto* array = type.get_if<Type::Array>()) {
+        return "Vec<" + lang_type_text(*array->element) + ">";
+    }
+    if (const auto* tuple = type.get_if<Type::Tuple>()) {
+        std::string text = "(";
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            text += (i ? "," : "") + lang_type_text(tuple->elements[i]);
+        }
+        return text + ")";
+    }
+    return "_";
+}
+
+}  // namespace vyr::codegen

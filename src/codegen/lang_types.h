@@ -1,0 +1,24 @@
+// Language-level types of expressions, as far as declarations tell them:
+// what the C type text loses (the payload type of an Option or Result, the
+// element type of a vector) is read from the declared types of locals,
+// parameters, functions, methods and struct fields.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The language type of `expr`, when declarations or literals tell it; a value
+// of a plain C type (int64_t, double, rt_string_t, a struct or enum) gives
+// the matching language type.
+std::optional<front::Type> lang_type_of(const front::Expr& expr);
+// The language type of a C type text, when there is one ("int64_t" gives
+// Int, a struct name gives that struct).
+std::optional<front::Type> lang_type_of_c_text(const std::string& c_type);
+// A type as written in source ("Int", "Option<Point>", "(Int,String)").
+std::string lang_type_text(const front::Type& type);
+
+}  // namespace vyr::codegen

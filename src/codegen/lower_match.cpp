@@ -1,0 +1,642 @@
+// Pattern matching. A match holds its scrutinee in a variable and tests the
+// arms in order; an arm whose pattern matches binds its names (typed by the
+// scrutinee's declared type, never by the names), checks its guard, marks
+// the match done and runs its body. if-let and while-let use the same
+// pattern tests and bindings.
+#include "codegen/lower_match.h"
+
+#include <memory>
+
+#include "codegen/c_names.h"
+#include "codegen/c_types.h"
+#include "codegen/infer.h"
+#include "codegen/lang_types.h"
+#include "codegen/lower.h"
+#include "codegen/lower_arms.h"
+#include "codegen/payload.h"
+#include "codegen/tables.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using front::Pattern;
+using front::Stmt;
+using front::Type;
+
+// A value a pattern is tested against: its C text (free of side effects, so
+// it can be read more than once), its C type and, where declarations tell
+// it, its language type. A tuple scrutinee held element by element has no
+// text of its own but one place per element.
+struct Place {
+    std::string text;
+    std::string c_type;
+    std::optional<Type> lang;
+    std::vector<Place> elements;
+};
+
+struct Binding {
+    std::string name;
+    std::string c_type;
+    std::optional<Type> lang;
+    std::string value;
+};
+
+// What a pattern asks of a place: conditions that must all hold (in order,
+// so a tag is tested before its payload is read) and the names it binds.
+struct Analysis {
+    std::vector<std::string> tests;
+    std::vector<Binding> bindings;
+
+    std::string condition() const {
+        if (tests.empty()) return "1";
+        std::string text;
+        for (std::size_t i = 0; i < tests.size(); ++i) text += (i ? " && " : "") + tests[i];
+        return text;
+    }
+};
+
+const Type* strip_ref(const Type& type) {
+    if (const auto* ref = type.get_if<Type::Ref>()) return strip_ref(*ref->inner);
+    return &type;
+}
+
+std::string last_segment(const std::string& name) {
+    std::size_t cut = name.rfind("::");
+    std::size_t dot = name.rfind('.');
+    if (cut != std::string::npos) cut += 2;
+    if (dot != std::string::npos && (cut == std::string::npos || dot + 1 > cut)) cut = dot + 1;
+    return cut == std::string::npos ? name : name.substr(cut);
+}
+
+// Which family of variants a place's value belongs to.
+enum class Family { None, Option, Result, Enum };
+
+Family family_of_name(const std::string& name) {
+    if (name == "Option" || name == "VyrOption") return Family::Option;
+    if (name == "Result" || name == "VyrResult") return Family::Result;
+    if (enum_defs_contains(name)) return Family::Enum;
+    return Family::None;
+}
+
+Family family_of(const Place& place) {
+    if (place.lang && is_option_type(*place.lang)) return Family::Option;
+    if (place.lang && is_result_type(*place.lang)) return Family::Result;
+    return family_of_name(place.c_type);
+}
+
+// The tag constant of variant `w` in a family; a variant the enum does not
+// declare stops the build.
+std::string tag_constant(Family family, const std::string& e, const std::string& w) {
+    if (family == Family::Option) {
+        if (w == "Some") return "OPTION_SOME";
+        if (w == "None") return "OPTION_NONE";
+    } else if (family == Family::Result) {
+        if (w == "Ok") return "RESULT_OK";
+        if (w == "Err") return "RESULT_ERR";
+    } else if (family == Family::Enum && enum_has_variant(e, w)) {
+        return "TAG_" + e + "_" + w;
+    }
+    refuse("a pattern naming the variant `" + w + "` of a value that has no such variant");
+}
+
+std::string tag_test(const Place& place, Family family, const std::string& e,
+                     const std::string& w) {
+    return "(" + place.text + ".tag == " + tag_constant(family, e, w) + ")";
+}
+
+// The place of a payload or field of C type `field` at `text`; a payload
+// of the enum's own type is held by pointer and read through it.
+Place field_place(const std::string& text, const std::string& field, std::optional<Type> lang,
+                  const std::string& owner) {
+    if (!owner.empty() && field == owner + "*") return Place{"(*" + text + ")", owner, lang, {}};
+    return Place{text, field, std::move(lang), {}};
+}
+
+void analyse(const Pattern& pattern, const Place& place, Analysis& out);
+
+void bind(const std::string& name, const Place& place, Analysis& out) {
+    if (place.text.empty()) refuse("a name bound to a whole tuple scrutinee");
+    if (place.c_type.empty() || place.c_type == "void") {
+        refuse("a binding of `" + name + "` to a value whose type is not known");
+    }
+    out.bindings.push_back(Binding{name, place.c_type, place.lang, place.text});
+}
+
+// `name` as a unit variant of the place's enum, or of the enum it names
+// ("Color.Red"); nothing when it is a plain binding.
+bool analyse_unit_variant(const std::string& name, const Place& place, Analysis& out) {
+    const Family family = family_of(place);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        const std::string e = last_segment(name.substr(0, dot));
+        const std::string w = name.substr(dot + 1);
+        Family named = family_of_name(e);
+        if (named == Family::None) refuse("a pattern naming `" + name + "`, which is no variant");
+        out.tests.push_back(tag_test(place, named, e, w));
+        return true;
+    }
+    if (family == Family::Option && name == "None") {
+        out.tests.push_back(tag_test(place, family, "", name));
+        return true;
+    }
+    if (family == Family::Enum && enum_has_variant(place.c_type, name)) {
+        out.tests.push_back(tag_test(place, family, place.c_type, name));
+        return true;
+    }
+    return false;
+}
+
+std::string literal_test(const front::Literal& literal, const Place& place) {
+    const std::string text = pattern_literal_text(literal);
+    if (literal.kind() == front::LiteralKind::String || place.c_type == "rt_string_t") {
+        return "rt_string_eq(" + place.text + ", " + text + ")";
+    }
+    return "(" + place.text + " == " + text + ")";
+}
+
+std::string bound_text(const Pattern& bound) {
+    const auto* literal = bound.get_if<Pattern::Literal>();
+    if (!literal) refuse("a range pattern whose bound is not a literal");
+    return pattern_literal_text(literal->value);
+}
+
+// The element types of a tuple's language type: a tuple type, or a name
+// written "(A,B)".
+std::vector<std::optional<Type>> tuple_element_types(const std::optional<Type>& lang,
+                                                     std::size_t count) {
+    std::vector<std::optional<Type>> types(count);
+    if (!lang) return types;
+    if (const auto* tuple = lang->get_if<Type::Tuple>()) {
+        for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
+            types[i] = tuple->elements[i];
+        }
+    } else if (const auto* custom = lang->get_if<Type::Custom>()) {
+        const std::string& name = custom->name;
+        if (name.size() > 2 && name.front() == '(' && name.back() == ')') {
+            const std::vector<std::string> parts =
+                generic_arguments("T<" + name.substr(1, name.size() - 2) + ">");
+            for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+                types[i] = Type::custom(parts[i]);
+            }
+        }
+    }
+    return types;
+}
+
+void analyse_tuple(const Pattern::Tuple& tuple, const Place& place, Analysis& out) {
+    const std::size_t count = tuple.elements.size();
+    if (!place.elements.empty()) {
+        if (place.elements.size() != count) refuse("a tuple pattern of another length");
+        for (std::size_t i = 0; i < count; ++i) analyse(tuple.elements[i], place.elements[i], out);
+        return;
+    }
+    if (place.c_type != "VyrTuple" + std::to_string(count)) {
+        refuse("a tuple pattern on a value that is no tuple of its length");
+    }
+    const auto types = tuple_element_types(place.lang, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (tuple.elements[i].is<Pattern::Wildcard>()) continue;
+        if (!types[i]) refuse("a pattern on a tuple element whose type is not known");
+        const std::string c_type(c_type_name(*types[i]));
+        const std::string slot = place.text + ".f" + std::to_string(i);
+        analyse(tuple.elements[i], Place{tuple_slot_value(c_type, slot), c_type, types[i], {}},
+                out);
+    }
+}
+
+// The payload place of an option's or result's variant `w`.
+Place runtime_payload(const Place& place, Family family, const std::string& w) {
+    std::optional<Type> lang;
+    if (place.lang) {
+        if (family == Family::Option) lang = option_payload_type(*place.lang);
+        if (family == Family::Result) {
+            lang = w == "Ok" ? result_ok_type(*place.lang) : result_err_type(*place.lang);
+        }
+    }
+    if (!lang) {
+        refuse("a pattern on the payload of `" + w + "` whose type is not declared");
+    }
+    const std::string c_type(c_type_name(*lang));
+    return Place{payload_load(c_type, place.text), c_type, lang, {}};
+}
+
+void analyse_tuple_struct(const Pattern::TupleStruct& pattern, const Place& place, Analysis& out) {
+    const std::string& w = pattern.variant;
+    std::string e = last_segment(pattern.enum_name);
+    Family family = e.empty() ? family_of(place) : family_of_name(e);
+    if (family == Family::None && e.empty()) {
+        if (w == "Some" || w == "None") family = Family::Option;
+        if (w == "Ok" || w == "Err") family = Family::Result;
+    }
+    if (family == Family::Enum && e.empty()) e = place.c_type;
+    if (family == Family::None) refuse("a variant pattern on a value that is no enum");
+    out.tests.push_back(tag_test(place, family, e, w));
+    if (family == Family::Option || family == Family::Result) {
+        if (pattern.subpatterns.empty()) return;
+        if (pattern.subpatterns.size() > 1) refuse("a variant pattern with more payloads than one");
+        if (pattern.subpatterns.front().is<Pattern::Wildcard>()) return;
+        analyse(pattern.subpatterns.front(), runtime_payload(place, family, w), out);
+        return;
+    }
+    const auto payloads = enum_variant_payload_types(e, w);
+    if (pattern.subpatterns.size() > payloads.size()) {
+        refuse("a variant pattern with more payloads than `" + w + "` has");
+    }
+    for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
+        const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+        analyse(pattern.subpatterns[i],
+                field_place(text, enum_payload_field_c_type(e, w, i), payloads[i], e), out);
+    }
+}
+
+void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis& out) {
+    std::string e, w = pattern.name;
+    const std::size_t cut = pattern.name.rfind('.');
+    if (cut != std::string::npos) {
+        e = last_segment(pattern.name.substr(0, cut));
+        w = pattern.name.substr(cut + 1);
+    } else if (family_of(place) == Family::Enum && enum_has_variant(place.c_type, w)) {
+        e = place.c_type;
+    }
+    if (!e.empty() && enum_has_variant(e, w)) {
+        out.tests.push_back(tag_test(place, Family::Enum, e, w));
+        const auto names = variant_fields_get(e, w).value_or(std::vector<std::string>{});
+        const auto payloads = enum_variant_payload_types(e, w);
+        for (const auto& [field, sub] : pattern.fields) {
+            std::size_t i = 0;
+            while (i < names.size() && names[i] != field) ++i;
+            if (i >= names.size() || i >= payloads.size()) {
+                refuse("a pattern naming the field `" + field + "` that `" + w + "` lacks");
+            }
+            const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+            analyse(sub, field_place(text, enum_payload_field_c_type(e, w, i), payloads[i], e),
+                    out);
+        }
+        return;
+    }
+    const std::string name = last_segment(pattern.name);
+    const auto fields = struct_defs_fields(name);
+    if (!fields || (place.c_type != name && !place.c_type.empty())) {
+        refuse("a struct pattern `" + pattern.name + "` on a value of another type");
+    }
+    for (const auto& [field, sub] : pattern.fields) {
+        const Type* type = nullptr;
+        for (const auto& [declared, t] : *fields) {
+            if (declared == field) type = &t;
+        }
+        if (!type) refuse("a pattern naming the field `" + field + "` that `" + name + "` lacks");
+        analyse(
+            sub,
+            Place{place.text + "." + c_ident(field), std::string(c_type_name(*type)), *type, {}},
+            out);
+    }
+}
+
+void analyse(const Pattern& pattern, const Place& place, Analysis& out) {
+    switch (pattern.kind()) {
+        case front::PatternKind::Wildcard:
+            return;
+        case front::PatternKind::Ident: {
+            const std::string& name = pattern.as<Pattern::Ident>().name;
+            if (analyse_unit_variant(name, place, out)) return;
+            return bind(name, place, out);
+        }
+        case front::PatternKind::Literal:
+            if (place.text.empty()) refuse("a literal pattern on a whole tuple");
+            out.tests.push_back(literal_test(pattern.as<Pattern::Literal>().value, place));
+            return;
+        case front::PatternKind::Range: {
+            const auto& range = pattern.as<Pattern::Range>();
+            out.tests.push_back("(" + place.text + " >= " + bound_text(*range.start) + " && " +
+                                place.text + (range.inclusive ? " <= " : " < ") +
+                                bound_text(*range.end) + ")");
+            return;
+        }
+        case front::PatternKind::Or: {
+            std::string text;
+            for (const Pattern& alternative : pattern.as<Pattern::Or>().alternatives) {
+                Analysis one;
+                analyse(alternative, place, one);
+                if (!one.bindings.empty()) refuse("alternatives in a pattern that bind names");
+                text += (text.empty() ? "(" : " || ") + one.condition();
+            }
+            out.tests.push_back(text.empty() ? "0" : text + ")");
+            return;
+        }
+        case front::PatternKind::Tuple:
+            return analyse_tuple(pattern.as<Pattern::Tuple>(), place, out);
+        case front::PatternKind::Struct:
+            return analyse_struct(pattern.as<Pattern::Struct>(), place, out);
+        case front::PatternKind::TupleStruct:
+            return analyse_tuple_struct(pattern.as<Pattern::TupleStruct>(), place, out);
+    }
+}
+
+Analysis analysis_of(const Pattern& pattern, const Place& place) {
+    Analysis result;
+    analyse(pattern, place, result);
+    return result;
+}
+
+// Records bindings as locals while it lives; names they shadow get their
+// recorded types back at the end.
+class BindingScope {
+  public:
+    explicit BindingScope(const std::vector<Binding>& bindings) {
+        for (const Binding& b : bindings) {
+            saved_.push_back({b.name, local_c_type_get(b.name), local_type_get(b.name)});
+            local_c_type_insert(b.name, b.c_type);
+            if (b.lang) {
+                local_type_insert(b.name, *b.lang);
+            } else {
+                local_type_erase(b.name);
+            }
+        }
+    }
+    ~BindingScope() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->c_type) {
+                local_c_type_insert(it->name, *it->c_type);
+            } else {
+                local_c_type_erase(it->name);
+            }
+            if (it->lang) {
+                local_type_insert(it->name, *it->lang);
+            } else {
+                local_type_erase(it->name);
+            }
+        }
+    }
+    BindingScope(const BindingScope&) = delete;
+    BindingScope& operator=(const BindingScope&) = delete;
+
+  private:
+    struct Saved {
+        std::string name;
+        std::optional<std::string> c_type;
+        std::optional<Type> lang;
+    };
+    std::vector<Saved> saved_;
+};
+
+void write_bindings(CSink& out, const std::vector<Binding>& bindings) {
+    for (const Binding& b : bindings) {
+        out << b.c_type << " " << c_ident(b.name) << " = " << b.value << ";\n";
+    }
+}
+
+// The scrutinee held in the variable `name` (or, for a tuple literal, each
+// element in "<name>_<j>"): its declarations and its place.
+struct Subject {
+    std::vector<std::pair<std::string, const Expr*>> declarations;  // "T var", value
+    Place place;
+};
+
+Subject subject_of(const Expr& scrutinee, const std::string& name) {
+    Subject subject;
+    if (const auto* tuple = scrutinee.get_if<Expr::Tuple>()) {
+        for (std::size_t j = 0; j < tuple->elements.size(); ++j) {
+            const Expr& element = tuple->elements[j];
+            const std::string var = name + "_" + std::to_string(j);
+            const std::string t = tuple_element_c_type(element);
+            subject.declarations.emplace_back(t + " " + var, &element);
+            subject.place.elements.push_back(Place{var, t, lang_type_of(element), {}});
+        }
+        return subject;
+    }
+    std::optional<Type> lang = lang_type_of(scrutinee);
+    std::string c_type = infer_c_type(scrutinee, "");
+    if ((c_type.empty() || c_type == "void*") && lang) c_type = std::string(c_type_name(*lang));
+    if (c_type.empty() || c_type == "void") refuse("a match on a value whose type is not known");
+    if (lang) lang = *strip_ref(*lang);
+    subject.declarations.emplace_back(c_type + " " + name, &scrutinee);
+    if (is_pointer_text(c_type) && c_type != "void*" && c_type != "char*" &&
+        c_type != "const char*") {
+        c_type.pop_back();
+        subject.place = Place{"(*" + name + ")", c_type, lang, {}};
+    } else {
+        subject.place = Place{name, c_type, lang, {}};
+    }
+    return subject;
+}
+
+void write_subject(CSink& out, const Subject& subject) {
+    for (const auto& [declaration, value] : subject.declarations) {
+        out << declaration << " = ";
+        emit_expr(out, *value);
+        out << ";\n";
+    }
+}
+
+bool ends_flow(const Expr& body) {
+    return body.is<Expr::Return>() || body.is<Expr::Break>() || body.is<Expr::Continue>();
+}
+
+// An arm body run for its effects only.
+void emit_effect(CSink& out, const Expr& body) {
+    if (const auto* block = body.get_if<Expr::Block>()) {
+        for (const Stmt& stmt : block->stmts) emit_stmt(out, stmt);
+        return;
+    }
+    if (body.is<Expr::Literal>() || body.is<Expr::Ident>() || body.is<Expr::Path>()) return;
+    emit_stmt(out, Stmt(Stmt::Expr{body}));
+}
+
+// Where the branches of an if-let put their last value.
+enum class Mode { Statement, Value, Return };
+
+void emit_branch_body(CSink& out, const std::vector<Stmt>& stmts, Mode mode,
+                      const std::string& target) {
+    switch (mode) {
+        case Mode::Statement:
+            for (const Stmt& stmt : stmts) emit_stmt(out, stmt);
+            return;
+        case Mode::Value:
+            return emit_value_block(out, stmts, target);
+        case Mode::Return:
+            return emit_return_block(out, stmts);
+    }
+}
+
+void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
+                      const std::vector<Stmt>& then_body,
+                      const std::vector<front::ElseIfBranch>& links, std::size_t next,
+                      const std::optional<std::vector<Stmt>>& else_body, Mode mode,
+                      const std::string& target);
+
+// What follows the then-branch: the remaining else-if links, then the else.
+void emit_else_part(CSink& out, const std::vector<front::ElseIfBranch>& links, std::size_t next,
+                    const std::optional<std::vector<Stmt>>& else_body, Mode mode,
+                    const std::string& target) {
+    if (next < links.size()) {
+        const front::ElseIfBranch& link = links[next];
+        out << " else {\n";
+        if (link.pattern.is<Pattern::Wildcard>()) {
+            out << "if (";
+            emit_expr(out, link.cond);
+            out << ") {\n";
+            emit_branch_body(out, link.body, mode, target);
+            out << "}";
+            emit_else_part(out, links, next + 1, else_body, mode, target);
+            out << "\n";
+        } else {
+            emit_iflet_chain(out, link.pattern, link.cond, link.body, links, next + 1, else_body,
+                             mode, target);
+        }
+        out << "}";
+    } else if (else_body) {
+        out << " else {\n";
+        emit_branch_body(out, *else_body, mode, target);
+        out << "}";
+    }
+}
+
+void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
+                      const std::vector<Stmt>& then_body,
+                      const std::vector<front::ElseIfBranch>& links, std::size_t next,
+                      const std::optional<std::vector<Stmt>>& else_body, Mode mode,
+                      const std::string& target) {
+    const std::string name = "__iflet_" + std::to_string(temp_counter_next());
+    const Subject subject = subject_of(value, name);
+    out << "{\n";
+    write_subject(out, subject);
+    const Analysis analysis = analysis_of(pattern, subject.place);
+    out << "if (" << analysis.condition() << ") {\n";
+    {
+        BindingScope scope(analysis.bindings);
+        write_bindings(out, analysis.bindings);
+        emit_branch_body(out, then_body, mode, target);
+    }
+    out << "}";
+    emit_else_part(out, links, next, else_body, mode, target);
+    out << "\n}\n";
+}
+
+std::string value_type_or_int(std::string t) {
+    if (t.empty() || t == "void") return "int64_t";
+    return t;
+}
+
+std::string type_of_list(const std::vector<Stmt>& stmts) {
+    if (auto found = block_value_c_type(stmts)) return *found;
+    return "";
+}
+
+}  // namespace
+
+std::string pattern_literal_text(const front::Literal& literal) {
+    return render_expr(Expr(Expr::Literal{literal}));
+}
+
+std::string pattern_test_text(const Pattern& pattern, const std::string& name,
+                              const std::string& c_type) {
+    return analysis_of(pattern, Place{name, c_type, lang_type_of_c_text(c_type), {}}).condition();
+}
+
+std::string match_value_c_type(const Expr::Match& match, const std::string& fallback) {
+    const Subject subject = subject_of(*match.scrutinee, "__match_val");
+    for (const front::MatchArm& arm : match.arms) {
+        if (ends_flow(arm.body)) continue;
+        const Analysis analysis = analysis_of(arm.pattern, subject.place);
+        BindingScope scope(analysis.bindings);
+        const std::string t = infer_c_type(arm.body, "");
+        if (!t.empty() && t != "void") return t;
+    }
+    return fallback;
+}
+
+std::string iflet_value_c_type(const Expr::IfLet& iflet, const std::string& fallback) {
+    if (!iflet.else_body) return "void";
+    {
+        const Subject subject = subject_of(*iflet.value, "__iflet");
+        const Analysis analysis = analysis_of(iflet.pattern, subject.place);
+        BindingScope scope(analysis.bindings);
+        const std::string t = type_of_list(iflet.then_body);
+        if (!t.empty()) return t;
+    }
+    const std::string t = type_of_list(*iflet.else_body);
+    return t.empty() ? fallback : t;
+}
+
+void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string result = "__match_result_" + n;
+    const std::string done = "__match_done_" + n;
+    const std::string t = as_statement ? "" : value_type_or_int(infer_c_type(whole, ""));
+    out << (as_statement ? "{\n" : "({\n");
+    if (!as_statement) out << t << " " << result << " = {0};\n";
+    const Subject subject = subject_of(
+        *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
+    write_subject(out, subject);
+    out << "int " << done << " = 0;\n";
+    for (std::size_t i = 0; i < match.arms.size(); ++i) {
+        const front::MatchArm& arm = match.arms[i];
+        const Analysis analysis = analysis_of(arm.pattern, subject.place);
+        const std::string condition = analysis.condition();
+        out << "if (" << (i ? "!" + done + " && " : "") << condition << ") {\n";
+        {
+            BindingScope scope(analysis.bindings);
+            write_bindings(out, analysis.bindings);
+            if (arm.guard) {
+                out << "if (";
+                emit_expr(out, *arm.guard);
+                out << ") {\n";
+            }
+            out << done << " = 1;\n";
+            if (as_statement) {
+                emit_effect(out, arm.body);
+            } else {
+                emit_value_into(out, arm.body, result);
+            }
+            if (arm.guard) out << "}\n";
+        }
+        out << "}\n";
+        // An arm that always matches takes every value left: the arms after
+        // it are never reached.
+        if (condition == "1" && !arm.guard) break;
+    }
+    out << "(void)" << done << ";\n";
+    if (as_statement) {
+        out << "}";
+    } else {
+        out << result << ";\n})";
+    }
+}
+
+void emit_if_let(CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool as_statement) {
+    std::string t = as_statement ? "void" : infer_c_type(whole, "");
+    if (t.empty() && iflet.else_body) t = "int64_t";
+    if (t == "void" || t.empty()) {
+        out << (as_statement ? "" : "({\n");
+        emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+                         iflet.else_body, Mode::Statement, "");
+        out << (as_statement ? "" : "})");
+        return;
+    }
+    const std::string result = "__iflet_res_" + std::to_string(temp_counter_bump());
+    out << "({\n" << t << " " << result << " = {0};\n";
+    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+                     iflet.else_body, Mode::Value, result);
+    out << result << ";\n})";
+}
+
+void emit_iflet_return(CSink& out, const Expr::IfLet& iflet) {
+    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+                     iflet.else_body, Mode::Return, "");
+}
+
+void emit_while_let(CSink& out, const Expr::WhileLet& loop) {
+    const std::string name = "__iflet_" + std::to_string(temp_counter_next());
+    const Subject subject = subject_of(*loop.value, name);
+    out << "while (1) {\n";
+    write_subject(out, subject);
+    const Analysis analysis = analysis_of(loop.pattern, subject.place);
+    out << "if (!(" << analysis.condition() << ")) break;\n";
+    BindingScope scope(analysis.bindings);
+    write_bindings(out, analysis.bindings);
+    for (const Stmt& stmt : loop.body) emit_stmt(out, stmt);
+    out << "}\n";
+}
+
+}  // namespace vyr::codegen

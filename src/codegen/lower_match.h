@@ -1,0 +1,37 @@
+// Pattern matching: `match`, `if let` and `while let` in every position, and
+// the C type of the value a match or if-let gives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "codegen/c_sink.h"
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// A match as an expression whose value is the arm taken; with `as_statement`
+// the arms only run and no value is kept.
+void emit_match(CSink& out, const front::Expr::Match& match, const front::Expr& whole,
+                bool as_statement);
+// An if-let as a value, or (with `as_statement`) as a statement.
+void emit_if_let(CSink& out, const front::Expr::IfLet& iflet, const front::Expr& whole,
+                 bool as_statement);
+// `return if let ...`: every branch returns its last value.
+void emit_iflet_return(CSink& out, const front::Expr::IfLet& iflet);
+// A while-let loop: the value is taken anew before every round.
+void emit_while_let(CSink& out, const front::Expr::WhileLet& loop);
+
+// A C condition testing the value held in the C variable `name` against
+// `pattern` (nothing is bound).
+std::string pattern_test_text(const front::Pattern& pattern, const std::string& name,
+                              const std::string& c_type);
+// The C text of a pattern's literal.
+std::string pattern_literal_text(const front::Literal& literal);
+
+// The C type of a match's or if-let's value (with each arm's bindings
+// known while its body is typed), or `fallback`.
+std::string match_value_c_type(const front::Expr::Match& match, const std::string& fallback);
+std::string iflet_value_c_type(const front::Expr::IfLet& iflet, const std::string& fallback);
+
+}  // namespace vyr::codegen
