@@ -5,6 +5,7 @@
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -148,6 +149,13 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole) {
     };
     out << "({ ";
     if (has_value) out << t << " " << result << "; ";
+    if (has_let_links(branch)) {
+        emit_if_with_let_links(out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
+                               result);
+        if (has_value) out << result << "; ";
+        out << "})";
+        return;
+    }
     emit_cond(out, "if (", *branch.cond);
     body(branch.then_body);
     for (const front::ElseIfBranch& link : branch.else_ifs) {

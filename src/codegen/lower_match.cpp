@@ -443,8 +443,7 @@ void emit_effect(CSink& out, const Expr& body) {
     emit_stmt(out, Stmt(Stmt::Expr{body}));
 }
 
-// Where the branches of an if-let put their last value.
-enum class Mode { Statement, Value, Return };
+using Mode = BranchMode;
 
 void emit_branch_body(CSink& out, const std::vector<Stmt>& stmts, Mode mode,
                       const std::string& target) {
@@ -619,6 +618,24 @@ void emit_if_let(CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool a
     emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Value, result);
     out << result << ";\n})";
+}
+
+bool has_let_links(const Expr::If& branch) {
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        if (!link.pattern.is<Pattern::Wildcard>()) return true;
+    }
+    return false;
+}
+
+void emit_if_with_let_links(CSink& out, const Expr::If& branch, BranchMode mode,
+                            const std::string& target) {
+    out << "if (";
+    emit_expr(out, *branch.cond);
+    out << ") {\n";
+    emit_branch_body(out, branch.then_body, mode, target);
+    out << "}";
+    emit_else_part(out, branch.else_ifs, 0, branch.else_body, mode, target);
+    out << "\n";
 }
 
 void emit_iflet_return(CSink& out, const Expr::IfLet& iflet) {

@@ -22,6 +22,16 @@ void emit_iflet_return(CSink& out, const front::Expr::IfLet& iflet);
 // A while-let loop: the value is taken anew before every round.
 void emit_while_let(CSink& out, const front::Expr::WhileLet& loop);
 
+// Where the branches of an if with `else if let` links put their last value.
+enum class BranchMode { Statement, Value, Return };
+// True when an else-if link of `branch` matches a pattern (else if let).
+bool has_let_links(const front::Expr::If& branch);
+// `branch` as a C if statement whose `else if let` links test and bind
+// their patterns; in Value mode each branch stores into `target`, in Return
+// mode each returns.
+void emit_if_with_let_links(CSink& out, const front::Expr::If& branch, BranchMode mode,
+                            const std::string& target);
+
 // A C condition testing the value held in the C variable `name` against
 // `pattern` (nothing is bound).
 std::string pattern_test_text(const front::Pattern& pattern, const std::string& name,

@@ -227,6 +227,7 @@ void emit_returning_or_empty(CSink& out, const std::vector<Stmt>& stmts) {
 }
 
 void emit_return_if(CSink& out, const Expr::If& branch) {
+    if (has_let_links(branch)) return emit_if_with_let_links(out, branch, BranchMode::Return, "");
     out << "if (";
     emit_expr(out, *branch.cond);
     out << ") {\n";
@@ -304,6 +305,9 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
 
 void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
     if (const auto* branch = expr.get_if<Expr::If>()) {
+        if (has_let_links(*branch)) {
+            return emit_if_with_let_links(out, *branch, BranchMode::Value, target);
+        }
         out << "if (";
         emit_expr(out, *branch->cond);
         out << ") {\n";

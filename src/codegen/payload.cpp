@@ -57,7 +57,9 @@ std::vector<std::string> arguments_of(const Type& type) {
 
 std::optional<Type> argument_at(const Type& type, std::size_t index) {
     const std::vector<std::string> args = arguments_of(type);
-    if (index >= args.size() || args[index].empty() || args[index] == "_") return std::nullopt;
+    if (index >= args.size() || args[index].empty() || args[index] == "_" || args[index] == "?") {
+        return std::nullopt;  // a type the front end could not spell
+    }
     return type_from_text(args[index]);
 }
 

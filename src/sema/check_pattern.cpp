@@ -1,6 +1,7 @@
 // Patterns: checked against the type of the matched value, binding their
 // names in the innermost scope.
 #include <algorithm>
+#include <optional>
 
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
@@ -26,9 +27,18 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The primitive named by a payload's type text, when it names one.
+std::optional<Type> primitive_payload(std::string_view inner) {
+    if (inner == "str" || inner == "String") return Type::String{};
+    if (inner == "Bool" || inner == "bool") return Type::Bool{};
+    if (inner == "Float" || inner == "f64") return Type::Float{};
+    if (inner == "Char" || inner == "char") return Type::Char{};
+    return std::nullopt;
+}
+
 // The payload of Some(..) inside a Custom named "Option<...>".
 Type option_payload(std::string_view inner) {
-    if (inner == "str" || inner == "String") return Type::String{};
+    if (auto primitive = primitive_payload(inner)) return *primitive;
     if (inner == "Int" || inner == "i64" || inner == "i32") return Type::Int{};
     return Type::custom(std::string(inner));
 }
@@ -36,7 +46,7 @@ Type option_payload(std::string_view inner) {
 // The payload of Ok(..) inside a Custom named "Result<...>"; unlike Option,
 // "i32" is not read as Int.
 Type result_payload(std::string_view inner) {
-    if (inner == "str" || inner == "String") return Type::String{};
+    if (auto primitive = primitive_payload(inner)) return *primitive;
     if (inner == "Int" || inner == "i64") return Type::Int{};
     return Type::custom(std::string(inner));
 }
