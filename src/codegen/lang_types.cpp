@@ -3,6 +3,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
@@ -169,6 +170,19 @@ std::optional<Type> declared_type(const Expr& expr) {
     }
 }
 
+// A built-in method's option or result (v.pop(), v.first()) by what it holds.
+std::optional<Type> held_option_type(const Expr& expr) {
+    if (!expr.is<Expr::MethodCall>()) return std::nullopt;
+    const std::string c_type = infer_c_type(expr, "");
+    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
+    const auto held = held_c_type(expr);
+    if (!held) return std::nullopt;
+    const auto inner = lang_type_of_c_text(*held);
+    if (!inner) return std::nullopt;
+    if (c_type == "VyrOption") return instance("Option", {inner});
+    return instance("Result", {inner, std::nullopt});
+}
+
 }  // namespace
 
 std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
@@ -187,6 +201,7 @@ std::optional<Type> lang_type_of(const Expr& expr) {
     if (auto declared = declared_type(expr)) {
         if (!declared->is<Type::Unknown>()) return declared;
     }
+    if (auto held = held_option_type(expr)) return held;
     return lang_type_of_c_text(infer_c_type(expr, ""));
 }
 

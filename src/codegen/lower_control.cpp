@@ -4,8 +4,10 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
+#include "codegen/payload.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -111,6 +113,16 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
         << index << "++) {\n";
     local_c_type_insert(v, et);
+    // The element's language type, for patterns on it (an Option element
+    // keeps its payload type).
+    std::optional<front::Type> lang;
+    if (auto iterable_type = lang_type_of(iterable)) lang = vec_element_type(*iterable_type);
+    if (!lang) lang = lang_type_of_c_text(et);
+    if (lang) {
+        local_type_insert(v, *lang);
+    } else {
+        local_type_erase(v);
+    }
     out << "    " << et << " " << c_ident(v) << " = *(" << et << "*)rt_vec_get(" << it << ", "
         << index << ");\n";
 }

@@ -172,6 +172,13 @@ std::vector<std::string> generic_arguments(const std::string& name) {
     return args;
 }
 
+std::optional<Type> vec_element_type(const Type& type) {
+    const Type& t = referenced(type);
+    if (const auto* array = t.get_if<Type::Array>()) return Type(*array->element);
+    if (base_name(t) != "Vec") return std::nullopt;
+    return argument_at(t, 0);
+}
+
 bool is_option_type(const Type& type) {
     const Type& t = referenced(type);
     if (t.is<Type::Optional>()) return true;
