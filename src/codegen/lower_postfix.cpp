@@ -167,9 +167,12 @@ LinkText try_link(const Expr& whole) {
     const std::string u =
         payload ? std::string(c_type_name(*payload)) : c_type_of_name(infer_c_type(whole, "void*"));
     const std::string holder = option ? "VyrOption" : "VyrResult";
+    // The early return leaves the function: its arena goes first, as before
+    // every return the function writes itself.
+    const std::string destroy = local_c_type_contains("__arena") ? "arena_destroy(__arena); " : "";
     const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
-    return text_after("({ " + holder + " _qres = ", "; if (_qres.tag == " + failed +
-                                                        ") { return _qres; } " +
+    return text_after("({ " + holder + " _qres = ", "; if (_qres.tag == " + failed + ") { " +
+                                                        destroy + "return _qres; } " +
                                                         payload_load(u, "_qres") + "; })");
 }
 

@@ -20,6 +20,7 @@ std::string function_c_return_type(const Item::Function& function) {
 void register_callable(const std::string& key, const Item::Function& function,
                        std::string c_return_type) {
     fn_c_return_type_insert(key, std::move(c_return_type));
+    fn_return_type_insert(key, function.return_type);
     fn_params_insert(key, function.params);
     if (auto elem = returned_vec_elem_type(function.return_type)) fn_elem_type_insert(key, *elem);
 }
