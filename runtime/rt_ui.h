@@ -229,6 +229,30 @@ void vyr_ui_draw_data_table(VyrCanvas* canvas, float x, float y, float w, float 
  * 3 error, else info); nothing for NULL text or opacity 0.01 or less. */
 void vyr_ui_draw_toast(VyrCanvas* canvas, const char* text, int32_t kind, float opacity);
 
+/* ---- Windows ---- */
+
+/* A visible top-level window with a client area of width x height (800 or 600 when 0 or less)
+ * titled title ("Vyr Material App" when NULL), and a back buffer of the same size cleared to
+ * black. The caller frees it with vyr_window_destroy. NULL when no window can be made (no
+ * display, out of memory). */
+VyrWindow* vyr_window_create(int32_t width, int32_t height, const char* title);
+
+/* Frees the back buffer, closes the native window when it is still open and frees the
+ * record; NULL is ignored. The handle must not be used afterwards. */
+void vyr_window_destroy(VyrWindow* win);
+
+/* Handles every pending event of the calling thread's windows without waiting: input fields
+ * take the latest state, a close request sets `should_close` and closes the native window
+ * (the record stays valid until vyr_window_destroy). `win` is not read. */
+void vyr_window_poll_events(VyrWindow* win);
+
+/* Copies the whole back buffer to the window; the back buffer keeps its content. Nothing for
+ * NULL or a closed window. */
+void vyr_window_swap_buffers(VyrWindow* win);
+
+/* Sets the caption from 8-bit text; nothing for NULL window or title. */
+void vyr_window_set_title(VyrWindow* win, const char* title);
+
 /* ---- Frame services ---- */
 
 /* Start-up hook; does nothing. */

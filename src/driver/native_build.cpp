@@ -114,17 +114,13 @@ void relay(const std::string& bytes, std::ostream& stream) {
 }
 
 // Compiles the merged file; 0 when GCC succeeded, else the exit code.
-int compile(const NativePlatform& platform, const NativeNames& names, bool text, std::ostream& out,
-            std::ostream& err) {
+int compile(const NativePlatform& platform, const NativeNames& names, WindowLayerUse use,
+            std::ostream& out, std::ostream& err) {
     ProcessSpec gcc;
     gcc.program = find_gcc(platform);
     gcc.search_path = gcc.program == "gcc";
     gcc.arguments =
-        gcc_arguments(platform, find_host_runtime_root(), names.gcc_output, names.merged_c);
-    if (text) {
-        const auto& flags = platform.text_link_flags;
-        gcc.arguments.insert(gcc.arguments.end(), flags.begin(), flags.end());
-    }
+        gcc_arguments(platform, find_host_runtime_root(), names.gcc_output, names.merged_c, use);
     gcc.environment_change = gcc_environment(platform, gcc.program, environment_variable("PATH"));
     ProcessResult result = run_process(gcc);
     if (!result.started) {
@@ -167,14 +163,25 @@ const NativePlatform& windows_native_platform() {
         // bcrypt: the runtime's secure random bytes come from BCryptGenRandom.
         {"-mconsole", "-lws2_32", "-lgdi32", "-luser32", "-lmsimg32", "-lbcrypt"},
         "win32_",
-        {},  // text is drawn by gdi32, linked always
+        {},  // text and windows are gdi32 and user32, linked always
+        {},
+        {},
+        {},
     };
     return platform;
 }
 
 const NativePlatform& linux_native_platform() {
-    static const NativePlatform platform{
-        "", '/', ':', {}, {"-lm", "-lpthread"}, "posix_", {"-lfreetype", "-lfontconfig"}};
+    static const NativePlatform platform{"",
+                                         '/',
+                                         ':',
+                                         {},
+                                         {"-lm", "-lpthread"},
+                                         "posix_",
+                                         {"-lfreetype", "-lfontconfig"},
+                                         {"-lX11"},
+                                         {"-DVYR_HAVE_FREETYPE=1", "-I/usr/include/freetype2"},
+                                         {"-DVYR_HAVE_X11=1"}};
     return platform;
 }
 
@@ -312,8 +319,24 @@ std::string find_gcc(const NativePlatform& platform) {
     return "gcc";
 }
 
+namespace {
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// The platform's libraries for the parts of the window layer the program uses.
+void append_window_layer_links(std::vector<std::string>& arguments, const NativePlatform& platform,
+                               WindowLayerUse use) {
+    if (use.text || use.windows) append(arguments, platform.text_link_flags);
+    if (use.windows) append(arguments, platform.window_link_flags);
+}
+
+}  // namespace
+
 std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std::string& root,
-                                       const std::string& gcc_output, const std::string& merged_c) {
+                                       const std::string& gcc_output, const std::string& merged_c,
+                                       WindowLayerUse use) {
     std::vector<std::string> arguments = {
         "-I.",      "-I" + root, "-I" + root + "/runtime", "-I" + root + "/include", "-o",
         gcc_output, merged_c};
@@ -323,17 +346,19 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
         if (archive[1] != nullptr) probe /= archive[1];
         if (entry_exists(probe)) {
             arguments.push_back(text_from_path(probe));
-            arguments.insert(arguments.end(), platform.link_flags.begin(),
-                             platform.link_flags.end());
+            append(arguments, platform.link_flags);
+            append_window_layer_links(arguments, platform, use);
             return arguments;
         }
     }
+    if (use.text || use.windows) append(arguments, platform.text_source_flags);
+    if (use.windows) append(arguments, platform.window_source_flags);
     for (const std::string& source : runtime_source_paths(root)) {
         if (entry_exists(path_from_text(source))) arguments.push_back(source);
     }
-    std::vector<std::string> support = runtime_support_source_paths(platform, root);
-    arguments.insert(arguments.end(), support.begin(), support.end());
-    arguments.insert(arguments.end(), platform.link_flags.begin(), platform.link_flags.end());
+    append(arguments, runtime_support_source_paths(platform, root));
+    append(arguments, platform.link_flags);
+    append_window_layer_links(arguments, platform, use);
     return arguments;
 }
 
@@ -345,6 +370,23 @@ bool uses_window_text(const std::string& c_text) {
         if (c_text.find(call) != std::string::npos) return true;
     }
     return false;
+}
+
+bool uses_windows(const std::string& c_text) {
+    static const char* const kWindowCalls[] = {"vyr_window_create", "vyr_window_destroy",
+                                               "vyr_window_poll_events", "vyr_window_swap_buffers",
+                                               "vyr_window_set_title"};
+    for (const char* call : kWindowCalls) {
+        if (c_text.find(call) != std::string::npos) return true;
+    }
+    return false;
+}
+
+WindowLayerUse window_layer_use(const std::string& c_text) {
+    WindowLayerUse use;
+    use.windows = uses_windows(c_text);
+    use.text = use.windows || uses_window_text(c_text);
+    return use;
 }
 
 std::optional<EnvironmentChange> gcc_environment(const NativePlatform& platform,
@@ -377,8 +419,8 @@ int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::
         err << "Could not write " << names.merged_c << ": " << reason << '\n';
         return 1;
     }
-    bool text = uses_window_text(merged);
-    if (int code = compile(platform, names, text, out, err); code != 0) return code;
+    WindowLayerUse use = window_layer_use(merged);
+    if (int code = compile(platform, names, use, out, err); code != 0) return code;
     return request.run ? run_program(names, out, err) : 0;
 }
 

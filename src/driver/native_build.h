@@ -17,13 +17,23 @@
 namespace vyr::driver {
 
 struct NativePlatform {
-    std::string executable_suffix;             // ".exe" on Windows, "" on Linux
-    char path_separator;                       // '\\' or '/'
-    char path_list_separator;                  // ';' or ':'
-    std::vector<std::string> gcc_locations;    // fixed places tried before "gcc"
-    std::vector<std::string> link_flags;       // after the runtime arguments
-    std::string runtime_platform_prefix;       // "win32_" or "posix_": runtime/platform files
-    std::vector<std::string> text_link_flags;  // what the window layer's text needs, last
+    std::string executable_suffix;                 // ".exe" on Windows, "" on Linux
+    char path_separator;                           // '\\' or '/'
+    char path_list_separator;                      // ';' or ':'
+    std::vector<std::string> gcc_locations;        // fixed places tried before "gcc"
+    std::vector<std::string> link_flags;           // after the runtime arguments
+    std::string runtime_platform_prefix;           // "win32_" or "posix_": runtime/platform files
+    std::vector<std::string> text_link_flags;      // what the window layer's text needs, last
+    std::vector<std::string> window_link_flags;    // what its windows need besides, last
+    std::vector<std::string> text_source_flags;    // compiling the text from runtime sources
+    std::vector<std::string> window_source_flags;  // compiling the windows from runtime sources
+};
+
+// What of the window layer a program calls: its text (fonts, measuring, drawing, icons,
+// widgets) and its windows (creating, pumping, presenting). A window brings text along.
+struct WindowLayerUse {
+    bool text = false;
+    bool windows = false;
 };
 
 const NativePlatform& windows_native_platform();
@@ -78,14 +88,26 @@ std::string merge_c_texts(const std::vector<std::string>& texts);
 std::string find_gcc(const NativePlatform& platform);
 
 // GCC's argument list (not including the program). Probes the file system
-// for the runtime archive and sources under root.
+// for the runtime archive and sources under root. What the program uses of
+// the window layer adds the platform's libraries for it at the end, and, when
+// the runtime is compiled from its sources, the flags that build those parts
+// for real (otherwise they compile without the libraries and do nothing).
 std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std::string& root,
-                                       const std::string& gcc_output, const std::string& merged_c);
+                                       const std::string& gcc_output, const std::string& merged_c,
+                                       WindowLayerUse use = {});
 
 // True when the C text calls the window layer's text (measuring, drawing, icons, fonts or the
 // widgets that draw text): the program then links the platform's text_link_flags too, and a
 // program without text builds where those libraries are missing.
 bool uses_window_text(const std::string& c_text);
+
+// True when the C text calls the functions that create, pump, present, title or destroy a
+// window: the program then links the platform's window_link_flags (and the text's), and a
+// program without windows builds where those libraries are missing.
+bool uses_windows(const std::string& c_text);
+
+// Both of the above; windows count as text too.
+WindowLayerUse window_layer_use(const std::string& c_text);
 
 // The PATH change for a GCC at a fixed location: "{bin};{parent}\lib;{PATH}".
 // nullopt for the bare name, whose environment is passed on unchanged.

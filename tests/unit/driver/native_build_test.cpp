@@ -230,23 +230,73 @@ TEST(NativeText, TrimEndRemovesUnicodeWhiteSpace) {
               "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(WindowText, ProgramsThatDrawTextLinkTheTextLibraries) {
+TEST(WindowText, ProgramsThatDrawTextOrOpenWindowsLinkTheirLibraries) {
     struct Case {
         const char* c_text;
-        bool text;
+        bool text, windows;
     } cases[] = {
-        {"int main(void) { return 0; }", false},
-        {"vyr_skia_draw_rect(c, 0, 0, 1, 1, 0);", false},
-        {"vyr_skia_draw_text(c, \"hi\", 0, 0, 12, 0);", true},
-        {"vyr_skia_draw_text_centered(c, s, 0, 0, 9, 9, 12, 0);", true},
-        {"float w = vyr_measure_text_width(c, s, 12);", true},
-        {"vyr_skia_draw_icon(c, 0xE700, 0, 0, 16, 0);", true},
-        {"vyr_ui_draw_toast(c, \"Saved\", 1, 1.0f);", true},
+        {"int main(void) { return 0; }", false, false},
+        {"vyr_skia_draw_rect(c, 0, 0, 1, 1, 0);", false, false},
+        {"vyr_skia_draw_text(c, \"hi\", 0, 0, 12, 0);", true, false},
+        {"vyr_skia_draw_text_centered(c, s, 0, 0, 9, 9, 12, 0);", true, false},
+        {"float w = vyr_measure_text_width(c, s, 12);", true, false},
+        {"vyr_skia_draw_icon(c, 0xE700, 0, 0, 16, 0);", true, false},
+        {"vyr_ui_draw_toast(c, \"Saved\", 1, 1.0f);", true, false},
+        // Reading a window record's fields needs no window system.
+        {"int d = vyr_window_mouse_down(w); vyr_window_update_click(w);", false, false},
+        {"VyrWindow* w = vyr_window_create(800, 600, \"Hi\");", true, true},
+        {"vyr_window_poll_events(w);", true, true},
+        {"vyr_window_swap_buffers(w);", true, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(uses_window_text(c.c_text), c.text) << c.c_text;
-    EXPECT_EQ(linux_native_platform().text_link_flags,
-              (std::vector<std::string>{"-lfreetype", "-lfontconfig"}));
-    EXPECT_TRUE(windows_native_platform().text_link_flags.empty());
+    for (const Case& c : cases) {
+        WindowLayerUse use = window_layer_use(c.c_text);
+        EXPECT_EQ(use.text, c.text) << c.c_text;
+        EXPECT_EQ(use.windows, c.windows) << c.c_text;
+    }
+}
+
+using WindowLayerLinkTest = TempTree;
+
+TEST_F(WindowLayerLinkTest, LibrariesComeLastAndSourceBuildsCompileThePartsForReal) {
+    const NativePlatform& lin = linux_native_platform();
+    std::string root = text_from_path(root_);
+    const std::vector<std::string> head = {
+        "-I.", "-I" + root, "-I" + root + "/runtime", "-I" + root + "/include", "-o",
+        "p",   "p.merged.c"};
+    const std::vector<std::string> text_cc = {"-DVYR_HAVE_FREETYPE=1", "-I/usr/include/freetype2"};
+    const std::vector<std::string> text_ld = {"-lfreetype", "-lfontconfig"};
+    struct Case {
+        WindowLayerUse use;
+        std::vector<std::string> compile, link;
+    } cases[] = {
+        {{false, false}, {}, {}},
+        {{true, false}, text_cc, text_ld},
+        {{true, true},
+         {text_cc[0], text_cc[1], "-DVYR_HAVE_X11=1"},
+         {text_ld[0], text_ld[1], "-lX11"}},
+    };
+    auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<std::string> lib = {"-lm", "-lpthread"};
+    // No archive: the runtime's sources (none here) build with the compile flags.
+    for (const Case& c : cases) {
+        EXPECT_EQ(gcc_arguments(lin, root, "p", "p.merged.c", c.use),
+                  joined({head, c.compile, lib, c.link}));
+    }
+    // The archive was built with the libraries in mind: only the links are added.
+    std::string archive = text_from_path(touch("lib/libvyrrt.a"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(gcc_arguments(lin, root, "p", "p.merged.c", c.use),
+                  joined({head, {archive}, lib, c.link}));
+    }
+    const NativePlatform& win = windows_native_platform();
+    for (const auto* flags : {&win.text_link_flags, &win.window_link_flags, &win.text_source_flags,
+                              &win.window_source_flags}) {
+        EXPECT_TRUE(flags->empty());
+    }
 }
 
 }  // namespace
