@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are present: installs the
 # missing ones with apt-get when running as root, otherwise names them and
-# fails. Usage: scripts/deps.sh GROUP...   (groups: base, windows, fuzz)
+# fails. Usage: scripts/deps.sh GROUP...   (groups: base, fonts, window, windows, fuzz)
 set -euo pipefail
 
 declare -A groups=(
   [base]="g++ gcc cmake ninja-build googletest libssl-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core"
+  # The window layer's sans and icon fonts, and its windows with the tests' X server and
+  # synthetic input.
+  [fonts]="fonts-dejavu-core fonts-material-design-icons-iconfont"
+  [window]="libx11-dev libxtst-dev xvfb"
   [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
   [fuzz]="clang-16 libclang-rt-16-dev"
 )

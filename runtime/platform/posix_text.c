@@ -5,6 +5,7 @@
  * they are used from one thread. Built without FreeType, text measures 0 and draws nothing. */
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "posix_gfx.h"
 #include "vyr_gfx.h"
@@ -19,6 +20,8 @@ static FT_Library g_library;
 static int g_library_state; /* 0 not tried, 1 ready, -1 unavailable */
 static FT_Face g_faces[9][2];
 static int g_face_tried[9][2];
+static FT_Face g_icon_face;
+static int g_icon_tried;
 
 /* Closes the faces and both libraries when the process ends. */
 static void release_fonts(void) {
@@ -27,6 +30,7 @@ static void release_fonts(void) {
             if (g_faces[w][i] != NULL) FT_Done_Face(g_faces[w][i]);
         }
     }
+    if (g_icon_face != NULL) FT_Done_Face(g_icon_face);
     FT_Done_FreeType(g_library);
     FcFini();
 }
@@ -159,9 +163,49 @@ void vyr_gfx_text_draw(VyrSurface* s, const uint32_t* text, int n, int x, int y,
     draw_glyphs(s, face, text, n, x, y, slant, colour);
 }
 
+/* The icons the programs ask for, by their code points in the Windows icon font, as the glyphs
+ * of the same meaning in Material Icons (Debian's fonts-material-design-icons-iconfont). */
+typedef struct IconGlyph {
+    uint32_t code_point, glyph;
+} IconGlyph;
+
+static const IconGlyph kIconGlyphs[] = {
+    {0xE713, 0xE8B8}, /* settings: gear */
+    {0xE73E, 0xE5CA}, /* check mark */
+    {0xE80F, 0xE88A}, /* home */
+    {0xE9D9, 0xE6E1}, /* diagnostic: line chart */
+    {0xE9E9, 0xE01D}, /* equalizer */
+    {0xEA18, 0xE9E0}, /* shield */
+};
+
+/* The icon face at px pixels; NULL when fontconfig finds no Material Icons (it would offer
+ * another family instead, whose glyphs at those code points are not icons). */
+static FT_Face icon_face(int px) {
+    if (!library_ready()) return NULL;
+    if (!g_icon_tried) {
+        g_icon_tried = 1;
+        g_icon_face = open_face("Material Icons", 400, 0);
+        if (g_icon_face != NULL && (g_icon_face->family_name == NULL ||
+                                    strcmp(g_icon_face->family_name, "Material Icons") != 0)) {
+            FT_Done_Face(g_icon_face);
+            g_icon_face = NULL;
+        }
+    }
+    if (g_icon_face != NULL && FT_Set_Pixel_Sizes(g_icon_face, 0, (FT_UInt)px) != 0) return NULL;
+    return g_icon_face;
+}
+
 int vyr_gfx_icon_draw(VyrSurface* s, uint32_t code_point, int x, int y, int px, uint32_t colour) {
-    /* No icon font is installed with the system; a glyph the sans face happens to hold (an
-     * arrow, a check mark) is drawn, anything else falls back to the caller's disc. */
+    for (size_t i = 0; i < sizeof kIconGlyphs / sizeof kIconGlyphs[0]; i++) {
+        if (kIconGlyphs[i].code_point != code_point) continue;
+        FT_Face face = icon_face(px);
+        uint32_t glyph = kIconGlyphs[i].glyph;
+        if (face == NULL || FT_Get_Char_Index(face, glyph) == 0) return -1;
+        draw_glyphs(s, face, &glyph, 1, x, y, 0, colour);
+        return 0;
+    }
+    /* Not an icon of the table: a glyph the sans face happens to hold (an arrow, a check mark)
+     * is drawn, anything else falls back to the caller's disc. */
     FT_Face face = sans_face(400, 0, px);
     if (face == NULL || FT_Get_Char_Index(face, code_point) == 0) return -1;
     draw_glyphs(s, face, &code_point, 1, x, y, 0, colour);

@@ -155,6 +155,26 @@ TEST(UiText, IconWithoutAGlyphIsADisc) {
     EXPECT_EQ(ink(board), Box{});
 }
 
+#if !defined(_WIN32)
+// The icons the sample programs use are glyphs of the icon font the test command installs
+// (Windows has its own icon font; Wine has none, and draws discs there).
+TEST(UiText, SampleIconsAreGlyphsInTheirSquare) {
+    Board disc(48, 48);
+    vyr_skia_draw_circle(disc.canvas(), 8 + 16, 8 + 16, 0.4f * 32, 0xFFFFFFFF);
+    for (uint32_t code_point : {0xE713u, 0xE73Eu, 0xE80Fu, 0xE9D9u, 0xE9E9u, 0xEA18u}) {
+        Board board(48, 48);
+        vyr_skia_draw_icon(board.canvas(), code_point, 8, 8, 32, 0xFFFFFFFF);
+        Box box = ink(board);
+        EXPECT_GT(box.count, 40) << std::hex << code_point;
+        EXPECT_GE(box.l, 8) << std::hex << code_point;
+        EXPECT_GE(box.t, 8) << std::hex << code_point;
+        EXPECT_LE(box.r, 40) << std::hex << code_point;
+        EXPECT_LE(box.b, 40) << std::hex << code_point;
+        EXPECT_FALSE(box == ink(disc)) << std::hex << code_point << " fell back to the disc";
+    }
+}
+#endif
+
 TEST(UiText, FontHandles) {
     void* font = vyr_create_font(14, 0);
     EXPECT_NE(font, nullptr);
