@@ -18,10 +18,14 @@ TEST(Window, DefaultsClickAndClose) {
     ASSERT_NE(win, nullptr) << "no display";
     EXPECT_EQ(vyr_window_width(win), 800);
     EXPECT_EQ(vyr_window_height(win), 600);
-    EXPECT_EQ(window_driver::title(win), "Vyr Material App");
+    // The display server takes the runtime's requests in their own time: wait for them.
+    auto titled = [&](const char* want) {
+        return pump_until(win, [&] { return window_driver::title(win) == want; });
+    };
+    EXPECT_TRUE(titled("Vyr Material App")) << window_driver::title(win);
     vyr_window_set_title(win, "Second title");
     vyr_window_set_title(win, nullptr);  // ignored
-    EXPECT_EQ(window_driver::title(win), "Second title");
+    EXPECT_TRUE(titled("Second title")) << window_driver::title(win);
     ASSERT_TRUE(pump_until(win, [&] { return window_driver::ready(win); }));
     EXPECT_EQ(vyr_window_should_close(win), 0);
 
