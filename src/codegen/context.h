@@ -55,6 +55,9 @@ struct Tables {
     // its C type VyrOption does not).
     support::OrderedMap<front::Type> local_types;
     std::optional<front::Type> current_return_type;
+    // The C name of a local declared again while an earlier one of the same
+    // name is still visible (shadowing); absent when it is written as itself.
+    support::OrderedMap<std::string> local_c_names;
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;

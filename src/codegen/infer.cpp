@@ -443,7 +443,7 @@ std::string infer_node(const Expr& expr, const std::string& fallback) {
         case ExprKind::Lambda:
             return "void*";
         case ExprKind::Range:
-            return "int64_t";
+            return "VyrVec";  // a range as a value is the vector of its Ints
         case ExprKind::Block:
             return infer_block(expr.as<Expr::Block>().stmts, fallback);
         case ExprKind::Assign:

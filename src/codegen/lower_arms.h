@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codegen/lower.h"
+#include "codegen/tables.h"
 
 namespace vyr::codegen {
 
@@ -35,12 +36,11 @@ LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
 class LambdaParamScope {
   public:
     LambdaParamScope(const front::Expr::Lambda& lambda, const std::vector<std::string>& types);
-    ~LambdaParamScope();
     LambdaParamScope(const LambdaParamScope&) = delete;
     LambdaParamScope& operator=(const LambdaParamScope&) = delete;
 
   private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    LocalScope outer_;  // the locals as they were, restored at the end
 };
 
 // Unary operators, fields, indexing, casts, `?` and await, written around
@@ -79,6 +79,13 @@ std::string vec_new_text(const std::optional<std::string>& elem);
 // read back from the slot text `slot` (such as "_t.f0").
 std::string tuple_element_c_type(const front::Expr& element);
 std::string tuple_slot_value(const std::string& t, const std::string& slot);
+
+// A value held by address inside another value (a payload of an option,
+// result or enum variant) is copied to the heap, so the holder never points
+// into a block that has ended: the opening text for a value of C type `t`,
+// then the value, then the closing text; the whole is a void*.
+std::string heap_spill_opening(const std::string& t);
+inline constexpr const char* heap_spill_closing = "; (void*)_stmp_; })";
 
 // Helpers shared by the arms.
 // Stops the generation run: `construct` (a short description of the source

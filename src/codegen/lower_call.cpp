@@ -311,14 +311,15 @@ bool is_string_target(const front::Type& type) {
 // a runtime or C library function) as it stands.
 std::string called_c_name(const Expr& callee, const std::string& f) {
     if (!callee.is<Expr::Ident>()) return f;
-    if (local_c_type_contains(f)) return c_ident(f);
+    if (local_c_type_contains(f)) return local_c_name(f);
     if (fn_params_get(f) || f == "main" || is_c_keyword(f)) return function_c_name(f);
     return f;
 }
 
 // An argument for a pointer parameter: a pointer as it is, a place by its
-// address, any other value through a temporary.
-void emit_by_address(CSink& out, const Expr& arg, const std::string& temp) {
+// address, any other value through a temporary, declared in `temps` before
+// the call so that it lives until the call returns.
+void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::string& temps) {
     const std::string t = infer_c_type(arg, "");
     if (is_pointer_text(t)) {
         emit_expr(out, arg);
@@ -327,9 +328,8 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp) {
         emit_expr(out, arg);
         out << ")";
     } else {
-        out << "({ " << (t.empty() ? "int64_t" : t) << " " << temp << " = ";
-        emit_expr(out, arg);
-        out << "; &" << temp << "; })";
+        temps += (t.empty() ? "int64_t" : t) + " " + temp + " = " + render_expr(arg) + "; ";
+        out << "&" << temp;
     }
 }
 
@@ -359,23 +359,29 @@ bool emit_qualified_call(CSink& out, const std::string& joined, const Expr::Call
 void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
                     const std::vector<Expr>& args,
                     const std::optional<std::vector<front::Type>>& params) {
-    out << c_name << "(";
+    // Values passed by address live in temporaries declared before the call,
+    // in a statement expression around it, so none ends before the call does.
+    std::string temps;
+    StringSink call;
+    call << c_name << "(";
     std::size_t first = 0;
     if (receiver) {
-        emit_by_address(out, *receiver, "_rtmp_");
+        emit_by_address(call, *receiver, "_rtmp_", temps);
         first = 1;  // the receiver is the first parameter
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i || receiver) out << ", ";
+        if (i || receiver) call << ", ";
         const std::size_t p = i + first;
         const bool by_reference = params && p < params->size() && !is_string_target((*params)[p]);
         if (by_reference) {
-            emit_by_address(out, args[i], "_atmp_" + std::to_string(i));
+            emit_by_address(call, args[i], "_atmp_" + std::to_string(i), temps);
         } else {
-            emit_expr(out, args[i]);
+            emit_expr(call, args[i]);
         }
     }
-    out << ")";
+    call << ")";
+    if (temps.empty()) return void(out << call.text());
+    out << "({ " << temps << call.text() << "; })";
 }
 
 void emit_vec_literal_of(CSink& out, const std::vector<Expr>& args) {

@@ -16,6 +16,7 @@ namespace {
 using front::Expr;
 
 void emit_stmts(CSink& out, const std::vector<front::Stmt>& stmts) {
+    LocalScope scope;
     for (const front::Stmt& stmt : stmts) emit_stmt(out, stmt);
 }
 
@@ -75,11 +76,13 @@ std::string tuple_binding_line(const std::string& c_type, const std::string& nam
 void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
     const std::string end = "_end_" + std::to_string(temp_counter_next());
-    out << "for (int64_t " << v << " = ";
-    emit_expr(out, *range.start);
-    out << ", " << end << " = ";
-    emit_expr(out, *range.end);
-    out << "; " << v << (range.inclusive ? " <= " : " < ") << end << "; " << v << "++) {\n";
+    const std::string start_text = render_expr(*range.start);
+    const std::string end_text = render_expr(*range.end);
+    const std::string c_name = local_c_name_for_declaration(v);
+    local_declare(v, "int64_t", c_name);
+    out << "for (int64_t " << c_name << " = " << start_text << ", " << end << " = " << end_text
+        << "; " << c_name << (range.inclusive ? " <= " : " < ") << end << "; " << c_name
+        << "++) {\n";
 }
 
 // The iterable is evaluated once, into a pointer to the vector (a place is
@@ -112,7 +115,8 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
         << index << "++) {\n";
-    local_c_type_insert(v, et);
+    const std::string c_name = local_c_name_for_declaration(v);
+    local_declare(v, et, c_name);
     // The element's language type, for patterns on it (an Option element
     // keeps its payload type).
     std::optional<front::Type> lang;
@@ -123,8 +127,8 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
     } else {
         local_type_erase(v);
     }
-    out << "    " << et << " " << c_ident(v) << " = *(" << et << "*)rt_vec_get(" << it << ", "
-        << index << ");\n";
+    out << "    " << et << " " << c_name << " = *(" << et << "*)rt_vec_get(" << it << ", " << index
+        << ");\n";
 }
 
 void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr& iterable,
@@ -141,8 +145,9 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
     for (std::size_t i = 0; i < vars.size(); ++i) {
         const std::string c_type = tuple_binding_type(vars[i], vars.size());
         if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
-        local_c_type_insert(vars[i], c_type);
-        out << tuple_binding_line(c_type, vars[i], tuple, i);
+        const std::string c_name = local_c_name_for_declaration(vars[i]);
+        local_declare(vars[i], c_type, c_name);
+        out << tuple_binding_line(c_type, c_name, tuple, i);
     }
 }
 
@@ -196,6 +201,7 @@ void emit_loop(CSink& out, const Expr::Loop& loop) {
 }
 
 void emit_for(CSink& out, const Expr::For& loop) {
+    LocalScope scope;  // the loop variables belong to the loop
     const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
     if (const auto* range = loop.iter->get_if<Expr::Range>()) {
         emit_for_range(out, v, *range);
@@ -341,18 +347,7 @@ std::string LambdaSignature::declarator(const std::string& name) const {
 LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
                                    const std::vector<std::string>& types) {
     for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
-        saved_.emplace_back(lambda.params[i].name,
-                            local_c_type_insert(lambda.params[i].name, types[i]));
-    }
-}
-
-LambdaParamScope::~LambdaParamScope() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second) {
-            local_c_type_insert(it->first, *it->second);
-        } else {
-            local_c_type_erase(it->first);
-        }
+        local_c_type_insert(lambda.params[i].name, types[i]);
     }
 }
 

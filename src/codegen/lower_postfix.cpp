@@ -51,13 +51,16 @@ LinkText unary_link(const Expr::Unary& unary) {
         case UnaryOp::Deref:
             if (!is_pointer_text(infer_c_type(operand, ""))) return text_after("", "");
             return text_after("(*(", "))");
-        default:  // a reference: addressable operands directly, others through a temporary
+        default:  // a reference: addressable operands directly, others through a heap copy
             if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
                 operand.is<Expr::Index>()) {
                 return text_after("(&(", "))");
             }
-            return text_after("({ " + infer_c_type(operand, "int64_t") + " _utmp_ = ",
-                              "; &_utmp_; })");
+            // The reference outlives the expression that made it, so the value
+            // is copied to the heap rather than into a block that ends.
+            return text_after("((" + infer_c_type(operand, "int64_t") + "*)" +
+                                  heap_spill_opening(infer_c_type(operand, "int64_t")),
+                              std::string(heap_spill_closing) + ")");
     }
 }
 

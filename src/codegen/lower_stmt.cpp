@@ -88,7 +88,12 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
     if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
-    local_c_type_insert(let.name, t);
+    // The value is written while the name still means what it meant before
+    // (`let x = x + 1` reads the earlier x); the new variable is declared
+    // under a C name of its own when an earlier one of that name is visible.
+    const std::string c_name = local_c_name_for_declaration(let.name);
+    const std::string value = render_expr(let.value);
+    local_declare(let.name, t, c_name);
     if (lang) {
         local_type_insert(let.name, *lang);
     } else {
@@ -112,28 +117,25 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
         // A local holding a lambda is a pointer to it, typed by its signature.
         const LambdaSignature signature = lambda_signature(*lambda);
-        out << signature.declarator(c_ident(let.name)) << " = ";
-        emit_expr(out, let.value);
-        out << ";\n";
-        local_c_type_insert(let.name, signature.pointer_type());
+        out << signature.declarator(c_name) << " = " << value << ";\n";
+        local_declare(let.name, signature.pointer_type(), c_name);
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
         t = "VyrVec";
-        local_c_type_insert(let.name, t);
+        local_declare(let.name, t, c_name);
         std::string elem = infer_c_type(*repeat->value, "int64_t");
         if (elem.empty() || elem == "void") elem = "int64_t";
         var_elem_type_insert(let.name, elem);
     }
-    out << t << " " << c_ident(let.name) << " = ";
+    out << t << " " << c_name << " = ";
     if (is_empty_vec_new(let.value)) {
         // Sized by the annotation's element type when there is one; pushes
         // size a vector whose element type is not known yet.
         out << vec_new_text(var_elem_type_get(let.name)) << ";\n";
         return;
     }
-    emit_expr(out, let.value);
-    out << ";\n";
+    out << value << ";\n";
 }
 
 // The element types of a tuple value: those of a tuple literal's elements,
@@ -161,8 +163,9 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
     out << ";\n";
     for (std::size_t i = 0; i < let.names.size(); ++i) {
         if (let.names[i] == "_") continue;
-        local_c_type_insert(let.names[i], types[i]);
-        out << types[i] << " " << c_ident(let.names[i]) << " = "
+        const std::string c_name = local_c_name_for_declaration(let.names[i]);
+        local_declare(let.names[i], types[i], c_name);
+        out << types[i] << " " << c_name << " = "
             << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
     }
 }
@@ -172,8 +175,10 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         if (!local_c_type_contains(assign->name)) {
             // The first assignment to an undeclared name declares it.
             const std::string t = infer_c_type(*assign->value, "int64_t");
-            local_c_type_insert(assign->name, t);
-            out << t << " ";
+            const std::string value = render_expr(*assign->value);
+            local_declare(assign->name, t, c_ident(assign->name));
+            out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
+            return;
         }
         out << ident_text(assign->name) << " = ";
         emit_expr(out, *assign->value);
@@ -203,6 +208,7 @@ void refuse_escaping_closure(const Expr& value) {
 
 // The statements of a list, the last one returned.
 void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
+    LocalScope scope;
     for (std::size_t i = 0; i < stmts.size(); ++i) {
         const Stmt& stmt = stmts[i];
         const Expr* value = nullptr;
@@ -346,6 +352,7 @@ void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
 }
 
 void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::string& target) {
+    LocalScope scope;
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
     if (stmts.empty()) return;
     const Stmt& last = stmts.back();

@@ -92,7 +92,7 @@ std::string ident_text_of(const std::string& name) {
     if (name == "Err") return "RESULT_ERR";
     if (name == "None") return "rt_option_none()";
     if (name == "Some") return "OPTION_SOME";
-    if (local_c_type_contains(name)) return c_ident(name);
+    if (local_c_type_contains(name)) return local_c_name(name);
     return function_c_name(name);  // a function as a value, or a constant
 }
 
@@ -170,24 +170,36 @@ bool is_integer_c_type(const std::string& c_type) {
            c_type == "size_t" || c_type == "long long";
 }
 
-bool is_nonzero_int_literal(const Expr& expr) {
+// A literal divisor other than 0 and -1 needs no check.
+bool is_safe_divisor_literal(const Expr& expr) {
     const auto* literal = expr.get_if<Expr::Literal>();
-    return literal && literal->value.kind() == front::LiteralKind::Int &&
-           literal->value.as<front::Literal::Int>().value != 0;
+    if (!literal || literal->value.kind() != front::LiteralKind::Int) return false;
+    const auto value = literal->value.as<front::Literal::Int>().value;
+    return value != 0 && value != -1;
 }
 
-// Integer `/` and `%` whose divisor may be zero: both operands are evaluated
-// once, in order, and a zero divisor ends the program with a message on
+// Integer `/` and `%` whose divisor may be zero or -1: both operands are
+// evaluated once, in order. A zero divisor ends the program with a message on
 // standard error and exit code 1, where C would leave the behaviour undefined
-// (on x86 a signal).
+// (on x86 a signal); so does the one quotient that does not fit, the smallest
+// Int divided by -1. A remainder by -1 is 0.
 BinaryText checked_division(BinOp op) {
     const std::string k = std::to_string(temp_counter_next());
     const std::string left = "_divl_" + k, right = "_divr_" + k;
     const char* what = op == BinOp::Div ? "division" : "remainder";
-    return {"({ __auto_type " + left + " = (", "); __auto_type " + right + " = (",
-            "); if (" + right + " == 0) { fflush(stdout); fputs(\"vyr runtime error: " + what +
-                " by zero\\n\", stderr); exit(1); } " + left + (op == BinOp::Div ? " / " : " % ") +
-                right + "; })"};
+    auto fail = [](const std::string& message) {
+        return "{ fflush(stdout); fputs(\"vyr runtime error: " + message +
+               "\\n\", stderr); exit(1); } ";
+    };
+    std::string tail = "); if (" + right + " == 0) " + fail(std::string(what) + " by zero");
+    if (op == BinOp::Div) {
+        tail += "if (" + right + " == -1 && " + left + " == INT64_MIN) " +
+                fail("division overflows (the smallest Int divided by -1)") + left + " / " + right +
+                "; })";
+    } else {
+        tail += "(" + right + " == -1 ? 0 : " + left + " % " + right + "); })";
+    }
+    return {"({ __auto_type " + left + " = (", "); __auto_type " + right + " = (", tail};
 }
 
 BinaryText binary_text(const BinaryLevel& level) {
@@ -227,7 +239,7 @@ BinaryText binary_text(const BinaryLevel& level) {
         return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
     }
     if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
-        is_integer_c_type(level.right_type) && !is_nonzero_int_literal(*level.node->right)) {
+        is_integer_c_type(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {
         return checked_division(op);
     }
     return {"(", binary_op_text(op), ")"};
@@ -257,12 +269,11 @@ bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
 
 // A payload value, through a temporary of the enum's type when the payload
 // is held by address.
-void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
-                  const std::string& temp) {
+void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name) {
     if (!boxed) return emit_expr(out, value);
-    out << "({ " << enum_name << " " << temp << " = ";
+    out << heap_spill_opening(enum_name);
     emit_expr(out, value);
-    out << "; &" << temp << "; })";
+    out << heap_spill_closing;
 }
 
 std::size_t position_of(const std::vector<std::string>& names, const std::string& name,
@@ -284,7 +295,7 @@ void emit_named_variant(CSink& out, const Expr::StructLit& lit, const std::strin
         const std::string ks = std::to_string(k);
         out << ".f" << ks << " = ";
         const bool boxed = k < payloads.size() && is_boxed_payload(payloads[k], e);
-        emit_payload(out, lit.fields[i].second, boxed, e, "_stmp_" + ks);
+        emit_payload(out, lit.fields[i].second, boxed, e);
     }
     out << " } }";
 }
@@ -312,7 +323,7 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
                 payload && (payload->is<front::Type::Ref>() || payload->is<front::Type::Ptr>() ||
                             (payload->is<front::Type::Custom>() &&
                              payload->as<front::Type::Custom>().name == *e2));
-            emit_payload(out, lit.fields[i].second, boxed, *e2, "_stmp_" + is);
+            emit_payload(out, lit.fields[i].second, boxed, *e2);
         }
         out << " } }";
         return;
@@ -447,7 +458,27 @@ void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
         << ", &_rpv_" << k << "); _rp_" << k << "; })";
 }
 
+// A range used as a value (stored, passed, iterated later) is the vector of
+// the Ints it runs through; both bounds are evaluated once, in order.
+void emit_range_value(CSink& out, const Expr::Range& range) {
+    if (!range.start || !range.end) refuse("a range without both bounds used as a value");
+    const std::string k = std::to_string(temp_counter_next());
+    out << "({ int64_t _rga_" << k << " = ";
+    emit_expr(out, *range.start);
+    out << "; int64_t _rgb_" << k << " = ";
+    emit_expr(out, *range.end);
+    out << "; VyrVec _rg_" << k << " = rt_vec_new(sizeof(int64_t)); for (int64_t _rgi_" << k
+        << " = _rga_" << k << "; _rgi_" << k << (range.inclusive ? " <= " : " < ") << "_rgb_" << k
+        << "; _rgi_" << k << "++) { rt_vec_push(&_rg_" << k << ", &_rgi_" << k << ");"
+        << (range.inclusive ? " if (_rgi_" + k + " == INT64_MAX) break;" : "") << " } _rg_" << k
+        << "; })";
+}
+
 }  // namespace
+
+std::string heap_spill_opening(const std::string& t) {
+    return "({ " + t + "* _stmp_ = (" + t + "*)malloc(sizeof(" + t + ")); *_stmp_ = ";
+}
 
 void refuse(const std::string& construct) {
     throw GenerationError(construct + " cannot be written as C yet");
@@ -548,7 +579,7 @@ void emit_expr(CSink& out, const Expr& expr) {
             out << "continue";
             return;
         case ExprKind::Range:
-            refuse("a range used as a value outside `for`");
+            return emit_range_value(out, expr.as<Expr::Range>());
         case ExprKind::Tuple:
             return emit_tuple(out, expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:

@@ -1,6 +1,7 @@
 // The code-generation tables of the current run and their operations.
 #include "codegen/tables.h"
 
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "support/ordered_map.h"
@@ -55,6 +56,7 @@ void reset_file_tables() {
     Tables& t = tables();
     t.local_c_types = {};
     t.local_types = {};
+    t.local_c_names = {};
     t.var_elem_types = {};
     t.fn_elem_types = {};
     t.current_return_type.reset();
@@ -66,6 +68,7 @@ void reset_file_tables() {
 void reset_function_locals() {
     tables().local_c_types = {};
     tables().local_types = {};
+    tables().local_c_names = {};
     tables().var_elem_types = {};
 }
 
@@ -87,8 +90,33 @@ std::optional<front::Type> current_return_type_get() {
     return tables().current_return_type;
 }
 
+// A local recorded this way is written under its own name.
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
+    tables().local_c_names.erase(name);
     return replace(tables().local_c_types, name, std::move(c_type));
+}
+std::string local_c_name_for_declaration(const std::string& name) {
+    if (!tables().local_c_types.contains(name)) return c_ident(name);
+    return c_ident(name) + "_s" + std::to_string(temp_counter_next());
+}
+void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
+    local_c_type_insert(name, std::move(c_type));
+    if (c_name != c_ident(name)) tables().local_c_names.insert_or_assign(name, c_name);
+}
+std::string local_c_name(const std::string& name) {
+    if (const std::string* renamed = tables().local_c_names.find(name)) return *renamed;
+    return c_ident(name);
+}
+LocalScope::LocalScope()
+    : types_(tables().local_c_types),
+      names_(tables().local_c_names),
+      elems_(tables().var_elem_types),
+      lang_types_(tables().local_types) {}
+LocalScope::~LocalScope() {
+    tables().local_c_types = std::move(types_);
+    tables().local_types = std::move(lang_types_);
+    tables().local_c_names = std::move(names_);
+    tables().var_elem_types = std::move(elems_);
 }
 void local_c_type_erase(const std::string& name) {
     tables().local_c_types.erase(name);

@@ -35,6 +35,28 @@ std::optional<front::Type> local_type_get(const std::string& name);
 // The declared return type of the function being emitted.
 void current_return_type_set(std::optional<front::Type> type);
 std::optional<front::Type> current_return_type_get();
+// The C name under which a local is declared next: the name itself (kept
+// apart from C's names) when no local of that name is visible, else a fresh
+// name, so a second `let` of a name in one block is a new C variable.
+std::string local_c_name_for_declaration(const std::string& name);
+// Records a local with its C type under the C name given (by the function
+// above); later uses of the name refer to that variable.
+void local_declare(const std::string& name, std::string c_type, const std::string& c_name);
+// The C name that uses of a local write.
+std::string local_c_name(const std::string& name);
+// Keeps what a block declares to that block: the locals, their C names and
+// element types are those of the block's start again when it ends.
+class LocalScope {
+  public:
+    LocalScope();
+    ~LocalScope();
+    LocalScope(const LocalScope&) = delete;
+    LocalScope& operator=(const LocalScope&) = delete;
+
+  private:
+    support::OrderedMap<std::string> types_, names_, elems_;
+    support::OrderedMap<front::Type> lang_types_;
+};
 
 // ---- element types of vector-valued variables and functions
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type);

@@ -250,10 +250,13 @@ Type TypeChecker::check_node(const Expr& expr) {
             return check_tuple(expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:
             return check_array_repeat(expr.as<Expr::ArrayRepeat>());
+        case ExprKind::Range:
+            // A range used as a value is the vector of the Ints it runs
+            // through; its bounds are not checked.
+            return Type::Custom{"Vec<Int>"};
         case ExprKind::Loop:
         case ExprKind::Break:
         case ExprKind::Continue:
-        case ExprKind::Range:
             return Type::Void{};  // nothing inside them is checked
         case ExprKind::Return:
             return Type::Void{};  // a bare `return`

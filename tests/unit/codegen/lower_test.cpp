@@ -89,7 +89,8 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "printf(\"%s\\n\", \"hi\");\n"},
         {"println int", expr_stmt(call("println", {ident("n")})),
          "printf(\"%lld\\n\", (long long)(n));\n"},
-        {"println double", expr_stmt(call("println", {ident("d")})), "printf(\"%f\\n\", (double)(d));\n"},
+        {"println double", expr_stmt(call("println", {ident("d")})),
+         "printf(\"%f\\n\", (double)(d));\n"},
         {"println computed double",
          expr_stmt(call("println", {binary(ident("x"), BinOp::Mul, float_lit(0.5))})),
          "printf(\"%f\\n\", (double)((x * 0.5)));\n"},
@@ -100,7 +101,8 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "printf(\"%lld%s%f\\n\", (long long)(a), (s).data, (double)(d));\n"},
         {"println bool", expr_stmt(call("println", {binary(ident("a"), BinOp::Lt, ident("b"))})),
          "printf(\"%s\\n\", (((a < b)) ? \"true\" : \"false\"));\n"},
-        {"println char", expr_stmt(call("println", {char_lit(U'z')})), "printf(\"%c\\n\", (char)('z'));\n"},
+        {"println char", expr_stmt(call("println", {char_lit(U'z')})),
+         "printf(\"%c\\n\", (char)('z'));\n"},
         {"println bool among several", expr_stmt(call("println", {ident("c"), char_lit(U'z')})),
          "printf(\"%s%c\\n\", ((c) ? \"true\" : \"false\"), (char)('z'));\n"},
         {"eprintln", expr_stmt(call("eprintln", {ident("msg")})),
@@ -113,7 +115,8 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "printf(\"%lld%lld\", (long long)(a), (long long)(b));\n"},
         {"print double among several", expr_stmt(call("print", {ident("d"), ident("a")})),
          "printf(\"%f%lld\", (double)(d), (long long)(a));\n"},
-        {"print double", expr_stmt(call("print", {float_lit(2.5)})), "printf(\"%f\", (double)(2.5));\n"},
+        {"print double", expr_stmt(call("print", {float_lit(2.5)})),
+         "printf(\"%f\", (double)(2.5));\n"},
         {"print vector", expr_stmt(call("print", {ident("v")})),
          "printf(\"VyrVec(len=%zu)\", (size_t)(v).len);\n"},
         {"print bool", expr_stmt(call("print", {ident("c")})),
@@ -215,8 +218,10 @@ TEST_F(LowerTest, PostfixFormsAroundTheirOperand) {
               "(*(rt_string_t*)rt_vec_get(words, 1LL));\n");
     EXPECT_EQ(stmt_text(expr_stmt(index(index(ident("words"), ident("a")), int_lit(0)))),
               "(*(rt_string_t*)rt_vec_get(words, a)).data[0LL];\n");
-    EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Ref, make_box(call("make"))})),
-              "({ int64_t _utmp_ = make(); &_utmp_; });\n");
+    EXPECT_EQ(
+        stmt_text(expr_stmt(Expr::Unary{UnaryOp::Ref, make_box(call("make"))})),
+        "((int64_t*)({ int64_t* _stmp_ = (int64_t*)malloc(sizeof(int64_t)); *_stmp_ = make(); "
+        "(void*)_stmp_; }));\n");
     EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Deref, make_box(ident("p"))})), "(*(p));\n");
     EXPECT_EQ(stmt_text(expr_stmt(Expr::Unary{UnaryOp::Deref, make_box(ident("a"))})), "a;\n");
     EXPECT_EQ(stmt_text(expr_stmt(field(ident("Option"), "None"))), "rt_option_none();\n");
@@ -230,7 +235,7 @@ TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
     EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {ident("x"), int_lit(1)}))),
               "lt_touch(&(x), 1LL);\n");
     EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {call("make"), int_lit(1)}))),
-              "lt_touch(({ int64_t _atmp_0 = make(); &_atmp_0; }), 1LL);\n");
+              "({ int64_t _atmp_0 = make(); lt_touch(&_atmp_0, 1LL); });\n");
 }
 
 // Names C or the prelude claims are renamed at definition and use alike;
