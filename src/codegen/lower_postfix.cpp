@@ -12,6 +12,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -144,6 +145,8 @@ LinkText index_link(const Expr::Index& index) {
         } else if (const auto* field = index.object->get_if<Expr::Field>()) {
             elem = var_elem_type_get(member_name(field->field));
         }
+        // A struct field's element type by the field's declared type.
+        if (!elem) elem = held_c_type(*index.object);
         const std::string et = elem ? *elem : known_field_elem_type(*index.object);
         return {true, "(*(" + et + "*)rt_vec_get(" + (t == "VyrVec*" ? "*" : ""), then(", ", "))")};
     }
