@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace vyr::front {
 
@@ -29,7 +29,7 @@ struct KeywordEntry {
     TokenKind kind;
 };
 
-// The keywords sorted by their text, for a binary search.
+// The keywords sorted by their text.
 constexpr auto sorted_keywords() {
     std::array keywords = {
 #define KEYWORD(name, spelling) KeywordEntry{spelling, TokenKind::name},
@@ -42,8 +42,33 @@ constexpr auto sorted_keywords() {
 
 constexpr auto keywords = sorted_keywords();
 static_assert(keywords.size() == 36);
-static_assert(std::all_of(keywords.begin(), keywords.end(),
-                          [](const KeywordEntry& entry) { return entry.word.size() < 16; }));
+
+// Every word the lexer reads is looked up, so the keywords sit in a table
+// indexed by a hash of their length, first, third and last bytes that no two
+// of them share (checked while compiling): one probe, one comparison.
+constexpr std::size_t keyword_slot(std::string_view word) {
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(word[i]));
+    };
+    std::uint32_t key = (byte(0) * 9 + byte(2 % word.size())) * 9 + byte(word.size() - 1) +
+                        static_cast<std::uint32_t>(word.size());
+    return (key * 0x9E3779B1u) >> 24;
+}
+
+constexpr auto make_keyword_slots() {
+    std::array<KeywordEntry, 256> slots{};
+    for (const KeywordEntry& entry : keywords) {
+        KeywordEntry& slot = slots[keyword_slot(entry.word)];
+        if (!slot.word.empty()) throw "two keywords share a slot";
+        slot = entry;
+    }
+    return slots;
+}
+
+constexpr auto keyword_slots = make_keyword_slots();
+static_assert(std::all_of(keywords.begin(), keywords.end(), [](const KeywordEntry& entry) {
+    return entry.word.size() >= 2 && entry.word.size() <= 8;
+}));
 
 const KindInfo& info(TokenKind kind) {
     return kind_info[static_cast<std::size_t>(kind)];
@@ -125,19 +150,10 @@ bool token_has_payload(TokenKind kind) {
     return info(kind).has_payload;
 }
 
-// Every word the lexer reads is looked up here, so the search first narrows
-// the table to the keywords of the word's length: most identifiers differ in
-// length from every keyword or fail on the first comparison.
 std::optional<TokenKind> keyword_kind(std::string_view word) {
-    static const auto by_length = [] {
-        std::array<std::vector<KeywordEntry>, 16> table;
-        for (const KeywordEntry& entry : keywords) table[entry.word.size()].push_back(entry);
-        return table;
-    }();
-    if (word.size() >= by_length.size()) return std::nullopt;
-    for (const KeywordEntry& entry : by_length[word.size()]) {
-        if (entry.word == word) return entry.kind;
-    }
+    if (word.size() < 2 || word.size() > 8) return std::nullopt;  // no keyword is shorter or longer
+    const KeywordEntry& entry = keyword_slots[keyword_slot(word)];
+    if (entry.word == word) return entry.kind;
     return std::nullopt;
 }
 
