@@ -15,8 +15,9 @@ namespace vyr::front {
 
 std::size_t ParseDiagnostics::add_file(std::string name, std::string text) {
     SourceFile file{std::move(name), std::move(text), {0}};
-    for (std::size_t i = 0; i < file.text.size(); ++i) {
-        if (file.text[i] == '\n') file.line_starts.push_back(i + 1);
+    for (std::size_t lf = file.text.find('\n'); lf != std::string::npos;
+         lf = file.text.find('\n', lf + 1)) {
+        file.line_starts.push_back(lf + 1);
     }
     files_.push_back(std::move(file));
     current_ = files_.size() - 1;
