@@ -2,13 +2,15 @@
 # Builds an optimised toolchain and runtime into build-bench/ and prints each
 # figure beside its baseline, with the ratio and the goal it is held to:
 #   - the front end (lex, parse, check, C generation; GCC replaced by a no-op)
-#     on generated 10k/100k-line programs, in lines/s, beside
-#     `gcc -fsyntax-only` on the generated C;
+#     on generated 10k, 100k and 1M-line programs: source lines/s, peak memory
+#     per source line, and the time of `gcc -fsyntax-only` on the C it wrote
+#     (ratio: gcc's time over vyr's, so above 1 means vyr is faster);
 #   - `vyr run hello.vyr` cold (empty build cache) and warm, beside
 #     `gcc hello.c -o hello && ./hello`;
 #   - JSON parse and stringify beside cJSON, SHA-256 beside OpenSSL as it runs
 #     by default and with its SHA instructions masked (OPENSSL_ia32cap).
-# Times are CPU time (user + system, children included), best of a few runs.
+# Times are CPU time (user + system, children included), the least of a few
+# runs, so a busy machine disturbs them less than wall-clock time would.
 # Needs libcjson-dev and libssl-dev. Run by hand; never a test.
 # Usage: bench/run.sh [BUILD_DIR]   (default: build-bench/ beside bench/)
 set -euo pipefail
@@ -23,47 +25,58 @@ gcc -O2 -std=gnu11 -Wall -Wextra -I"$root/runtime" "$root/bench/json_sha_bench.c
   "$build/lib/libvyrrt.a" -lcjson -lcrypto -lm -lpthread -o "$build/json_sha_bench"
 vyr=$build/bin/vyr
 
-# cpu_seconds RUNS CMD...: the least user + system seconds of RUNS runs.
-cpu_seconds() {
-  local runs=$1 best=
+# measure RUNS CMD...: runs CMD RUNS times and prints the least CPU seconds
+# (user + system, from the shell's millisecond timer) and the largest peak
+# resident set in KiB (from /usr/bin/time). CMD's own output is discarded; a
+# failing CMD stops the script.
+measure() {
+  local runs=$1 best= peak=0
   shift
   for _ in $(seq "$runs"); do
-    local t
-    t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
+    local TIMEFORMAT='%3U %3S'
+    if ! { time /usr/bin/time -o "$work/rss" -f '%M' "$@" >/dev/null 2>"$work/stderr"; } 2>"$work/time"; then
+      echo "failed: $*" >&2
+      cat "$work/stderr" >&2
+      exit 1
+    fi
+    local user sys kb t
+    read -r user sys <"$work/time"
+    kb=$(tail -1 "$work/rss")
+    t=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
   done
-  echo "$best"
-}
-# peak_kb CMD...: the peak resident set of one run, in KiB.
-peak_kb() {
-  { /usr/bin/time -f '%M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1
+  echo "$best $peak"
 }
 
 echo "== front end (GCC replaced by a no-op) beside gcc -fsyntax-only on the generated C"
+echo "   goal: 1,000,000 lines/s at 100k lines, linear from 10k to 1M, at most 200 bytes/line"
 mkdir -p "$work/nogcc"
 printf '#!/bin/sh\nexit 0\n' >"$work/nogcc/gcc"
 chmod +x "$work/nogcc/gcc"
-for size in 10000 100000; do
+for size in 10000 100000 1000000; do
   dir=$work/p$size
   mkdir -p "$dir"
   "$root/bench/make_program.sh" "$size" >"$dir/prog.vyr"
   lines=$(wc -l <"$dir/prog.vyr")
-  front="cd $dir && rm -rf .vyr_cache && PATH=$work/nogcc:\$PATH $vyr build prog.vyr"
-  t_vyr=$(cpu_seconds 3 bash -c "$front")
-  kb=$(peak_kb bash -c "$front")
-  t_gcc=$(cpu_seconds 3 gcc -fsyntax-only -I"$build" "$dir/prog.c")
+  runs=3
+  [ "$size" -ge 1000000 ] && runs=1
+  read -r t_vyr kb < <(measure "$runs" bash -c \
+    "cd '$dir' && rm -rf .vyr_cache && PATH='$work/nogcc':\$PATH '$vyr' build prog.vyr")
+  read -r t_gcc _ < <(measure "$runs" gcc -fsyntax-only -I"$build" -I"$build/runtime" -I"$build/include" "$dir/prog.c")
   awk -v n="$lines" -v a="$t_vyr" -v b="$t_gcc" -v kb="$kb" 'BEGIN {
-    printf "%6d lines: vyr %9.0f lines/s   gcc -fsyntax-only %9.0f lines/s   ratio %5.2f   peak %.0f bytes/line   (goal: 1,000,000 lines/s, 200 bytes/line)\n",
-      n, n / a, n / b, b / a, kb * 1024 / n }'
+    printf "%8d lines: vyr %6.3f s %9.0f lines/s   gcc -fsyntax-only %6.3f s %9.0f lines/s   ratio %5.2f   peak %4.0f bytes/line\n",
+      n, a, n / a, b, n / b, b / a, kb * 1024 / n }'
 done
 
-echo "== vyr run hello.vyr beside gcc hello.c -o hello && ./hello"
-cp "$root/examples/hello.vyr" "$work/hello.vyr"
-printf '#include <stdio.h>\nint main(void) { puts("Hello, world!"); return 0; }\n' >"$work/hello.c"
-t_cold=$(cpu_seconds 3 bash -c "cd $work && rm -rf .vyr_cache && $vyr run hello.vyr")
-(cd "$work" && "$vyr" run hello.vyr >/dev/null)
-t_warm=$(cpu_seconds 3 bash -c "cd $work && $vyr run hello.vyr")
-t_c=$(cpu_seconds 3 bash -c "cd $work && gcc hello.c -o hello_c && ./hello_c")
+echo "== vyr run hello.vyr beside gcc hello.c -o hello && ./hello (ratio: gcc's time over vyr's)"
+mkdir -p "$work/hello_vyr" "$work/hello_c"
+cp "$root/examples/hello.vyr" "$work/hello_vyr/hello.vyr"
+printf '#include <stdio.h>\nint main(void) { puts("Hello, world!"); return 0; }\n' >"$work/hello_c/hello.c"
+read -r t_cold _ < <(measure 5 bash -c "cd '$work/hello_vyr' && rm -rf .vyr_cache && '$vyr' run hello.vyr")
+(cd "$work/hello_vyr" && "$vyr" run hello.vyr >/dev/null)
+read -r t_warm _ < <(measure 5 bash -c "cd '$work/hello_vyr' && '$vyr' run hello.vyr")
+read -r t_c _ < <(measure 5 bash -c "cd '$work/hello_c' && gcc hello.c -o hello && ./hello")
 awk -v c="$t_cold" -v w="$t_warm" -v g="$t_c" 'BEGIN {
   printf "cold: vyr %.3f s   gcc+run %.3f s   ratio %5.2f\n", c, g, g / c
   printf "warm: vyr %.3f s   gcc+run %.3f s   ratio %5.2f\n", w, g, g / w }'
