@@ -91,7 +91,8 @@ std::optional<Type> call_type(const Expr::Call& call) {
         return std::nullopt;
     }
     if (variant) return variant_value_type(variant->first, variant->second, call.args);
-    if (fn_params_get(name)) return fn_return_type_get(name);
+    // A function of the program, or one its extern block declares.
+    if (fn_params_get(name) || extern_fn_contains(name)) return fn_return_type_get(name);
     return std::nullopt;
 }
 

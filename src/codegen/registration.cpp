@@ -91,6 +91,7 @@ void register_item_signatures(const Item& item) {
             std::string c_type(extern_c_type_name(function.return_type));
             if (c_type == "void*") c_type = c_type_of_type_expr(function.return_type);
             fn_c_return_type_insert(function.name, std::move(c_type));
+            fn_return_type_insert(function.name, function.return_type);
         }
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         // A method's async flag is not consulted: methods are called directly.
