@@ -14,6 +14,7 @@
 //                      with the button held, the program is paused meanwhile
 //   --probe X,Y,RRGGBB the picture's pixel there has this colour
 //   --count L,T,R,B,RRGGBB,N   at least N pixels of the box l <= x < r, t <= y < b have it
+//   --last             take pictures until the program ends by itself and keep the last one
 //   --no-close         let the program end by itself
 // The title is matched as a part of the window's title. Failures give exit code 1 with a
 // message; a program that does not end within 60 s is ended.
@@ -67,11 +68,14 @@ void sleep_ms(long ms) {
 class Picture {
   public:
     void take(bool held) {
+        if (!try_take(held)) fail("no picture of the window");
+    }
+    bool try_take(bool held) {
         if (held) window_driver::pause(true);
         bool ok = window_driver::capture(width_, height_, pixels_);
         if (held) window_driver::pause(false);
-        if (!ok) fail("no picture of the window");
-        taken_ = true;
+        taken_ = taken_ || ok;
+        return ok;
     }
     bool taken() const { return taken_; }
     uint32_t at(long x, long y) const {
@@ -125,6 +129,9 @@ int main(int argc, char** argv) {
             steps.push_back({a, numbers_of(value(), 3, 2)});
         } else if (a == "--count") {
             steps.push_back({a, numbers_of(value(), 6, 4)});
+        } else if (a == "--last") {
+            steps.push_back({a, {}});
+            close_window = false;
         } else if (a == "--no-close") {
             close_window = false;
         } else {
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (!window_driver::start(argv + i + 1)) fail(std::string("cannot start ") + argv[i + 1]);
     if (!window_driver::find_window(title, 30000)) fail("no window titled like \"" + title + "\"");
-    sleep_ms(300);
+    sleep_ms(100);
 
     Picture picture;
     bool held = false;
@@ -157,6 +164,14 @@ int main(int argc, char** argv) {
             sleep_ms(s.numbers[0]);
         } else if (s.kind == "--shot") {
             picture.take(held);
+        } else if (s.kind == "--last") {
+            // The window goes with the program: the last picture that could be taken stays.
+            while (window_driver::wait(0) < 0) {
+                Picture next;
+                if (next.try_take(held)) picture = next;
+                sleep_ms(20);
+            }
+            if (!picture.taken()) fail("no picture of the window before the program ended");
         } else {
             if (!picture.taken()) picture.take(held);
             if (s.kind == "--probe") {

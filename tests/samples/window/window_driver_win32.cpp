@@ -92,13 +92,9 @@ void button(bool down) {
     send_mouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
 }
 
-void pause(bool stopped) {
-    if (stopped) {
-        SuspendThread(process.hThread);
-    } else {
-        ResumeThread(process.hThread);
-    }
-}
+// The window's contents are read through the program's own window surface, which a suspended
+// program may hold locked: the program keeps running while its picture is taken.
+void pause(bool) {}
 
 bool capture(int& width, int& height, std::vector<uint8_t>& pixels) {
     RECT r;

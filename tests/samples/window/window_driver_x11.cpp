@@ -63,11 +63,18 @@ Window search(Window top, const std::string& text) {
     return found;
 }
 
+// A window that goes away between two requests is no failure of the driver: the request
+// that met it fails on its own.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 bool start(char** argv) {
     display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    XSetErrorHandler(ignore_error);
     child = fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -109,7 +116,7 @@ void pause(bool stopped) {
 
 bool capture(int& width, int& height, std::vector<uint8_t>& pixels) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(display, window, &a)) return false;
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return false;
     XImage* image =
         XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
