@@ -31,11 +31,15 @@ struct LambdaSignature {
     std::string declarator(const std::string& name) const;
 };
 LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
+// True while a lambda's body is being lowered or typed: a return there
+// leaves the lambda, not the function.
+bool inside_lambda();
 // Records a lambda's parameters as locals for its lifetime; the names they
 // shadow get their recorded types back at the end.
 class LambdaParamScope {
   public:
     LambdaParamScope(const front::Expr::Lambda& lambda, const std::vector<std::string>& types);
+    ~LambdaParamScope();
     LambdaParamScope(const LambdaParamScope&) = delete;
     LambdaParamScope& operator=(const LambdaParamScope&) = delete;
 

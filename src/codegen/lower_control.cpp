@@ -80,6 +80,7 @@ void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) 
     const std::string end_text = render_expr(*range.end);
     const std::string c_name = local_c_name_for_declaration(v);
     local_declare(v, "int64_t", c_name);
+    local_type_insert(v, front::Type(front::Type::Int{}));
     out << "for (int64_t " << c_name << " = " << start_text << ", " << end << " = " << end_text
         << "; " << c_name << (range.inclusive ? " <= " : " < ") << end << "; " << c_name
         << "++) {\n";
@@ -147,6 +148,7 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
         if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
         const std::string c_name = local_c_name_for_declaration(vars[i]);
         local_declare(vars[i], c_type, c_name);
+        local_type_erase(vars[i]);
         out << tuple_binding_line(c_type, c_name, tuple, i);
     }
 }
@@ -344,11 +346,31 @@ std::string LambdaSignature::declarator(const std::string& name) const {
     return text + (params.empty() ? "void)" : ")");
 }
 
+namespace {
+// How many lambda bodies enclose the code being lowered or typed.
+thread_local int lambda_depth = 0;
+}  // namespace
+
+bool inside_lambda() {
+    return lambda_depth > 0;
+}
+
 LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
                                    const std::vector<std::string>& types) {
+    ++lambda_depth;
     for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
-        local_c_type_insert(lambda.params[i].name, types[i]);
+        const front::Param& param = lambda.params[i];
+        local_c_type_insert(param.name, types[i]);
+        if (param.ty.is<front::Type::Unknown>()) {
+            local_type_erase(param.name);
+        } else {
+            local_type_insert(param.name, param.ty);
+        }
     }
+}
+
+LambdaParamScope::~LambdaParamScope() {
+    --lambda_depth;
 }
 
 // A lambda is a GNU nested function, typed by its declared parameter types

@@ -339,52 +339,30 @@ Analysis analysis_of(const Pattern& pattern, const Place& place) {
     return result;
 }
 
-// Records bindings as locals while it lives; names they shadow get their
-// recorded types back at the end.
+// Declares bindings as locals of the arm or branch while it lives (each
+// under a C name of its own when it shadows a local), writing their
+// declarations to `out` when given; the locals of before come back at the
+// end.
 class BindingScope {
   public:
-    explicit BindingScope(const std::vector<Binding>& bindings) {
+    BindingScope(const std::vector<Binding>& bindings, CSink* out) {
         for (const Binding& b : bindings) {
-            saved_.push_back({b.name, local_c_type_get(b.name), local_type_get(b.name)});
-            local_c_type_insert(b.name, b.c_type);
+            const std::string c_name = out ? local_c_name_for_declaration(b.name) : c_ident(b.name);
+            local_declare(b.name, b.c_type, c_name);
             if (b.lang) {
                 local_type_insert(b.name, *b.lang);
             } else {
                 local_type_erase(b.name);
             }
-        }
-    }
-    ~BindingScope() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->c_type) {
-                local_c_type_insert(it->name, *it->c_type);
-            } else {
-                local_c_type_erase(it->name);
-            }
-            if (it->lang) {
-                local_type_insert(it->name, *it->lang);
-            } else {
-                local_type_erase(it->name);
-            }
+            if (out) *out << b.c_type << " " << c_name << " = " << b.value << ";\n";
         }
     }
     BindingScope(const BindingScope&) = delete;
     BindingScope& operator=(const BindingScope&) = delete;
 
   private:
-    struct Saved {
-        std::string name;
-        std::optional<std::string> c_type;
-        std::optional<Type> lang;
-    };
-    std::vector<Saved> saved_;
+    LocalScope outer_;
 };
-
-void write_bindings(CSink& out, const std::vector<Binding>& bindings) {
-    for (const Binding& b : bindings) {
-        out << b.c_type << " " << c_ident(b.name) << " = " << b.value << ";\n";
-    }
-}
 
 // The scrutinee held in the variable `name` (or, for a tuple literal, each
 // element in "<name>_<j>"): its declarations and its place.
@@ -503,8 +481,7 @@ void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
     const Analysis analysis = analysis_of(pattern, subject.place);
     out << "if (" << analysis.condition() << ") {\n";
     {
-        BindingScope scope(analysis.bindings);
-        write_bindings(out, analysis.bindings);
+        BindingScope scope(analysis.bindings, &out);
         emit_branch_body(out, then_body, mode, target);
     }
     out << "}";
@@ -538,7 +515,7 @@ std::string match_value_c_type(const Expr::Match& match, const std::string& fall
     for (const front::MatchArm& arm : match.arms) {
         if (ends_flow(arm.body)) continue;
         const Analysis analysis = analysis_of(arm.pattern, subject.place);
-        BindingScope scope(analysis.bindings);
+        BindingScope scope(analysis.bindings, nullptr);
         const std::string t = infer_c_type(arm.body, "");
         if (!t.empty() && t != "void") return t;
     }
@@ -550,7 +527,7 @@ std::string iflet_value_c_type(const Expr::IfLet& iflet, const std::string& fall
     {
         const Subject subject = subject_of(*iflet.value, "__iflet");
         const Analysis analysis = analysis_of(iflet.pattern, subject.place);
-        BindingScope scope(analysis.bindings);
+        BindingScope scope(analysis.bindings, nullptr);
         const std::string t = type_of_list(iflet.then_body);
         if (!t.empty()) return t;
     }
@@ -575,8 +552,7 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
         const std::string condition = analysis.condition();
         out << "if (" << (i ? "!" + done + " && " : "") << condition << ") {\n";
         {
-            BindingScope scope(analysis.bindings);
-            write_bindings(out, analysis.bindings);
+            BindingScope scope(analysis.bindings, &out);
             if (arm.guard) {
                 out << "if (";
                 emit_expr(out, *arm.guard);
@@ -650,8 +626,7 @@ void emit_while_let(CSink& out, const Expr::WhileLet& loop) {
     write_subject(out, subject);
     const Analysis analysis = analysis_of(loop.pattern, subject.place);
     out << "if (!(" << analysis.condition() << ")) break;\n";
-    BindingScope scope(analysis.bindings);
-    write_bindings(out, analysis.bindings);
+    BindingScope scope(analysis.bindings, &out);
     for (const Stmt& stmt : loop.body) emit_stmt(out, stmt);
     out << "}\n";
 }

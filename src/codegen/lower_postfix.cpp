@@ -163,6 +163,7 @@ LinkText try_link(const Expr& whole) {
     const bool option = lang ? is_option_type(*lang) : operand_c == "VyrOption";
     const bool result = lang ? is_result_type(*lang) : operand_c == "VyrResult";
     if (!option && !result) refuse("`?` on a value that is no Option or Result");
+    if (inside_lambda()) refuse("`?` inside a closure");
     const auto ret = current_return_type_get();
     if (!ret || (option && !is_option_type(*ret)) || (result && !is_result_type(*ret))) {
         refuse("`?` in a function that does not return an " +

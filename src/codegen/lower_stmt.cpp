@@ -165,6 +165,7 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
         if (let.names[i] == "_") continue;
         const std::string c_name = local_c_name_for_declaration(let.names[i]);
         local_declare(let.names[i], types[i], c_name);
+        local_type_erase(let.names[i]);
         out << types[i] << " " << c_name << " = "
             << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
     }
@@ -176,7 +177,13 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             // The first assignment to an undeclared name declares it.
             const std::string t = infer_c_type(*assign->value, "int64_t");
             const std::string value = render_expr(*assign->value);
+            const auto lang = lang_type_of(*assign->value);
             local_declare(assign->name, t, c_ident(assign->name));
+            if (lang) {
+                local_type_insert(assign->name, *lang);
+            } else {
+                local_type_erase(assign->name);
+            }
             out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
             return;
         }
