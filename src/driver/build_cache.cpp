@@ -46,6 +46,12 @@ std::string module_file_part(const std::string& module_name) {
 }  // namespace
 
 // Every byte counts, so an edit anywhere in a file changes its fingerprint.
+std::string fingerprint_text(std::string_view text) {
+    std::uint64_t h = text.size();
+    for (char c : text) h = h * 31 + static_cast<unsigned char>(c);
+    return hex16(h);
+}
+
 std::string fingerprint_file(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(support::open_file(path, "rb"));
     if (!file) return {};

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vyr::driver {
 
@@ -24,6 +25,8 @@ namespace vyr::driver {
 // h * 31 + b for every byte b (modulo 2^64), written as 16 lower-case hex
 // digits. Empty when the file cannot be opened or its size read.
 std::string fingerprint_file(const std::string& path);
+// The same fingerprint of bytes already in memory (the file's whole text).
+std::string fingerprint_text(std::string_view text);
 
 // True for the built-in module names io, fs, db, env, vec, map, math, json,
 // http, core, arena, async, string, process, concurrency, collections, with

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "driver/native_text.h"
 #include "front/parser.h"
@@ -147,12 +148,12 @@ bool read_source_text(const fs::path& path, std::string& text, std::string& reas
     return false;
 }
 
-std::vector<front::Item> parse_source(const std::string& file_name, const std::string& text,
+std::vector<front::Item> parse_source(const std::string& file_name, std::string text,
                                       std::ostream& err, bool& had_error) {
     front::ParseDiagnostics diagnostics;
-    diagnostics.add_file(file_name, text);
+    const std::size_t file = diagnostics.add_file(file_name, std::move(text));
     diagnostics.set_output(&err);
-    front::Parser parser(text, diagnostics);
+    front::Parser parser(diagnostics.file(file).text, diagnostics);
     std::vector<front::Item> items = parser.parse_program();
     had_error = parser.had_error;
     return items;

@@ -124,8 +124,9 @@ std::vector<std::filesystem::path> default_module_roots(
 bool read_source_text(const std::filesystem::path& path, std::string& text, std::string& reason);
 
 // Parses one source text registered under `file_name`, parse errors printed
-// to `err` at once. Sets `had_error` as the parser left it.
-std::vector<front::Item> parse_source(const std::string& file_name, const std::string& text,
+// to `err` at once. Sets `had_error` as the parser left it. The text is kept
+// once, by the error reports, and parsed from there.
+std::vector<front::Item> parse_source(const std::string& file_name, std::string text,
                                       std::ostream& err, bool& had_error);
 
 }  // namespace vyr::driver

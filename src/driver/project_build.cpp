@@ -87,6 +87,7 @@ class ProjectBuild {
     ModuleLoader loader_;
     std::vector<Item> items_;
     sema::DeclarationTable table_;
+    std::string main_fingerprint_;                  // of the main file's text as parsed
     std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
 };
 
@@ -133,7 +134,8 @@ bool ProjectBuild::read_and_parse() {
         return false;
     }
     bool had_error = false;
-    items_ = parse_source(source_path_, text, *settings_.err, had_error);
+    main_fingerprint_ = fingerprint_text(text);
+    items_ = parse_source(source_path_, std::move(text), *settings_.err, had_error);
     if (!had_error) return true;
     *settings_.err << "Parse errors in " << source_path_ << "\n";
     return false;
@@ -162,7 +164,7 @@ bool ProjectBuild::check() {
 
 // The main file's fingerprint, then each module's in load order.
 std::string ProjectBuild::program_fingerprint() {
-    std::string fingerprint = fingerprint_file(resolve(source_path_));
+    std::string fingerprint = main_fingerprint_;
     for (const LoadedModule& module : loader_.modules()) {
         module_fingerprints_.push_back(fingerprint_file(text_from_path(module.path)));
         fingerprint += module_fingerprints_.back();
