@@ -1,6 +1,7 @@
 /* Futures, the polling event loop and the run-to-completion scheduler. */
 #include "rt_async.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "platform/vyr_sys.h"
@@ -79,6 +80,21 @@ static void back_off(int idle_passes) {
     } else {
         vyr_sys_sleep_ms(1);
     }
+}
+
+int64_t vyr_future_await(VyrFuture future) {
+    int idle_passes = 0;
+    while (state_of(future) == STATE_PENDING) {
+        if (future->poll != NULL) future->poll(future);
+        if (state_of(future) == STATE_PENDING) back_off(idle_passes++);
+    }
+    if (state_of(future) == STATE_ERROR) {
+        fflush(stdout);
+        fprintf(stderr, "vyr runtime error: awaited future failed with code %d\n",
+                (int)(int32_t)(future->value & 0xffffffff));
+        exit(1);
+    }
+    return future->value;
 }
 
 void vyr_event_loop_run(VyrEventLoop* loop) {

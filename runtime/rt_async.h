@@ -38,6 +38,12 @@ void vyr_future_complete(VyrFuture future, int64_t value);
 /* Marks the future failed: code in the low 32 bits of value, detail stored. */
 void vyr_future_error(VyrFuture future, int code, int64_t detail);
 
+/* The value of a future, for `await`: while it is pending its poll function (if any) is called,
+ * and between calls that leave it pending the processor is yielded, then a millisecond slept
+ * (another thread may complete it). A failed future ends the program: "vyr runtime error:
+ * awaited future failed with code C" on standard error, exit code 1. The future is not freed. */
+int64_t vyr_future_await(VyrFuture future);
+
 /* A loop with no futures and room for 256. Free with vyr_event_loop_free. */
 VyrEventLoop* vyr_event_loop_new(void);
 

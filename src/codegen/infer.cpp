@@ -6,6 +6,7 @@
 #include "codegen/binary_chain.h"
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
@@ -326,6 +327,21 @@ std::string infer_match(const Expr::Match& match, const std::string& fallback) {
     return match_value_c_type(match, fallback);
 }
 
+// The value a future gives: the declared return type of the async function
+// called, or the language type recorded for the local holding the future.
+std::string infer_await(const Expr::Await& await, const std::string& fallback) {
+    if (auto f = called_function(*await.operand, false)) {
+        if (fn_c_return_type_get(*f) == std::optional<std::string>("VyrFuture")) {
+            if (auto ret = fn_return_type_get(*f)) return std::string(c_type_name(*ret));
+        }
+    }
+    if (auto lang = lang_type_of(*await.operand)) {
+        const std::string c(c_type_name(*lang));
+        if (!c.empty() && c != "VyrFuture") return c;
+    }
+    return fallback;
+}
+
 std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
     if (auto f = called_function(*try_expr.operand, false)) {
         if (auto ret = fn_return_type_get_fallback(*f)) {
@@ -460,6 +476,8 @@ std::string infer_node(const Expr& expr, const std::string& fallback) {
             return infer_path(expr.as<Expr::Path>(), fallback);
         case ExprKind::Try:
             return infer_try(expr.as<Expr::Try>(), fallback);
+        case ExprKind::Await:
+            return infer_await(expr.as<Expr::Await>(), fallback);
         case ExprKind::Cast:
             return std::string(c_type_name(expr.as<Expr::Cast>().target_type));
         case ExprKind::Tuple:

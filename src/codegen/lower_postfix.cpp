@@ -183,6 +183,31 @@ LinkText try_link(const Expr& whole) {
                                                         payload_load(u, "_qres") + "; })");
 }
 
+// `await`: the future's value, waited for by the runtime, read back by the
+// C type the awaited function returns (the inverse of how an async function
+// stores its result in the future).
+LinkText await_link(const Expr& whole) {
+    const std::string operand = infer_c_type(*whole.as<Expr::Await>().operand, "");
+    if (operand != "VyrFuture") refuse("`await` of a value that is not a future");
+    const std::string t = infer_c_type(whole, "");
+    if (t.empty()) refuse("`await` of a future whose value type is not known");
+    const std::string value = "vyr_future_await(_fut)";
+    std::string read;
+    if (t == "void") {
+        read = "(void)" + value;
+    } else if (t == "int64_t" || t == "int" || t == "char") {
+        read = "(" + t + ")" + value;
+    } else if (t == "double") {
+        read =
+            "({ int64_t _bits = " + value + "; double _d; memcpy(&_d, &_bits, sizeof _d); _d; })";
+    } else if (is_pointer_text(t)) {
+        read = "(" + t + ")(intptr_t)" + value;
+    } else {
+        read = "*(" + t + "*)(intptr_t)" + value;
+    }
+    return text_after("({ VyrFuture _fut = (", "); " + read + "; })");
+}
+
 LinkText link_text(const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Unary:
@@ -196,8 +221,10 @@ LinkText link_text(const Expr& expr) {
                 "(" + std::string(c_type_name(expr.as<Expr::Cast>().target_type)) + ")(", ")");
         case front::ExprKind::Try:
             return try_link(expr);
+        case front::ExprKind::Await:
+            return await_link(expr);
         default:
-            refuse("`await`");
+            refuse("this postfix form");
     }
 }
 

@@ -45,6 +45,28 @@ void count_and_maybe_complete(VyrFuture f) {
     if (++c->polls == c->done_at) vyr_future_complete(f, c->polls);
 }
 
+TEST(RtFuture, AwaitPollsUntilDoneAndGivesTheValue) {
+    Counter c;
+    c.done_at = 3;
+    VyrFuture f = vyr_future_new(count_and_maybe_complete, &c);
+    EXPECT_EQ(vyr_future_await(f), 3);
+    EXPECT_EQ(c.polls, 3);
+    // A finished future is not polled again.
+    EXPECT_EQ(vyr_future_await(f), 3);
+    EXPECT_EQ(c.polls, 3);
+    free(f);
+}
+
+TEST(RtFuture, AwaitOfAFailedFutureEndsTheProgramWithItsCode) {
+    EXPECT_EXIT(
+        {
+            VyrFuture f = vyr_future_new(nullptr, nullptr);
+            vyr_future_error(f, 7, 0);
+            vyr_future_await(f);
+        },
+        ::testing::ExitedWithCode(1), "vyr runtime error: awaited future failed with code 7\n");
+}
+
 TEST(RtEventLoop, EmptyLoopReturns) {
     VyrEventLoop* loop = vyr_event_loop_new();
     vyr_event_loop_run(loop);
