@@ -58,6 +58,9 @@ struct Tables {
     // The C name of a local declared again while an earlier one of the same
     // name is still visible (shadowing); absent when it is written as itself.
     support::OrderedMap<std::string> local_c_names;
+    // The String locals of the current function whose old text an
+    // assignment frees (declared once, never copied where it may be kept).
+    std::vector<std::string> sole_owner_strings;
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;

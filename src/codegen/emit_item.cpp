@@ -6,6 +6,7 @@
 #include "codegen/held_types.h"
 #include "codegen/lower.h"
 #include "codegen/registration.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -69,6 +70,9 @@ void open_function_context(const Item::Function& function, const std::string& se
     current_return_elem_type_set(returned_vec_elem_type(function.return_type));
     current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     reset_function_locals();
+    if (const auto* body = function.body.get_if<front::Expr::Block>()) {
+        sole_owner_strings_set(sole_owner_strings(function.params, body->stmts));
+    }
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(param, self_type);

@@ -84,19 +84,38 @@ PrintArg format_arg(const Expr& arg, const std::string& t) {
     return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
 }
 
+// A concatenation printed is made for the print alone: it is held in a
+// temporary and freed after the call.
+bool is_printed_concatenation(const Expr& argument, const std::string& c_type) {
+    const auto* binary = argument.get_if<Expr::Binary>();
+    return binary && binary->op == front::BinOp::Add && c_type == "rt_string_t";
+}
+
 void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
                  bool line_feed) {
-    std::string format;
+    std::string format, temps, releases;
     std::vector<std::string> texts;
-    for (const Expr& argument : arguments) {
-        const PrintArg arg = format_arg(argument, print_arg_c_type(argument));
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Expr& argument = arguments[i];
+        const std::string t = print_arg_c_type(argument);
+        if (is_printed_concatenation(argument, t)) {
+            const std::string temp = "_pr_" + std::to_string(temp_counter_next());
+            temps += "rt_string_t " + temp + " = " + render_expr(argument) + "; ";
+            releases += " rt_string_release(&" + temp + ");";
+            format += "%s";
+            texts.push_back(temp + ".data");
+            continue;
+        }
+        const PrintArg arg = format_arg(argument, t);
         format += arg.conversion;
         if (!arg.text.empty()) texts.push_back(arg.text);
     }
     if (line_feed) format += "\\n";
+    if (!temps.empty()) out << "({ " << temps;
     out << prefix << "\"" << format << "\"";
     for (const std::string& text : texts) out << ", " << text;
     out << ")";
+    if (!temps.empty()) out << ";" << releases << " })";
 }
 
 }  // namespace

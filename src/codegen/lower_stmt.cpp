@@ -10,6 +10,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -185,6 +186,16 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
                 local_type_erase(assign->name);
             }
             out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
+            return;
+        }
+        if (is_sole_owner_string(assign->name) && is_fresh_string(*assign->value)) {
+            // Only this local held the text it replaces, so it is freed once
+            // the new value (which may read it) is made.
+            const std::string old = "_old_" + std::to_string(temp_counter_next());
+            out << "{ rt_string_t " << old << " = " << ident_text(assign->name) << "; "
+                << ident_text(assign->name) << " = ";
+            emit_expr(out, *assign->value);
+            out << "; rt_string_release(&" << old << "); }\n";
             return;
         }
         out << ident_text(assign->name) << " = ";

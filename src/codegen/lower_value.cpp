@@ -202,21 +202,50 @@ BinaryText checked_division(BinOp op) {
     return {"({ __auto_type " + left + " = (", "); __auto_type " + right + " = (", tail};
 }
 
+// An operand of a concatenation that nothing else holds: a number turned
+// into a string, a string literal or another concatenation.
+bool is_fresh_operand(const Expr& operand, bool is_string) {
+    if (!is_string) return true;
+    if (const auto* literal = operand.get_if<Expr::Literal>()) {
+        return literal->value.kind() == front::LiteralKind::String;
+    }
+    const auto* binary = operand.get_if<Expr::Binary>();
+    return binary && binary->op == BinOp::Add;
+}
+
+// `+` with a string: both operands are evaluated once, in order, into
+// temporaries; those made only for this concatenation (numbers written as
+// text, literals, inner concatenations) are freed once it has copied them.
+BinaryText concatenation_text(const BinaryLevel& level) {
+    const std::string k = std::to_string(temp_counter_next());
+    const std::string left = "_cl_" + k, right = "_cr_" + k, result = "_cs_" + k;
+    BinaryText text{
+        "({ rt_string_t " + left + " = ", "; rt_string_t " + right + " = ",
+        "; rt_string_t " + result + " = rt_string_concat(" + left + ", " + right + "); "};
+    if (!level.left_string) {
+        auto [before, after] = number_as_string(level.left_type);
+        text.prefix += before;
+        text.middle = after + text.middle;
+    }
+    if (!level.right_string) {
+        auto [before, after] = number_as_string(level.right_type);
+        text.middle += before;
+        text.suffix = after + text.suffix;
+    }
+    if (is_fresh_operand(*level.node->left, level.left_string)) {
+        text.suffix += "rt_string_release(&" + left + "); ";
+    }
+    if (is_fresh_operand(*level.node->right, level.right_string)) {
+        text.suffix += "rt_string_release(&" + right + "); ";
+    }
+    text.suffix += result + "; })";
+    return text;
+}
+
 BinaryText binary_text(const BinaryLevel& level) {
     const BinOp op = level.node->op;
     if (op == BinOp::Add && (level.left_string || level.right_string)) {
-        BinaryText text{"rt_string_concat(", ", ", ")"};
-        if (!level.left_string) {
-            auto [before, after] = number_as_string(level.left_type);
-            text.prefix += before;
-            text.middle = after + text.middle;
-        }
-        if (!level.right_string) {
-            auto [before, after] = number_as_string(level.right_type);
-            text.middle += before;
-            text.suffix = after + text.suffix;
-        }
-        return text;
+        return concatenation_text(level);
     }
     const bool equality = op == BinOp::Eq || op == BinOp::Ne;
     if (equality &&

@@ -1,6 +1,8 @@
 // The code-generation tables of the current run and their operations.
 #include "codegen/tables.h"
 
+#include <algorithm>
+
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/context.h"
@@ -67,6 +69,7 @@ void reset_file_tables() {
 
 void reset_function_locals() {
     tables().local_c_types = {};
+    tables().sole_owner_strings.clear();
     tables().local_types = {};
     tables().local_c_names = {};
     tables().var_elem_types = {};
@@ -102,6 +105,14 @@ std::string local_c_name_for_declaration(const std::string& name) {
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
     local_c_type_insert(name, std::move(c_type));
     if (c_name != c_ident(name)) tables().local_c_names.insert_or_assign(name, c_name);
+}
+void sole_owner_strings_set(std::vector<std::string> names) {
+    tables().sole_owner_strings = std::move(names);
+}
+bool is_sole_owner_string(const std::string& name) {
+    const auto& names = tables().sole_owner_strings;
+    return std::find(names.begin(), names.end(), name) != names.end() &&
+           local_c_type_is_string(name);
 }
 std::string local_c_name(const std::string& name) {
     if (const std::string* renamed = tables().local_c_names.find(name)) return *renamed;

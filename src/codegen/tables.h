@@ -42,6 +42,9 @@ std::string local_c_name_for_declaration(const std::string& name);
 // Records a local with its C type under the C name given (by the function
 // above); later uses of the name refer to that variable.
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name);
+// The String locals whose old text an assignment of a new one frees.
+void sole_owner_strings_set(std::vector<std::string> names);
+bool is_sole_owner_string(const std::string& name);
 // The C name that uses of a local write.
 std::string local_c_name(const std::string& name);
 // Keeps what a block declares to that block: the locals, their C names and

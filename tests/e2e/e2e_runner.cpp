@@ -8,9 +8,13 @@
 //   <case>.runs    how many times to run in the same directory (optional;
 //                  otherwise 1); every run must give the same result, so a
 //                  second run goes through the build cache
+//   <case>.peak_kb the most resident memory, in KiB, the built program may
+//                  reach (optional); the program is run once more on its own
+//                  to measure it
 //   <case>.modules/ the modules the case imports (optional), copied beside
 //                  it with their folders
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -84,6 +88,28 @@ std::string program_output(const std::string& out, const std::string& label) {
     return out.rfind(prefix, 0) == 0 && end != std::string::npos ? out.substr(end + 1) : out;
 }
 
+// The peak resident size in KiB of `program` run in `cwd` with its output
+// discarded, or -1 when it cannot be run or fails.
+long peak_resident_kb(const fs::path& program, const fs::path& cwd) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, RunsAsExpected) {
@@ -111,6 +137,11 @@ TEST_P(EndToEnd, RunsAsExpected) {
         if (fs::exists(stderr_file)) {
             EXPECT_EQ(result.err, read_file(stderr_file)) << "standard error of " << label;
         }
+    }
+    if (const int limit = number_beside(c, ".peak_kb", 0); limit > 0) {
+        const long peak = peak_resident_kb(work / c.input.stem(), work);
+        EXPECT_GT(peak, 0) << "the built program could not be run again";
+        EXPECT_LE(peak, limit) << "peak resident KiB of the built program";
     }
 }
 
