@@ -112,6 +112,13 @@ void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
         }
         case front::PatternKind::Struct: {
             const auto* custom = expected.get_if<Type::Custom>();
+            if (!custom && expected.is<Type::Unknown>()) {
+                // A value of a type not known here: its fields bind names
+                // of unknown type.
+                for (const auto& [field, sub] : pattern.as<Pattern::Struct>().fields)
+                    check_pattern(sub, Type::Unknown{});
+                return;
+            }
             if (!custom) fail("Struct pattern on non-struct type: " + type_text(expected));
             const auto& struct_pattern = pattern.as<Pattern::Struct>();
             const std::string& name = struct_pattern.name;

@@ -155,6 +155,11 @@ TEST(TypeChecker, StatementAndPatternMessages) {
         {"enum Shape { Rect { w: Int }, Dot }\nfn f(s: Shape) { match s { Shape.Rect { w } => w, "
          "_ => 0 } }",
          ""},
+        // Inside a payload of a type not known here (an Err), a struct
+        // pattern binds its fields.
+        {"enum E { Short { want: Int } }\nfn f(r: Result<Int, E>) { match r { "
+         "Err(E.Short { want }) => want, _ => 0 } }",
+         ""},
         {"enum Shape { Rect { w: Int }, Dot }\nfn f(s: Shape) { match s { Shape.Oval { w } => w } "
          "}",
          "Struct pattern mismatch: Shape.Oval vs Shape"},
