@@ -131,6 +131,111 @@ void emit_discriminant(CSink& out, const std::vector<Expr>& args) {
     out << ".tag";
 }
 
+// The numeric builtins of the return-type table written as C: the Float
+// forms with math.h, the Int forms on int64_t; every argument is evaluated
+// once. False when `n` is none of them or the argument count differs.
+bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Expr>& args) {
+    struct Form {
+        const char* name;
+        std::size_t arity;
+        const char* type;
+        const char* body;  // over _a, _b, _c
+    };
+    static const Form forms[] = {
+        {"min", 2, "double", "fmin(_a, _b)"},
+        {"max", 2, "double", "fmax(_a, _b)"},
+        {"clamp", 3, "double", "fmin(fmax(_a, _b), _c)"},
+        {"lerp", 3, "double", "_a + (_b - _a) * _c"},
+        {"sign", 1, "double", "(double)((_a > 0) - (_a < 0))"},
+        {"abs_int", 1, "int64_t", "(_a < 0 ? -_a : _a)"},
+        {"min_int", 2, "int64_t", "(_a < _b ? _a : _b)"},
+        {"max_int", 2, "int64_t", "(_a > _b ? _a : _b)"},
+        {"clamp_int", 3, "int64_t", "(_a < _b ? _b : _a > _c ? _c : _a)"},
+        {"sign_int", 1, "int64_t", "(int64_t)((_a > 0) - (_a < 0))"},
+    };
+    for (const Form& form : forms) {
+        if (n != form.name) continue;
+        if (args.size() != form.arity) {
+            refuse("`" + n + "` with " + std::to_string(args.size()) + " arguments");
+        }
+        static const char* names[] = {"_a", "_b", "_c"};
+        out << "({ ";
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            out << form.type << " " << names[i] << " = (" << form.type << ")(";
+            emit_expr(out, args[i]);
+            out << "); ";
+        }
+        out << form.body << "; })";
+        return true;
+    }
+    return false;
+}
+
+// Builtin names of the return-type table that neither the runtime headers
+// nor the C library declare and that no lowering writes: a call of one as a
+// plain function stops the build instead of reaching the C compiler.
+bool is_builtin_without_c_function(const std::string& n) {
+    static const char* const names[] = {"remove_dir",
+                                        "create_dir",
+                                        "create_dir_all",
+                                        "read_bytes",
+                                        "write_bytes",
+                                        "append",
+                                        "rename_file",
+                                        "copy",
+                                        "copy_dir",
+                                        "read_dir",
+                                        "read_dir_names",
+                                        "file_size",
+                                        "stat",
+                                        "set_var",
+                                        "unset_var",
+                                        "open",
+                                        "sleep",
+                                        "close",
+                                        "sort",
+                                        "assert_eq",
+                                        "assert_true",
+                                        "assert_false",
+                                        "assert_near",
+                                        "assert_null",
+                                        "assert_some",
+                                        "assert_ok",
+                                        "assert_err",
+                                        "assert_contains",
+                                        "assert_len",
+                                        "hash_password",
+                                        "bytes_to_hex",
+                                        "clone",
+                                        "name",
+                                        "message",
+                                        "base64_encode",
+                                        "hex_encode",
+                                        "trim",
+                                        "to_upper",
+                                        "to_lower",
+                                        "reverse",
+                                        "sha256",
+                                        "sha512",
+                                        "md5",
+                                        "hmac_sha256",
+                                        "random_bytes",
+                                        "base64_decode",
+                                        "hex_decode",
+                                        "map",
+                                        "filter",
+                                        "args",
+                                        "random_int",
+                                        "epoch_ms",
+                                        "get_var",
+                                        "is_close",
+                                        "contains"};
+    for (const char* name : names) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
 // The builtins recognised by the callee's name; false when it is none.
 bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     const auto& args = call.args;
@@ -394,7 +499,14 @@ void emit_call(CSink& out, const Expr::Call& call) {
     // the one called, as the type checker checks the call against it.
     const bool own_function = call.callee->is<Expr::Ident>() && fn_params_get(n).has_value();
     if (!own_function && emit_builtin(out, n, call)) return;
+    const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
+                            !local_c_type_contains(n) && !extern_fn_contains(n);
+    if (plain_name && emit_numeric_builtin(out, n, call.args)) return;
+
     if (!own_function && emit_variant_constructor(out, n, call)) return;
+    if (plain_name && is_builtin_without_c_function(n)) {
+        refuse("a call of the builtin `" + n + "`, which has no runtime function,");
+    }
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
     if (emit_qualified_call(out, f, call)) return;
