@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "codegen/c_types.h"
+#include "codegen/context.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -99,6 +100,11 @@ std::string payload_store(const std::string& c_type, const std::string& value_te
             return "(void*)(" + value_text + ")";
         case PayloadSlot::Boxed:
             break;
+    }
+    if (c_type.find('(') != std::string::npos) {
+        throw GenerationError(
+            "an option or result holding a function value cannot be written as "
+            "C yet");
     }
     return "({ " + c_type + " _pv = (" + value_text + "); rt_payload_box(&_pv, sizeof(" + c_type +
            ")); })";
