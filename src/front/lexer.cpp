@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "front/token_utf8.h"
@@ -249,15 +250,27 @@ constexpr PunctRule punct_rules[] = {
     {'@', TokenKind::At, {{none, none}}},
 };
 
-Scan scan_punct(std::string_view src, std::size_t pos) {
-    for (const auto& rule : punct_rules) {
-        if (rule.first != src[pos]) continue;
-        for (const auto& [second, kind] : rule.pairs) {
-            if (kind != TokenKind::Error && has(src, pos + 1, second)) return token(pos + 2, kind);
-        }
-        return token(pos + 1, rule.single);
+// The index into punct_rules of the rule for each first byte, or -1.
+constexpr std::array<std::int8_t, 256> make_punct_index() {
+    std::array<std::int8_t, 256> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(punct_rules); ++i) {
+        index[static_cast<unsigned char>(punct_rules[i].first)] = static_cast<std::int8_t>(i);
     }
-    return failure(pos + 1);  // not reached: the rule table only sends the bytes above
+    return index;
+}
+
+constexpr auto punct_index = make_punct_index();
+
+Scan scan_punct(std::string_view src, std::size_t pos) {
+    const std::int8_t at_rule = punct_index[static_cast<unsigned char>(src[pos])];
+    if (at_rule < 0)
+        return failure(pos + 1);  // not reached: the rule table only sends the bytes above
+    const PunctRule& rule = punct_rules[at_rule];
+    for (const auto& [second, kind] : rule.pairs) {
+        if (kind != TokenKind::Error && has(src, pos + 1, second)) return token(pos + 2, kind);
+    }
+    return token(pos + 1, rule.single);
 }
 
 // ---- dispatch ----
