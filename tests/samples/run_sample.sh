@@ -4,11 +4,17 @@
 #
 #   run_sample.sh [--quiet-stderr] [--env NAME=VALUE]... [--file NAME EXPECTED_FILE]
 #                 EXPECTED PROGRAM [ARG...]
+#   run_sample.sh [OPTION]... --build VYR SOURCE EXPECTED [EMULATOR...]
 #
 # PROGRAM may be an emulator followed by the program (scripts/wine-run for the
-# Windows build); "\r\n" line ends are read as "\n". In the expected text
-# "{{num}}" stands for one decimal number (sign, fraction and exponent
-# optional): it masks values that change from run to run, such as timings.
+# Windows build); "\r\n" line ends are read as "\n". With --build the program
+# is a Vyr source: its folder is copied to a scratch directory, built there
+# with `VYR build` (VYR may be the Windows toolchain under Wine, tests/wine),
+# and the executable it wrote is run, after the emulator when one is given.
+#
+# In the expected text "{{num}}" stands for one decimal number (sign, fraction
+# and exponent optional): it masks values that change from run to run, such as
+# timings.
 # With --quiet-stderr the program must also write nothing to standard error
 # (left out under Wine, which may write start-up notices there); --env runs
 # the program with the setting added to its environment. With --exact the
@@ -25,6 +31,7 @@ crlf=0
 settings=()
 file_name=
 file_expected=
+build_with=
 while [ $# -gt 0 ]; do
   case "$1" in
     --quiet-stderr) quiet_stderr=1 ;;
@@ -32,6 +39,7 @@ while [ $# -gt 0 ]; do
     --crlf) crlf=1 ;;
     --env) settings+=("$2"); shift ;;
     --file) file_name=$2; file_expected=$3; shift 2 ;;
+    --build) build_with=$2 source=$3; shift 2 ;;
     *) break ;;
   esac
   shift
@@ -44,6 +52,21 @@ shift
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+if [ -n "$build_with" ]; then
+  mkdir "$scratch/source"
+  cp -R "$(dirname "$source")/." "$scratch/source/"
+  name=$(basename "$source" .vyr)
+  if ! (cd "$scratch/source" && "$build_with" build "$name.vyr") </dev/null >"$scratch/build-log" 2>&1; then
+    echo "FAIL: $build_with build $source failed"
+    cat "$scratch/build-log"
+    exit 1
+  fi
+  program=$scratch/source/$name
+  [ -f "$program.exe" ] && program=$program.exe
+  set -- "$@" "$program"
+fi
+
 mkdir "$scratch/run"
 [ -z "$file_name" ] || echo "stale content" >"$scratch/run/$file_name"
 (cd "$scratch/run" && exec env "${settings[@]}" "$@") <"/dev/null" >"$scratch/raw" 2>"$scratch/err"
