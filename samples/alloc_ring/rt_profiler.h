@@ -116,16 +116,20 @@ static inline void rt_profiler_init(VyrMemRing* ring) {
 static inline void rt_profiler__copy_tag(char* dest, const char* text) {
     dest[0] = '\0';
     if (text == NULL) return;
-    size_t n = strnlen(text, VYR_MEM_TAG_SIZE - 1);
+    /* The tag's bytes and the one after the cut, read no further than the
+     * text's end (so short texts are never read past). */
+    char head[VYR_MEM_TAG_SIZE + 1] = {0};
+    strncpy(head, text, VYR_MEM_TAG_SIZE);
+    size_t n = strnlen(head, VYR_MEM_TAG_SIZE - 1);
     if (n == VYR_MEM_TAG_SIZE - 1) {
         /* When the byte after the cut continues a character, cut before that
          * character's first byte (at most three bytes back; text that is not
          * UTF-8 there is cut where it is). */
         size_t start = n;
-        while (start > n - 3 && ((unsigned char)text[start] & 0xC0) == 0x80) start--;
-        if (start < n && ((unsigned char)text[start] & 0xC0) == 0xC0) n = start;
+        while (start > n - 3 && ((unsigned char)head[start] & 0xC0) == 0x80) start--;
+        if (start < n && ((unsigned char)head[start] & 0xC0) == 0xC0) n = start;
     }
-    memcpy(dest, text, n);
+    memcpy(dest, head, n);
     dest[n] = '\0';
 }
 
