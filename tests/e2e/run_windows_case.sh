@@ -4,7 +4,8 @@
 # Windows toolchain under Wine (tests/wine). What it prints is compared with
 # the same expected files as on Linux (see e2e_runner.cpp): <case>.stdout after
 # the "Compiled: ..." line, <case>.stderr when present, <case>.exit (else 0),
-# and <case>.runs runs in the same directory. Windows writes line ends as
+# and <case>.runs runs in the same directory; <case>.modules/ is copied beside
+# the case. Windows writes line ends as
 # CR LF; they are read as LF.
 #
 # A case that cannot work on Windows has a file <case>.not-on-windows beside
@@ -32,6 +33,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/work"
 cp "$input" "$scratch/work/"
+[ -d "$base.modules" ] && cp -R "$base.modules/." "$scratch/work/"
 
 failed=0
 fail() {
