@@ -48,7 +48,7 @@ expected=$1
 shift
 
 # The program runs in a folder of its own: a relative path is taken from here.
-[[ "$1" == /* || "$1" != */* ]] || set -- "$PWD/$1" "${@:2}"
+[[ "${1:-}" == /* || "${1:-}" != */* ]] || set -- "$PWD/$1" "${@:2}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
