@@ -143,10 +143,41 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
         << index << "++) {\n";
     out << "    " << tuple_type << " " << tuple << " = *(" << tuple_type << "*)rt_vec_get(" << it
         << ", " << index << ");\n";
+    // The elements' types come from the vector's element type when the
+    // declarations tell it; only then are the variables named by it.
+    std::optional<std::vector<std::string>> element_types;
+    if (const auto* ident = iterable.get_if<Expr::Ident>()) {
+        // A local made from tuple literals records each position's type.
+        std::vector<std::string> recorded;
+        while (auto t = var_elem_type_get(ident->name + "#" + std::to_string(recorded.size()))) {
+            recorded.push_back(*t);
+        }
+        if (recorded.size() == vars.size()) element_types = recorded;
+    }
+    if (auto lang = element_types ? std::nullopt : lang_type_of(iterable)) {
+        const front::Type* vec = &*lang;
+        if (const auto* ref = vec->get_if<front::Type::Ref>()) vec = ref->inner.get();
+        const auto* custom = vec->get_if<front::Type::Custom>();
+        if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
+            // "Vec<(A, B)>": the element is the whole text inside the brackets.
+            element_types =
+                tuple_c_types(front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
+        } else if (auto element = vec_element_type(*vec)) {
+            element_types = tuple_c_types(*element);
+        }
+    }
     for (std::size_t i = 0; i < vars.size(); ++i) {
+        const std::string c_name = local_c_name_for_declaration(vars[i]);
+        if (element_types && i < element_types->size()) {
+            const std::string& c_type = (*element_types)[i];
+            local_declare(vars[i], c_type, c_name);
+            local_type_erase(vars[i]);
+            out << "    " << c_type << " " << c_name << " = "
+                << tuple_slot_value(c_type, tuple + ".f" + std::to_string(i)) << ";\n";
+            continue;
+        }
         const std::string c_type = tuple_binding_type(vars[i], vars.size());
         if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
-        const std::string c_name = local_c_name_for_declaration(vars[i]);
         local_declare(vars[i], c_type, c_name);
         local_type_erase(vars[i]);
         out << tuple_binding_line(c_type, c_name, tuple, i);

@@ -43,6 +43,14 @@ void record_vec_elem_type(const std::string& name, const Expr& value) {
         if (!callee) return;
         if (*callee == "vec" && !call->args.empty()) {
             var_elem_type_insert(name, infer_c_type(call->args.front(), "int64_t"));
+            if (const auto* tuple = call->args.front().get_if<Expr::Tuple>()) {
+                // Elements that are tuples: each position's type, for a later
+                // `for (a, b) in name`.
+                for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+                    var_elem_type_insert(name + "#" + std::to_string(i),
+                                         tuple_element_c_type(tuple->elements[i]));
+                }
+            }
         } else if (auto elem = fn_elem_type_get(*callee)) {
             var_elem_type_insert(name, *elem);
         }
@@ -148,9 +156,25 @@ std::vector<std::string> tuple_element_types(const Expr& value, std::size_t coun
         for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
             types[i] = tuple_element_c_type(tuple->elements[i]);
         }
-    } else if (const auto* ident = value.get_if<Expr::Ident>()) {
+        return types;
+    }
+    if (const auto* ident = value.get_if<Expr::Ident>()) {
+        bool recorded = false;
         for (std::size_t i = 0; i < count; ++i) {
-            if (auto t = var_elem_type_get(ident->name + "#" + std::to_string(i))) types[i] = *t;
+            if (auto t = var_elem_type_get(ident->name + "#" + std::to_string(i))) {
+                types[i] = *t;
+                recorded = true;
+            }
+        }
+        if (recorded) return types;
+    }
+    // Any other tuple value (a call, a local of a declared tuple type) by its
+    // language type.
+    if (auto lang = lang_type_of(value)) {
+        if (auto elements = tuple_c_types(*lang)) {
+            for (std::size_t i = 0; i < count && i < elements->size(); ++i) {
+                types[i] = (*elements)[i];
+            }
         }
     }
     return types;

@@ -520,6 +520,46 @@ std::string tuple_element_c_type(const Expr& element) {
     return t;
 }
 
+std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type) {
+    std::vector<std::string> types;
+    auto add = [&types](const front::Type& element) {
+        std::string t(c_type_name(element));
+        if (t.empty() || t == "void") t = "int64_t";
+        types.push_back(t);
+    };
+    if (const auto* tuple = type.get_if<front::Type::Tuple>()) {
+        for (const front::Type& element : tuple->elements) add(element);
+        return types;
+    }
+    // A tuple named by its text, "(A, B<C, D>)": split at the top-level commas.
+    const auto* custom = type.get_if<front::Type::Custom>();
+    if (!custom || custom->name.size() < 2 || custom->name.front() != '(' ||
+        custom->name.back() != ')') {
+        return std::nullopt;
+    }
+    const std::string inner = custom->name.substr(1, custom->name.size() - 2);
+    int depth = 0;
+    std::string piece;
+    auto flush = [&] {
+        const std::size_t first = piece.find_first_not_of(' ');
+        const std::size_t last = piece.find_last_not_of(' ');
+        add(front::Type::custom(
+            first == std::string::npos ? "" : piece.substr(first, last - first + 1)));
+        piece.clear();
+    };
+    for (char c : inner) {
+        if (c == '<' || c == '(' || c == '[') ++depth;
+        if (c == '>' || c == ')' || c == ']') --depth;
+        if (c == ',' && depth == 0) {
+            flush();
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    return types;
+}
+
 std::string tuple_slot_value(const std::string& t, const std::string& slot) {
     if (is_pointer_text(t)) return "(" + t + ")(" + slot + ")";
     if (t == "int64_t" || t == "int" || t == "char") return "(" + t + ")(intptr_t)(" + slot + ")";
