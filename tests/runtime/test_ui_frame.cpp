@@ -2,7 +2,9 @@
 // pacing. Windows are records made by hand here; nothing opens on screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "rt_ui.h"
 
@@ -99,7 +101,26 @@ TEST(UiWindowState, AccessorsAndNeutralResultsForNull) {
     EXPECT_EQ(vyr_window_mouse_y(nullptr), 0);
     EXPECT_EQ(vyr_window_mouse_down(nullptr), 0);
     EXPECT_EQ(vyr_window_last_key(nullptr), 0);
+    // The calls of a window's life do nothing for NULL.
+    vyr_window_destroy(nullptr);
+    vyr_window_swap_buffers(nullptr);
+    vyr_window_set_title(nullptr, "title");
+    vyr_window_poll_events(nullptr);
 }
+
+#if !defined(_WIN32)
+// Without a display server (no DISPLAY) no window can be made; a program's loop then reads
+// its NULL window as closed and ends.
+TEST(UiWindowState, NoDisplayMakesNoWindow) {
+    std::string saved = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    VyrWindow* win = vyr_window_create(320, 200, "headless");
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(win, nullptr);
+    EXPECT_EQ(vyr_window_should_close(win), 1);
+    vyr_window_poll_events(win);
+}
+#endif
 
 TEST(UiClicks, HitClickedNeedsAClickOverTheId) {
     vyr_hit_begin_frame();
