@@ -7,10 +7,10 @@ set -euo pipefail
 declare -A groups=(
   [base]="g++ gcc cmake ninja-build googletest libssl-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core"
   # The window layer's sans and icon fonts, and its windows with the tests' X server and
-  # synthetic input.
+  # synthetic input (xvfb-run needs xauth, which xvfb only recommends).
   [fonts]="fonts-dejavu-core fonts-material-design-icons-iconfont"
-  [window]="libx11-dev libxtst-dev xvfb"
-  [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb"
+  [window]="libx11-dev libxtst-dev xvfb xauth"
+  [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb xauth"
   [fuzz]="clang-16 libclang-rt-16-dev"
 )
 
