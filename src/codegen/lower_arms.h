@@ -31,6 +31,12 @@ struct LambdaSignature {
     std::string declarator(const std::string& name) const;
 };
 LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
+// True when the closure uses a local of the function being written (its own
+// parameters aside).
+bool captures_locals(const front::Expr::Lambda& lambda);
+// Stops the build when `value` is a closure that uses locals of its function
+// (or a local holding one) and is about to be stored in a value.
+void refuse_stored_closure(const front::Expr& value);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

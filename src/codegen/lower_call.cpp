@@ -33,6 +33,7 @@ void emit_first_or_zero(CSink& out, const std::vector<Expr>& args) {
 }
 
 void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
+    for (const Expr& arg : args) refuse_stored_closure(arg);
     if (args.empty()) return void(out << "rt_vec_new(sizeof(int64_t))");
     // Every element is stored with the first one's C type (the type checker
     // gave them one type), so each push copies exactly one element's bytes.
@@ -52,6 +53,7 @@ void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
 
 void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
     if (args.size() < 2) return;
+    refuse_stored_closure(args[1]);
     const std::string t = infer_c_type(args[1], "int64_t");
     // The vector may have been made before its element type was known; the
     // push gives it its element size (or stops on a size that differs).

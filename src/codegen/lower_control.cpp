@@ -9,6 +9,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "sema/closure_analysis.h"
 
 namespace vyr::codegen {
 namespace {
@@ -309,6 +310,7 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
 }
 
 void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
+    refuse_stored_closure(*assign.value);
     const std::string t = infer_c_type(*assign.object, "int64_t");
     if (t == "VyrVec" || t == "VyrVec*") {
         // The element in the vector's block, bounds-checked, is written.
@@ -339,6 +341,7 @@ void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
 }
 
 void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
+    refuse_stored_closure(*assign.value);
     out << "(";
     emit_expr(out, *assign.object);
     out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".")
@@ -419,6 +422,29 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     out << ") { return ";
     emit_expr(out, *lambda.body);
     out << "; } " << name << "; })";
+}
+
+// A closure that reads or writes locals of the function that makes it is a
+// nested function living in that function's frame; kept in a struct, a
+// vector, a tuple or a field it could be called after the frame is gone, so
+// the build stops. A local holding such a closure is marked when it is bound.
+bool captures_locals(const Expr::Lambda& lambda) {
+    for (const std::string& name : local_names()) {
+        bool param = false;
+        for (const front::Param& p : lambda.params) param = param || p.name == name;
+        if (!param && sema::mentions_name(*lambda.body, name)) return true;
+    }
+    return false;
+}
+
+void refuse_stored_closure(const Expr& value) {
+    bool capturing = false;
+    if (const auto* lambda = value.get_if<Expr::Lambda>()) {
+        capturing = captures_locals(*lambda);
+    } else if (const auto* ident = value.get_if<Expr::Ident>()) {
+        capturing = var_elem_type_get(ident->name + "#captures").has_value();
+    }
+    if (capturing) refuse("a closure that uses locals of its function, stored in a value,");
 }
 
 void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {

@@ -126,8 +126,10 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
         // A local holding a lambda is a pointer to it, typed by its signature.
         const LambdaSignature signature = lambda_signature(*lambda);
+        const bool capturing = captures_locals(*lambda);
         out << signature.declarator(c_name) << " = " << value << ";\n";
         local_declare(let.name, signature.pointer_type(), c_name);
+        if (capturing) var_elem_type_insert(let.name + "#captures", "1");
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {

@@ -357,6 +357,7 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
         out << " } }";
         return;
     }
+    for (const auto& field : lit.fields) refuse_stored_closure(field.second);
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";
@@ -412,6 +413,7 @@ void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
         out << " })";
         return;
     }
+    for (const Expr& element : elements) refuse_stored_closure(element);
     const std::string type = "VyrTuple" + std::to_string(elements.size());
     const std::string temp = "_tuple_" + std::to_string(temp_counter_next());
     out << "({ " << type << " " << temp << " = {";

@@ -114,6 +114,11 @@ bool is_sole_owner_string(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end() &&
            local_c_type_is_string(name);
 }
+std::vector<std::string> local_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : tables().local_c_types) names.push_back(entry.first);
+    return names;
+}
 std::string local_c_name(const std::string& name) {
     if (const std::string* renamed = tables().local_c_names.find(name)) return *renamed;
     return c_ident(name);

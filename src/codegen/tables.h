@@ -45,6 +45,8 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
 // The String locals whose old text an assignment of a new one frees.
 void sole_owner_strings_set(std::vector<std::string> names);
 bool is_sole_owner_string(const std::string& name);
+// The names of the locals recorded now, in the order they were first recorded.
+std::vector<std::string> local_names();
 // The C name that uses of a local write.
 std::string local_c_name(const std::string& name);
 // Keeps what a block declares to that block: the locals, their C names and
