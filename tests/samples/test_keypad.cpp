@@ -129,8 +129,10 @@ TEST(Keypad, FrameShowsKeysWithHoverAndDisplay) {
     Box hover = board.box_of(0x4DD30Du);
     EXPECT_EQ(hover.l, 264);
     EXPECT_EQ(hover.t, 450);
-    EXPECT_LE(hover.r, 502);
-    EXPECT_LE(hover.b, 502);
+    // Within the key's box 264..420 x 450..502 (the system's rounded rectangles may take its
+    // last column and row too).
+    EXPECT_LE(hover.r, 421);
+    EXPECT_LE(hover.b, 503);
     EXPECT_EQ(board.at(350, 490), 0x4DD30Du);
     EXPECT_EQ(board.at(20, 145), 0x352E47u);      // sin
     EXPECT_EQ(board.at(348, 145), 0xF43F5Eu);     // C
