@@ -1,0 +1,280 @@
+// Writes a generated program as source text. Every compound expression is
+// parenthesised, so the text means what the tree means whatever the
+// precedence of its operators.
+#include "program.h"
+
+#include <sstream>
+
+namespace vyrgen {
+namespace {
+
+class Emitter {
+public:
+    explicit Emitter(const Program& program) : program_(program) {}
+
+    std::string run() {
+        for (const StructDef& s : program_.structs) emit_struct(s);
+        for (const EnumDef& e : program_.enums) emit_enum(e);
+        for (std::size_t i = 0; i < program_.structs.size(); ++i) emit_impl(static_cast<int>(i));
+        for (const Function& f : program_.functions) {
+            if (f.owner < 0) emit_function(f, 0);
+        }
+        return out_.str();
+    }
+
+private:
+    std::string type_name(const Type& t) const {
+        switch (t.kind) {
+            case Type::Int: return "Int";
+            case Type::Bool: return "Bool";
+            case Type::Struct: return program_.structs[t.id].name;
+            case Type::Enum: return program_.enums[t.id].name;
+            case Type::Opt: return "Option<Int>";
+            case Type::Res: return "Result<Int, Int>";
+            case Type::Vec: return "Vec<Int>";
+            case Type::Fn: return "fn(Int) -> Int";
+        }
+        return "?";
+    }
+
+    void emit_struct(const StructDef& s) {
+        out_ << "struct " << s.name << " {\n";
+        for (const Field& f : s.fields) out_ << "    " << f.name << ": " << type_name(f.type) << ",\n";
+        out_ << "}\n\n";
+    }
+
+    void emit_enum(const EnumDef& e) {
+        out_ << "enum " << e.name << " {\n";
+        for (const Variant& v : e.variants) {
+            out_ << "    " << v.name;
+            if (!v.payload.empty()) {
+                out_ << "(";
+                for (std::size_t i = 0; i < v.payload.size(); ++i) {
+                    out_ << (i ? ", " : "") << type_name(v.payload[i]);
+                }
+                out_ << ")";
+            }
+            out_ << ",\n";
+        }
+        out_ << "}\n\n";
+    }
+
+    void emit_impl(int owner) {
+        bool any = false;
+        for (const Function& f : program_.functions) {
+            if (f.owner != owner) continue;
+            if (!any) out_ << "impl " << program_.structs[owner].name << " {\n";
+            any = true;
+            emit_function(f, 1);
+        }
+        if (any) out_ << "}\n\n";
+    }
+
+    void emit_function(const Function& f, int indent) {
+        std::string pad(indent * 4, ' ');
+        out_ << pad << "fn " << f.name << "(";
+        bool first = true;
+        if (f.owner >= 0) {
+            out_ << "&self";
+            first = false;
+        }
+        for (const Param& p : f.params) {
+            out_ << (first ? "" : ", ") << p.name << ": " << type_name(p.type);
+            first = false;
+        }
+        out_ << ")";
+        if (f.name != "main") out_ << " -> " << type_name(f.ret);
+        out_ << " {\n";
+        emit_block(f.body, indent + 1);
+        if (f.tail) {
+            // A line that begins with `(` or `[` continues the line before it
+            // (a call or an index), so such a result is returned explicitly.
+            std::string tail = expr(*f.tail);
+            bool opens = tail[0] == '(' || tail[0] == '[';
+            out_ << std::string((indent + 1) * 4, ' ') << (opens ? "return " : "") << tail << "\n";
+        }
+        out_ << pad << "}\n" << (indent ? "" : "\n");
+    }
+
+    void emit_block(const Block& block, int indent) {
+        for (const Stmt& s : block) emit_stmt(s, indent);
+    }
+
+    void emit_stmt(const Stmt& s, int indent) {
+        std::string pad(indent * 4, ' ');
+        switch (s.kind) {
+            case Stmt::Let:
+                out_ << pad << "let " << (s.is_mut ? "mut " : "") << s.name;
+                if (s.annotate) out_ << ": " << type_name(s.type);
+                out_ << " = " << expr(*s.expr) << "\n";
+                break;
+            case Stmt::Assign: out_ << pad << s.name << " = " << expr(*s.expr) << "\n"; break;
+            case Stmt::Print: out_ << pad << "println(" << expr(*s.expr) << ")\n"; break;
+            case Stmt::Push: out_ << pad << s.name << ".push(" << expr(*s.expr) << ")\n"; break;
+            case Stmt::If:
+                out_ << pad << "if " << expr(*s.expr) << " {\n";
+                emit_block(s.body, indent + 1);
+                if (!s.other.empty()) {
+                    out_ << pad << "} else {\n";
+                    emit_block(s.other, indent + 1);
+                }
+                out_ << pad << "}\n";
+                break;
+            case Stmt::While:
+                out_ << pad << "let mut " << s.name << " = 0\n";
+                out_ << pad << "while " << s.name << " < " << s.count << " {\n";
+                emit_block(s.body, indent + 1);
+                out_ << pad << "    " << s.name << " = " << s.name << " + 1\n";
+                out_ << pad << "}\n";
+                break;
+            case Stmt::Loop:
+                out_ << pad << "let mut " << s.name << " = 0\n";
+                out_ << pad << "loop {\n";
+                out_ << pad << "    if " << s.name << " >= " << s.count << " {\n";
+                out_ << pad << "        break\n";
+                out_ << pad << "    }\n";
+                out_ << pad << "    " << s.name << " = " << s.name << " + 1\n";
+                emit_block(s.body, indent + 1);
+                out_ << pad << "}\n";
+                break;
+            case Stmt::ForRange:
+                out_ << pad << "for " << s.name << " in " << expr(*s.expr)
+                     << (s.inclusive ? "..=" : "..") << expr(*s.expr2) << " {\n";
+                emit_block(s.body, indent + 1);
+                out_ << pad << "}\n";
+                break;
+            case Stmt::ForVec:
+                out_ << pad << "for " << s.name << " in " << expr(*s.expr) << " {\n";
+                emit_block(s.body, indent + 1);
+                out_ << pad << "}\n";
+                break;
+        }
+    }
+
+    std::string list(const std::vector<ExprP>& kids, std::size_t from = 0) {
+        std::string text;
+        for (std::size_t i = from; i < kids.size(); ++i) {
+            if (i > from) text += ", ";
+            text += expr(*kids[i]);
+        }
+        return text;
+    }
+
+    std::string variant_pat_name(const Type& t, int tag) const {
+        if (t.kind == Type::Opt) return tag ? "Some" : "None";
+        if (t.kind == Type::Res) return tag ? "Err" : "Ok";
+        const EnumDef& e = program_.enums[t.id];
+        return e.name + "." + e.variants[tag].name;
+    }
+
+    std::string pat(const Pat& p, const Type& t) {
+        switch (p.kind) {
+            case Pat::Wild: return "_";
+            case Pat::Bind: return p.name;
+            case Pat::IntLit: return std::to_string(p.lo);
+            case Pat::BoolLit: return p.lo ? "true" : "false";
+            case Pat::Range: return std::to_string(p.lo) + "..=" + std::to_string(p.hi);
+            case Pat::Or: {
+                std::string text;
+                for (std::size_t i = 0; i < p.alts.size(); ++i) {
+                    text += (i ? " | " : "") + std::to_string(p.alts[i]);
+                }
+                return text;
+            }
+            case Pat::Variant: {
+                std::string text = variant_pat_name(t, p.tag);
+                if (p.subs.empty()) return text;
+                text += "(";
+                for (std::size_t i = 0; i < p.subs.size(); ++i) {
+                    Type sub = {Type::Int, 0};
+                    if (t.kind == Type::Enum) sub = program_.enums[t.id].variants[p.tag].payload[i];
+                    text += (i ? ", " : "") + pat(p.subs[i], sub);
+                }
+                return text + ")";
+            }
+        }
+        return "_";
+    }
+
+public:
+    std::string expr(const Expr& e) {
+        const auto& k = e.kids;
+        switch (e.kind) {
+            case Expr::IntLit: return e.value < 0 ? "(" + std::to_string(e.value) + ")" : std::to_string(e.value);
+            case Expr::BoolLit: return e.value ? "true" : "false";
+            case Expr::Var:
+            case Expr::FnRef: return e.name;
+            case Expr::Binary: return "(" + expr(*k[0]) + " " + e.name + " " + expr(*k[1]) + ")";
+            case Expr::SafeDiv:
+            case Expr::SafeRem:
+                return "(" + expr(*k[0]) + (e.kind == Expr::SafeDiv ? " / " : " % ") + "((" +
+                       expr(*k[1]) + " % 7) + 8))";
+            case Expr::Not: return "(!" + expr(*k[0]) + ")";
+            case Expr::Neg: return "(-" + expr(*k[0]) + ")";
+            case Expr::If:
+                return "(if " + expr(*k[0]) + " { " + expr(*k[1]) + " } else { " + expr(*k[2]) + " })";
+            case Expr::Call: return e.name + "(" + list(k) + ")";
+            case Expr::CallValue: return e.name + "(" + list(k) + ")";
+            case Expr::MethodCall: return expr(*k[0]) + "." + e.name + "(" + list(k, 1) + ")";
+            case Expr::StructLit: {
+                const StructDef& s = program_.structs[e.id];
+                std::string text = "(" + s.name + " { ";
+                for (std::size_t i = 0; i < k.size(); ++i) {
+                    text += (i ? ", " : "") + s.fields[i].name + ": " + expr(*k[i]);
+                }
+                return text + " })";
+            }
+            case Expr::Field: return expr(*k[0]) + "." + e.name;
+            case Expr::EnumCtor: {
+                const EnumDef& en = program_.enums[e.id];
+                std::string text = en.name + "." + en.variants[e.tag].name;
+                return k.empty() ? text : text + "(" + list(k) + ")";
+            }
+            case Expr::Match: {
+                std::string text = "(match " + expr(*k[0]) + " { ";
+                for (const Arm& a : e.arms) {
+                    text += pat(a.pat, e.scrutinee);
+                    if (a.guard) text += " if " + expr(*a.guard);
+                    text += " => " + expr(*a.body) + ", ";
+                }
+                return text + "})";
+            }
+            case Expr::SomeE: return "Some(" + expr(*k[0]) + ")";
+            case Expr::NoneE: return "None";
+            case Expr::OkE: return "Ok(" + expr(*k[0]) + ")";
+            case Expr::ErrE: return "Err(" + expr(*k[0]) + ")";
+            case Expr::VecLit: return (e.value ? "[" : "vec![") + list(k) + "]";
+            case Expr::Index: {
+                std::string v = expr(*k[0]);
+                std::string n = "len(" + v + ")";
+                return v + "[((" + expr(*k[1]) + " % " + n + ") + " + n + ") % " + n + "]";
+            }
+            case Expr::Len: return e.value ? expr(*k[0]) + ".len()" : "len(" + expr(*k[0]) + ")";
+            case Expr::Closure: return "|" + e.name + ": Int| " + expr(*k[0]);
+            case Expr::IsSome: return expr(*k[0]) + ".is_some()";
+            case Expr::IsNone: return expr(*k[0]) + ".is_none()";
+            case Expr::IsOk: return expr(*k[0]) + ".is_ok()";
+            case Expr::IsErr: return expr(*k[0]) + ".is_err()";
+            case Expr::First: return expr(*k[0]) + ".first()";
+            case Expr::Last: return expr(*k[0]) + ".last()";
+            case Expr::Try: return expr(*k[0]) + "?";
+        }
+        return "?";
+    }
+
+private:
+    const Program& program_;
+    std::ostringstream out_;
+};
+
+}  // namespace
+
+std::string emit_expr(const Program& program, const Expr& e) {
+    return Emitter(program).expr(e);
+}
+
+std::string emit_program(const Program& program) {
+    return Emitter(program).run();
+}
+
+}  // namespace vyrgen

@@ -1,0 +1,320 @@
+// Evaluates a generated program the way the language defines it, giving the
+// exact text the built program must print. Arithmetic that would leave the
+// 64-bit range, an out-of-range step count or a failing `?` outside a
+// Result function reject the program instead of guessing.
+#include "program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace vyrgen {
+namespace {
+
+struct Closure;
+
+// Int and Bool use `i`; structs, enum payloads, Option, Result and vectors
+// use `items` (with `tag` for the variant); fn values use `fn`.
+struct Value {
+    i64 i = 0;
+    int tag = 0;
+    std::vector<Value> items;
+    std::shared_ptr<Closure> fn;
+};
+
+using Env = std::map<std::string, Value>;
+
+struct Closure {
+    const Expr* lambda = nullptr;  // null for a named function
+    int function = -1;
+    Env captured;
+};
+
+struct Reject {};
+struct EarlyReturn {
+    Value value;
+};
+
+constexpr long kStepLimit = 3000000;
+
+class Evaluator {
+public:
+    explicit Evaluator(const Program& program) : program_(program) {}
+
+    std::string run() {
+        call(static_cast<int>(program_.functions.size()) - 1, nullptr, {});
+        return out_;
+    }
+
+private:
+    void step() {
+        if (++steps_ > kStepLimit) throw Reject{};
+    }
+
+    static i64 add(i64 a, i64 b) {
+        i64 r = 0;
+        if (__builtin_add_overflow(a, b, &r)) throw Reject{};
+        return r;
+    }
+    static i64 sub(i64 a, i64 b) {
+        i64 r = 0;
+        if (__builtin_sub_overflow(a, b, &r)) throw Reject{};
+        return r;
+    }
+    static i64 mul(i64 a, i64 b) {
+        i64 r = 0;
+        if (__builtin_mul_overflow(a, b, &r)) throw Reject{};
+        return r;
+    }
+
+    Value call(int index, const Value* self, std::vector<Value> args) {
+        const Function& f = program_.functions[index];
+        Env env;
+        if (self) env["self"] = *self;
+        for (std::size_t i = 0; i < f.params.size(); ++i) env[f.params[i].name] = std::move(args[i]);
+        try {
+            exec_block(f.body, env);
+            if (!f.tail) return Value{};
+            return eval(*f.tail, env);
+        } catch (EarlyReturn& r) {
+            return r.value;
+        }
+    }
+
+    Value call_value(const Value& fn, Value arg) {
+        if (fn.fn->function >= 0) return call(fn.fn->function, nullptr, {std::move(arg)});
+        Env env = fn.fn->captured;
+        env[fn.fn->lambda->name] = std::move(arg);
+        return eval(*fn.fn->lambda->kids[0], env);
+    }
+
+    void exec_block(const Block& block, Env& env) {
+        for (const Stmt& s : block) exec(s, env);
+    }
+
+    void loop_body(const Block& body, Env& env) {
+        step();
+        exec_block(body, env);
+    }
+
+    void exec(const Stmt& s, Env& env) {
+        step();
+        switch (s.kind) {
+            case Stmt::Let:
+            case Stmt::Assign: env[s.name] = eval(*s.expr, env); break;
+            case Stmt::Print: {
+                Value v = eval(*s.expr, env);
+                if (trace_) std::fprintf(stderr, "print %s = %lld\n", emit_expr(program_, *s.expr).c_str(), static_cast<long long>(v.i));
+                if (s.expr->type.kind == Type::Bool) out_ += v.i ? "true\n" : "false\n";
+                else out_ += std::to_string(v.i) + "\n";
+                break;
+            }
+            case Stmt::Push: env[s.name].items.push_back(eval(*s.expr, env)); break;
+            case Stmt::If:
+                if (eval(*s.expr, env).i) exec_block(s.body, env);
+                else exec_block(s.other, env);
+                break;
+            case Stmt::While:
+                for (i64 n = 0; n < s.count; ++n) {
+                    env[s.name].i = n;
+                    loop_body(s.body, env);
+                }
+                env[s.name].i = s.count;
+                break;
+            case Stmt::Loop:
+                for (i64 n = 1; n <= s.count; ++n) {
+                    env[s.name].i = n;
+                    loop_body(s.body, env);
+                }
+                env[s.name].i = s.count;
+                break;
+            case Stmt::ForRange: {
+                i64 from = eval(*s.expr, env).i;
+                i64 to = eval(*s.expr2, env).i;
+                if (s.inclusive) to = add(to, 1);
+                if (to - from > 100000) throw Reject{};
+                for (i64 n = from; n < to; ++n) {
+                    env[s.name].i = n;
+                    loop_body(s.body, env);
+                }
+                break;
+            }
+            case Stmt::ForVec: {
+                Value v = eval(*s.expr, env);
+                for (const Value& item : v.items) {
+                    env[s.name] = item;
+                    loop_body(s.body, env);
+                }
+                break;
+            }
+        }
+    }
+
+    std::vector<Value> eval_all(const std::vector<ExprP>& kids, Env& env, std::size_t from = 0) {
+        std::vector<Value> values;
+        for (std::size_t i = from; i < kids.size(); ++i) values.push_back(eval(*kids[i], env));
+        return values;
+    }
+
+    static Value make_int(i64 v) {
+        Value value;
+        value.i = v;
+        return value;
+    }
+
+    static Value make_tagged(int tag, std::vector<Value> items) {
+        Value value;
+        value.tag = tag;
+        value.items = std::move(items);
+        return value;
+    }
+
+    static i64 binary(const std::string& op, i64 a, i64 b) {
+        if (op == "+") return add(a, b);
+        if (op == "-") return sub(a, b);
+        if (op == "*") return mul(a, b);
+        if (op == "<") return a < b;
+        if (op == "<=") return a <= b;
+        if (op == ">") return a > b;
+        if (op == ">=") return a >= b;
+        if (op == "==") return a == b;
+        if (op == "!=") return a != b;
+        throw Reject{};
+    }
+
+    bool matches(const Pat& p, const Value& v, Env& env) {
+        switch (p.kind) {
+            case Pat::Wild: return true;
+            case Pat::Bind: env[p.name] = v; return true;
+            case Pat::IntLit:
+            case Pat::BoolLit: return v.i == p.lo;
+            case Pat::Range: return v.i >= p.lo && v.i <= p.hi;
+            case Pat::Or:
+                for (i64 a : p.alts) {
+                    if (v.i == a) return true;
+                }
+                return false;
+            case Pat::Variant:
+                if (v.tag != p.tag) return false;
+                for (std::size_t i = 0; i < p.subs.size(); ++i) {
+                    if (!matches(p.subs[i], v.items[i], env)) return false;
+                }
+                return true;
+        }
+        return false;
+    }
+
+    Value eval_match(const Expr& e, Env& env) {
+        Value scrutinee = eval(*e.kids[0], env);
+        for (const Arm& a : e.arms) {
+            if (!matches(a.pat, scrutinee, env)) continue;
+            if (a.guard && !eval(*a.guard, env).i) continue;
+            return eval(*a.body, env);
+        }
+        throw Reject{};  // the generator always ends a match with a catch-all
+    }
+
+    static i64 divisor(i64 b) { return b % 7 + 8; }
+
+    Value eval(const Expr& e, Env& env) {
+        step();
+        const auto& k = e.kids;
+        switch (e.kind) {
+            case Expr::IntLit:
+            case Expr::BoolLit: return make_int(e.value);
+            case Expr::Var: return env.at(e.name);
+            case Expr::FnRef: {
+                Value v;
+                v.fn = std::make_shared<Closure>();
+                v.fn->function = e.id;
+                return v;
+            }
+            case Expr::Binary: {
+                if (e.name == "&&") return make_int(eval(*k[0], env).i && eval(*k[1], env).i);
+                if (e.name == "||") return make_int(eval(*k[0], env).i || eval(*k[1], env).i);
+                i64 a = eval(*k[0], env).i;
+                i64 b = eval(*k[1], env).i;
+                return make_int(binary(e.name, a, b));
+            }
+            case Expr::SafeDiv: {
+                i64 a = eval(*k[0], env).i;
+                return make_int(a / divisor(eval(*k[1], env).i));
+            }
+            case Expr::SafeRem: {
+                i64 a = eval(*k[0], env).i;
+                return make_int(a % divisor(eval(*k[1], env).i));
+            }
+            case Expr::Not: return make_int(!eval(*k[0], env).i);
+            case Expr::Neg: return make_int(sub(0, eval(*k[0], env).i));
+            case Expr::If:
+                return eval(*k[eval(*k[0], env).i ? 1 : 2], env);
+            case Expr::Call: return call(e.id, nullptr, eval_all(k, env));
+            case Expr::MethodCall: {
+                Value self = eval(*k[0], env);
+                return call(e.id, &self, eval_all(k, env, 1));
+            }
+            case Expr::CallValue: {
+                Value fn = env.at(e.name);
+                return call_value(fn, eval(*k[0], env));
+            }
+            case Expr::StructLit:
+            case Expr::VecLit: return make_tagged(0, eval_all(k, env));
+            case Expr::Field: return eval(*k[0], env).items[e.id];
+            case Expr::EnumCtor: return make_tagged(e.tag, eval_all(k, env));
+            case Expr::Match: return eval_match(e, env);
+            case Expr::SomeE: return make_tagged(1, eval_all(k, env));
+            case Expr::NoneE: return make_tagged(0, {});
+            case Expr::OkE: return make_tagged(0, eval_all(k, env));
+            case Expr::ErrE: return make_tagged(1, eval_all(k, env));
+            case Expr::Index: {
+                Value v = eval(*k[0], env);
+                i64 n = static_cast<i64>(v.items.size());
+                if (n == 0) throw Reject{};
+                i64 i = eval(*k[1], env).i;
+                return v.items[((i % n) + n) % n];
+            }
+            case Expr::Len: return make_int(static_cast<i64>(eval(*k[0], env).items.size()));
+            case Expr::Closure: {
+                Value v;
+                v.fn = std::make_shared<Closure>();
+                v.fn->lambda = &e;
+                v.fn->captured = env;
+                return v;
+            }
+            case Expr::IsSome: return make_int(eval(*k[0], env).tag == 1);
+            case Expr::IsNone: return make_int(eval(*k[0], env).tag == 0);
+            case Expr::IsOk: return make_int(eval(*k[0], env).tag == 0);
+            case Expr::IsErr: return make_int(eval(*k[0], env).tag == 1);
+            case Expr::First:
+            case Expr::Last: {
+                Value v = eval(*k[0], env);
+                if (v.items.empty()) return make_tagged(0, {});
+                return make_tagged(1, {e.kind == Expr::First ? v.items.front() : v.items.back()});
+            }
+            case Expr::Try: {
+                Value r = eval(*k[0], env);
+                if (r.tag == 1) throw EarlyReturn{r};
+                return r.items[0];
+            }
+        }
+        throw Reject{};
+    }
+
+    const Program& program_;
+    std::string out_;
+    long steps_ = 0;
+    bool trace_ = std::getenv("VYR_GEN_TRACE") != nullptr;
+};
+
+}  // namespace
+
+bool evaluate_program(const Program& program, std::string& output) {
+    try {
+        output = Evaluator(program).run();
+        return true;
+    } catch (const Reject&) {
+        return false;
+    }
+}
+
+}  // namespace vyrgen

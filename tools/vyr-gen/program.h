@@ -1,0 +1,128 @@
+// The syntax tree of a generated program: the small typed subset of the
+// language that the generator writes, prints and evaluates itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyrgen {
+
+using i64 = std::int64_t;
+
+// Int, Bool, a struct or enum of the program (by index), Option<Int>,
+// Result<Int, Int>, Vec<Int>, or fn(Int) -> Int.
+struct Type {
+    enum Kind { Int, Bool, Struct, Enum, Opt, Res, Vec, Fn } kind = Int;
+    int id = 0;
+    bool operator==(const Type& o) const { return kind == o.kind && id == o.id; }
+};
+
+struct Expr;
+using ExprP = std::shared_ptr<Expr>;
+
+// Patterns of a match arm. `Variant` covers enum variants (tag = variant
+// index), Some/None (tag 1/0) and Ok/Err (tag 0/1).
+struct Pat {
+    enum Kind { Wild, Bind, IntLit, Range, Or, BoolLit, Variant } kind = Wild;
+    i64 lo = 0, hi = 0;  // IntLit/BoolLit value; Range lo..=hi
+    std::vector<i64> alts;
+    std::string name;
+    int tag = 0;
+    std::vector<Pat> subs;
+};
+
+struct Arm {
+    Pat pat;
+    ExprP guard;  // may be null
+    ExprP body;
+};
+
+struct Expr {
+    enum Kind {
+        IntLit, BoolLit, Var, Binary, Not, Neg, If, Call, StructLit, Field, EnumCtor,
+        Match, SomeE, NoneE, OkE, ErrE, VecLit, Index, Len, Closure, CallValue, FnRef,
+        IsSome, IsNone, IsOk, IsErr, First, Last, MethodCall, Try, SafeDiv, SafeRem
+    } kind = IntLit;
+    Type type;
+    i64 value = 0;     // literal
+    std::string name;  // variable, operator, field, function, closure parameter
+    int id = 0;        // struct/enum/variant/function index, field index
+    int tag = 0;       // enum variant
+    std::vector<ExprP> kids;
+    std::vector<Arm> arms;
+    Type scrutinee;  // type of the matched value
+};
+
+struct Stmt;
+using Block = std::vector<Stmt>;
+
+struct Stmt {
+    enum Kind { Let, Assign, If, While, ForRange, ForVec, Loop, Print, Push } kind = Let;
+    std::string name;  // declared, assigned or loop variable; counter
+    Type type;
+    bool is_mut = false;
+    bool annotate = true;
+    bool inclusive = false;
+    ExprP expr;  // value, condition, vector, range start
+    ExprP expr2; // range end
+    i64 count = 0;
+    Block body, other;
+};
+
+struct Field {
+    std::string name;
+    Type type;
+};
+
+struct StructDef {
+    std::string name;
+    std::vector<Field> fields;
+};
+
+struct Variant {
+    std::string name;
+    std::vector<Type> payload;  // Int or Bool
+};
+
+struct EnumDef {
+    std::string name;
+    std::vector<Variant> variants;
+};
+
+struct Param {
+    std::string name;
+    Type type;
+};
+
+// A free function, or a method of struct `owner` (>= 0) taking &self.
+struct Function {
+    std::string name;
+    int owner = -1;
+    std::vector<Param> params;
+    Type ret;
+    Block body;
+    ExprP tail;
+};
+
+struct Program {
+    std::vector<StructDef> structs;
+    std::vector<EnumDef> enums;
+    std::vector<Function> functions;  // main is the last one
+};
+
+// Writes the program as source text.
+std::string emit_program(const Program& program);
+
+// Writes one expression as source text.
+std::string emit_expr(const Program& program, const Expr& e);
+
+// Evaluates the program; returns false when a run would overflow, take too
+// long or fail at run time (the caller then generates another one).
+bool evaluate_program(const Program& program, std::string& output);
+
+// Builds a random program from the seed.
+Program generate_program(std::uint64_t seed);
+
+}  // namespace vyrgen
