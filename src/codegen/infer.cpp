@@ -78,8 +78,8 @@ std::string infer_unary(const Expr::Unary& unary, const std::string& fallback) {
     switch (unary.op) {
         case UnaryOp::Neg:
             return infer_c_type(*unary.operand, "int64_t") == "double" ? "double" : "int64_t";
-        case UnaryOp::Not:
-            return "int64_t";
+        case UnaryOp::Not:  // the checker takes only a Bool, so the result is one
+            return "int";
         case UnaryOp::Deref: {
             std::string inner = infer_c_type(*unary.operand, "");
             if (inner.empty() || inner.back() != '*') return fallback;
@@ -135,6 +135,8 @@ std::string infer_call(const Expr::Call& call, const std::string& fallback) {
         // abs keeps its argument's type: fabs for a Float, llabs for an Int.
         return infer_c_type(call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
     }
+    // The built-in len counts elements or bytes.
+    if (name == "len" && !fn_params_get(name) && call.args.size() == 1) return "int64_t";
     if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
     if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";

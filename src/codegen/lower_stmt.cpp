@@ -88,7 +88,30 @@ void record_held_type(const Stmt::Let& let) {
     if (held) var_elem_type_insert(let.name, *held);
 }
 
+// The C pointer type "R (*)(P...)" a let takes when its value is a function
+// other than a lambda: a declared fn type, a local or parameter holding a
+// function, or a function of the program named as a value.
+std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
+    if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(*let.ty, "");
+    const auto* ident = let.value.get_if<Expr::Ident>();
+    if (!ident) return std::nullopt;
+    if (auto local = local_c_type_get(ident->name)) {
+        if (local->find(" (*)(") == std::string::npos) return std::nullopt;
+        return local;
+    }
+    const auto params = fn_params_get(ident->name);
+    const auto result = fn_c_return_type_get(ident->name);
+    if (!params || !result) return std::nullopt;
+    std::string text = *result + " (*)(";
+    for (std::size_t i = 0; i < params->size(); ++i) {
+        text += (i ? ", " : "") + std::string(c_type_name((*params)[i]));
+    }
+    return text + (params->empty() ? "void)" : ")");
+}
+
 void emit_let(CSink& out, const Stmt::Let& let) {
+    const std::optional<std::string> fn_pointer =
+        let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
     std::string t;
     if (let.ty) t = std::string(c_type_name(*let.ty));
     if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
@@ -130,6 +153,13 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         out << signature.declarator(c_name) << " = " << value << ";\n";
         local_declare(let.name, signature.pointer_type(), c_name);
         if (capturing) var_elem_type_insert(let.name + "#captures", "1");
+        return;
+    }
+    if (fn_pointer) {
+        std::string declarator = *fn_pointer;
+        declarator.replace(declarator.find("(*)"), 3, "(*" + c_name + ")");
+        out << declarator << " = " << value << ";\n";
+        local_declare(let.name, *fn_pointer, c_name);
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
