@@ -1,15 +1,15 @@
 // Writes a generated program as source text. Every compound expression is
 // parenthesised, so the text means what the tree means whatever the
 // precedence of its operators.
-#include "program.h"
-
 #include <sstream>
+
+#include "program.h"
 
 namespace vyrgen {
 namespace {
 
 class Emitter {
-public:
+  public:
     explicit Emitter(const Program& program) : program_(program) {}
 
     std::string run() {
@@ -22,24 +22,33 @@ public:
         return out_.str();
     }
 
-private:
+  private:
     std::string type_name(const Type& t) const {
         switch (t.kind) {
-            case Type::Int: return "Int";
-            case Type::Bool: return "Bool";
-            case Type::Struct: return program_.structs[t.id].name;
-            case Type::Enum: return program_.enums[t.id].name;
-            case Type::Opt: return "Option<Int>";
-            case Type::Res: return "Result<Int, Int>";
-            case Type::Vec: return "Vec<Int>";
-            case Type::Fn: return "fn(Int) -> Int";
+            case Type::Int:
+                return "Int";
+            case Type::Bool:
+                return "Bool";
+            case Type::Struct:
+                return program_.structs[t.id].name;
+            case Type::Enum:
+                return program_.enums[t.id].name;
+            case Type::Opt:
+                return "Option<Int>";
+            case Type::Res:
+                return "Result<Int, Int>";
+            case Type::Vec:
+                return "Vec<Int>";
+            case Type::Fn:
+                return "fn(Int) -> Int";
         }
         return "?";
     }
 
     void emit_struct(const StructDef& s) {
         out_ << "struct " << s.name << " {\n";
-        for (const Field& f : s.fields) out_ << "    " << f.name << ": " << type_name(f.type) << ",\n";
+        for (const Field& f : s.fields)
+            out_ << "    " << f.name << ": " << type_name(f.type) << ",\n";
         out_ << "}\n\n";
     }
 
@@ -108,9 +117,15 @@ private:
                 if (s.annotate) out_ << ": " << type_name(s.type);
                 out_ << " = " << expr(*s.expr) << "\n";
                 break;
-            case Stmt::Assign: out_ << pad << s.name << " = " << expr(*s.expr) << "\n"; break;
-            case Stmt::Print: out_ << pad << "println(" << expr(*s.expr) << ")\n"; break;
-            case Stmt::Push: out_ << pad << s.name << ".push(" << expr(*s.expr) << ")\n"; break;
+            case Stmt::Assign:
+                out_ << pad << s.name << " = " << expr(*s.expr) << "\n";
+                break;
+            case Stmt::Print:
+                out_ << pad << "println(" << expr(*s.expr) << ")\n";
+                break;
+            case Stmt::Push:
+                out_ << pad << s.name << ".push(" << expr(*s.expr) << ")\n";
+                break;
             case Stmt::If:
                 out_ << pad << "if " << expr(*s.expr) << " {\n";
                 emit_block(s.body, indent + 1);
@@ -169,11 +184,16 @@ private:
 
     std::string pat(const Pat& p, const Type& t) {
         switch (p.kind) {
-            case Pat::Wild: return "_";
-            case Pat::Bind: return p.name;
-            case Pat::IntLit: return std::to_string(p.lo);
-            case Pat::BoolLit: return p.lo ? "true" : "false";
-            case Pat::Range: return std::to_string(p.lo) + "..=" + std::to_string(p.hi);
+            case Pat::Wild:
+                return "_";
+            case Pat::Bind:
+                return p.name;
+            case Pat::IntLit:
+                return std::to_string(p.lo);
+            case Pat::BoolLit:
+                return p.lo ? "true" : "false";
+            case Pat::Range:
+                return std::to_string(p.lo) + "..=" + std::to_string(p.hi);
             case Pat::Or: {
                 std::string text;
                 for (std::size_t i = 0; i < p.alts.size(); ++i) {
@@ -196,26 +216,36 @@ private:
         return "_";
     }
 
-public:
+  public:
     std::string expr(const Expr& e) {
         const auto& k = e.kids;
         switch (e.kind) {
-            case Expr::IntLit: return e.value < 0 ? "(" + std::to_string(e.value) + ")" : std::to_string(e.value);
-            case Expr::BoolLit: return e.value ? "true" : "false";
+            case Expr::IntLit:
+                return e.value < 0 ? "(" + std::to_string(e.value) + ")" : std::to_string(e.value);
+            case Expr::BoolLit:
+                return e.value ? "true" : "false";
             case Expr::Var:
-            case Expr::FnRef: return e.name;
-            case Expr::Binary: return "(" + expr(*k[0]) + " " + e.name + " " + expr(*k[1]) + ")";
+            case Expr::FnRef:
+                return e.name;
+            case Expr::Binary:
+                return "(" + expr(*k[0]) + " " + e.name + " " + expr(*k[1]) + ")";
             case Expr::SafeDiv:
             case Expr::SafeRem:
                 return "(" + expr(*k[0]) + (e.kind == Expr::SafeDiv ? " / " : " % ") + "((" +
                        expr(*k[1]) + " % 7) + 8))";
-            case Expr::Not: return "(!" + expr(*k[0]) + ")";
-            case Expr::Neg: return "(-" + expr(*k[0]) + ")";
+            case Expr::Not:
+                return "(!" + expr(*k[0]) + ")";
+            case Expr::Neg:
+                return "(-" + expr(*k[0]) + ")";
             case Expr::If:
-                return "(if " + expr(*k[0]) + " { " + expr(*k[1]) + " } else { " + expr(*k[2]) + " })";
-            case Expr::Call: return e.name + "(" + list(k) + ")";
-            case Expr::CallValue: return e.name + "(" + list(k) + ")";
-            case Expr::MethodCall: return expr(*k[0]) + "." + e.name + "(" + list(k, 1) + ")";
+                return "(if " + expr(*k[0]) + " { " + expr(*k[1]) + " } else { " + expr(*k[2]) +
+                       " })";
+            case Expr::Call:
+                return e.name + "(" + list(k) + ")";
+            case Expr::CallValue:
+                return e.name + "(" + list(k) + ")";
+            case Expr::MethodCall:
+                return expr(*k[0]) + "." + e.name + "(" + list(k, 1) + ")";
             case Expr::StructLit: {
                 const StructDef& s = program_.structs[e.id];
                 std::string text = "(" + s.name + " { ";
@@ -224,7 +254,8 @@ public:
                 }
                 return text + " })";
             }
-            case Expr::Field: return expr(*k[0]) + "." + e.name;
+            case Expr::Field:
+                return expr(*k[0]) + "." + e.name;
             case Expr::EnumCtor: {
                 const EnumDef& en = program_.enums[e.id];
                 std::string text = en.name + "." + en.variants[e.tag].name;
@@ -239,30 +270,44 @@ public:
                 }
                 return text + "})";
             }
-            case Expr::SomeE: return "Some(" + expr(*k[0]) + ")";
-            case Expr::NoneE: return "None";
-            case Expr::OkE: return "Ok(" + expr(*k[0]) + ")";
-            case Expr::ErrE: return "Err(" + expr(*k[0]) + ")";
-            case Expr::VecLit: return (e.value ? "[" : "vec![") + list(k) + "]";
+            case Expr::SomeE:
+                return "Some(" + expr(*k[0]) + ")";
+            case Expr::NoneE:
+                return "None";
+            case Expr::OkE:
+                return "Ok(" + expr(*k[0]) + ")";
+            case Expr::ErrE:
+                return "Err(" + expr(*k[0]) + ")";
+            case Expr::VecLit:
+                return (e.value ? "[" : "vec![") + list(k) + "]";
             case Expr::Index: {
                 std::string v = expr(*k[0]);
                 std::string n = "len(" + v + ")";
                 return v + "[((" + expr(*k[1]) + " % " + n + ") + " + n + ") % " + n + "]";
             }
-            case Expr::Len: return e.value ? expr(*k[0]) + ".len()" : "len(" + expr(*k[0]) + ")";
-            case Expr::Closure: return "|" + e.name + ": Int| " + expr(*k[0]);
-            case Expr::IsSome: return expr(*k[0]) + ".is_some()";
-            case Expr::IsNone: return expr(*k[0]) + ".is_none()";
-            case Expr::IsOk: return expr(*k[0]) + ".is_ok()";
-            case Expr::IsErr: return expr(*k[0]) + ".is_err()";
-            case Expr::First: return expr(*k[0]) + ".first()";
-            case Expr::Last: return expr(*k[0]) + ".last()";
-            case Expr::Try: return expr(*k[0]) + "?";
+            case Expr::Len:
+                return e.value ? expr(*k[0]) + ".len()" : "len(" + expr(*k[0]) + ")";
+            case Expr::Closure:
+                return "|" + e.name + ": Int| " + expr(*k[0]);
+            case Expr::IsSome:
+                return expr(*k[0]) + ".is_some()";
+            case Expr::IsNone:
+                return expr(*k[0]) + ".is_none()";
+            case Expr::IsOk:
+                return expr(*k[0]) + ".is_ok()";
+            case Expr::IsErr:
+                return expr(*k[0]) + ".is_err()";
+            case Expr::First:
+                return expr(*k[0]) + ".first()";
+            case Expr::Last:
+                return expr(*k[0]) + ".last()";
+            case Expr::Try:
+                return expr(*k[0]) + "?";
         }
         return "?";
     }
 
-private:
+  private:
     const Program& program_;
     std::ostringstream out_;
 };

@@ -2,11 +2,11 @@
 // exact text the built program must print. Arithmetic that would leave the
 // 64-bit range, an out-of-range step count or a failing `?` outside a
 // Result function reject the program instead of guessing.
-#include "program.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include "program.h"
 
 namespace vyrgen {
 namespace {
@@ -38,7 +38,7 @@ struct EarlyReturn {
 constexpr long kStepLimit = 3000000;
 
 class Evaluator {
-public:
+  public:
     explicit Evaluator(const Program& program) : program_(program) {}
 
     std::string run() {
@@ -46,7 +46,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     void step() {
         if (++steps_ > kStepLimit) throw Reject{};
     }
@@ -71,7 +71,8 @@ private:
         const Function& f = program_.functions[index];
         Env env;
         if (self) env["self"] = *self;
-        for (std::size_t i = 0; i < f.params.size(); ++i) env[f.params[i].name] = std::move(args[i]);
+        for (std::size_t i = 0; i < f.params.size(); ++i)
+            env[f.params[i].name] = std::move(args[i]);
         try {
             exec_block(f.body, env);
             if (!f.tail) return Value{};
@@ -101,18 +102,28 @@ private:
         step();
         switch (s.kind) {
             case Stmt::Let:
-            case Stmt::Assign: env[s.name] = eval(*s.expr, env); break;
+            case Stmt::Assign:
+                env[s.name] = eval(*s.expr, env);
+                break;
             case Stmt::Print: {
                 Value v = eval(*s.expr, env);
-                if (trace_) std::fprintf(stderr, "print %s = %lld\n", emit_expr(program_, *s.expr).c_str(), static_cast<long long>(v.i));
-                if (s.expr->type.kind == Type::Bool) out_ += v.i ? "true\n" : "false\n";
-                else out_ += std::to_string(v.i) + "\n";
+                if (trace_)
+                    std::fprintf(stderr, "print %s = %lld\n", emit_expr(program_, *s.expr).c_str(),
+                                 static_cast<long long>(v.i));
+                if (s.expr->type.kind == Type::Bool)
+                    out_ += v.i ? "true\n" : "false\n";
+                else
+                    out_ += std::to_string(v.i) + "\n";
                 break;
             }
-            case Stmt::Push: env[s.name].items.push_back(eval(*s.expr, env)); break;
+            case Stmt::Push:
+                env[s.name].items.push_back(eval(*s.expr, env));
+                break;
             case Stmt::If:
-                if (eval(*s.expr, env).i) exec_block(s.body, env);
-                else exec_block(s.other, env);
+                if (eval(*s.expr, env).i)
+                    exec_block(s.body, env);
+                else
+                    exec_block(s.other, env);
                 break;
             case Stmt::While:
                 for (i64 n = 0; n < s.count; ++n) {
@@ -184,11 +195,16 @@ private:
 
     bool matches(const Pat& p, const Value& v, Env& env) {
         switch (p.kind) {
-            case Pat::Wild: return true;
-            case Pat::Bind: env[p.name] = v; return true;
+            case Pat::Wild:
+                return true;
+            case Pat::Bind:
+                env[p.name] = v;
+                return true;
             case Pat::IntLit:
-            case Pat::BoolLit: return v.i == p.lo;
-            case Pat::Range: return v.i >= p.lo && v.i <= p.hi;
+            case Pat::BoolLit:
+                return v.i == p.lo;
+            case Pat::Range:
+                return v.i >= p.lo && v.i <= p.hi;
             case Pat::Or:
                 for (i64 a : p.alts) {
                     if (v.i == a) return true;
@@ -221,8 +237,10 @@ private:
         const auto& k = e.kids;
         switch (e.kind) {
             case Expr::IntLit:
-            case Expr::BoolLit: return make_int(e.value);
-            case Expr::Var: return env.at(e.name);
+            case Expr::BoolLit:
+                return make_int(e.value);
+            case Expr::Var:
+                return env.at(e.name);
             case Expr::FnRef: {
                 Value v;
                 v.fn = std::make_shared<Closure>();
@@ -244,11 +262,14 @@ private:
                 i64 a = eval(*k[0], env).i;
                 return make_int(a % divisor(eval(*k[1], env).i));
             }
-            case Expr::Not: return make_int(!eval(*k[0], env).i);
-            case Expr::Neg: return make_int(sub(0, eval(*k[0], env).i));
+            case Expr::Not:
+                return make_int(!eval(*k[0], env).i);
+            case Expr::Neg:
+                return make_int(sub(0, eval(*k[0], env).i));
             case Expr::If:
                 return eval(*k[eval(*k[0], env).i ? 1 : 2], env);
-            case Expr::Call: return call(e.id, nullptr, eval_all(k, env));
+            case Expr::Call:
+                return call(e.id, nullptr, eval_all(k, env));
             case Expr::MethodCall: {
                 Value self = eval(*k[0], env);
                 return call(e.id, &self, eval_all(k, env, 1));
@@ -258,14 +279,22 @@ private:
                 return call_value(fn, eval(*k[0], env));
             }
             case Expr::StructLit:
-            case Expr::VecLit: return make_tagged(0, eval_all(k, env));
-            case Expr::Field: return eval(*k[0], env).items[e.id];
-            case Expr::EnumCtor: return make_tagged(e.tag, eval_all(k, env));
-            case Expr::Match: return eval_match(e, env);
-            case Expr::SomeE: return make_tagged(1, eval_all(k, env));
-            case Expr::NoneE: return make_tagged(0, {});
-            case Expr::OkE: return make_tagged(0, eval_all(k, env));
-            case Expr::ErrE: return make_tagged(1, eval_all(k, env));
+            case Expr::VecLit:
+                return make_tagged(0, eval_all(k, env));
+            case Expr::Field:
+                return eval(*k[0], env).items[e.id];
+            case Expr::EnumCtor:
+                return make_tagged(e.tag, eval_all(k, env));
+            case Expr::Match:
+                return eval_match(e, env);
+            case Expr::SomeE:
+                return make_tagged(1, eval_all(k, env));
+            case Expr::NoneE:
+                return make_tagged(0, {});
+            case Expr::OkE:
+                return make_tagged(0, eval_all(k, env));
+            case Expr::ErrE:
+                return make_tagged(1, eval_all(k, env));
             case Expr::Index: {
                 Value v = eval(*k[0], env);
                 i64 n = static_cast<i64>(v.items.size());
@@ -273,7 +302,8 @@ private:
                 i64 i = eval(*k[1], env).i;
                 return v.items[((i % n) + n) % n];
             }
-            case Expr::Len: return make_int(static_cast<i64>(eval(*k[0], env).items.size()));
+            case Expr::Len:
+                return make_int(static_cast<i64>(eval(*k[0], env).items.size()));
             case Expr::Closure: {
                 Value v;
                 v.fn = std::make_shared<Closure>();
@@ -281,10 +311,14 @@ private:
                 v.fn->captured = env;
                 return v;
             }
-            case Expr::IsSome: return make_int(eval(*k[0], env).tag == 1);
-            case Expr::IsNone: return make_int(eval(*k[0], env).tag == 0);
-            case Expr::IsOk: return make_int(eval(*k[0], env).tag == 0);
-            case Expr::IsErr: return make_int(eval(*k[0], env).tag == 1);
+            case Expr::IsSome:
+                return make_int(eval(*k[0], env).tag == 1);
+            case Expr::IsNone:
+                return make_int(eval(*k[0], env).tag == 0);
+            case Expr::IsOk:
+                return make_int(eval(*k[0], env).tag == 0);
+            case Expr::IsErr:
+                return make_int(eval(*k[0], env).tag == 1);
             case Expr::First:
             case Expr::Last: {
                 Value v = eval(*k[0], env);

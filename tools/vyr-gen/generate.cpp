@@ -4,10 +4,10 @@
 // call only functions generated before them (so every program ends), loops
 // run a bounded number of times, and divisors are kept away from zero by
 // construction.
-#include "program.h"
-
 #include <algorithm>
 #include <random>
+
+#include "program.h"
 
 namespace vyrgen {
 namespace {
@@ -23,7 +23,7 @@ struct Var {
 constexpr int kMaxExprDepth = 3;
 
 class Generator {
-public:
+  public:
     explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
     Program run() {
@@ -41,8 +41,10 @@ public:
         return std::move(program_);
     }
 
-private:
-    int pick(int n) { return n <= 0 ? 0 : static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
+  private:
+    int pick(int n) {
+        return n <= 0 ? 0 : static_cast<int>(rng_() % static_cast<std::uint64_t>(n));
+    }
     bool chance(int percent) { return pick(100) < percent; }
     std::string fresh(const char* prefix) { return prefix + std::to_string(names_++); }
 
@@ -71,12 +73,17 @@ private:
                 if (owner > 0) return {Type::Struct, pick(owner)};
                 break;
             case 1:
-                if (!program_.enums.empty()) return {Type::Enum, pick(static_cast<int>(program_.enums.size()))};
+                if (!program_.enums.empty())
+                    return {Type::Enum, pick(static_cast<int>(program_.enums.size()))};
                 break;
-            case 2: return {Type::Opt, 0};
-            case 3: return {Type::Res, 0};
-            case 4: return {Type::Vec, 0};
-            default: break;
+            case 2:
+                return {Type::Opt, 0};
+            case 3:
+                return {Type::Res, 0};
+            case 4:
+                return {Type::Vec, 0};
+            default:
+                break;
         }
         return scalar();
     }
@@ -85,7 +92,8 @@ private:
         StructDef s;
         s.name = "S" + std::to_string(i);
         int fields = 1 + pick(3);
-        for (int f = 0; f < fields; ++f) s.fields.push_back({"f" + std::to_string(f), field_type(i)});
+        for (int f = 0; f < fields; ++f)
+            s.fields.push_back({"f" + std::to_string(f), field_type(i)});
         program_.structs.push_back(s);
     }
 
@@ -93,16 +101,23 @@ private:
     Type any_type(bool with_fn) {
         switch (pick(with_fn ? 9 : 8)) {
             case 0:
-                if (!program_.structs.empty()) return {Type::Struct, pick(static_cast<int>(program_.structs.size()))};
+                if (!program_.structs.empty())
+                    return {Type::Struct, pick(static_cast<int>(program_.structs.size()))};
                 break;
             case 1:
-                if (!program_.enums.empty()) return {Type::Enum, pick(static_cast<int>(program_.enums.size()))};
+                if (!program_.enums.empty())
+                    return {Type::Enum, pick(static_cast<int>(program_.enums.size()))};
                 break;
-            case 2: return {Type::Opt, 0};
-            case 3: return {Type::Res, 0};
-            case 4: return {Type::Vec, 0};
-            case 8: return {Type::Fn, 0};
-            default: break;
+            case 2:
+                return {Type::Opt, 0};
+            case 3:
+                return {Type::Res, 0};
+            case 4:
+                return {Type::Vec, 0};
+            case 8:
+                return {Type::Fn, 0};
+            default:
+                break;
         }
         return scalar();
     }
@@ -181,12 +196,14 @@ private:
             switch (pick(12)) {
                 case 0:
                 case 1:
-                case 2: return let();
+                case 2:
+                    return let();
                 case 3:
                 case 4:
-                    if (Var* v = assignable_scalar()) return assign(*v);
+                    if (Var* v = assignable_scalar()) return assign(Var(*v));
                     break;
-                case 5: return if_stmt(depth);
+                case 5:
+                    return if_stmt(depth);
                 case 6:
                 case 7:
                     if (depth > 0) return loop(depth);
@@ -204,7 +221,8 @@ private:
                         return s;
                     }
                     break;
-                default: return let();
+                default:
+                    return let();
             }
         }
     }
@@ -215,12 +233,14 @@ private:
         s.name = fresh("v");
         s.type = any_type(true);
         s.expr = expr(s.type, kMaxExprDepth);
-        bool scalar_or_vec = s.type.kind == Type::Int || s.type.kind == Type::Bool || s.type.kind == Type::Vec;
+        bool scalar_or_vec =
+            s.type.kind == Type::Int || s.type.kind == Type::Bool || s.type.kind == Type::Vec;
         s.is_mut = scalar_or_vec && chance(50);
         // Closures and literal vectors carry their type; the others are
         // sometimes left to inference.
         Type::Kind k = s.type.kind;
-        s.annotate = k != Type::Fn && (chance(60) || k == Type::Vec || k == Type::Opt || k == Type::Res);
+        s.annotate =
+            k != Type::Fn && (chance(60) || k == Type::Vec || k == Type::Opt || k == Type::Res);
         scope_.push_back({s.name, s.type, s.is_mut, s.is_mut});
         return s;
     }
@@ -241,7 +261,7 @@ private:
         return found.empty() ? nullptr : found[pick(static_cast<int>(found.size()))];
     }
 
-    Stmt assign(const Var& v) {
+    Stmt assign(Var v) {  // a copy: generating the value may grow the scope
         Stmt s;
         s.kind = Stmt::Assign;
         s.name = v.name;
@@ -273,8 +293,12 @@ private:
         s.name = fresh("i");
         s.count = pick(6);
         switch (pick(4)) {
-            case 0: s.kind = Stmt::While; break;
-            case 1: s.kind = Stmt::Loop; break;
+            case 0:
+                s.kind = Stmt::While;
+                break;
+            case 1:
+                s.kind = Stmt::Loop;
+                break;
             case 2:
                 s.kind = Stmt::ForRange;
                 s.inclusive = chance(30);
@@ -297,7 +321,8 @@ private:
         s.body = block(depth - 1, 1 + pick(3));
         scope_.resize(mark);
         for (Var& v : scope_) {
-            if (std::find(walked.begin(), walked.end(), v.name) != walked.end()) v.iterating = false;
+            if (std::find(walked.begin(), walked.end(), v.name) != walked.end())
+                v.iterating = false;
         }
         if (s.kind == Stmt::While || s.kind == Stmt::Loop) {
             // The counter stays readable after the loop.
@@ -348,9 +373,11 @@ private:
         std::vector<const Var*> found;
         for (const Var& v : scope_) {
             if (!(v.type == t)) continue;
-            if (copyable && v.is_mut && t.kind == Type::Vec) continue;  // no aliases of a growing vector
+            if (copyable && v.is_mut && t.kind == Type::Vec)
+                continue;  // no aliases of a growing vector
             if (closure_only_immutable_ && v.is_mut) continue;
-            if (copyable && v.name == "self") continue;  // a reference, read through fields and methods
+            if (copyable && v.name == "self")
+                continue;  // a reference, read through fields and methods
             found.push_back(&v);
         }
         return found;
@@ -400,29 +427,51 @@ private:
         }
         if (depth > 0) {
             switch (choice) {
-                case 1: return call(t, depth);
-                case 2: return if_expr(t, depth);
-                case 3:
-                    if (chance(50)) return match_expr(t, depth);
+                case 1:
+                    return call(t, depth);
+                // A closure chosen by an if or a match is declared as an
+                // Int in C ("called object is not a function"), so fn
+                // values come only from closures, names and parameters.
+                case 2:
+                    if (t.kind != Type::Fn) return if_expr(t, depth);
                     break;
-                case 4: return field(t, depth);
+                case 3:
+                    if (t.kind != Type::Fn && chance(50)) return match_expr(t, depth);
+                    break;
+                case 4:
+                    return field(t, depth);
                 case 5:
-                    if (ret_.kind == Type::Res && t.kind == Type::Int && !closure_only_immutable_ && chance(30)) {
-                        return node(Expr::Try, t, {expr({Type::Res, 0}, depth - 1)});
+                    // `?` on an Ok or Err literal, or on an if or match of
+                    // them, unwraps a `void*` into the Int (int-conversion
+                    // under -Werror), so its operand has a declared type.
+                    if (ret_.kind == Type::Res && t.kind == Type::Int && !closure_only_immutable_ &&
+                        chance(30)) {
+                        if (ExprP operand = declared_value({Type::Res, 0}, depth - 1)) {
+                            return node(Expr::Try, t, {operand});
+                        }
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         switch (t.kind) {
-            case Type::Int: return int_expr(depth);
-            case Type::Bool: return bool_expr(depth);
-            case Type::Struct: return no_struct_ ? nullptr : struct_lit(t, depth);
-            case Type::Enum: return enum_ctor(t, depth);
-            case Type::Opt: return option_expr(depth);
-            case Type::Res: return result_expr(depth);
-            case Type::Vec: return vec_expr(depth);
-            case Type::Fn: return fn_expr(depth);
+            case Type::Int:
+                return int_expr(depth);
+            case Type::Bool:
+                return bool_expr(depth);
+            case Type::Struct:
+                return no_struct_ ? nullptr : struct_lit(t, depth);
+            case Type::Enum:
+                return enum_ctor(t, depth);
+            case Type::Opt:
+                return option_expr(depth);
+            case Type::Res:
+                return result_expr(depth);
+            case Type::Vec:
+                return vec_expr(depth);
+            case Type::Fn:
+                return fn_expr(depth);
         }
         return nullptr;
     }
@@ -432,7 +481,8 @@ private:
         if (found.empty()) return nullptr;
         int index = found[pick(static_cast<int>(found.size()))];
         const Function& f = program_.functions[index];
-        if (f.owner >= 0 && !can_make({Type::Struct, f.owner}) && !has_self(f.owner)) return nullptr;
+        if (f.owner >= 0 && !can_make({Type::Struct, f.owner}) && !has_self(f.owner))
+            return nullptr;
         for (const Param& p : f.params) {
             if (!can_make(p.type)) return nullptr;
         }
@@ -454,8 +504,9 @@ private:
     }
 
     ExprP if_expr(Type t, int depth) {
-        return node(Expr::If, t,
-                    {header_expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
+        return node(
+            Expr::If, t,
+            {header_expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
     }
 
     ExprP field(Type t, int depth) {
@@ -463,7 +514,8 @@ private:
         for (std::size_t s = 0; s < program_.structs.size(); ++s) {
             const auto& fields = program_.structs[s].fields;
             for (std::size_t f = 0; f < fields.size(); ++f) {
-                if (fields[f].type == t) found.push_back({static_cast<int>(s), static_cast<int>(f)});
+                if (fields[f].type == t)
+                    found.push_back({static_cast<int>(s), static_cast<int>(f)});
             }
         }
         if (found.empty()) return nullptr;
@@ -485,11 +537,17 @@ private:
         }
         Type it{Type::Int, 0};
         switch (pick(9)) {
-            case 0: return binary("+", expr(it, depth - 1), expr(it, depth - 1), it);
-            case 1: return binary("-", expr(it, depth - 1), expr(it, depth - 1), it);
-            case 2: return binary("*", expr(it, depth - 1), expr(it, depth - 1), it);
-            case 3: return node(chance(50) ? Expr::SafeDiv : Expr::SafeRem, it, {expr(it, depth - 1), expr(it, depth - 1)});
-            case 4: return node(Expr::Neg, it, {expr(it, depth - 1)});
+            case 0:
+                return binary("+", expr(it, depth - 1), expr(it, depth - 1), it);
+            case 1:
+                return binary("-", expr(it, depth - 1), expr(it, depth - 1), it);
+            case 2:
+                return binary("*", expr(it, depth - 1), expr(it, depth - 1), it);
+            case 3:
+                return node(chance(50) ? Expr::SafeDiv : Expr::SafeRem, it,
+                            {expr(it, depth - 1), expr(it, depth - 1)});
+            case 4:
+                return node(Expr::Neg, it, {expr(it, depth - 1)});
             case 5: {
                 auto e = node(Expr::Len, it, {expr({Type::Vec, 0}, depth - 1)});
                 e->value = chance(50);
@@ -498,7 +556,9 @@ private:
             case 6: {
                 auto vars = vars_of({Type::Vec, 0}, false);
                 if (vars.empty()) return nullptr;
-                return node(Expr::Index, it, {var_expr(*vars[pick(static_cast<int>(vars.size()))]), expr(it, depth - 1)});
+                return node(
+                    Expr::Index, it,
+                    {var_expr(*vars[pick(static_cast<int>(vars.size()))]), expr(it, depth - 1)});
             }
             case 7: {
                 auto fns = vars_of({Type::Fn, 0}, false);
@@ -507,7 +567,8 @@ private:
                 e->name = fns[pick(static_cast<int>(fns.size()))]->name;
                 return e;
             }
-            default: return int_expr(0);
+            default:
+                return int_expr(0);
         }
     }
 
@@ -521,23 +582,35 @@ private:
         static const char* const kCompare[] = {"<", "<=", ">", ">=", "==", "!="};
         switch (pick(8)) {
             case 0:
-            case 1: return binary(kCompare[pick(6)], expr({Type::Int, 0}, depth - 1), expr({Type::Int, 0}, depth - 1), bt);
-            case 2: return binary(chance(50) ? "&&" : "||", expr(bt, depth - 1), expr(bt, depth - 1), bt);
-            case 3: return node(Expr::Not, bt, {expr(bt, depth - 1)});
+            case 1:
+                return binary(kCompare[pick(6)], expr({Type::Int, 0}, depth - 1),
+                              expr({Type::Int, 0}, depth - 1), bt);
+            case 2:
+                return binary(chance(50) ? "&&" : "||", expr(bt, depth - 1), expr(bt, depth - 1),
+                              bt);
+            case 3:
+                return node(Expr::Not, bt, {expr(bt, depth - 1)});
             case 4: {
                 ExprP end = chance(30) ? vec_end() : nullptr;
-                return node(chance(50) ? Expr::IsSome : Expr::IsNone, bt, {end ? end : expr({Type::Opt, 0}, depth - 1)});
+                return node(chance(50) ? Expr::IsSome : Expr::IsNone, bt,
+                            {end ? end : expr({Type::Opt, 0}, depth - 1)});
             }
-            case 5: return node(chance(50) ? Expr::IsOk : Expr::IsErr, bt, {expr({Type::Res, 0}, depth - 1)});
-            case 6: return binary(chance(50) ? "==" : "!=", expr(bt, depth - 1), expr(bt, depth - 1), bt);
-            default: return bool_expr(0);
+            case 5:
+                return node(chance(50) ? Expr::IsOk : Expr::IsErr, bt,
+                            {expr({Type::Res, 0}, depth - 1)});
+            case 6:
+                return binary(chance(50) ? "==" : "!=", expr(bt, depth - 1), expr(bt, depth - 1),
+                              bt);
+            default:
+                return bool_expr(0);
         }
     }
 
     ExprP struct_lit(Type t, int depth) {
         auto e = node(Expr::StructLit, t);
         e->id = t.id;
-        for (const Field& f : program_.structs[t.id].fields) e->kids.push_back(expr(f.type, depth - 1));
+        for (const Field& f : program_.structs[t.id].fields)
+            e->kids.push_back(expr(f.type, depth - 1));
         return e;
     }
 
@@ -553,8 +626,10 @@ private:
     ExprP option_expr(int depth) {
         Type ot{Type::Opt, 0};
         switch (pick(4)) {
-            case 0: return node(Expr::NoneE, ot);
-            default: break;
+            case 0:
+                return node(Expr::NoneE, ot);
+            default:
+                break;
         }
         return node(Expr::SomeE, ot, {expr({Type::Int, 0}, depth - 1)});
     }
@@ -581,8 +656,12 @@ private:
                     if (!vars.empty()) e = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
                     break;
                 }
-                case 1: e = depth > 0 ? call(t, depth) : nullptr; break;
-                case 2: e = depth > 0 ? field(t, depth) : nullptr; break;
+                case 1:
+                    e = depth > 0 ? call(t, depth) : nullptr;
+                    break;
+                case 2:
+                    e = depth > 0 ? field(t, depth) : nullptr;
+                    break;
                 default:
                     if (t.kind == Type::Opt) e = vec_end();
                     break;
@@ -593,7 +672,8 @@ private:
     }
 
     ExprP result_expr(int depth) {
-        return node(chance(50) ? Expr::OkE : Expr::ErrE, {Type::Res, 0}, {expr({Type::Int, 0}, depth - 1)});
+        return node(chance(50) ? Expr::OkE : Expr::ErrE, {Type::Res, 0},
+                    {expr({Type::Int, 0}, depth - 1)});
     }
 
     ExprP vec_expr(int depth) {
@@ -609,7 +689,8 @@ private:
             std::vector<int> found;
             for (int i = 0; i < current_; ++i) {
                 const Function& f = program_.functions[i];
-                if (f.owner < 0 && f.ret.kind == Type::Int && f.params.size() == 1 && f.params[0].type.kind == Type::Int) {
+                if (f.owner < 0 && f.ret.kind == Type::Int && f.params.size() == 1 &&
+                    f.params[0].type.kind == Type::Int) {
                     found.push_back(i);
                 }
             }
@@ -658,7 +739,10 @@ private:
             int form = pick(3);
             if (form == 1 && !top) form = 0;
             switch (form) {
-                case 0: p.kind = Pat::IntLit; p.lo = pick(10); break;
+                case 0:
+                    p.kind = Pat::IntLit;
+                    p.lo = pick(10);
+                    break;
                 case 1:
                     p.kind = Pat::Or;
                     p.alts = {pick(5), 5 + pick(5)};
@@ -694,8 +778,10 @@ private:
         p.kind = Pat::Variant;
         p.tag = tag;
         std::vector<Type> payload;
-        if (st.kind == Type::Enum) payload = program_.enums[st.id].variants[tag].payload;
-        else if (st.kind == Type::Opt ? tag == 1 : true) payload = {{Type::Int, 0}};
+        if (st.kind == Type::Enum)
+            payload = program_.enums[st.id].variants[tag].payload;
+        else if (st.kind == Type::Opt ? tag == 1 : true)
+            payload = {{Type::Int, 0}};
         for (const Type& sub : payload) p.subs.push_back(scalar_pat(sub, refutable && chance(60)));
         return p;
     }
@@ -703,10 +789,18 @@ private:
     ExprP match_expr(Type t, int depth) {
         Type st;
         switch (pick(5)) {
-            case 0: st = {Type::Int, 0}; break;
-            case 1: st = {Type::Bool, 0}; break;
-            case 2: st = {Type::Opt, 0}; break;
-            case 3: st = {Type::Res, 0}; break;
+            case 0:
+                st = {Type::Int, 0};
+                break;
+            case 1:
+                st = {Type::Bool, 0};
+                break;
+            case 2:
+                st = {Type::Opt, 0};
+                break;
+            case 3:
+                st = {Type::Res, 0};
+                break;
             default:
                 if (program_.enums.empty()) return nullptr;
                 st = {Type::Enum, pick(static_cast<int>(program_.enums.size()))};
@@ -737,7 +831,8 @@ private:
             add_arm(m, scalar_pat(st, false), st, t, depth, false);
             return m;
         }
-        int variants = st.kind == Type::Enum ? static_cast<int>(program_.enums[st.id].variants.size()) : 2;
+        int variants =
+            st.kind == Type::Enum ? static_cast<int>(program_.enums[st.id].variants.size()) : 2;
         std::vector<int> order(variants);
         for (int i = 0; i < variants; ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), rng_);
@@ -748,8 +843,10 @@ private:
                 bool guard = chance(50);
                 add_arm(m, variant_pat(st, tag, !guard), st, t, depth, guard);
             }
-            if (chance(80)) add_arm(m, variant_pat(st, tag, false), st, t, depth, false);
-            else all = false;
+            if (chance(80))
+                add_arm(m, variant_pat(st, tag, false), st, t, depth, false);
+            else
+                all = false;
         }
         if (!all || chance(10)) add_arm(m, Pat{}, st, t, depth, false);
         return m;

@@ -6,14 +6,14 @@
 // Without --program the program goes to standard output; without
 // --expected the expected output is not written. The same seed always
 // gives the same program.
-#include "program.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+
+#include "program.h"
 
 namespace {
 
@@ -35,10 +35,14 @@ int main(int argc, char** argv) {
     const char* program_path = nullptr;
     const char* expected_path = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seed") == 0) seed_text = argv[i + 1];
-        else if (std::strcmp(argv[i], "--program") == 0) program_path = argv[i + 1];
-        else if (std::strcmp(argv[i], "--expected") == 0) expected_path = argv[i + 1];
-        else return usage();
+        if (std::strcmp(argv[i], "--seed") == 0)
+            seed_text = argv[i + 1];
+        else if (std::strcmp(argv[i], "--program") == 0)
+            program_path = argv[i + 1];
+        else if (std::strcmp(argv[i], "--expected") == 0)
+            expected_path = argv[i + 1];
+        else
+            return usage();
     }
     if (argc % 2 == 0 || !seed_text) return usage();
     char* end = nullptr;

@@ -41,9 +41,38 @@ struct Arm {
 
 struct Expr {
     enum Kind {
-        IntLit, BoolLit, Var, Binary, Not, Neg, If, Call, StructLit, Field, EnumCtor,
-        Match, SomeE, NoneE, OkE, ErrE, VecLit, Index, Len, Closure, CallValue, FnRef,
-        IsSome, IsNone, IsOk, IsErr, First, Last, MethodCall, Try, SafeDiv, SafeRem
+        IntLit,
+        BoolLit,
+        Var,
+        Binary,
+        Not,
+        Neg,
+        If,
+        Call,
+        StructLit,
+        Field,
+        EnumCtor,
+        Match,
+        SomeE,
+        NoneE,
+        OkE,
+        ErrE,
+        VecLit,
+        Index,
+        Len,
+        Closure,
+        CallValue,
+        FnRef,
+        IsSome,
+        IsNone,
+        IsOk,
+        IsErr,
+        First,
+        Last,
+        MethodCall,
+        Try,
+        SafeDiv,
+        SafeRem
     } kind = IntLit;
     Type type;
     i64 value = 0;     // literal
@@ -65,8 +94,8 @@ struct Stmt {
     bool is_mut = false;
     bool annotate = true;
     bool inclusive = false;
-    ExprP expr;  // value, condition, vector, range start
-    ExprP expr2; // range end
+    ExprP expr;   // value, condition, vector, range start
+    ExprP expr2;  // range end
     i64 count = 0;
     Block body, other;
 };
