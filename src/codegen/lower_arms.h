@@ -8,7 +8,10 @@
 namespace vyr::codegen {
 
 // Control flow, blocks, returns, assignments, closures and loops.
-void emit_if(CSink& out, const front::Expr::If& expr, const front::Expr& whole);
+// As a statement (`statement`), the if gives no value, whatever its
+// branches end with.
+void emit_if(CSink& out, const front::Expr::If& expr, const front::Expr& whole,
+             bool statement = false);
 void emit_while(CSink& out, const front::Expr::While& expr);
 void emit_loop(CSink& out, const front::Expr::Loop& expr);
 void emit_for(CSink& out, const front::Expr::For& expr);

@@ -197,8 +197,8 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
 
 }  // namespace
 
-void emit_if(CSink& out, const Expr::If& branch, const Expr& whole) {
-    const std::string t = infer_c_type(whole, "");
+void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
+    const std::string t = statement ? "" : infer_c_type(whole, "");
     const bool has_value = !t.empty() && t != "void";
     const std::string result = "__if_res_" + std::to_string(temp_counter_bump());
     auto body = [&](const std::vector<front::Stmt>& stmts) {

@@ -511,6 +511,14 @@ std::string pattern_test_text(const Pattern& pattern, const std::string& name,
 }
 
 std::string match_value_c_type(const Expr::Match& match, const std::string& fallback) {
+    // Inference may meet a match before the locals it reads are declared
+    // (the last statement of a branch is typed before the branch is
+    // written); it gives the fallback then, and the match is written or
+    // refused when it is emitted.
+    if (!match.scrutinee->is<Expr::Tuple>() && !lang_type_of(*match.scrutinee)) {
+        const std::string t = infer_c_type(*match.scrutinee, "");
+        if (t.empty() || t == "void") return fallback;
+    }
     const Subject subject = subject_of(*match.scrutinee, "__match_val");
     for (const front::MatchArm& arm : match.arms) {
         if (ends_flow(arm.body)) continue;

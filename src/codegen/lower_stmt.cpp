@@ -265,6 +265,13 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         return;
     }
     if (const auto* iflet = expr.get_if<Expr::IfLet>()) return emit_if_let(out, *iflet, expr, true);
+    if (const auto* branch = expr.get_if<Expr::If>()) {
+        // Its branches are statements too: one that ends with an
+        // assignment gives the if no value to store.
+        emit_if(out, *branch, expr, true);
+        out << ";\n";
+        return;
+    }
     emit_expr(out, expr);
     out << ";\n";
 }
