@@ -635,7 +635,8 @@ class Generator {
     }
 
     // v.first() or v.last(): the checker gives these the vector's own type,
-    // so they appear only where an Option is read, not where one is passed.
+    // so they appear only under is_some/is_none, not where an Option is
+    // passed or matched (a `None` arm on one binds a name instead).
     ExprP vec_end() {
         auto vars = vars_of({Type::Vec, 0}, false);
         if (vars.empty()) return nullptr;
@@ -650,7 +651,7 @@ class Generator {
     ExprP declared_value(Type t, int depth) {
         for (int tries = 0; tries < 10; ++tries) {
             ExprP e;
-            switch (pick(4)) {
+            switch (pick(3)) {
                 case 0: {
                     auto vars = vars_of(t, true);
                     if (!vars.empty()) e = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
@@ -663,7 +664,6 @@ class Generator {
                     e = depth > 0 ? field(t, depth) : nullptr;
                     break;
                 default:
-                    if (t.kind == Type::Opt) e = vec_end();
                     break;
             }
             if (e) return e;
