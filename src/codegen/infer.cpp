@@ -7,6 +7,7 @@
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/lang_types.h"
+#include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
 #include "codegen/tables.h"
 
@@ -372,7 +373,10 @@ std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
         }
     }
     const std::string t = infer_c_type(*try_expr.operand, fallback);
-    return (t == "VyrResult" || t == "VyrOption") ? fallback : t;
+    if (t != "VyrResult" && t != "VyrOption") return t;
+    // A local, parameter or field: the payload its declaration holds.
+    if (auto held = held_c_type(*try_expr.operand); held && is_value_text(*held)) return *held;
+    return fallback;
 }
 
 std::string infer_struct_lit(const std::string& name) {
@@ -572,6 +576,15 @@ std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {
     std::string t = infer_c_type(*value, "");
     if (!is_value_text(t)) return std::nullopt;
     return t;
+}
+
+bool names_storage(const Expr& expr) {
+    if (expr.is<Expr::Ident>() || expr.is<Expr::Index>() || expr.is<Expr::StructLit>()) return true;
+    if (const auto* unary = expr.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
+    if (const auto* field = expr.get_if<Expr::Field>()) {
+        return names_storage(*field->object) || is_pointer_text(infer_c_type(*field->object, ""));
+    }
+    return false;
 }
 
 bool is_by_pointer_type(const front::Type& type) {

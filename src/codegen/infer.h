@@ -36,6 +36,12 @@ std::optional<std::string> block_value_c_type(const std::vector<front::Stmt>& st
 // A reference or pointer whose target is not a string.
 bool is_by_pointer_type(const front::Type& type);
 
+// Whether the C text of an expression names storage that `&` may take the
+// address of: a name, a dereference, a vector element, a compound literal,
+// a field of one of these, or a field reached through a pointer. A call's
+// result, or a field of it, is a temporary and does not.
+bool names_storage(const front::Expr& expr);
+
 // The element C type named inside a "Vec<...>" type text, else "int64_t".
 std::string vec_elem_type_text(const std::string& type_text);
 

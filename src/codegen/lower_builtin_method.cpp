@@ -35,7 +35,7 @@ bool is_integer_text(const std::string& t) {
 }
 
 bool is_place(const Expr& expr) {
-    return expr.is<Expr::Ident>() || expr.is<Expr::Field>() || expr.is<Expr::Index>();
+    return names_storage(expr);
 }
 
 // One method call being lowered: the receiver's text, written once, and its

@@ -430,7 +430,7 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
     const std::string t = infer_c_type(arg, "");
     if (is_pointer_text(t)) {
         emit_expr(out, arg);
-    } else if (arg.is<Expr::Ident>() || arg.is<Expr::Field>() || arg.is<Expr::Index>()) {
+    } else if (names_storage(arg)) {
         out << "&(";
         emit_expr(out, arg);
         out << ")";

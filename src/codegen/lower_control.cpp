@@ -87,16 +87,6 @@ void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) 
         << "++) {\n";
 }
 
-// A name, a dereference or a field of a place names storage that can be
-// pointed at; a field of a call's or a branch's result is a temporary and
-// is copied.
-bool is_place(const Expr& e) {
-    if (e.is<Expr::Ident>()) return true;
-    if (const auto* field = e.get_if<Expr::Field>()) return is_place(*field->object);
-    if (const auto* unary = e.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
-    return false;
-}
-
 // The iterable is evaluated once, into a pointer to the vector (a place is
 // iterated where it lives, any other value through a local copy); its length
 // is read on every pass, so a body that grows or shrinks it reads no element
@@ -109,7 +99,7 @@ std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
         out << "VyrVec* " << it << " = ";
         emit_expr(out, iterable);
         out << ";\n";
-    } else if (is_place(iterable)) {
+    } else if (names_storage(iterable)) {
         out << "VyrVec* " << it << " = &(";
         emit_expr(out, iterable);
         out << ");\n";
