@@ -92,15 +92,26 @@ void emit_vec_push(CSink& out, const Call& c) {
     std::string x;
     if (auto held = held_c_type(*c.call.receiver)) x = *held;
     const std::string a = infer_c_type(value, "");
+    const auto* ident = c.call.receiver->get_if<Expr::Ident>();
+    if (const auto* tuple = value.get_if<Expr::Tuple>(); tuple && tuple->elements.size() >= 2) {
+        // Every tuple of this size has the one C type, whatever the
+        // vector's declared element text says; each position's type is
+        // kept for a later `for (a, b) in v`.
+        x = "VyrTuple" + std::to_string(tuple->elements.size());
+        if (ident) {
+            var_elem_type_insert(ident->name, x);
+            for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+                const std::string key = ident->name + "#" + std::to_string(i);
+                if (!var_elem_type_get(key)) {
+                    var_elem_type_insert(key, tuple_element_c_type(tuple->elements[i]));
+                }
+            }
+        }
+    }
     if (x.empty()) {
         x = a;
-        if (const auto* tuple = value.get_if<Expr::Tuple>(); tuple && tuple->elements.size() >= 2) {
-            x = "VyrTuple" + std::to_string(tuple->elements.size());
-        }
         if (x.empty() || x == "void") x = yields_string(value) ? "rt_string_t" : "int64_t";
-        if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
-            var_elem_type_insert(ident->name, x);
-        }
+        if (ident) var_elem_type_insert(ident->name, x);
     }
     const std::string v = render_expr(value);
     const std::string n = std::to_string(temp_counter_next());
@@ -133,8 +144,8 @@ void emit_vec_pop(CSink& out, const Call& c) {
             return "rt_vec_pop(" + addr + ")";
         }
         return "({ VyrVec* _endp = " + addr +
-               "; VyrOption _endo = rt_option_none(); if (_endp->len > 0) { " + x + " _ende = *(" + x +
-               "*)rt_vec_get(_endp, (int64_t)_endp->len - 1); _endp->len--; _endo = " +
+               "; VyrOption _endo = rt_option_none(); if (_endp->len > 0) { " + x + " _ende = *(" +
+               x + "*)rt_vec_get(_endp, (int64_t)_endp->len - 1); _endp->len--; _endo = " +
                option_some_text(x, "_ende") + "; } _endo; })";
     });
 }
