@@ -90,9 +90,16 @@ void record_held_type(const Stmt::Let& let) {
 
 // The C pointer type "R (*)(P...)" a let takes when its value is a function
 // other than a lambda: a declared fn type, a local or parameter holding a
-// function, or a function of the program named as a value.
+// function, a struct field of a fn type, or a function of the program named
+// as a value.
 std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
     if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(*let.ty, "");
+    if (let.value.is<Expr::Field>()) {
+        // A struct field declared with a function type.
+        auto type = lang_type_of(let.value);
+        if (type && type->is<front::Type::Func>()) return c_declarator(*type, "");
+        return std::nullopt;
+    }
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
     if (auto local = local_c_type_get(ident->name)) {
