@@ -89,6 +89,7 @@ std::string elem_of(const Call& c) {
 void emit_vec_push(CSink& out, const Call& c) {
     if (c.args().empty()) refuse("`push` without a value");
     const Expr& value = c.args().front();
+    refuse_stored_closure(value);
     std::string x;
     if (auto held = held_c_type(*c.call.receiver)) x = *held;
     const std::string a = infer_c_type(value, "");
@@ -123,8 +124,12 @@ void emit_vec_push(CSink& out, const Call& c) {
             return "rt_vec_push(" + sized + ", (" + v + "))";
         }
         const std::string temp = "_tmp_" + n;
-        return "({ " + x + " " + temp + " = " + v + "; rt_vec_push(" + sized + ", &" + temp +
-               "); })";
+        // A function pointer's name goes inside its declarator.
+        std::string declaration = x + " " + temp;
+        if (const auto at = x.find("(*)"); at != std::string::npos) {
+            declaration = std::string(x).replace(at, 3, "(*" + temp + ")");
+        }
+        return "({ " + declaration + " = " + v + "; rt_vec_push(" + sized + ", &" + temp + "); })";
     });
 }
 
