@@ -20,6 +20,7 @@
 #if defined(VYR_HAVE_X11)
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h> /* XrmUniqueQuark, behind Xutil.h's XUniqueContext */
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
