@@ -441,9 +441,10 @@ class Generator {
                 case 4:
                     return field(t, depth);
                 case 5:
-                    // `?` on an Ok or Err literal, or on an if or match of
-                    // them, unwraps a `void*` into the Int (int-conversion
-                    // under -Werror), so its operand has a declared type.
+                    // `?` on an if or a match whose branches are Ok and Err
+                    // literals unwraps a `void*` into the Int (int-conversion
+                    // under -Werror, or "invalid operands" in arithmetic), so
+                    // its operand has a declared type.
                     if (ret_.kind == Type::Res && t.kind == Type::Int && !closure_only_immutable_ &&
                         chance(30)) {
                         if (ExprP operand = declared_value({Type::Res, 0}, depth - 1)) {
@@ -563,8 +564,10 @@ class Generator {
             case 7: {
                 auto fns = vars_of({Type::Fn, 0}, false);
                 if (fns.empty()) return nullptr;
+                // The name first: generating the argument may grow the scope.
+                const std::string name = fns[pick(static_cast<int>(fns.size()))]->name;
                 auto e = node(Expr::CallValue, it, {expr(it, depth - 1)});
-                e->name = fns[pick(static_cast<int>(fns.size()))]->name;
+                e->name = name;
                 return e;
             }
             default:
