@@ -159,6 +159,12 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
         const front::Type* vec = &*lang;
         if (const auto* ref = vec->get_if<front::Type::Ref>()) vec = ref->inner.get();
         const auto* custom = vec->get_if<front::Type::Custom>();
+        if (custom && custom->name == "Vec<?>") {
+            // A vector of tuples whose element types the declaration could
+            // not spell: guessing them by the variables' names could read
+            // a Float's bits as an Int.
+            refuse("a `for` over a vector of tuples whose element types are not known");
+        }
         if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
             // "Vec<(A, B)>": the element is the whole text inside the brackets.
             element_types =
