@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "sema/expr_children.h"
+
 namespace vyr::sema {
 
 using front::Expr;
@@ -27,65 +29,6 @@ bool contains(const NameSet& set, const std::string& name) {
 NameSet with_params(NameSet set, const std::vector<front::Param>& params) {
     for (const front::Param& param : params) set.push_back(param.name);
     return set;
-}
-
-// The children that the closure walk and the capture collection visit, in
-// source order. Kinds not listed here are not looked into.
-void push_stmt_exprs(std::vector<const Expr*>& out, const std::vector<Stmt>& stmts) {
-    for (const Stmt& stmt : stmts) {
-        if (const auto* let = stmt.get_if<Stmt::Let>()) {
-            out.push_back(&let->value);
-        } else if (const auto* e = stmt.get_if<Stmt::Expr>()) {
-            out.push_back(&e->expr);
-        } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
-            if (ret->value) out.push_back(ret->value.get());
-        }
-    }
-}
-
-void push_box(std::vector<const Expr*>& out, const front::Box<Expr>& box) {
-    if (box) out.push_back(box.get());
-}
-
-// Lambda bodies are left to the caller, which changes the names in effect.
-std::vector<const Expr*> walked_children(const Expr& expr) {
-    std::vector<const Expr*> out;
-    if (const auto* binary = expr.get_if<Expr::Binary>()) {
-        push_box(out, binary->left);
-        push_box(out, binary->right);
-    } else if (const auto* unary = expr.get_if<Expr::Unary>()) {
-        push_box(out, unary->operand);
-    } else if (const auto* call = expr.get_if<Expr::Call>()) {
-        push_box(out, call->callee);
-        for (const Expr& arg : call->args) out.push_back(&arg);
-    } else if (const auto* call = expr.get_if<Expr::MethodCall>()) {
-        push_box(out, call->receiver);
-        for (const Expr& arg : call->args) out.push_back(&arg);
-    } else if (const auto* branch = expr.get_if<Expr::If>()) {
-        push_box(out, branch->cond);
-        push_stmt_exprs(out, branch->then_body);
-        for (const front::ElseIfBranch& link : branch->else_ifs) {
-            out.push_back(&link.cond);
-            push_stmt_exprs(out, link.body);
-        }
-        if (branch->else_body) push_stmt_exprs(out, *branch->else_body);
-    } else if (const auto* loop = expr.get_if<Expr::While>()) {
-        push_box(out, loop->cond);
-        push_stmt_exprs(out, loop->body);
-    } else if (const auto* loop = expr.get_if<Expr::For>()) {
-        push_box(out, loop->iter);
-        push_stmt_exprs(out, loop->body);
-    } else if (const auto* match = expr.get_if<Expr::Match>()) {
-        push_box(out, match->scrutinee);
-        for (const front::MatchArm& arm : match->arms) out.push_back(&arm.body);
-    } else if (const auto* block = expr.get_if<Expr::Block>()) {
-        push_stmt_exprs(out, block->stmts);
-    } else if (const auto* ret = expr.get_if<Expr::Return>()) {
-        push_box(out, ret->value);
-    } else if (const auto* lit = expr.get_if<Expr::StructLit>()) {
-        for (const auto& field : lit->fields) out.push_back(&field.second);
-    }
-    return out;
 }
 
 // A work list of expressions, each with the name set in effect for it.
@@ -133,7 +76,7 @@ CaptureCollection collect_captures(const Expr& body, const NameSet& scope, const
             own_sets.push_back(with_params(*item.names, lambda->params));
             if (lambda->body) work.push_back({lambda->body.get(), &own_sets.back()});
         } else {
-            push_reversed(work, walked_children(expr), item.names);
+            push_reversed(work, child_exprs(expr), item.names);
         }
     }
     return result;
@@ -178,7 +121,7 @@ void walk_closures(ClosureAnalyzer& analyzer, const Expr& body, const NameSet& s
             scopes.push_back(with_params(*item.names, lambda->params));
             if (lambda->body) work.push_back({lambda->body.get(), &scopes.back()});
         } else {
-            push_reversed(work, walked_children(*item.expr), item.names);
+            push_reversed(work, child_exprs(*item.expr), item.names);
         }
     }
 }
@@ -208,7 +151,7 @@ std::vector<const Expr*> mention_children(const Expr& expr) {
         return out;
     }
     if (expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Match>()) return {};
-    return walked_children(expr);
+    return child_exprs(expr);
 }
 
 }  // namespace
