@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "sema/expr_children.h"
+#include "sema/type_compat.h"
 
 namespace vyr::sema {
 
@@ -288,37 +289,17 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
 
 Type substitute_type_params(const Type& type, const std::vector<std::string>& generic_names,
                             const std::vector<Type>& type_args) {
-    auto sub = [&](const Type& t) { return substitute_type_params(t, generic_names, type_args); };
     auto parameter = [&](const std::string& name) -> std::optional<Type> {
         auto it = std::find(generic_names.begin(), generic_names.end(), name);
         const auto index = static_cast<std::size_t>(it - generic_names.begin());
         if (it == generic_names.end() || index >= type_args.size()) return std::nullopt;
         return type_args[index];
     };
-    switch (type.kind()) {
-        case TypeKind::Generic:
-            return parameter(type.as<Type::Generic>().name).value_or(type);
-        case TypeKind::Custom:
-            return parameter(type.as<Type::Custom>().name).value_or(type);
-        case TypeKind::Ref:
-            return Type::ref(sub(*type.as<Type::Ref>().inner));
-        case TypeKind::Array:
-            return Type::array(sub(*type.as<Type::Array>().element));
-        case TypeKind::Optional:
-            return Type::optional(sub(*type.as<Type::Optional>().inner));
-        case TypeKind::Tuple: {
-            std::vector<Type> elements;
-            for (const Type& e : type.as<Type::Tuple>().elements) elements.push_back(sub(e));
-            return Type::tuple(std::move(elements));
-        }
-        case TypeKind::Func: {
-            std::vector<Type> params;
-            for (const Type& p : type.as<Type::Func>().params) params.push_back(sub(p));
-            return Type::func(std::move(params), sub(*type.as<Type::Func>().ret));
-        }
-        default:
-            return type;
-    }
+    return replace_in_type(type, [&](const Type& part) -> std::optional<Type> {
+        if (part.kind() == TypeKind::Generic) return parameter(part.as<Type::Generic>().name);
+        if (part.kind() == TypeKind::Custom) return parameter(part.as<Type::Custom>().name);
+        return std::nullopt;
+    });
 }
 
 std::string type_arg_name(const Type& type) {

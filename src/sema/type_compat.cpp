@@ -296,11 +296,11 @@ bool type_mentions_generic(const Type& type, const std::vector<std::string>& nam
     }
 }
 
-Type substitute_generic(const Type& type, const std::string& name, const Type& replacement) {
-    auto sub = [&](const Type& t) { return substitute_generic(t, name, replacement); };
+Type replace_in_type(const Type& type,
+                     const std::function<std::optional<Type>(const Type&)>& replace) {
+    if (std::optional<Type> replaced = replace(type)) return std::move(*replaced);
+    auto sub = [&](const Type& t) { return replace_in_type(t, replace); };
     switch (type.kind()) {
-        case TypeKind::Generic:
-            return type.as<Type::Generic>().name == name ? replacement : type;
         case TypeKind::Ref:
             return Type::ref(sub(*type.as<Type::Ref>().inner));
         case TypeKind::Array:
@@ -320,6 +320,14 @@ Type substitute_generic(const Type& type, const std::string& name, const Type& r
         default:
             return type;
     }
+}
+
+Type substitute_generic(const Type& type, const std::string& name, const Type& replacement) {
+    return replace_in_type(type, [&](const Type& part) -> std::optional<Type> {
+        if (part.kind() == TypeKind::Generic && part.as<Type::Generic>().name == name)
+            return replacement;
+        return std::nullopt;
+    });
 }
 
 bool starts_uppercase(std::string_view name) {

@@ -8,6 +8,8 @@
 // name. Everything here is pure.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,13 @@ bool is_lenient_type(const DeclarationTable& decls, const front::Type& type);
 // Whether the type names one of the generic parameters (as a Custom name, or
 // any Generic). Ptr and Optional are not looked into.
 bool type_mentions_generic(const front::Type& type, const std::vector<std::string>& names);
+
+// Rebuilds the type through Ref, Array, Optional, Tuple and Func, putting
+// `replace(part)` in place of each part (the whole type first) for which it
+// gives a type. Ptr is not looked into.
+front::Type replace_in_type(
+    const front::Type& type,
+    const std::function<std::optional<front::Type>(const front::Type&)>& replace);
 
 // Replaces Generic(name) by the replacement, through Ref, Array, Optional,
 // Tuple and Func. A Custom of that name is left alone.
