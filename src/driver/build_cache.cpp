@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "driver/native_text.h"
+#include "driver/process.h"
 #include "support/text_file.h"
 
 namespace vyr::driver {
@@ -65,6 +67,18 @@ std::string fingerprint_file(const std::string& path) {
         for (std::size_t i = 0; i < got; ++i) h = h * 31 + buffer[i];
     }
     return hex16(h);
+}
+
+std::string toolchain_identity() {
+    std::optional<std::string> executable = own_executable_path();
+    if (!executable) return {};
+    fs::path path = path_from_text(*executable);
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(path, error);
+    if (error) return {};
+    fs::file_time_type written = fs::last_write_time(path, error);
+    if (error) return {};
+    return std::to_string(size) + " " + std::to_string(written.time_since_epoch().count());
 }
 
 bool is_builtin_module(const std::string& name) {

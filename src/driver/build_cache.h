@@ -3,7 +3,8 @@
 // written.
 //
 //   .vyr_cache/{stem}.hash   the program's fingerprint (main file, then every
-//                            module in load order), no line end
+//                            module in load order, then the toolchain's
+//                            identity), no line end
 //   .vyr_cache/{m}.c         a module's C translation (m: the module name
 //                            with "." replaced by "_")
 //   .vyr_cache/{m}.hash      the marker: the module's own fingerprint and the
@@ -27,6 +28,11 @@ namespace vyr::driver {
 std::string fingerprint_file(const std::string& path);
 // The same fingerprint of bytes already in memory (the file's whole text).
 std::string fingerprint_text(std::string_view text);
+
+// The running toolchain's identity: its executable's size and modification
+// time. A rebuilt or replaced toolchain gets another identity, so C written
+// by an older toolchain is not reused. Empty when the executable is unknown.
+std::string toolchain_identity();
 
 // True for the built-in module names io, fs, db, env, vec, map, math, json,
 // http, core, arena, async, string, process, concurrency, collections, with

@@ -162,13 +162,16 @@ bool ProjectBuild::check() {
     return false;
 }
 
-// The main file's fingerprint, then each module's in load order.
+// The main file's fingerprint, then each module's in load order, then the
+// toolchain's: C written by another toolchain may differ for the same sources.
 std::string ProjectBuild::program_fingerprint() {
     std::string fingerprint = main_fingerprint_;
     for (const LoadedModule& module : loader_.modules()) {
         module_fingerprints_.push_back(fingerprint_file(text_from_path(module.path)));
         fingerprint += module_fingerprints_.back();
     }
+    fingerprint += fingerprint_text(settings_.toolchain_identity ? *settings_.toolchain_identity
+                                                                 : toolchain_identity());
     return fingerprint;
 }
 

@@ -34,6 +34,9 @@ struct ProjectBuildSettings {
     // The module loader's search roots before the source's own directory is
     // put in front; nullopt gives the roots of the working directory.
     std::optional<std::vector<std::filesystem::path>> roots;
+    // The toolchain identity mixed into the cache's fingerprint; nullopt
+    // takes the running toolchain's (toolchain_identity in build_cache.h).
+    std::optional<std::string> toolchain_identity;
     std::ostream* out = &std::cout;  // "Type error in {}: {}"
     std::ostream* err = &std::cerr;  // failures, warnings, parse errors
 };

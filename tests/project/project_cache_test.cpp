@@ -47,9 +47,10 @@ class ProjectCache : public ::testing::Test {
         text << in.rdbuf();
         return text.str();
     }
-    VyrRun vyr(const std::string& command, const std::string& source) {
+    VyrRun vyr(const std::string& command, const std::string& source,
+               const std::string& program = VYR_BINARY_DIR "/bin/vyr") {
         vyr::driver::ProcessSpec process;
-        process.program = VYR_BINARY_DIR "/bin/vyr";
+        process.program = program;
         process.arguments = {command, source};
         vyr::driver::ProcessResult result = vyr::driver::run_process(process);
         EXPECT_TRUE(result.started) << result.error;
@@ -91,6 +92,32 @@ TEST_F(ProjectCache, SecondBuildReusesTheModuleCFile) {
     EXPECT_EQ(second.out, "Compiled: main\n7\n");
     EXPECT_EQ(fs::last_write_time(module_c), old_time);
     EXPECT_EQ(read(".vyr_cache/geo_point.c"), module_text);
+}
+
+// A rebuilt toolchain (here a copy of it, beside it so that it finds the same
+// runtime, written later) writes the C files again; its next build hits.
+TEST_F(ProjectCache, AnotherToolchainRebuilds) {
+    write("geo/point.vyr", kPoint);
+    write("main.vyr", kMain);
+    ASSERT_EQ(vyr("run", "main.vyr").exit_code, 0);
+    const fs::path copy =
+        fs::path(VYR_BINARY_DIR "/bin") / ("vyr-copy-" + std::to_string(getpid()));
+    fs::copy_file(VYR_BINARY_DIR "/bin/vyr", copy, fs::copy_options::overwrite_existing);
+    fs::last_write_time(copy, fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+    const fs::path module_c = dir_ / ".vyr_cache" / "geo_point.c";
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(module_c, old_time);
+    VyrRun rebuilt = vyr("run", "main.vyr", copy.string());
+    EXPECT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, "Compiled: main\n7\n");
+    EXPECT_NE(fs::last_write_time(module_c), old_time);
+
+    fs::last_write_time(module_c, old_time);
+    VyrRun again = vyr("run", "main.vyr", copy.string());
+    fs::remove(copy);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(fs::last_write_time(module_c), old_time);
 }
 
 // The changed constant lies past the first 512 bytes and keeps the size.

@@ -49,6 +49,14 @@ TEST(Fingerprint, MissingFileOrDirectoryGivesEmptyText) {
     EXPECT_EQ(fingerprint_file(tree.root().string()), "");
 }
 
+// The test program stands in for the toolchain: it has an identity, and the
+// same one on every call.
+TEST(ToolchainIdentity, KnownAndStable) {
+    const std::string identity = toolchain_identity();
+    EXPECT_FALSE(identity.empty());
+    EXPECT_EQ(toolchain_identity(), identity);
+}
+
 TEST(BuiltinModule, ExactNamesWithOrWithoutStd) {
     for (const char* name :
          {"io", "fs", "db", "env", "vec", "map", "math", "json", "http", "core", "arena", "async",

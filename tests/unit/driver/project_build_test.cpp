@@ -34,6 +34,7 @@ class ProjectBuild : public ::testing::Test {
         settings.roots = std::vector<fs::path>{tree.root()};
         settings.out = &out;
         settings.err = &err;
+        settings.toolchain_identity = toolchain;
         return build_project(source, settings);
     }
     std::set<std::string> keys(const ProjectBuildResult& result) {
@@ -62,6 +63,7 @@ class ProjectBuild : public ::testing::Test {
 
     TempTree tree;
     std::ostringstream out, err;
+    std::string toolchain = "12345 67890";  // the identity the builds run as
     const std::string module_c = module_c_file("geo.point");
 };
 
@@ -74,7 +76,8 @@ TEST_F(ProjectBuild, FirstBuildWritesTheCache) {
     EXPECT_EQ(result.c_files.at("main.c"), tree.read("main.c"));
     EXPECT_EQ(result.c_files.at(module_c), "");
     EXPECT_EQ(cache_files(), (std::set<std::string>{"geo_point.c", "geo_point.hash", "main.hash"}));
-    const std::string program = fingerprint("main.vyr") + fingerprint("geo/point.vyr");
+    const std::string program =
+        fingerprint("main.vyr") + fingerprint("geo/point.vyr") + fingerprint_text(toolchain);
     EXPECT_EQ(tree.read(".vyr_cache/main.hash"), program);
     EXPECT_EQ(tree.read(".vyr_cache/geo_point.hash"),
               module_marker(fingerprint("geo/point.vyr"), program));
@@ -105,6 +108,27 @@ TEST_F(ProjectBuild, EditPastByte512OfAModuleMisses) {
     tree.write("geo/point.vyr", padded);
     ASSERT_TRUE(build("main.vyr").success);
     EXPECT_NE(tree.read(module_c).find("manhattan"), std::string::npos);
+}
+
+// A rebuilt toolchain may translate the same sources differently: its first
+// build writes every C file again, and the next build of that toolchain hits.
+TEST_F(ProjectBuild, AnotherToolchainMisses) {
+    tree.write("geo/point.vyr", kPoint);
+    tree.write("main.vyr", kMain);
+    ASSERT_TRUE(build("main.vyr").success) << err.str();
+    const std::string old_hash = tree.read(".vyr_cache/main.hash");
+    tree.write(module_c, "/* old toolchain */\n");
+    tree.write("main.c", "/* old toolchain */\n");
+    toolchain = "12345 67891";
+    ProjectBuildResult rebuilt = build("main.vyr");
+    ASSERT_TRUE(rebuilt.success) << err.str();
+    EXPECT_NE(rebuilt.c_files.at("main.c").find("main"), std::string::npos);
+    EXPECT_NE(rebuilt.c_files.at("main.c"), "/* old toolchain */\n");
+    EXPECT_NE(tree.read(module_c).find("manhattan"), std::string::npos);
+    EXPECT_NE(tree.read(".vyr_cache/main.hash"), old_hash);
+    tree.write(module_c, "/* same toolchain */\n");
+    ASSERT_TRUE(build("main.vyr").success);
+    EXPECT_EQ(tree.read(module_c), "/* same toolchain */\n");
 }
 
 TEST_F(ProjectBuild, MissingCFilesMiss) {
@@ -146,7 +170,8 @@ TEST_F(ProjectBuild, FingerprintPartsFollowLoadOrder) {
     tree.write("main.vyr", "import a\nimport c\nfn main() {}\n");
     ASSERT_TRUE(build("main.vyr").success) << err.str();
     EXPECT_EQ(tree.read(".vyr_cache/main.hash"), fingerprint("main.vyr") + fingerprint("b.vyr") +
-                                                     fingerprint("a.vyr") + fingerprint("c.vyr"));
+                                                     fingerprint("a.vyr") + fingerprint("c.vyr") +
+                                                     fingerprint_text(toolchain));
 }
 
 TEST_F(ProjectBuild, BuiltinEmptyAndSelfImportedModulesGetNoCFile) {
