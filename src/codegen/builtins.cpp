@@ -148,7 +148,7 @@ bool field_yields_string(const Expr::Field& field) {
     if (field.field == "name" || field.field == "original_name") return true;
     std::string object = infer_c_type(*field.object, "");
     while (!object.empty() && object.back() == '*') object.pop_back();
-    auto fields = struct_defs_fields(object);
+    const FieldList* fields = struct_defs_find(object);
     if (!fields) return false;
     for (const auto& [name, type] : *fields) {
         if (name == field.field && c_type_name(type) == "rt_string_t") return true;

@@ -53,7 +53,7 @@ const Expr* value_of_last(const std::vector<Stmt>& stmts) {
 // The C type of field `field` of the struct named by `type_text`.
 std::optional<std::string> struct_field_type(const std::string& type_text,
                                              const std::string& field) {
-    auto fields = struct_defs_fields(strip_pointer(type_text));
+    const FieldList* fields = struct_defs_find(strip_pointer(type_text));
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
         if (name == field) return std::string(c_type_name(type));

@@ -95,6 +95,9 @@ bool struct_defs_insert_if_absent(const std::string& name, FieldList fields);
 bool struct_defs_contains(const std::string& name);
 bool struct_defs_contains_path(const std::string& name);
 std::optional<FieldList> struct_defs_fields(const std::string& name);
+// The fields of a struct where they are kept, without a copy; valid until
+// the struct table next changes.
+const FieldList* struct_defs_find(const std::string& name);
 std::optional<std::string> struct_field_c_type(const std::string& field);
 std::optional<std::string> struct_field_elem_c_type(const std::string& struct_name,
                                                     const std::string& field);
