@@ -133,6 +133,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     const std::string c_name = local_c_name_for_declaration(let.name);
     const std::string value = render_expr(let.value);
     local_declare(let.name, t, c_name);
+    var_tuple_positions_erase(let.name);
     if (lang) {
         local_type_insert(let.name, *lang);
     } else {

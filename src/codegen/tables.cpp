@@ -163,6 +163,10 @@ std::optional<std::string> var_elem_type_insert(const std::string& name, std::st
 std::optional<std::string> var_elem_type_get(const std::string& name) {
     return copy_of(tables().var_elem_types, name);
 }
+void var_tuple_positions_erase(const std::string& name) {
+    for (std::size_t i = 0; tables().var_elem_types.erase(name + "#" + std::to_string(i)); ++i) {
+    }
+}
 void fn_elem_type_insert(const std::string& name, std::string c_type) {
     tables().fn_elem_types.insert_or_assign(name, std::move(c_type));
 }

@@ -66,6 +66,9 @@ class LocalScope {
 // ---- element types of vector-valued variables and functions
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type);
 std::optional<std::string> var_elem_type_get(const std::string& name);
+// Forgets the recorded position types ("name#0", "name#1", ...) of a tuple
+// or vector of tuples, when the name is bound anew.
+void var_tuple_positions_erase(const std::string& name);
 void fn_elem_type_insert(const std::string& name, std::string c_type);
 bool fn_elem_type_insert_if_absent(const std::string& name, std::string c_type);
 std::optional<std::string> fn_elem_type_get(const std::string& name);
