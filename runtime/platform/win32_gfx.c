@@ -2,6 +2,8 @@
  * DIB section selected into a memory device context, whose own state stack, world transform
  * and clip region are the canvas's drawing state. Every primitive makes and deletes its own
  * brush and pen, and flushes the batch so the pixels can be read at once. */
+#include "win32_gfx.h"
+
 #include <windows.h>
 
 #include "vyr_gfx.h"
@@ -15,19 +17,23 @@ static COLORREF unpack_colorref(uint32_t colour) {
     return RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
+void vyr_gfx_win32_bitmap_info(BITMAPINFO* info, int width, int height) {
+    ZeroMemory(info, sizeof *info);
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = width;
+    info->bmiHeader.biHeight = -height; /* top-down */
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 32;
+    info->bmiHeader.biCompression = BI_RGB;
+}
+
 int vyr_gfx_surface_init(VyrSurface* s) {
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);
     if (screen != NULL) ReleaseDC(NULL, screen);
     if (dc == NULL) return -1;
     BITMAPINFO info;
-    ZeroMemory(&info, sizeof info);
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = s->width;
-    info.bmiHeader.biHeight = -s->height; /* top-down */
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    vyr_gfx_win32_bitmap_info(&info, s->width, s->height);
     void* pixels = NULL;
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, NULL, 0);
     if (dib == NULL || pixels == NULL) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "../rt_ui.h"
+#include "win32_gfx.h"
 
 static const char VYR_WINDOW_CLASS[] = "VyrMaterialWindowClass";
 static const char VYR_DEFAULT_TITLE[] = "Vyr Material App";
@@ -22,13 +23,7 @@ static void store_position(VyrWindow* win, LPARAM lp) {
 static void present_to(const VyrSurface* s, HDC dc) {
     if (s == NULL || s->pixels == NULL || dc == NULL) return;
     BITMAPINFO info;
-    ZeroMemory(&info, sizeof info);
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = s->width;
-    info.bmiHeader.biHeight = -s->height; /* top-down */
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    vyr_gfx_win32_bitmap_info(&info, s->width, s->height);
     SetDIBitsToDevice(dc, 0, 0, (DWORD)s->width, (DWORD)s->height, 0, 0, 0, (UINT)s->height,
                       s->pixels, &info, DIB_RGB_COLORS);
 }
