@@ -356,6 +356,65 @@ void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
     out << ")";
 }
 
+namespace {
+
+bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts);
+
+// True when a lambda body has no value: it ends in an assignment, a loop, a
+// `let`, or an if/match whose branches end so. Its C function returns void.
+bool body_is_unit(const Expr& body) {
+    switch (body.kind()) {
+        case front::ExprKind::Assign:
+        case front::ExprKind::IndexAssign:
+        case front::ExprKind::FieldAssign:
+        case front::ExprKind::DerefAssign:
+        case front::ExprKind::While:
+        case front::ExprKind::WhileLet:
+        case front::ExprKind::For:
+            return true;
+        case front::ExprKind::Block:
+            return stmts_end_in_unit(body.as<Expr::Block>().stmts);
+        case front::ExprKind::If: {
+            const auto& branch = body.as<Expr::If>();
+            if (!branch.else_body || stmts_end_in_unit(branch.then_body) ||
+                stmts_end_in_unit(*branch.else_body))
+                return true;
+            for (const front::ElseIfBranch& link : branch.else_ifs) {
+                if (stmts_end_in_unit(link.body)) return true;
+            }
+            return false;
+        }
+        case front::ExprKind::IfLet: {
+            const auto& branch = body.as<Expr::IfLet>();
+            if (!branch.else_body || stmts_end_in_unit(branch.then_body) ||
+                stmts_end_in_unit(*branch.else_body))
+                return true;
+            for (const front::ElseIfBranch& link : branch.else_ifs) {
+                if (stmts_end_in_unit(link.body)) return true;
+            }
+            return false;
+        }
+        case front::ExprKind::Match:
+            for (const front::MatchArm& arm : body.as<Expr::Match>().arms) {
+                if (body_is_unit(arm.body)) return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// A statement list ends in unit unless its last statement is an expression
+// with a value or a `return`.
+bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts) {
+    if (stmts.empty()) return true;
+    const front::Stmt& last = stmts.back();
+    if (const auto* expr = last.get_if<front::Stmt::Expr>()) return body_is_unit(expr->expr);
+    return !last.is<front::Stmt::Return>();
+}
+
+}  // namespace
+
 LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     LambdaSignature signature;
     // The parameters are locals of the body while it is typed and written;
@@ -368,7 +427,8 @@ LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     }
     {
         LambdaParamScope scope(lambda, signature.params);
-        signature.result = infer_c_type(*lambda.body, "int64_t");
+        signature.result =
+            body_is_unit(*lambda.body) ? "void" : infer_c_type(*lambda.body, "int64_t");
     }
     if (signature.result.empty() || signature.result == "void*") signature.result = "int64_t";
     return signature;
@@ -425,9 +485,20 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
         out << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
     }
     if (lambda.params.empty()) out << "void";
-    out << ") { return ";
-    emit_expr(out, *lambda.body);
-    out << "; } " << name << "; })";
+    if (signature.result != "void") {
+        out << ") { return ";
+        emit_expr(out, *lambda.body);
+        out << "; } " << name << "; })";
+        return;
+    }
+    // A body without a value is written as statements.
+    out << ") {\n";
+    if (const auto* block = lambda.body->get_if<Expr::Block>()) {
+        emit_stmts(out, block->stmts);
+    } else {
+        emit_stmt(out, front::Stmt(front::Stmt::Expr{*lambda.body}));
+    }
+    out << "} " << name << "; })";
 }
 
 // A closure that reads or writes locals of the function that makes it is a
