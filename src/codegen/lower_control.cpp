@@ -360,6 +360,18 @@ namespace {
 
 bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts);
 
+// An if or if-let without an else, or with a branch that has no value, has none.
+template <typename Branching>
+bool branches_end_in_unit(const Branching& branch) {
+    if (!branch.else_body || stmts_end_in_unit(branch.then_body) ||
+        stmts_end_in_unit(*branch.else_body))
+        return true;
+    for (const front::ElseIfBranch& link : branch.else_ifs) {
+        if (stmts_end_in_unit(link.body)) return true;
+    }
+    return false;
+}
+
 // True when a lambda body has no value: it ends in an assignment, a loop, a
 // `let`, or an if/match whose branches end so. Its C function returns void.
 bool body_is_unit(const Expr& body) {
@@ -374,26 +386,10 @@ bool body_is_unit(const Expr& body) {
             return true;
         case front::ExprKind::Block:
             return stmts_end_in_unit(body.as<Expr::Block>().stmts);
-        case front::ExprKind::If: {
-            const auto& branch = body.as<Expr::If>();
-            if (!branch.else_body || stmts_end_in_unit(branch.then_body) ||
-                stmts_end_in_unit(*branch.else_body))
-                return true;
-            for (const front::ElseIfBranch& link : branch.else_ifs) {
-                if (stmts_end_in_unit(link.body)) return true;
-            }
-            return false;
-        }
-        case front::ExprKind::IfLet: {
-            const auto& branch = body.as<Expr::IfLet>();
-            if (!branch.else_body || stmts_end_in_unit(branch.then_body) ||
-                stmts_end_in_unit(*branch.else_body))
-                return true;
-            for (const front::ElseIfBranch& link : branch.else_ifs) {
-                if (stmts_end_in_unit(link.body)) return true;
-            }
-            return false;
-        }
+        case front::ExprKind::If:
+            return branches_end_in_unit(body.as<Expr::If>());
+        case front::ExprKind::IfLet:
+            return branches_end_in_unit(body.as<Expr::IfLet>());
         case front::ExprKind::Match:
             for (const front::MatchArm& arm : body.as<Expr::Match>().arms) {
                 if (body_is_unit(arm.body)) return true;
