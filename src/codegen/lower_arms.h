@@ -40,6 +40,20 @@ bool captures_locals(const front::Expr::Lambda& lambda);
 // Stops the build when `value` is a closure that uses locals of its function
 // (or a local holding one) and is about to be stored in a value.
 void refuse_stored_closure(const front::Expr& value);
+// The C pointer type "R (*)(P...)" of the functions or closures an if, a
+// match or a block leaves as its value; none when it leaves none. A chosen
+// closure that reads a local of the branch choosing it stops the build.
+std::optional<std::string> chosen_function_type(const front::Expr& expr);
+// True when a closure an if, a match or a block leaves uses locals of the
+// function being written.
+bool chosen_closure_captures(const front::Expr& expr);
+// True when an if, a match or a block leaves a closure (or a local holding
+// a function) as its value.
+bool chooses_closure(const front::Expr& expr);
+// "R (*)(P...)" of a function of the program named as a value.
+std::optional<std::string> program_function_pointer_type(const std::string& name);
+// "T name", or "R (*name)(P...)" for a function pointer type.
+std::string c_declaration(const std::string& type, const std::string& name);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -194,7 +194,11 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
 }  // namespace
 
 void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
-    const std::string t = statement ? "" : infer_c_type(whole, "");
+    std::string t = statement ? "" : infer_c_type(whole, "");
+    if (!statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
+        // Branches choosing functions or closures give a function pointer.
+        if (auto chosen = chosen_function_type(whole)) t = *chosen;
+    }
     const bool has_value = !t.empty() && t != "void";
     const std::string result = "__if_res_" + std::to_string(temp_counter_bump());
     auto body = [&](const std::vector<front::Stmt>& stmts) {
@@ -205,7 +209,7 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool stateme
         }
     };
     out << "({ ";
-    if (has_value) out << t << " " << result << "; ";
+    if (has_value) out << c_declaration(t, result) << "; ";
     if (has_let_links(branch)) {
         emit_if_with_let_links(out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
                                result);
@@ -516,6 +520,8 @@ void refuse_stored_closure(const Expr& value) {
         capturing = captures_locals(*lambda);
     } else if (const auto* ident = value.get_if<Expr::Ident>()) {
         capturing = var_elem_type_get(ident->name + "#captures").has_value();
+    } else {
+        capturing = chosen_closure_captures(value);
     }
     if (capturing) refuse("a closure that uses locals of its function, stored in a value,");
 }

@@ -547,9 +547,14 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
     const std::string n = std::to_string(temp_counter_next());
     const std::string result = "__match_result_" + n;
     const std::string done = "__match_done_" + n;
-    const std::string t = as_statement ? "" : value_type_or_int(infer_c_type(whole, ""));
+    std::string t = as_statement ? "" : infer_c_type(whole, "");
+    if (!as_statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
+        // Arms choosing functions or closures give a function pointer.
+        if (auto chosen = chosen_function_type(whole)) t = *chosen;
+    }
+    if (!as_statement) t = value_type_or_int(t);
     out << (as_statement ? "{\n" : "({\n");
-    if (!as_statement) out << t << " " << result << " = {0};\n";
+    if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
     const Subject subject = subject_of(
         *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
     write_subject(out, subject);

@@ -100,20 +100,15 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
         if (type && type->is<front::Type::Func>()) return c_declarator(*type, "");
         return std::nullopt;
     }
+    // An if, a match or a block choosing between functions or closures.
+    if (auto chosen = chosen_function_type(let.value)) return chosen;
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
     if (auto local = local_c_type_get(ident->name)) {
         if (local->find(" (*)(") == std::string::npos) return std::nullopt;
         return local;
     }
-    const auto params = fn_params_get(ident->name);
-    const auto result = fn_c_return_type_get(ident->name);
-    if (!params || !result) return std::nullopt;
-    std::string text = *result + " (*)(";
-    for (std::size_t i = 0; i < params->size(); ++i) {
-        text += (i ? ", " : "") + std::string(c_type_name((*params)[i]));
-    }
-    return text + (params->empty() ? "void)" : ")");
+    return program_function_pointer_type(ident->name);
 }
 
 void emit_let(CSink& out, const Stmt::Let& let) {
@@ -164,10 +159,9 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         return;
     }
     if (fn_pointer) {
-        std::string declarator = *fn_pointer;
-        declarator.replace(declarator.find("(*)"), 3, "(*" + c_name + ")");
-        out << declarator << " = " << value << ";\n";
+        out << c_declaration(*fn_pointer, c_name) << " = " << value << ";\n";
         local_declare(let.name, *fn_pointer, c_name);
+        if (chosen_closure_captures(let.value)) var_elem_type_insert(let.name + "#captures", "1");
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
@@ -287,7 +281,7 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
 // A lambda lives in the frame of the function that makes it; returned, it
 // would be called after that frame is gone, so the build stops instead.
 void refuse_escaping_closure(const Expr& value) {
-    bool closure = value.is<Expr::Lambda>();
+    bool closure = value.is<Expr::Lambda>() || chooses_closure(value);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         const auto local = local_c_type_get(ident->name);
         closure = local && local->find(" (*)(") != std::string::npos;

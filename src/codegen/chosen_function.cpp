@@ -1,0 +1,187 @@
+// Functions and closures chosen as a value by an if, a match or a block
+// (`let f = if c { |a: Int| a } else { twice }`): the C pointer type the
+// result takes, and whether a chosen closure uses locals of its function.
+#include <string>
+#include <vector>
+
+#include "codegen/c_types.h"
+#include "codegen/lang_types.h"
+#include "codegen/lower_arms.h"
+#include "codegen/tables.h"
+#include "sema/closure_analysis.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+using front::Pattern;
+using front::Stmt;
+using Names = std::vector<std::string>;
+
+// The value a statement list leaves: its last expression statement.
+const Expr* list_value(const std::vector<Stmt>& stmts) {
+    if (stmts.empty()) return nullptr;
+    if (const auto* last = stmts.back().get_if<Stmt::Expr>()) return &last->expr;
+    return nullptr;
+}
+
+void add_let_names(const std::vector<Stmt>& stmts, Names& names) {
+    for (const Stmt& stmt : stmts) {
+        if (const auto* let = stmt.get_if<Stmt::Let>()) names.push_back(let->name);
+        if (const auto* let = stmt.get_if<Stmt::LetTuple>()) {
+            names.insert(names.end(), let->names.begin(), let->names.end());
+        }
+    }
+}
+
+// The names a pattern binds (a capitalised name is a variant, not a binding).
+void add_pattern_names(const Pattern& pattern, Names& names) {
+    if (const auto* ident = pattern.get_if<Pattern::Ident>()) {
+        const char first = ident->name.empty() ? 'A' : ident->name.front();
+        if (!(first >= 'A' && first <= 'Z') && ident->name.find('.') == std::string::npos) {
+            names.push_back(ident->name);
+        }
+    } else if (const auto* tuple = pattern.get_if<Pattern::Tuple>()) {
+        for (const Pattern& element : tuple->elements) add_pattern_names(element, names);
+    } else if (const auto* fields = pattern.get_if<Pattern::Struct>()) {
+        for (const auto& field : fields->fields) add_pattern_names(field.second, names);
+    } else if (const auto* variant = pattern.get_if<Pattern::TupleStruct>()) {
+        for (const Pattern& sub : variant->subpatterns) add_pattern_names(sub, names);
+    } else if (const auto* alternatives = pattern.get_if<Pattern::Or>()) {
+        for (const Pattern& alt : alternatives->alternatives) add_pattern_names(alt, names);
+    }
+}
+
+// A chosen value, with the names declared by the branches around it.
+struct Chosen {
+    const Expr* value;
+    Names branch_names;
+};
+
+// Every value an if, a match or a block can leave, down through nested
+// ones; any other expression is its own one value.
+void collect_chosen(const Expr& expr, const Names& names, std::vector<Chosen>& out) {
+    auto list = [&](const std::vector<Stmt>& stmts) {
+        Names inner = names;
+        add_let_names(stmts, inner);
+        if (const Expr* value = list_value(stmts)) collect_chosen(*value, inner, out);
+    };
+    if (const auto* branch = expr.get_if<Expr::If>()) {
+        list(branch->then_body);
+        for (const front::ElseIfBranch& link : branch->else_ifs) {
+            if (!link.pattern.is<Pattern::Wildcard>()) {
+                Names inner = names;
+                add_pattern_names(link.pattern, inner);
+                add_let_names(link.body, inner);
+                if (const Expr* value = list_value(link.body)) collect_chosen(*value, inner, out);
+                continue;
+            }
+            list(link.body);
+        }
+        if (branch->else_body) list(*branch->else_body);
+        return;
+    }
+    if (const auto* match = expr.get_if<Expr::Match>()) {
+        for (const front::MatchArm& arm : match->arms) {
+            Names inner = names;
+            add_pattern_names(arm.pattern, inner);
+            collect_chosen(arm.body, inner, out);
+        }
+        return;
+    }
+    if (const auto* block = expr.get_if<Expr::Block>()) return list(block->stmts);
+    out.push_back(Chosen{&expr, names});
+}
+
+std::vector<Chosen> chosen_values(const Expr& expr) {
+    std::vector<Chosen> out;
+    collect_chosen(expr, {}, out);
+    return out;
+}
+
+// "R (*)(P...)" for one chosen value that is a function: a lambda, a local
+// holding a function, a function of the program named as a value, or a
+// field of a function type.
+std::optional<std::string> function_type_of_value(const Expr& value) {
+    if (const auto* lambda = value.get_if<Expr::Lambda>()) {
+        return lambda_signature(*lambda).pointer_type();
+    }
+    if (const auto* ident = value.get_if<Expr::Ident>()) {
+        if (auto local = local_c_type_get(ident->name)) {
+            if (local->find(" (*)(") == std::string::npos) return std::nullopt;
+            return local;
+        }
+        return program_function_pointer_type(ident->name);
+    }
+    if (value.is<Expr::Field>()) {
+        auto type = lang_type_of(value);
+        if (type && type->is<front::Type::Func>()) return c_declarator(*type, "");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> program_function_pointer_type(const std::string& name) {
+    const auto params = fn_params_get(name);
+    const auto result = fn_c_return_type_get(name);
+    if (!params || !result) return std::nullopt;
+    std::string text = *result + " (*)(";
+    for (std::size_t i = 0; i < params->size(); ++i) {
+        text += (i ? ", " : "") + std::string(c_type_name((*params)[i]));
+    }
+    return text + (params->empty() ? "void)" : ")");
+}
+
+std::optional<std::string> chosen_function_type(const Expr& expr) {
+    if (!expr.is<Expr::If>() && !expr.is<Expr::Match>() && !expr.is<Expr::Block>()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    for (const Chosen& chosen : chosen_values(expr)) {
+        if (const auto* lambda = chosen.value->get_if<Expr::Lambda>()) {
+            // The closure would be called after the branch that declares
+            // the local it reads has ended.
+            for (const std::string& name : chosen.branch_names) {
+                bool param = false;
+                for (const front::Param& p : lambda->params) param = param || p.name == name;
+                if (!param && sema::mentions_name(*lambda->body, name)) {
+                    refuse("a closure that uses a local of the branch choosing it");
+                }
+            }
+        }
+        if (found) continue;
+        found = function_type_of_value(*chosen.value);
+    }
+    return found;
+}
+
+bool chosen_closure_captures(const Expr& expr) {
+    for (const Chosen& chosen : chosen_values(expr)) {
+        if (const auto* lambda = chosen.value->get_if<Expr::Lambda>()) {
+            if (captures_locals(*lambda)) return true;
+        } else if (const auto* ident = chosen.value->get_if<Expr::Ident>()) {
+            if (var_elem_type_get(ident->name + "#captures")) return true;
+        }
+    }
+    return false;
+}
+
+bool chooses_closure(const Expr& expr) {
+    for (const Chosen& chosen : chosen_values(expr)) {
+        if (chosen.value->is<Expr::Lambda>()) return true;
+        if (const auto* ident = chosen.value->get_if<Expr::Ident>()) {
+            const auto local = local_c_type_get(ident->name);
+            if (local && local->find(" (*)(") != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+std::string c_declaration(const std::string& type, const std::string& name) {
+    const std::size_t at = type.find("(*)");
+    if (at == std::string::npos) return type + " " + name;
+    return std::string(type).replace(at, 3, "(*" + name + ")");
+}
+
+}  // namespace vyr::codegen
