@@ -133,10 +133,12 @@ std::optional<std::string> program_function_pointer_type(const std::string& name
     return text + (params->empty() ? "void)" : ")");
 }
 
+bool is_branching(const Expr& expr) {
+    return expr.is<Expr::If>() || expr.is<Expr::Match>() || expr.is<Expr::Block>();
+}
+
 std::optional<std::string> chosen_function_type(const Expr& expr) {
-    if (!expr.is<Expr::If>() && !expr.is<Expr::Match>() && !expr.is<Expr::Block>()) {
-        return std::nullopt;
-    }
+    if (!is_branching(expr)) return std::nullopt;
     std::optional<std::string> found;
     for (const Chosen& chosen : chosen_values(expr)) {
         if (const auto* lambda = chosen.value->get_if<Expr::Lambda>()) {

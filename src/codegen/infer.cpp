@@ -346,6 +346,12 @@ std::string infer_await(const Expr::Await& await, const std::string& fallback) {
 }
 
 std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
+    if (is_branching(*try_expr.operand)) {
+        // An if or a match whose branches build the Ok or Some value.
+        if (auto payload = chosen_payload_type(*try_expr.operand)) {
+            return std::string(c_type_name(*payload));
+        }
+    }
     if (auto f = called_function(*try_expr.operand, false)) {
         if (auto ret = fn_return_type_get_fallback(*f)) {
             const auto* custom = ret->get_if<front::Type::Custom>();

@@ -40,6 +40,9 @@ bool captures_locals(const front::Expr::Lambda& lambda);
 // Stops the build when `value` is a closure that uses locals of its function
 // (or a local holding one) and is about to be stored in a value.
 void refuse_stored_closure(const front::Expr& value);
+// True for an if, a match or a block: expressions whose value one of
+// their branches chooses.
+bool is_branching(const front::Expr& expr);
 // The C pointer type "R (*)(P...)" of the functions or closures an if, a
 // match or a block leaves as its value; none when it leaves none. A chosen
 // closure that reads a local of the branch choosing it stops the build.

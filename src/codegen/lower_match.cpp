@@ -543,6 +543,67 @@ std::string iflet_value_c_type(const Expr::IfLet& iflet, const std::string& fall
     return t.empty() ? fallback : t;
 }
 
+namespace {
+
+// The Ok or Some payload type one value tells: the argument of an `Ok(x)` or
+// `Some(x)` written there, else the declared type of the value.
+std::optional<Type> payload_of_value(const Expr& value) {
+    if (const auto* call = value.get_if<Expr::Call>(); call && call->args.size() == 1) {
+        std::string name;
+        if (const auto* ident = call->callee->get_if<Expr::Ident>()) name = ident->name;
+        if (const auto* path = call->callee->get_if<Expr::Path>();
+            path && !path->segments.empty()) {
+            name = path->segments.back();
+        }
+        if (name == "Ok" || name == "Some") {
+            if (auto lang = lang_type_of(call->args.front())) return lang;
+            return std::nullopt;
+        }
+        if (name == "Err") return std::nullopt;
+    }
+    const auto lang = lang_type_of(value);
+    if (!lang) return std::nullopt;
+    if (auto inner = result_ok_type(*lang)) return inner;
+    return option_payload_type(*lang);
+}
+
+std::optional<Type> payload_of_list(const std::vector<Stmt>& stmts) {
+    if (stmts.empty()) return std::nullopt;
+    const auto* last = stmts.back().get_if<Stmt::Expr>();
+    if (!last) return std::nullopt;
+    return chosen_payload_type(last->expr);
+}
+
+}  // namespace
+
+std::optional<Type> chosen_payload_type(const Expr& expr) {
+    if (const auto* match = expr.get_if<Expr::Match>()) {
+        if (!match->scrutinee->is<Expr::Tuple>() && !lang_type_of(*match->scrutinee)) {
+            const std::string t = infer_c_type(*match->scrutinee, "");
+            if (t.empty() || t == "void") return std::nullopt;
+        }
+        const Subject subject = subject_of(*match->scrutinee, "__match_val");
+        for (const front::MatchArm& arm : match->arms) {
+            if (ends_flow(arm.body)) continue;
+            const Analysis analysis = analysis_of(arm.pattern, subject.place);
+            BindingScope scope(analysis.bindings, nullptr);
+            if (auto found = chosen_payload_type(arm.body)) return found;
+        }
+        return std::nullopt;
+    }
+    if (const auto* branch = expr.get_if<Expr::If>()) {
+        if (auto found = payload_of_list(branch->then_body)) return found;
+        for (const front::ElseIfBranch& link : branch->else_ifs) {
+            if (!link.pattern.is<Pattern::Wildcard>()) continue;
+            if (auto found = payload_of_list(link.body)) return found;
+        }
+        if (branch->else_body) return payload_of_list(*branch->else_body);
+        return std::nullopt;
+    }
+    if (const auto* block = expr.get_if<Expr::Block>()) return payload_of_list(block->stmts);
+    return payload_of_value(expr);
+}
+
 void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
     const std::string n = std::to_string(temp_counter_next());
     const std::string result = "__match_result_" + n;

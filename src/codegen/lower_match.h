@@ -2,6 +2,7 @@
 // the C type of the value a match or if-let gives.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,9 @@ std::string pattern_literal_text(const front::Literal& literal);
 // known while its body is typed), or `fallback`.
 std::string match_value_c_type(const front::Expr::Match& match, const std::string& fallback);
 std::string iflet_value_c_type(const front::Expr::IfLet& iflet, const std::string& fallback);
+
+// The payload type of the Ok or Some value an if, a match or a block leaves,
+// from the first branch whose value tells it (each arm's bindings known).
+std::optional<front::Type> chosen_payload_type(const front::Expr& expr);
 
 }  // namespace vyr::codegen

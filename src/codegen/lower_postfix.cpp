@@ -16,6 +16,7 @@
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
+#include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
 
@@ -171,6 +172,11 @@ LinkText try_link(const Expr& whole) {
     }
     std::optional<front::Type> payload;
     if (lang) payload = option ? option_payload_type(*lang) : result_ok_type(*lang);
+    if (!payload && is_branching(operand)) {
+        // An if or a match whose branches build the Ok or Some value.
+        payload = chosen_payload_type(operand);
+        if (!payload) refuse("`?` on an `if` or a `match` whose payload type is not known");
+    }
     const std::string u =
         payload ? std::string(c_type_name(*payload)) : c_type_of_name(infer_c_type(whole, "void*"));
     const std::string holder = option ? "VyrOption" : "VyrResult";
