@@ -45,13 +45,34 @@ std::string module_file_part(const std::string& module_name) {
     return part;
 }
 
+// 31 to the powers 1 to 8, modulo 2^64.
+constexpr std::array<std::uint64_t, 9> kPowersOf31 = [] {
+    std::array<std::uint64_t, 9> powers{1};
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 31;
+    return powers;
+}();
+
+// h * 31 + b for every byte b, in order. Eight bytes at a time the same sum
+// is h * 31^8 + b0 * 31^7 + ... + b7, whose products do not wait on each
+// other; the value is the same as one byte at a time.
+std::uint64_t fold_bytes(std::uint64_t h, const unsigned char* bytes, std::size_t size) {
+    const auto& p = kPowersOf31;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char* b = bytes + i;
+        h = h * p[8] + (b[0] * p[7] + b[1] * p[6]) + (b[2] * p[5] + b[3] * p[4]) +
+            (b[4] * p[3] + b[5] * p[2]) + (b[6] * p[1] + b[7]);
+    }
+    for (; i < size; ++i) h = h * 31 + bytes[i];
+    return h;
+}
+
 }  // namespace
 
 // Every byte counts, so an edit anywhere in a file changes its fingerprint.
 std::string fingerprint_text(std::string_view text) {
-    std::uint64_t h = text.size();
-    for (char c : text) h = h * 31 + static_cast<unsigned char>(c);
-    return hex16(h);
+    return hex16(
+        fold_bytes(text.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 std::string fingerprint_file(const std::string& path) {
@@ -64,7 +85,7 @@ std::string fingerprint_file(const std::string& path) {
     std::array<unsigned char, 8192> buffer;
     std::size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        for (std::size_t i = 0; i < got; ++i) h = h * 31 + buffer[i];
+        h = fold_bytes(h, buffer.data(), got);
     }
     return hex16(h);
 }

@@ -120,6 +120,10 @@ std::vector<std::string> scan_import_lines(std::string_view text, const std::str
 std::vector<std::filesystem::path> default_module_roots(
     const std::optional<std::filesystem::path>& current_directory);
 
+// Whether `path` may be opened as a source: a device or a pipe is refused
+// (false, with the reason), a regular file or a directory is not.
+bool may_open_source(const std::filesystem::path& path, std::string& reason);
+
 // Reads a source file whole as UTF-8 text; false with the reason otherwise.
 bool read_source_text(const std::filesystem::path& path, std::string& text, std::string& reason);
 

@@ -82,11 +82,22 @@ std::string directory_text(const std::string& path) {
 }
 
 // Reads a whole file as UTF-8 text; nullopt with the reason on failure.
-std::optional<std::string> read_text(const std::string& path, std::string& reason) {
-    std::string text;
-    if (!support::read_file(path, text, reason)) return std::nullopt;
+constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+
+// The text of a C file: the caller's when it holds one, else the file's read
+// into `storage`. A text that is not UTF-8 is refused either way.
+std::optional<std::string_view> c_text(const NativeBuildRequest& request, const std::string& path,
+                                       std::string& storage, std::string& reason) {
+    std::string_view text;
+    if (auto at_hand = request.c_texts.find(path); at_hand != request.c_texts.end()) {
+        text = at_hand->second;
+    } else if (support::read_file(path, storage, reason)) {
+        text = storage;
+    } else {
+        return std::nullopt;
+    }
     if (!support::is_valid_utf8(text)) {
-        reason = "stream did not contain valid UTF-8";
+        reason = kNotUtf8;
         return std::nullopt;
     }
     return text;
@@ -283,33 +294,78 @@ std::vector<std::string> order_c_files(std::vector<std::string> paths, const std
     return paths;
 }
 
-std::string merge_c_texts(const std::vector<std::string>& texts) {
+// The body is kept as pieces of the texts: runs of lines that pass unchanged
+// stay one piece each, and only a line that loses its CR or gains its line
+// feed is a piece of its own. The result is then written once, at its size.
+std::string merge_c_text_views(const std::vector<std::string_view>& texts) {
+    constexpr std::string_view line_feed = "\n";
     std::vector<std::string_view> includes;
     std::unordered_set<std::string_view> seen;
-    std::string body;
-    for (const std::string& text : texts) {
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            size_t next = end == std::string::npos ? text.size() : end + 1;
-            if (end == std::string::npos) end = text.size();
-            std::string_view line(text.data() + start, end - start);
-            if (end != text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (line.starts_with(kIncludePrefix)) {
+    std::vector<std::string_view> body;
+    for (const std::string_view all : texts) {
+        size_t run = 0;  // where the run of unchanged lines began
+        auto end_run = [&](size_t at) {
+            if (at > run) body.push_back(all.substr(run, at - run));
+        };
+        if (all.find('\r') == std::string_view::npos) {
+            // Without a CR only the include lines and a last line without
+            // its line feed leave the runs: the includes are found by their
+            // text, not line by line.
+            for (size_t hit = all.find(kIncludePrefix); hit != std::string_view::npos;
+                 hit = all.find(kIncludePrefix, hit)) {
+                if (hit != 0 && all[hit - 1] != '\n') {
+                    ++hit;
+                    continue;
+                }
+                size_t end = std::min(all.find('\n', hit), all.size());
+                end_run(hit);
+                run = std::min(end + 1, all.size());
+                const std::string_view line = all.substr(hit, end - hit);
                 if (seen.insert(line).second) includes.push_back(line);
-            } else {
-                body.append(line);
-                body += '\n';
+                hit = run;
+            }
+            end_run(all.size());
+            if (run < all.size() && all.back() != '\n') body.push_back(line_feed);
+            continue;
+        }
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            const bool has_line_feed = end != std::string_view::npos;
+            if (!has_line_feed) end = all.size();
+            const size_t next = has_line_feed ? end + 1 : end;
+            std::string_view line = all.substr(start, end - start);
+            const bool has_cr = has_line_feed && !line.empty() && line.back() == '\r';
+            if (has_cr) line.remove_suffix(1);
+            if (line.starts_with(kIncludePrefix)) {
+                end_run(start);
+                run = next;
+                if (seen.insert(line).second) includes.push_back(line);
+            } else if (has_cr || !has_line_feed) {
+                end_run(start);
+                run = next;
+                body.push_back(line);
+                body.push_back(line_feed);
             }
             start = next;
         }
+        end_run(all.size());
     }
+    size_t size = 0;
+    for (std::string_view line : includes) size += line.size() + 1;
+    for (std::string_view piece : body) size += piece.size();
     std::string merged;
+    merged.reserve(size);
     for (std::string_view line : includes) {
         merged.append(line);
         merged += '\n';
     }
-    return merged + body;
+    for (std::string_view piece : body) merged.append(piece);
+    return merged;
+}
+
+std::string merge_c_texts(const std::vector<std::string>& texts) {
+    return merge_c_text_views(std::vector<std::string_view>(texts.begin(), texts.end()));
 }
 
 std::string find_gcc(const NativePlatform& platform) {
@@ -403,18 +459,20 @@ std::optional<EnvironmentChange> gcc_environment(const NativePlatform& platform,
 int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::ostream& err) {
     const NativePlatform& platform = host_native_platform();
     NativeNames names = native_names(platform, request.base_path, request.input_path);
-    std::vector<std::string> texts;
-    for (const std::string& path : order_c_files(request.c_file_paths, names.main_c)) {
+    const std::vector<std::string> paths = order_c_files(request.c_file_paths, names.main_c);
+    std::vector<std::string> read(paths.size());  // sized once: the views below stay valid
+    std::vector<std::string_view> texts;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string reason;
-        std::optional<std::string> text = read_text(path, reason);
+        std::optional<std::string_view> text = c_text(request, paths[i], read[i], reason);
         if (!text) {
-            err << "Could not read " << path << ": " << reason << '\n';
+            err << "Could not read " << paths[i] << ": " << reason << '\n';
             return 1;
         }
-        texts.push_back(std::move(*text));
+        texts.push_back(*text);
     }
     std::string reason;
-    std::string merged = merge_c_texts(texts);
+    std::string merged = merge_c_text_views(texts);
     if (!support::write_file(names.merged_c, merged, reason)) {
         err << "Could not write " << names.merged_c << ": " << reason << '\n';
         return 1;
@@ -427,7 +485,8 @@ int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::
 void build_native_executable(const std::string& base_path,
                              const std::vector<std::string>& c_file_paths, bool run,
                              const std::string& input_path) {
-    int code = run_native_build({base_path, input_path, c_file_paths, run}, std::cout, std::cerr);
+    int code =
+        run_native_build({base_path, input_path, c_file_paths, run, {}}, std::cout, std::cerr);
     std::cout.flush();
     std::cerr.flush();
     if (code != 0) std::exit(code);

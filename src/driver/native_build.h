@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -83,6 +84,8 @@ std::vector<std::string> order_c_files(std::vector<std::string> paths, const std
 // Merges C texts: every distinct line beginning with "#include" once, in
 // first-seen order, then all other lines; CR LF becomes LF.
 std::string merge_c_texts(const std::vector<std::string>& texts);
+// The same over texts held elsewhere.
+std::string merge_c_text_views(const std::vector<std::string_view>& texts);
 
 // The GCC program: the first fixed location that exists, else "gcc".
 std::string find_gcc(const NativePlatform& platform);
@@ -120,6 +123,9 @@ struct NativeBuildRequest {
     std::string input_path;
     std::vector<std::string> c_file_paths;
     bool run = false;
+    // Texts of some of those files that the caller already holds, by the same
+    // path: they are used as read from the file and not read again.
+    std::map<std::string, std::string> c_texts;
 };
 
 // The whole native build with the host's platform, writing the toolchain's

@@ -115,21 +115,21 @@ bool CompilerPipeline::parse() {
     return true;
 }
 
-// Phase 2, on a copy of the items: the checker may extend the table, and
-// nothing of this phase changes `items`.
+// Phase 2: the checker may extend its own table; nothing of this phase
+// changes `items`, so it reads them in place.
 bool CompilerPipeline::check() {
     progress(check_line);
-    std::vector<front::Item> copy = *items;
+    const std::vector<front::Item>& checked = *items;
     sema::DeclarationTable table;
-    sema::register_program_declarations(table, copy);
+    sema::register_program_declarations(table, checked);
     sema::TypeChecker checker(table);
-    if (std::optional<std::string> message = checker.check_program(copy)) {
+    if (std::optional<std::string> message = checker.check_program(checked)) {
         bag.error(file_start(file_name), support::codes::TypeError, *message);
         return false;
     }
-    for (const front::Item& item : copy) sema::check_match_arms(bag, item);
+    for (const front::Item& item : checked) sema::check_match_arms(bag, item);
     sema::ClosureAnalyzer analyzer;
-    for (const front::Item& item : copy) sema::collect_closures(analyzer, item);
+    for (const front::Item& item : checked) sema::collect_closures(analyzer, item);
     if (bag.error_count != 0) return false;
     progress(checked_line, true);
     std::size_t heap_closures = 0;
@@ -187,10 +187,9 @@ void CompilerPipeline::place_regions() {
 // was written but cannot be read back gives an empty text.
 std::string CompilerPipeline::generate() {
     progress(codegen_line);
-    const std::vector<front::Item> copy = *items;
     codegen::GenerationRun run;
     try {
-        codegen::generate_c_file(copy, c_path, std::string());
+        codegen::generate_c_file(*items, c_path, std::string());
     } catch (const codegen::GenerationError& error) {
         bag.error(file_start(file_name), support::codes::CodegenError,
                   std::string("cannot generate C: ") + error.what());

@@ -129,7 +129,11 @@ ProjectBuildResult ProjectBuild::run() {
 
 bool ProjectBuild::read_and_parse() {
     std::string text, reason;
-    if (!read_source_text(path_from_text(resolve(source_path_)), text, reason)) {
+    const fs::path path = path_from_text(resolve(source_path_));
+    const bool read = settings_.source_text ? may_open_source(path, reason)
+                                            : read_source_text(path, text, reason);
+    if (read && settings_.source_text) text = *settings_.source_text;
+    if (!read) {
         *settings_.err << "Cannot read " << source_path_ << ": " << reason << "\n";
         return false;
     }

@@ -37,6 +37,10 @@ struct ProjectBuildSettings {
     // The toolchain identity mixed into the cache's fingerprint; nullopt
     // takes the running toolchain's (toolchain_identity in build_cache.h).
     std::optional<std::string> toolchain_identity;
+    // The main source's text when the caller has read the file whole and
+    // found it valid UTF-8 (the command line has): it is then not read again.
+    // The file must still be one the build may open (a regular file).
+    const std::string* source_text = nullptr;
     std::ostream* out = &std::cout;  // "Type error in {}: {}"
     std::ostream* err = &std::cerr;  // failures, warnings, parse errors
 };

@@ -14,12 +14,15 @@
 namespace vyr::driver {
 namespace {
 
-int build_native(const Invocation& invocation, const std::vector<std::string>& c_file_paths) {
+// `c_files` maps each path to its text, or to the empty text when the file is
+// to be read (a module's C file, or a main C file that could not be read back).
+int build_native(const Invocation& invocation, const std::map<std::string, std::string>& c_files) {
     NativeBuildRequest request;
     request.base_path = child_safe_path(invocation.base_path);
     request.input_path = invocation.input_path;
-    for (const std::string& path : c_file_paths) {
+    for (const auto& [path, text] : c_files) {
         request.c_file_paths.push_back(child_safe_path(path));
+        if (!text.empty()) request.c_texts[request.c_file_paths.back()] = text;
     }
     request.run = invocation.run;
     return run_native_build(request, std::cout, std::cerr);
@@ -66,15 +69,17 @@ int toolchain_main(const std::vector<std::string>& arguments) {
     const bool native = !is_module_without_main(invocation.source);
     if (!project_road_may_write(invocation, native)) return 1;
 
-    ProjectBuildResult project = build_project(invocation.input_path);
+    // The source was read and found valid UTF-8 above: the project build
+    // takes that text rather than reading the file again.
+    ProjectBuildSettings settings;
+    settings.source_text = &invocation.source;
+    ProjectBuildResult project = build_project(invocation.input_path, settings);
     if (project.success) {
         if (!native) {
             std::cout << "Compiled module: " << cache_paths(invocation.input_path).main_c << "\n";
             return 0;
         }
-        std::vector<std::string> c_file_paths;
-        for (const auto& [path, text] : project.c_files) c_file_paths.push_back(path);
-        return build_native(invocation, c_file_paths);
+        return build_native(invocation, project.c_files);
     }
 
     // A path given with --output is the user's own choice and is written;
@@ -92,7 +97,7 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         std::cout << "Compiled module: " << invocation.output_path << "\n";
         return 0;
     }
-    return build_native(invocation, {invocation.output_path});
+    return build_native(invocation, {{invocation.output_path, result.c_text}});
 }
 
 }  // namespace vyr::driver

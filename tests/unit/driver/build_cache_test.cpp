@@ -24,6 +24,9 @@ TEST(Fingerprint, KnownValues) {
     const Case cases[] = {
         {"abc", "000000000002d57f"},
         {"", "0000000000000000"},
+        // Eight bytes and more are folded eight at a time, the rest one by one.
+        {"abcdefgh", "000008b6ed38908c"},
+        {"abcdefghijklm", "7d3a870badd6497a"},
         // Every one of the 600 bytes counts, not only the first 512.
         {pattern_600(), "9e012056c982710c"},
     };
@@ -31,6 +34,7 @@ TEST(Fingerprint, KnownValues) {
     for (const Case& c : cases) {
         tree.write("f", c.contents);
         EXPECT_EQ(fingerprint_file((tree / "f").string()), c.fingerprint) << c.contents.size();
+        EXPECT_EQ(fingerprint_text(c.contents), c.fingerprint) << c.contents.size();
     }
 }
 

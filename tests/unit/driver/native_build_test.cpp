@@ -133,6 +133,12 @@ TEST(MergeCTexts, IncludeLinesOnceAndFirst) {
         {{"#include <a.h>\r\nint x;\r\n\r\n"}, "#include <a.h>\nint x;\n\n"},
         {{"#include <a.h>", "#include <a.h>\r\n"}, "#include <a.h>\n"},
         {{"", "\n"}, "\n"},
+        // Lines around an include, a CR line and a last line without a line
+        // feed keep their order and each text's end.
+        {{"a\nb\r\nc\n#include <x.h>\nd\ne", "f\r\ng\n#include <x.h>\r\nh\n"},
+         "#include <x.h>\na\nb\nc\nd\ne\nf\ng\nh\n"},
+        {{"a\nb\n#include <x.h>\nc", "#include <x.h>\nd\nx #include <z.h>\n#include <y.h>"},
+         "#include <x.h>\n#include <y.h>\na\nb\nc\nd\nx #include <z.h>\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(merge_c_texts(c.texts), c.expected) << c.texts[0];
 }
