@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "ast_builders.h"
@@ -24,10 +25,9 @@ std::string read_text(const fs::path& path) {
 
 // Generates `items` into a scratch file and returns the text.
 std::string generate(const std::vector<Item>& items, const std::string& extra = "") {
-    const fs::path path =
-        fs::temp_directory_path() /
-        ("vyr-codegen-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c");
+    const fs::path path = fs::temp_directory_path() /
+                          ("vyr-codegen-test-" + std::to_string(std::random_device{}()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c");
     GenerationRun run;
     generate_c_file(items, path.string(), extra);
     std::string text = read_text(path);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -19,10 +20,15 @@ class TempTree {
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        root_ = std::filesystem::temp_directory_path() /
-                ("vyr-modules-" + name + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+        // The same test may run at the same moment in another build tree
+        // (another preset, another checkout), so the name also carries a
+        // random part, and a directory that already exists is never reused.
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        do {
+            root_ = base / ("vyr-modules-" + name + "-" + std::to_string(counter()++) + "-" +
+                            std::to_string(random()));
+        } while (!std::filesystem::create_directories(root_));
     }
     ~TempTree() {
         std::error_code ignored;
