@@ -1,10 +1,12 @@
-// Functions and closures chosen as a value by an if, a match or a block
-// (`let f = if c { |a: Int| a } else { twice }`): the C pointer type the
-// result takes, and whether a chosen closure uses locals of its function.
+// Functions and closures as values: chosen by an if, a match or a block
+// (`let f = if c { |a: Int| a } else { twice }`) or held in a vector
+// (`vec![twice, thrice]`). C spells a function pointer type around the name
+// it declares ("R (*name)(P...)"), so these helpers place names in it.
 #include <string>
 #include <vector>
 
 #include "codegen/c_types.h"
+#include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
@@ -99,9 +101,8 @@ std::vector<Chosen> chosen_values(const Expr& expr) {
     return out;
 }
 
-// "R (*)(P...)" for one chosen value that is a function: a lambda, a local
-// holding a function, a function of the program named as a value, or a
-// field of a function type.
+}  // namespace
+
 std::optional<std::string> function_type_of_value(const Expr& value) {
     if (const auto* lambda = value.get_if<Expr::Lambda>()) {
         return lambda_signature(*lambda).pointer_type();
@@ -119,8 +120,6 @@ std::optional<std::string> function_type_of_value(const Expr& value) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::string> program_function_pointer_type(const std::string& name) {
     const auto params = fn_params_get(name);
@@ -178,6 +177,18 @@ bool chooses_closure(const Expr& expr) {
         }
     }
     return false;
+}
+
+std::string vec_literal_elem_type(const Expr& first) {
+    if (auto function = function_type_of_value(first)) return *function;
+    std::string t = infer_c_type(first, "int64_t");
+    if (t.empty() || t == "void") t = "int64_t";
+    return t;
+}
+
+std::string c_pointer_to(const std::string& type) {
+    if (type.find("(*)") == std::string::npos) return type + "*";
+    return "__typeof__(" + type + ")*";
 }
 
 std::string c_declaration(const std::string& type, const std::string& name) {

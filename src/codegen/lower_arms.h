@@ -53,8 +53,17 @@ bool chosen_closure_captures(const front::Expr& expr);
 // True when an if, a match or a block leaves a closure (or a local holding
 // a function) as its value.
 bool chooses_closure(const front::Expr& expr);
+// "R (*)(P...)" for a value that is a function: a lambda, a local holding a
+// function, a function of the program named as a value, or a field of a
+// function type.
+std::optional<std::string> function_type_of_value(const front::Expr& value);
 // "R (*)(P...)" of a function of the program named as a value.
 std::optional<std::string> program_function_pointer_type(const std::string& name);
+// The C element type of a vector literal starting with `first`; a vector
+// of functions holds function pointers.
+std::string vec_literal_elem_type(const front::Expr& first);
+// "T*", or a pointer to a function pointer type spelled through __typeof__.
+std::string c_pointer_to(const std::string& type);
 // "T name", or "R (*name)(P...)" for a function pointer type.
 std::string c_declaration(const std::string& type, const std::string& name);
 // True while a lambda's body is being lowered or typed: a return there
@@ -129,6 +138,8 @@ inline constexpr const char* heap_spill_closing = "; (void*)_stmp_; })";
 // keyword that is not a local with the prefix "vyr_".
 std::string ident_text(const std::string& name);
 bool is_pointer_text(const std::string& c_type);
+// True for a function pointer type text, "R (*)(P...)".
+bool is_function_pointer_text(const std::string& c_type);
 // `items` written by emit_expr with ", " between them.
 void emit_joined(CSink& out, const std::vector<front::Expr>& items);
 

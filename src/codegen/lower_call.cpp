@@ -38,13 +38,12 @@ void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
     // Every element is stored with the first one's C type (the type checker
     // gave them one type), so each push copies exactly one element's bytes.
     const std::string k = std::to_string(temp_counter_next());
-    std::string et = infer_c_type(args.front(), "int64_t");
-    if (et.empty() || et == "void") et = "int64_t";
+    std::string et = vec_literal_elem_type(args.front());
     const std::string vec = "_v" + k;
     out << "({ VyrVec " << vec << " = rt_vec_new(sizeof(" << et << ")); ";
     for (std::size_t j = 0; j < args.size(); ++j) {
         const std::string temp = "_ve" + k + "_" + std::to_string(j);
-        out << et << " " << temp << " = ";
+        out << c_declaration(et, temp) << " = ";
         emit_expr(out, args[j]);
         out << "; rt_vec_push(&" << vec << ", &" << temp << "); ";
     }

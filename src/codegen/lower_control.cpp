@@ -129,8 +129,8 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
     } else {
         local_type_erase(v);
     }
-    out << "    " << et << " " << c_name << " = *(" << et << "*)rt_vec_get(" << it << ", " << index
-        << ");\n";
+    out << "    " << c_declaration(et, c_name) << " = *(" << c_pointer_to(et) << ")rt_vec_get("
+        << it << ", " << index << ");\n";
 }
 
 void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr& iterable,

@@ -149,7 +149,8 @@ LinkText index_link(const Expr::Index& index) {
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(*index.object);
         const std::string et = elem ? *elem : known_field_elem_type(*index.object);
-        return {true, "(*(" + et + "*)rt_vec_get(" + (t == "VyrVec*" ? "*" : ""), then(", ", "))")};
+        return {true, "(*(" + c_pointer_to(et) + ")rt_vec_get(" + (t == "VyrVec*" ? "*" : ""),
+                then(", ", "))")};
     }
     return {true, "", then("[", "]")};
 }

@@ -42,7 +42,7 @@ void record_vec_elem_type(const std::string& name, const Expr& value) {
         auto callee = elem_callee_name(*call->callee);
         if (!callee) return;
         if (*callee == "vec" && !call->args.empty()) {
-            var_elem_type_insert(name, infer_c_type(call->args.front(), "int64_t"));
+            var_elem_type_insert(name, vec_literal_elem_type(call->args.front()));
             if (const auto* tuple = call->args.front().get_if<Expr::Tuple>()) {
                 // Elements that are tuples: each position's type, for a later
                 // `for (a, b) in name`.
@@ -102,6 +102,11 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
     }
     // An if, a match or a block choosing between functions or closures.
     if (auto chosen = chosen_function_type(let.value)) return chosen;
+    if (!let.value.is<Expr::Ident>()) {
+        // An element of a vector of functions, or a call returning one.
+        std::string t = infer_c_type(let.value, "");
+        if (t.find(" (*)(") != std::string::npos) return t;
+    }
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
     if (auto local = local_c_type_get(ident->name)) {
@@ -225,7 +230,7 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
         const std::string c_name = local_c_name_for_declaration(let.names[i]);
         local_declare(let.names[i], types[i], c_name);
         local_type_erase(let.names[i]);
-        out << types[i] << " " << c_name << " = "
+        out << c_declaration(types[i], c_name) << " = "
             << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
     }
 }

@@ -392,7 +392,7 @@ void emit_path(CSink& out, const Expr::Path& path) {
 // it is, and any other value (a string, a struct) in a heap copy, so the
 // tuple never points into a block that has ended.
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text) {
-    if (is_pointer_text(t)) {
+    if (is_pointer_text(t) || is_function_pointer_text(t)) {
         out << "(void*)(" << text << ")";
     } else if (t == "int64_t" || t == "int" || t == "char") {
         out << "(void*)(intptr_t)(" << text << ")";
@@ -516,6 +516,8 @@ void refuse(const std::string& construct) {
 }
 
 std::string tuple_element_c_type(const Expr& element) {
+    // A function or closure is held as a function pointer.
+    if (auto function = function_type_of_value(element)) return *function;
     std::string t = infer_c_type(element, "int64_t");
     if (t.empty() || t == "void") t = "int64_t";
     if (t != "rt_string_t" && yields_string(element)) t = "rt_string_t";
@@ -563,7 +565,7 @@ std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type) {
 }
 
 std::string tuple_slot_value(const std::string& t, const std::string& slot) {
-    if (is_pointer_text(t)) return "(" + t + ")(" + slot + ")";
+    if (is_pointer_text(t) || is_function_pointer_text(t)) return "(" + t + ")(" + slot + ")";
     if (t == "int64_t" || t == "int" || t == "char") return "(" + t + ")(intptr_t)(" + slot + ")";
     if (t == "double" || t == "float") {
         return "({ double _sd; void* _sp = (" + slot + "); memcpy(&_sd, &_sp, sizeof _sd); (" + t +
@@ -574,6 +576,10 @@ std::string tuple_slot_value(const std::string& t, const std::string& slot) {
 
 std::string ident_text(const std::string& name) {
     return ident_text_of(name);
+}
+
+bool is_function_pointer_text(const std::string& c_type) {
+    return c_type.find("(*)") != std::string::npos;
 }
 
 bool is_pointer_text(const std::string& c_type) {
