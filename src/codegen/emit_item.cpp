@@ -8,6 +8,7 @@
 #include "codegen/registration.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -101,6 +102,17 @@ void close_function_context() {
     current_self_type_set(std::nullopt);
 }
 
+// A vector passed by value shares the caller's element block; a function
+// that may change or keep it takes its own copy first.
+void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type) {
+    for (const front::Param& param : function.params) {
+        if (param_c_type(param, self_type) != "VyrVec") continue;
+        if (!vec_param_needs_copy(param.name, function.body)) continue;
+        const std::string c = c_ident(param.name);
+        out << c << " = rt_vec_clone(" << c << ");\n";
+    }
+}
+
 // A function's definition; `body_only` writes an async function's body as a
 // plain function of its declared return type.
 void emit_definition(CSink& out, const Item::Function& function, const std::string& c_name,
@@ -114,6 +126,7 @@ void emit_definition(CSink& out, const Item::Function& function, const std::stri
     }
     out << " {\n";
     open_function_context(function, self_type);
+    emit_param_copies(out, function, self_type);
     emit_body(out, function.body);
     close_function_context();
     out << "}\n\n";

@@ -11,6 +11,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -114,7 +115,7 @@ void emit_vec_push(CSink& out, const Call& c) {
         if (x.empty() || x == "void") x = yields_string(value) ? "rt_string_t" : "int64_t";
         if (ident) var_elem_type_insert(ident->name, x);
     }
-    const std::string v = render_expr(value);
+    const std::string v = owned_value_text(value, render_expr(value));
     const std::string n = std::to_string(temp_counter_next());
     // The value's temporary lives around the push, so its address is still
     // good while the push copies from it.

@@ -8,6 +8,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -44,7 +45,7 @@ void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
     for (std::size_t j = 0; j < args.size(); ++j) {
         const std::string temp = "_ve" + k + "_" + std::to_string(j);
         out << c_declaration(et, temp) << " = ";
-        emit_expr(out, args[j]);
+        emit_owned_value(out, args[j]);
         out << "; rt_vec_push(&" << vec << ", &" << temp << "); ";
     }
     out << vec << "; })";
@@ -67,7 +68,7 @@ void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
     // The value's temporary lives around the push that copies from it.
     const std::string temp = "_tmp_" + std::to_string(temp_counter_next());
     out << "({ " << t << " " << temp << " = ";
-    emit_expr(out, args[1]);
+    emit_owned_value(out, args[1]);
     out << "; rt_vec_push(rt_vec_sized(&";
     emit_expr(out, args[0]);
     out << ", sizeof(" << t << ")), &" << temp << "); })";

@@ -9,6 +9,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 #include "sema/closure_analysis.h"
 
 namespace vyr::codegen {
@@ -279,7 +280,7 @@ void emit_return_expr(CSink& out, const Expr::Return& ret) {
     const auto* branch = ret.value->get_if<Expr::If>();
     if (!branch) {
         out << "return ";
-        emit_expr(out, *ret.value);
+        emit_returned_value(out, *ret.value);
         return;
     }
     emit_cond(out, "if (", *branch->cond);
@@ -301,7 +302,7 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
     const std::size_t dot = assign.name.find('.');
     if (dot == std::string::npos) {
         out << "(" << ident_text(assign.name) << " = ";
-        emit_expr(out, *assign.value);
+        emit_owned_value(out, *assign.value);
         out << ")";
         return;
     }
@@ -315,7 +316,7 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
     }
     out << "((" << ident_text(head) << (local_c_type_is_pointer(head) ? "->" : ".") << fields
         << " = ";
-    emit_expr(out, *assign.value);
+    emit_owned_value(out, *assign.value);
     out << "))";
 }
 
@@ -336,7 +337,7 @@ void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
         out << ", ";
         emit_expr(out, *assign.index);
         out << ") = ";
-        emit_expr(out, *assign.value);
+        emit_owned_value(out, *assign.value);
         out << ")";
         return;
     }
@@ -356,7 +357,7 @@ void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
     emit_expr(out, *assign.object);
     out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".")
         << c_ident(assign.field) << " = ";
-    emit_expr(out, *assign.value);
+    emit_owned_value(out, *assign.value);
     out << ")";
 }
 
@@ -530,7 +531,7 @@ void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {
     out << "(*";
     emit_expr(out, *assign.target);
     out << " = ";
-    emit_expr(out, *assign.value);
+    emit_owned_value(out, *assign.value);
     out << ")";
 }
 

@@ -12,6 +12,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -131,7 +132,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // (`let x = x + 1` reads the earlier x); the new variable is declared
     // under a C name of its own when an earlier one of that name is visible.
     const std::string c_name = local_c_name_for_declaration(let.name);
-    const std::string value = render_expr(let.value);
+    const std::string value = owned_value_text(let.value, render_expr(let.value));
     local_declare(let.name, t, c_name);
     var_tuple_positions_erase(let.name);
     if (lang) {
@@ -240,7 +241,7 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         if (!local_c_type_contains(assign->name)) {
             // The first assignment to an undeclared name declares it.
             const std::string t = infer_c_type(*assign->value, "int64_t");
-            const std::string value = render_expr(*assign->value);
+            const std::string value = owned_value_text(*assign->value, render_expr(*assign->value));
             const auto lang = lang_type_of(*assign->value);
             local_declare(assign->name, t, c_ident(assign->name));
             if (lang) {
@@ -262,7 +263,7 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             return;
         }
         out << ident_text(assign->name) << " = ";
-        emit_expr(out, *assign->value);
+        emit_owned_value(out, *assign->value);
         out << ";\n";
         return;
     }
@@ -310,7 +311,7 @@ void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
         }
         refuse_escaping_closure(*value);
         out << "return ";
-        emit_expr(out, *value);
+        emit_returned_value(out, *value);
         out << ";\n";
     }
 }
@@ -347,7 +348,7 @@ void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
     }
     refuse_escaping_closure(*ret.value);
     out << "return ";
-    emit_expr(out, *ret.value);
+    emit_returned_value(out, *ret.value);
     out << ";\n";
 }
 
@@ -388,7 +389,7 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
             out << "*";
             emit_expr(out, assign.target);
             out << " = ";
-            emit_expr(out, assign.value);
+            emit_owned_value(out, assign.value);
             out << ";\n";
             return;
         }

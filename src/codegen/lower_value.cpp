@@ -14,6 +14,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -361,7 +362,7 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";
-        emit_expr(out, lit.fields[i].second);
+        emit_owned_value(out, lit.fields[i].second);
     }
     out << "}";
 }
