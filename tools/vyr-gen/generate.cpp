@@ -236,9 +236,6 @@ class Generator {
         bool scalar_or_vec =
             s.type.kind == Type::Int || s.type.kind == Type::Bool || s.type.kind == Type::Vec;
         s.is_mut = scalar_or_vec && chance(50);
-        // `let mut w = v` shares v's storage: a push that grows w frees the
-        // buffer v still reads. So a growing vector starts from a literal.
-        if (s.is_mut && s.type.kind == Type::Vec) s.expr = vec_expr(kMaxExprDepth);
         // Closures and literal vectors carry their type; the others are
         // sometimes left to inference.
         Type::Kind k = s.type.kind;
