@@ -42,6 +42,7 @@ struct Tables {
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;
     support::OrderedMap<bool> extern_fns;             // names declared in extern blocks
+    support::OrderedMap<bool> generic_fns;            // functions with generic parameters
     support::OrderedMap<front::Type> type_aliases;    // alias name -> aliased type
     support::OrderedMap<std::string> constant_types;  // constant name -> C type
     std::deque<std::string> c_type_name_pool;         // a deque never moves its elements

@@ -303,6 +303,7 @@ void emit_forward_typedef(CSink& out, const Item& item) {
 
 void emit_prototypes(CSink& out, const Item& item) {
     if (const auto* function = item.get_if<Item::Function>()) {
+        if (!function->generics.empty()) return;  // only its instances are written
         out << function_signature(*function, function_c_name(function->name), "") << ";\n";
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         for (const Item& member : impl->methods) {
@@ -324,6 +325,9 @@ void emit_item(CSink& out, const Item& item) {
     switch (item.kind()) {
         case front::ItemKind::Function: {
             const auto& function = item.as<Item::Function>();
+            // A generic function is written only as its instances, each
+            // with its type arguments in place; its own body has no C types.
+            if (!function.generics.empty()) break;
             if (function.is_async) {
                 emit_async_function(out, function);
             } else {

@@ -509,6 +509,11 @@ void emit_call(CSink& out, const Expr::Call& call) {
     if (plain_name && is_builtin_without_c_function(n)) {
         refuse("a call of the builtin `" + n + "`, which has no runtime function,");
     }
+    if (generic_fn_contains(n) && !local_c_type_contains(n)) {
+        // The call was not given an instance of its own.
+        refuse("a call of the generic function `" + n +
+               "` without type arguments, or as an argument of another call,");
+    }
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
     if (emit_qualified_call(out, f, call)) return;

@@ -62,6 +62,8 @@ void register_names(const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* alias = item.get_if<Item::TypeAlias>()) {
             type_alias_insert(alias->name, alias->ty);
+        } else if (const auto* function = item.get_if<Item::Function>()) {
+            if (!function->generics.empty()) generic_fn_insert(function->name);
         } else if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions) {
                 extern_fn_insert(function.name);

@@ -388,6 +388,14 @@ void extern_fn_insert(const std::string& name) {
 bool extern_fn_contains(const std::string& name) {
     return tables().extern_fns.contains(name);
 }
+
+void generic_fn_insert(const std::string& name) {
+    tables().generic_fns.insert_or_assign(name, true);
+}
+
+bool generic_fn_contains(const std::string& name) {
+    return tables().generic_fns.contains(name);
+}
 void type_alias_insert(const std::string& name, front::Type type) {
     tables().type_aliases.insert_or_assign(name, std::move(type));
 }

@@ -138,6 +138,9 @@ std::optional<std::vector<std::string>> variant_fields_get(const std::string& na
 // ---- extern functions, type aliases and constants (whole run)
 void extern_fn_insert(const std::string& name);
 bool extern_fn_contains(const std::string& name);
+// Functions with generic parameters: only their instances are written as C.
+void generic_fn_insert(const std::string& name);
+bool generic_fn_contains(const std::string& name);
 void type_alias_insert(const std::string& name, front::Type type);
 std::optional<front::Type> type_alias_get(const std::string& name);
 void constant_type_insert(const std::string& name, std::string c_type);
