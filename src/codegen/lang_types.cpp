@@ -57,9 +57,20 @@ std::optional<Type> variant_value_type(const std::string& e, const std::string& 
     }
     if (e == "Result" || e == "VyrResult") {
         auto ret = current_return_type_get();
-        if (ret && is_result_type(*ret)) return ret;
+        std::optional<Type> payload;
+        if (!args.empty()) payload = lang_type_of(args.front());
+        if (ret && is_result_type(*ret)) {
+            // The function's own Result gives the other side; the side the
+            // literal fills is its argument's when that is of another C
+            // type (`match Ok(5)` in a function returning Result<String, E>).
+            const auto ok = result_ok_type(*ret), err = result_err_type(*ret);
+            const auto& side = v == "Ok" ? ok : err;
+            const bool differs = payload && (!side || c_type_name(*side) != c_type_name(*payload));
+            if (!differs) return ret;
+            if (v == "Ok") return instance("Result", {payload, err});
+            return instance("Result", {ok, payload});
+        }
         if (args.empty()) return Type::custom("Result");
-        std::optional<Type> payload = lang_type_of(args.front());
         if (v == "Ok") return instance("Result", {payload, std::nullopt});
         return instance("Result", {std::nullopt, payload});
     }

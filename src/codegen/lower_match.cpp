@@ -510,6 +510,48 @@ std::string pattern_test_text(const Pattern& pattern, const std::string& name,
     return analysis_of(pattern, Place{name, c_type, lang_type_of_c_text(c_type), {}}).condition();
 }
 
+namespace {
+
+// The variant of a scrutinee written as a bare `Ok(..)`, `Err(..)`,
+// `Some(..)` or `None`.
+std::optional<std::string> literal_variant(const Expr& scrutinee) {
+    std::string name;
+    const Expr* named = &scrutinee;
+    if (const auto* call = scrutinee.get_if<Expr::Call>()) named = call->callee.get();
+    if (const auto* ident = named->get_if<Expr::Ident>()) name = ident->name;
+    if (const auto* path = named->get_if<Expr::Path>(); path && !path->segments.empty()) {
+        name = path->segments.back();
+    }
+    const bool call = scrutinee.is<Expr::Call>();
+    if (call && (name == "Ok" || name == "Err" || name == "Some")) return name;
+    if (!call && name == "None") return name;
+    return std::nullopt;
+}
+
+// The variant an arm's pattern names when it is one of Ok, Err, Some, None.
+std::optional<std::string> pattern_variant(const Pattern& pattern) {
+    if (const auto* variant = pattern.get_if<Pattern::TupleStruct>()) return variant->variant;
+    if (const auto* ident = pattern.get_if<Pattern::Ident>()) {
+        const std::size_t dot = ident->name.rfind('.');
+        return dot == std::string::npos ? ident->name : ident->name.substr(dot + 1);
+    }
+    return std::nullopt;
+}
+
+// True when the scrutinee is a bare variant literal and the pattern names
+// the other variant of its kind: the arm is never taken.
+bool arm_never_matches(const Expr& scrutinee, const Pattern& pattern) {
+    const auto literal = literal_variant(scrutinee);
+    if (!literal) return false;
+    const auto named = pattern_variant(pattern);
+    if (!named || *named == *literal) return false;
+    const bool result = *literal == "Ok" || *literal == "Err";
+    if (result) return *named == "Ok" || *named == "Err";
+    return *named == "Some" || *named == "None";
+}
+
+}  // namespace
+
 std::string match_value_c_type(const Expr::Match& match, const std::string& fallback) {
     // Inference may meet a match before the locals it reads are declared
     // (the last statement of a branch is typed before the branch is
@@ -521,7 +563,7 @@ std::string match_value_c_type(const Expr::Match& match, const std::string& fall
     }
     const Subject subject = subject_of(*match.scrutinee, "__match_val");
     for (const front::MatchArm& arm : match.arms) {
-        if (ends_flow(arm.body)) continue;
+        if (ends_flow(arm.body) || arm_never_matches(*match.scrutinee, arm.pattern)) continue;
         const Analysis analysis = analysis_of(arm.pattern, subject.place);
         BindingScope scope(analysis.bindings, nullptr);
         const std::string t = infer_c_type(arm.body, "");
@@ -584,7 +626,7 @@ std::optional<Type> chosen_payload_type(const Expr& expr) {
         }
         const Subject subject = subject_of(*match->scrutinee, "__match_val");
         for (const front::MatchArm& arm : match->arms) {
-            if (ends_flow(arm.body)) continue;
+            if (ends_flow(arm.body) || arm_never_matches(*match->scrutinee, arm.pattern)) continue;
             const Analysis analysis = analysis_of(arm.pattern, subject.place);
             BindingScope scope(analysis.bindings, nullptr);
             if (auto found = chosen_payload_type(arm.body)) return found;
@@ -620,11 +662,16 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
         *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
     write_subject(out, subject);
     out << "int " << done << " = 0;\n";
+    bool first = true;
     for (std::size_t i = 0; i < match.arms.size(); ++i) {
         const front::MatchArm& arm = match.arms[i];
+        // An arm for the other variant of a bare `Ok(..)` or `Some(..)` is
+        // never taken; its bindings may have no type to declare them with.
+        if (arm_never_matches(*match.scrutinee, arm.pattern)) continue;
         const Analysis analysis = analysis_of(arm.pattern, subject.place);
         const std::string condition = analysis.condition();
-        out << "if (" << (i ? "!" + done + " && " : "") << condition << ") {\n";
+        out << "if (" << (first ? "" : "!" + done + " && ") << condition << ") {\n";
+        first = false;
         {
             BindingScope scope(analysis.bindings, &out);
             if (arm.guard) {
