@@ -4,7 +4,7 @@
  * Times are CPU time of the process (best of three), so other work on a busy
  * machine disturbs them less than it would wall-clock time.
  * Usage: json_sha_bench json | sha | sha-portable. "sha-portable" times the
- * portable compression alone; run it with OPENSSL_ia32cap set so that OpenSSL
+ * compression a CPU without SHA instructions gets; run it with OPENSSL_ia32cap set so that OpenSSL
  * leaves its SHA instructions alone too. Built and run by bench/run.sh; not
  * part of the build or the tests. */
 #include <cjson/cJSON.h>
@@ -141,7 +141,14 @@ static void bench_sha256(void) {
     free(buf);
 }
 
-/* The portable compression over the same whole blocks. */
+/* The compression the runtime runs on a CPU without SHA instructions (AVX2
+ * and BMI2 where the CPU has them, else the portable code) over the same
+ * whole blocks. */
+static void sha256_without_sha_instructions(uint32_t state[8], const unsigned char* p,
+                                            size_t count) {
+    if (!vyr_sha256_compress_avx2(state, p, count)) vyr_sha256_compress_portable(state, p, count);
+}
+
 static void bench_sha256_portable(void) {
     size_t n = 64u << 20;
     unsigned char* buf = sha_buffer(n);
@@ -149,7 +156,7 @@ static void bench_sha256_portable(void) {
     unsigned int blen = 0;
     uint32_t state[8] = {0};
     double ours, theirs;
-    BEST_OF(3, ours, vyr_sha256_compress_portable(state, buf, n / 64));
+    BEST_OF(3, ours, sha256_without_sha_instructions(state, buf, n / 64));
     BEST_OF(3, theirs, EVP_Digest(buf, n, b, &blen, EVP_sha256(), NULL));
     report("SHA-256 without SHA instr.", (double)n, ours, theirs, "OpenSSL");
     free(buf);

@@ -134,14 +134,14 @@ static inline Words4 next_schedule_group(Words4 g4, Words4 g3, Words4 g2, Words4
 /* One round with the eight working variables named in their current roles,
  * so an unrolled run of eight rounds needs no moves between them. wk is the
  * schedule word plus the round constant. */
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, wk)                                         \
-    do {                                                                                 \
-        uint32_t t1_ = (h) + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +           \
-                       ((g) ^ ((e) & ((f) ^ (g)))) + (wk);                               \
-        uint32_t t2_ = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) +                  \
-                       (((a) & (b)) | ((c) & ((a) | (b))));                              \
-        (d) += t1_;                                                                      \
-        (h) = t1_ + t2_;                                                                 \
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, wk)                                                  \
+    do {                                                                                          \
+        uint32_t t1_ = (h) + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +                     \
+                       ((g) ^ ((e) & ((f) ^ (g)))) + (wk);                                        \
+        uint32_t t2_ =                                                                            \
+            (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + (((a) & (b)) | ((c) & ((a) | (b)))); \
+        (d) += t1_;                                                                               \
+        (h) = t1_ + t2_;                                                                          \
     } while (0)
 
 void vyr_sha256_compress_portable(uint32_t state[8], const uint8_t* p, size_t count) {
@@ -258,10 +258,263 @@ int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
 }
 #endif
 
-static void sha256_blocks(void* state, const uint8_t* p, size_t count) {
-    if (!vyr_sha256_compress_cpu((uint32_t*)state, p, count)) {
-        vyr_sha256_compress_portable((uint32_t*)state, p, count);
+#if defined(__x86_64__)
+/* The same compression for x86-64 CPUs without the SHA extensions but with
+ * AVX2 and BMI2. The rounds are GNU assembly on the general registers: rorx
+ * rotates without touching its source, andn forms ~e & g in one instruction,
+ * and Maj reuses the a ^ b of the round before, so a round is about 24
+ * instructions and none of a..h is moved. The message schedule runs beside
+ * them in SIMD registers, four words at a time and four rounds ahead, with
+ * the round constants already added, so each round takes its K + W from one
+ * load. The assembly names only its operands and the flags. */
+#define AVX2_BMI2 __attribute__((target("avx2,bmi,bmi2")))
+
+/* One round with the working variables in their current roles; y holds b ^ c
+ * on entry and t is free. The round leaves a ^ b in t and frees y, so the next
+ * round is written with the two swapped. */
+#define SHA256_ASM_ROUND(a, b, c, d, e, f, g, h, y, t, w) \
+    "addl " w "(%[wk]), %k[" #h                           \
+    "]\n\t"                                               \
+    "andnl %k[" #g "], %k[" #e "], %k[" #t                \
+    "]\n\t"                                               \
+    "addl %k[" #t "], %k[" #h                             \
+    "]\n\t"                                               \
+    "movl %k[" #f "], %k[" #t                             \
+    "]\n\t"                                               \
+    "andl %k[" #e "], %k[" #t                             \
+    "]\n\t"                                               \
+    "addl %k[" #t "], %k[" #h                             \
+    "]\n\t"                                               \
+    "rorxl $6, %k[" #e                                    \
+    "], %k[s]\n\t"                                        \
+    "rorxl $11, %k[" #e "], %k[" #t                       \
+    "]\n\t"                                               \
+    "xorl %k[" #t                                         \
+    "], %k[s]\n\t"                                        \
+    "rorxl $25, %k[" #e "], %k[" #t                       \
+    "]\n\t"                                               \
+    "xorl %k[" #t                                         \
+    "], %k[s]\n\t"                                        \
+    "addl %k[s], %k[" #h                                  \
+    "]\n\t"                                               \
+    "addl %k[" #h "], %k[" #d                             \
+    "]\n\t"                                               \
+    "rorxl $2, %k[" #a                                    \
+    "], %k[s]\n\t"                                        \
+    "rorxl $13, %k[" #a "], %k[" #t                       \
+    "]\n\t"                                               \
+    "xorl %k[" #t                                         \
+    "], %k[s]\n\t"                                        \
+    "rorxl $22, %k[" #a "], %k[" #t                       \
+    "]\n\t"                                               \
+    "xorl %k[" #t                                         \
+    "], %k[s]\n\t"                                        \
+    "addl %k[s], %k[" #h                                  \
+    "]\n\t"                                               \
+    "movl %k[" #a "], %k[" #t                             \
+    "]\n\t"                                               \
+    "xorl %k[" #b "], %k[" #t                             \
+    "]\n\t"                                               \
+    "andl %k[" #t "], %k[" #y                             \
+    "]\n\t"                                               \
+    "xorl %k[" #b "], %k[" #y                             \
+    "]\n\t"                                               \
+    "addl %k[" #y "], %k[" #h "]\n\t"
+
+/* Four rounds taking K + W from the four words at ptr. */
+#define SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, ptr)                                        \
+    __asm__(SHA256_ASM_ROUND(a, b, c, d, e, f, g, h, y, t, "0")                             \
+                SHA256_ASM_ROUND(h, a, b, c, d, e, f, g, t, y, "4")                         \
+                    SHA256_ASM_ROUND(g, h, a, b, c, d, e, f, y, t, "8")                     \
+                        SHA256_ASM_ROUND(f, g, h, a, b, c, d, e, t, y, "12")                \
+            : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [e] "+r"(e), [f] "+r"(f), \
+              [g] "+r"(g), [h] "+r"(h), [y] "+r"(y), [t] "=&r"(t), [s] "=&r"(s)             \
+            : [wk] "r"(ptr), "m"(*(const uint32_t(*)[4])(ptr))                              \
+            : "cc")
+
+/* Schedule words 4i..4i+3 from the four groups before them (oldest first). */
+AVX2_BMI2 static inline __m128i avx2_next(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    __m128i w15 = _mm_alignr_epi8(x1, x0, 4);
+    __m128i w7 = _mm_alignr_epi8(x3, x2, 4);
+    __m128i s0 = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi32(w15, 7), _mm_slli_epi32(w15, 25)),
+                               _mm_xor_si128(_mm_srli_epi32(w15, 18), _mm_slli_epi32(w15, 14)));
+    s0 = _mm_xor_si128(s0, _mm_srli_epi32(w15, 3));
+    __m128i s = _mm_add_epi32(_mm_add_epi32(x0, w7), s0);
+    /* sigma1 of two words at once: each word doubled into a 64-bit lane, so
+     * that a 64-bit shift leaves its rotation in the lane's low half. */
+    const __m128i lo = _mm_set_epi64x(-1, 0x0b0a090803020100LL);
+    const __m128i hi = _mm_set_epi64x(0x0b0a090803020100LL, -1);
+    __m128i d = _mm_shuffle_epi32(x3, 0xFA);
+    __m128i r = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(d, 17), _mm_srli_epi64(d, 19)),
+                              _mm_srli_epi32(d, 10));
+    s = _mm_add_epi32(s, _mm_shuffle_epi8(r, lo));
+    d = _mm_shuffle_epi32(s, 0x50);
+    r = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi64(d, 17), _mm_srli_epi64(d, 19)),
+                      _mm_srli_epi32(d, 10));
+    return _mm_add_epi32(s, _mm_shuffle_epi8(r, hi));
+}
+
+AVX2_BMI2 static inline void avx2_store_wk(uint32_t* wk, __m128i x, int i) {
+    __m128i k = _mm_loadu_si128((const __m128i*)&K256[4 * i]);
+    _mm_storeu_si128((__m128i*)&wk[4 * i], _mm_add_epi32(x, k));
+}
+
+/* avx2_next on two blocks at once, one in each 128-bit half. */
+AVX2_BMI2 static inline __m256i avx2_next2(__m256i x0, __m256i x1, __m256i x2, __m256i x3) {
+    __m256i w15 = _mm256_alignr_epi8(x1, x0, 4);
+    __m256i w7 = _mm256_alignr_epi8(x3, x2, 4);
+    __m256i s0 =
+        _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi32(w15, 7), _mm256_slli_epi32(w15, 25)),
+                         _mm256_xor_si256(_mm256_srli_epi32(w15, 18), _mm256_slli_epi32(w15, 14)));
+    s0 = _mm256_xor_si256(s0, _mm256_srli_epi32(w15, 3));
+    __m256i s = _mm256_add_epi32(_mm256_add_epi32(x0, w7), s0);
+    const __m256i lo = _mm256_set_epi64x(-1, 0x0b0a090803020100LL, -1, 0x0b0a090803020100LL);
+    const __m256i hi = _mm256_set_epi64x(0x0b0a090803020100LL, -1, 0x0b0a090803020100LL, -1);
+    __m256i d = _mm256_shuffle_epi32(x3, 0xFA);
+    __m256i r =
+        _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(d, 17), _mm256_srli_epi64(d, 19)),
+                         _mm256_srli_epi32(d, 10));
+    s = _mm256_add_epi32(s, _mm256_shuffle_epi8(r, lo));
+    d = _mm256_shuffle_epi32(s, 0x50);
+    r = _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(d, 17), _mm256_srli_epi64(d, 19)),
+                         _mm256_srli_epi32(d, 10));
+    return _mm256_add_epi32(s, _mm256_shuffle_epi8(r, hi));
+}
+
+AVX2_BMI2 static inline void avx2_store_wk2(uint32_t* wk, __m256i x, int i) {
+    __m256i k = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)&K256[4 * i]));
+    _mm256_storeu_si256((__m256i*)&wk[8 * i], _mm256_add_epi32(x, k));
+}
+
+AVX2_BMI2 static inline __m256i avx2_load2(const uint8_t* p, __m256i swap) {
+    __m256i x = _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)p));
+    x = _mm256_inserti128_si256(x, _mm_loadu_si128((const __m128i*)(p + 64)), 1);
+    return _mm256_shuffle_epi8(x, swap);
+}
+
+AVX2_BMI2 static void compress_avx2(uint32_t state[8], const uint8_t* p, size_t count) {
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint32_t y, t, s;
+    for (; count >= 2; count -= 2, p += 128) {
+        uint32_t wk[128];
+        const __m256i swap2 = _mm256_broadcastsi128_si256(swap);
+        __m256i x0 = avx2_load2(p, swap2), x1 = avx2_load2(p + 16, swap2);
+        __m256i x2 = avx2_load2(p + 32, swap2), x3 = avx2_load2(p + 48, swap2);
+        avx2_store_wk2(wk, x0, 0);
+        avx2_store_wk2(wk, x1, 1);
+        avx2_store_wk2(wk, x2, 2);
+        avx2_store_wk2(wk, x3, 3);
+        y = b ^ c;
+        for (int i = 0; i < 12; i += 4) {
+            x0 = avx2_next2(x0, x1, x2, x3);
+            avx2_store_wk2(wk, x0, i + 4);
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[8 * i]);
+            x1 = avx2_next2(x1, x2, x3, x0);
+            avx2_store_wk2(wk, x1, i + 5);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[8 * i + 8]);
+            x2 = avx2_next2(x2, x3, x0, x1);
+            avx2_store_wk2(wk, x2, i + 6);
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[8 * i + 16]);
+            x3 = avx2_next2(x3, x0, x1, x2);
+            avx2_store_wk2(wk, x3, i + 7);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[8 * i + 24]);
+        }
+        for (int i = 48; i < 64; i += 8) {
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[2 * i]);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[2 * i + 8]);
+        }
+        a += state[0], b += state[1], c += state[2], d += state[3];
+        e += state[4], f += state[5], g += state[6], h += state[7];
+        state[0] = a, state[1] = b, state[2] = c, state[3] = d;
+        state[4] = e, state[5] = f, state[6] = g, state[7] = h;
+        y = b ^ c;
+        for (int i = 0; i < 64; i += 8) {
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[2 * i + 4]);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[2 * i + 12]);
+        }
+        a += state[0], b += state[1], c += state[2], d += state[3];
+        e += state[4], f += state[5], g += state[6], h += state[7];
+        state[0] = a, state[1] = b, state[2] = c, state[3] = d;
+        state[4] = e, state[5] = f, state[6] = g, state[7] = h;
     }
+    for (; count > 0; count--, p += 64) {
+        uint32_t wk[64];
+        __m128i x0 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 0)), swap);
+        __m128i x1 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 16)), swap);
+        __m128i x2 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 32)), swap);
+        __m128i x3 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 48)), swap);
+        avx2_store_wk(wk, x0, 0);
+        avx2_store_wk(wk, x1, 1);
+        avx2_store_wk(wk, x2, 2);
+        avx2_store_wk(wk, x3, 3);
+        y = b ^ c;
+        for (int i = 0; i < 12; i += 4) {
+            x0 = avx2_next(x0, x1, x2, x3);
+            avx2_store_wk(wk, x0, i + 4);
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[4 * i]);
+            x1 = avx2_next(x1, x2, x3, x0);
+            avx2_store_wk(wk, x1, i + 5);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[4 * i + 4]);
+            x2 = avx2_next(x2, x3, x0, x1);
+            avx2_store_wk(wk, x2, i + 6);
+            SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[4 * i + 8]);
+            x3 = avx2_next(x3, x0, x1, x2);
+            avx2_store_wk(wk, x3, i + 7);
+            SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[4 * i + 12]);
+        }
+        SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[48]);
+        SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[52]);
+        SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, &wk[56]);
+        SHA256_ASM_QUAD(e, f, g, h, a, b, c, d, &wk[60]);
+        a += state[0], b += state[1], c += state[2], d += state[3];
+        e += state[4], f += state[5], g += state[6], h += state[7];
+        state[0] = a, state[1] = b, state[2] = c, state[3] = d;
+        state[4] = e, state[5] = f, state[6] = g, state[7] = h;
+    }
+}
+#endif
+
+#if defined(__x86_64__)
+/* 1 when the CPU has AVX2, BMI1 and BMI2 and the system saves the AVX state. */
+static int cpu_has_avx2_bmi2(void) {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    if (!(c & bit_SSSE3) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return 0;
+    /* XCR0 bits 1 and 2: the system saves the XMM and YMM registers. */
+    unsigned xcr0_lo, xcr0_hi;
+    __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+    (void)xcr0_hi;
+    if ((xcr0_lo & 6) != 6) return 0;
+    if (__get_cpuid_max(0, NULL) < 7) return 0;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX2) && (b & bit_BMI) && (b & bit_BMI2);
+}
+
+int vyr_sha256_compress_avx2(uint32_t state[8], const uint8_t* p, size_t count) {
+    static _Atomic int has_avx2 = -1;
+    int has = atomic_load_explicit(&has_avx2, memory_order_relaxed);
+    if (has < 0) {
+        has = cpu_has_avx2_bmi2();
+        atomic_store_explicit(&has_avx2, has, memory_order_relaxed);
+    }
+    if (has) compress_avx2(state, p, count);
+    return has;
+}
+#else
+int vyr_sha256_compress_avx2(uint32_t state[8], const uint8_t* p, size_t count) {
+    (void)state, (void)p, (void)count;
+    return 0;
+}
+#endif
+
+/* The SHA instructions where the CPU has them, else AVX2 and BMI2, else the
+ * portable code. */
+static void sha256_blocks(void* state, const uint8_t* p, size_t count) {
+    if (vyr_sha256_compress_cpu((uint32_t*)state, p, count)) return;
+    if (vyr_sha256_compress_avx2((uint32_t*)state, p, count)) return;
+    vyr_sha256_compress_portable((uint32_t*)state, p, count);
 }
 
 static void sha256_init(Sha256* s) {

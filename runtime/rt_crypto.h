@@ -52,11 +52,14 @@ void vyr_md5_hex(const void* data, size_t len, char* out);
 void vyr_hex_encode(const uint8_t* bytes, size_t n, char* out);
 
 /* SHA-256's compression of count whole 64-byte blocks at p into state, by the
- * portable code and by the CPU's SHA instructions; the latter returns 0 and
- * does nothing where the CPU lacks them. vyr_sha256 uses the CPU's when it
- * can; both are declared so that tests can hold them against each other. */
+ * portable code, by the CPU's SHA instructions, and by AVX2 and BMI2 on
+ * x86-64; the last two return 0 and do nothing where the CPU lacks what they
+ * use. vyr_sha256 takes the first of SHA instructions, AVX2 and BMI2, portable
+ * code that the CPU can run; all three are declared so that tests can hold
+ * them against each other. */
 void vyr_sha256_compress_portable(uint32_t state[8], const uint8_t* p, size_t count);
 int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count);
+int vyr_sha256_compress_avx2(uint32_t state[8], const uint8_t* p, size_t count);
 
 #ifdef __cplusplus
 }

@@ -96,32 +96,112 @@ TEST(Crypto, FinalBlockBoundaries) {
     }
 }
 
-// The portable compression and the one with the CPU's SHA instructions must
-// agree on the same blocks from the same states (where the CPU has them; the
-// portable code alone is still checked by the vectors above).
-TEST(Crypto, Sha256CpuAndPortableCompressionAgree) {
+// The three SHA-256 compressions: portable code, the CPU's SHA instructions,
+// and AVX2 with BMI2. The last two return 0 where the CPU lacks what they use.
+struct Sha256Path {
+    const char* name;
+    int (*compress)(uint32_t state[8], const uint8_t* p, size_t count);
+};
+
+int compress_portable(uint32_t state[8], const uint8_t* p, size_t count) {
+    vyr_sha256_compress_portable(state, p, count);
+    return 1;
+}
+
+const Sha256Path kSha256Paths[] = {
+    {"portable", compress_portable},
+    {"SHA instructions", vyr_sha256_compress_cpu},
+    {"AVX2 and BMI2", vyr_sha256_compress_avx2},
+};
+
+// The SHA-256 digest of m in hex, padded here and compressed by one path in a
+// single call (so that long messages run that path over many blocks at once);
+// "" when the CPU lacks the path.
+std::string sha256_by(const Sha256Path& path, const std::string& m) {
+    std::string padded = m + '\x80';
+    padded.append((119 - m.size() % 64) % 64, '\0');
+    uint64_t bits = static_cast<uint64_t>(m.size()) * 8;
+    for (int shift = 56; shift >= 0; shift -= 8) padded += static_cast<char>(bits >> shift);
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    const auto* p = reinterpret_cast<const uint8_t*>(padded.data());
+    if (!path.compress(h, p, padded.size() / 64)) return "";
+    uint8_t d[32];
+    for (int i = 0; i < 32; i++) d[i] = static_cast<uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    return hex(d, 32);
+}
+
+// Every compression the CPU has gives the published digests, from the empty
+// message (one block) through three blocks to the million 'a's (15626 blocks).
+TEST(Crypto, Sha256EveryPathGivesTheStandardDigests) {
+    const struct {
+        std::string message;
+        const char* sha256;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {kNist56, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+         "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& path : kSha256Paths) {
+        if (sha256_by(path, "").empty()) continue;
+        for (const auto& c : cases) {
+            EXPECT_EQ(sha256_by(path, c.message), c.sha256)
+                << path.name << ", length " << c.message.size();
+        }
+    }
+}
+
+// Every length from 0 to 200 (one to four blocks, each boundary crossed) gives
+// the same digest by every path as by vyr_sha256.
+TEST(Crypto, Sha256PathsAgreeForEveryLengthUpTo200) {
+    std::string m;
+    uint32_t x = 7;
+    for (size_t n = 0; n <= 200; n++) {
+        std::string expected = sha256(m);
+        for (const auto& path : kSha256Paths) {
+            std::string got = sha256_by(path, m);
+            if (got.empty()) continue;
+            ASSERT_EQ(got, expected) << path.name << ", length " << n;
+        }
+        x = x * 1103515245u + 12345u;
+        m += static_cast<char>(x >> 16);
+    }
+}
+
+// The compressions with the CPU's SHA instructions and with AVX2 and BMI2 must
+// agree with the portable one on the same blocks from arbitrary states (where
+// the CPU has them; the portable code alone is still checked by the vectors
+// above). Odd block counts leave AVX2's last block to its one-block loop.
+TEST(Crypto, Sha256CompressionPathsAgree) {
     std::vector<uint8_t> data(64 * 37);
     uint32_t x = 99;
     for (auto& b : data) {
         x = x * 1103515245u + 12345u;
         b = static_cast<uint8_t>(x >> 16);
     }
-    bool has_cpu_path = true;
-    for (size_t blocks : {1u, 2u, 5u, 37u}) {
-        for (uint32_t seed : {0u, 0xFFFFFFFFu, 0x6a09e667u}) {
-            uint32_t portable[8], cpu[8];
-            for (int i = 0; i < 8; i++) portable[i] = cpu[i] = seed * (i + 1) + 0x9e3779b9u * i;
-            vyr_sha256_compress_portable(portable, data.data(), blocks);
-            if (!vyr_sha256_compress_cpu(cpu, data.data(), blocks)) {
-                has_cpu_path = false;
-                continue;
+    bool has_cpu_path = false;
+    for (const auto& path : kSha256Paths) {
+        for (size_t blocks : {1u, 2u, 3u, 5u, 37u}) {
+            for (uint32_t seed : {0u, 0xFFFFFFFFu, 0x6a09e667u}) {
+                uint32_t portable[8], cpu[8];
+                for (int i = 0; i < 8; i++) {
+                    portable[i] = cpu[i] = seed * (i + 1) + 0x9e3779b9u * i;
+                }
+                vyr_sha256_compress_portable(portable, data.data(), blocks);
+                if (!path.compress(cpu, data.data(), blocks)) continue;
+                if (path.compress != compress_portable) has_cpu_path = true;
+                EXPECT_EQ(std::vector<uint32_t>(cpu, cpu + 8),
+                          std::vector<uint32_t>(portable, portable + 8))
+                    << path.name << ", " << blocks << " blocks, seed " << seed;
             }
-            EXPECT_EQ(std::vector<uint32_t>(cpu, cpu + 8),
-                      std::vector<uint32_t>(portable, portable + 8))
-                << blocks << " blocks, seed " << seed;
         }
     }
-    if (!has_cpu_path) GTEST_SKIP() << "this CPU has no SHA instructions";
+    if (!has_cpu_path) GTEST_SKIP() << "this CPU has neither SHA instructions nor AVX2 and BMI2";
 }
 
 TEST(Crypto, HmacSha256Rfc4231AndKeyBlockEdges) {
