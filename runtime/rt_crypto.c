@@ -262,75 +262,59 @@ int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
 /* The same compression for x86-64 CPUs without the SHA extensions but with
  * AVX2 and BMI2. The rounds are GNU assembly on the general registers: rorx
  * rotates without touching its source, andn forms ~e & g in one instruction,
- * and Maj reuses the a ^ b of the round before, so a round is about 24
- * instructions and none of a..h is moved. The message schedule runs beside
- * them in SIMD registers, four words at a time and four rounds ahead, with
- * the round constants already added, so each round takes its K + W from one
- * load. The assembly names only its operands and the flags. */
+ * and Maj reuses the a ^ b of the round before, so a round is 24 instructions
+ * and none of a..h is ever moved. The message schedule runs in vector
+ * registers beside the rounds, four words and four rounds ahead of them, with
+ * the round constants already added so that each round takes its K + W with
+ * one load. Blocks go in pairs, one in each 128-bit half of the vectors: the
+ * first block's rounds run while the pair's schedule is made, the second's
+ * read what it left. The assembly touches only its operands and the flags. */
 #define AVX2_BMI2 __attribute__((target("avx2,bmi,bmi2")))
+
+/* clang-format off */
+#define R32(x) "%k[" #x "]"
 
 /* One round with the working variables in their current roles; y holds b ^ c
  * on entry and t is free. The round leaves a ^ b in t and frees y, so the next
- * round is written with the two swapped. */
+ * round is written with the two swapped. s is scratch. */
 #define SHA256_ASM_ROUND(a, b, c, d, e, f, g, h, y, t, w) \
-    "addl " w "(%[wk]), %k[" #h                           \
-    "]\n\t"                                               \
-    "andnl %k[" #g "], %k[" #e "], %k[" #t                \
-    "]\n\t"                                               \
-    "addl %k[" #t "], %k[" #h                             \
-    "]\n\t"                                               \
-    "movl %k[" #f "], %k[" #t                             \
-    "]\n\t"                                               \
-    "andl %k[" #e "], %k[" #t                             \
-    "]\n\t"                                               \
-    "addl %k[" #t "], %k[" #h                             \
-    "]\n\t"                                               \
-    "rorxl $6, %k[" #e                                    \
-    "], %k[s]\n\t"                                        \
-    "rorxl $11, %k[" #e "], %k[" #t                       \
-    "]\n\t"                                               \
-    "xorl %k[" #t                                         \
-    "], %k[s]\n\t"                                        \
-    "rorxl $25, %k[" #e "], %k[" #t                       \
-    "]\n\t"                                               \
-    "xorl %k[" #t                                         \
-    "], %k[s]\n\t"                                        \
-    "addl %k[s], %k[" #h                                  \
-    "]\n\t"                                               \
-    "addl %k[" #h "], %k[" #d                             \
-    "]\n\t"                                               \
-    "rorxl $2, %k[" #a                                    \
-    "], %k[s]\n\t"                                        \
-    "rorxl $13, %k[" #a "], %k[" #t                       \
-    "]\n\t"                                               \
-    "xorl %k[" #t                                         \
-    "], %k[s]\n\t"                                        \
-    "rorxl $22, %k[" #a "], %k[" #t                       \
-    "]\n\t"                                               \
-    "xorl %k[" #t                                         \
-    "], %k[s]\n\t"                                        \
-    "addl %k[s], %k[" #h                                  \
-    "]\n\t"                                               \
-    "movl %k[" #a "], %k[" #t                             \
-    "]\n\t"                                               \
-    "xorl %k[" #b "], %k[" #t                             \
-    "]\n\t"                                               \
-    "andl %k[" #t "], %k[" #y                             \
-    "]\n\t"                                               \
-    "xorl %k[" #b "], %k[" #y                             \
-    "]\n\t"                                               \
-    "addl %k[" #y "], %k[" #h "]\n\t"
+    "addl " w "(%[wk]), " R32(h) "\n\t"         /* h += K + W */         \
+    "andnl " R32(g) ", " R32(e) ", " R32(t) "\n\t"                       \
+    "addl " R32(t) ", " R32(h) "\n\t"           /* h += ~e & g */        \
+    "movl " R32(f) ", " R32(t) "\n\t"                                    \
+    "andl " R32(e) ", " R32(t) "\n\t"                                    \
+    "addl " R32(t) ", " R32(h) "\n\t"           /* h += e & f */         \
+    "rorxl $6, " R32(e) ", %k[s]\n\t"                                    \
+    "rorxl $11, " R32(e) ", " R32(t) "\n\t"                              \
+    "xorl " R32(t) ", %k[s]\n\t"                                         \
+    "rorxl $25, " R32(e) ", " R32(t) "\n\t"                              \
+    "xorl " R32(t) ", %k[s]\n\t"                                         \
+    "addl %k[s], " R32(h) "\n\t"                /* h = T1 */             \
+    "addl " R32(h) ", " R32(d) "\n\t"           /* d += T1 */            \
+    "rorxl $2, " R32(a) ", %k[s]\n\t"                                    \
+    "rorxl $13, " R32(a) ", " R32(t) "\n\t"                              \
+    "xorl " R32(t) ", %k[s]\n\t"                                         \
+    "rorxl $22, " R32(a) ", " R32(t) "\n\t"                              \
+    "xorl " R32(t) ", %k[s]\n\t"                                         \
+    "addl %k[s], " R32(h) "\n\t"                /* h += Sigma0(a) */     \
+    "movl " R32(a) ", " R32(t) "\n\t"                                    \
+    "xorl " R32(b) ", " R32(t) "\n\t"           /* t = a ^ b */          \
+    "andl " R32(t) ", " R32(y) "\n\t"                                    \
+    "xorl " R32(b) ", " R32(y) "\n\t"           /* y = Maj(a, b, c) */   \
+    "addl " R32(y) ", " R32(h) "\n\t"
 
-/* Four rounds taking K + W from the four words at ptr. */
+/* Four rounds taking K + W from the four words at ptr; after them y holds
+ * b ^ c again. */
 #define SHA256_ASM_QUAD(a, b, c, d, e, f, g, h, ptr)                                        \
     __asm__(SHA256_ASM_ROUND(a, b, c, d, e, f, g, h, y, t, "0")                             \
-                SHA256_ASM_ROUND(h, a, b, c, d, e, f, g, t, y, "4")                         \
-                    SHA256_ASM_ROUND(g, h, a, b, c, d, e, f, y, t, "8")                     \
-                        SHA256_ASM_ROUND(f, g, h, a, b, c, d, e, t, y, "12")                \
+            SHA256_ASM_ROUND(h, a, b, c, d, e, f, g, t, y, "4")                             \
+            SHA256_ASM_ROUND(g, h, a, b, c, d, e, f, y, t, "8")                             \
+            SHA256_ASM_ROUND(f, g, h, a, b, c, d, e, t, y, "12")                            \
             : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [e] "+r"(e), [f] "+r"(f), \
               [g] "+r"(g), [h] "+r"(h), [y] "+r"(y), [t] "=&r"(t), [s] "=&r"(s)             \
             : [wk] "r"(ptr), "m"(*(const uint32_t(*)[4])(ptr))                              \
             : "cc")
+/* clang-format on */
 
 /* Schedule words 4i..4i+3 from the four groups before them (oldest first). */
 AVX2_BMI2 static inline __m128i avx2_next(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
