@@ -66,6 +66,12 @@ std::string vec_literal_elem_type(const front::Expr& first);
 std::string c_pointer_to(const std::string& type);
 // "T name", or "R (*name)(P...)" for a function pointer type.
 std::string c_declaration(const std::string& type, const std::string& name);
+// True for "VyrOption" and "VyrResult" (and pointers to them).
+bool is_option_or_result_text(const std::string& c_type);
+// Stops the build when a value held as an Option or Result stands where a
+// vector (C type `expected`) is expected.
+void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type);
+void refuse_option_as_vector(const std::string& expected, const front::Expr& value);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

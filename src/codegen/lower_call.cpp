@@ -480,6 +480,9 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         if (i || receiver) call << ", ";
         const std::size_t p = i + first;
         const bool by_reference = params && p < params->size() && !is_string_target((*params)[p]);
+        if (params && p < params->size()) {
+            refuse_option_as_vector(std::string(c_type_name((*params)[p])), args[i]);
+        }
         if (by_reference) {
             emit_by_address(call, args[i], "_atmp_" + std::to_string(i), temps);
         } else {

@@ -252,6 +252,7 @@ void emit_for(CSink& out, const Expr::For& loop) {
         emit_for_range(out, v, *range);
     } else {
         const std::string it = infer_c_type(*loop.iter, "");
+        refuse_option_as_vector("VyrVec", it);
         const bool pointer = is_pointer_text(it);
         std::optional<std::string> et;
         if (const auto* ident = loop.iter->get_if<Expr::Ident>())

@@ -139,6 +139,7 @@ LinkText index_link(const Expr::Index& index) {
         };
     };
     if (t == "rt_string_t" || t == "rt_string_t*") return {true, "", then(".data[", "]")};
+    refuse_option_as_vector("VyrVec", t);
     if (t == "VyrVec" || t == "VyrVec*") {
         std::optional<std::string> elem;
         if (const auto* ident = index.object->get_if<Expr::Ident>()) {

@@ -122,6 +122,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
     std::string t;
     if (let.ty) t = std::string(c_type_name(*let.ty));
+    refuse_option_as_vector(t, let.value);
     if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
     t = c_type_of_name(t);
     // The language type, before the name is declared (the value may read
@@ -252,6 +253,7 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
             return;
         }
+        refuse_option_as_vector(local_c_type_get(assign->name).value_or(""), *assign->value);
         if (is_sole_owner_string(assign->name) && is_fresh_string(*assign->value)) {
             // Only this local held the text it replaces, so it is freed once
             // the new value (which may read it) is made.

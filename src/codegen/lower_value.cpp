@@ -249,6 +249,10 @@ BinaryText binary_text(const BinaryLevel& level) {
         return concatenation_text(level);
     }
     const bool equality = op == BinOp::Eq || op == BinOp::Ne;
+    if (equality) {
+        refuse_option_as_vector(level.left_type, level.right_type);
+        refuse_option_as_vector(level.right_type, level.left_type);
+    }
     if (equality &&
         (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type))) {
         // Equal variants with equal payloads, not only equal tags.
@@ -359,6 +363,14 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
         return;
     }
     for (const auto& field : lit.fields) refuse_stored_closure(field.second);
+    if (const auto fields = struct_defs_fields(s)) {
+        for (const auto& [name, value] : lit.fields) {
+            for (const auto& [declared, type] : *fields) {
+                if (declared == name)
+                    refuse_option_as_vector(std::string(c_type_name(type)), value);
+            }
+        }
+    }
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";

@@ -108,6 +108,7 @@ void emit_owned_value(CSink& out, const Expr& value) {
 }
 
 void emit_returned_value(CSink& out, const Expr& value) {
+    refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (value.is<Expr::Ident>()) return emit_expr(out, value);
     emit_owned_value(out, value);
 }

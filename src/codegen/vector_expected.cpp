@@ -1,0 +1,39 @@
+// Values held as an Option or a Result where a vector is expected. The type
+// checker takes `v.first()` and `v.last()` for a vector like `v`, while the
+// generator gives an Option of the element; such a value in a vector's place
+// (a declared local, a parameter, a returned value, a field, an assignment,
+// a comparison, an index or a loop) stops the build instead of reaching C
+// as the wrong structure.
+#include <string>
+
+#include "codegen/infer.h"
+#include "codegen/lower_arms.h"
+
+namespace vyr::codegen {
+namespace {
+
+std::string without_pointer(std::string c_type) {
+    while (!c_type.empty() && c_type.back() == '*') c_type.pop_back();
+    return c_type;
+}
+
+}  // namespace
+
+bool is_option_or_result_text(const std::string& c_type) {
+    const std::string base = without_pointer(c_type);
+    return base == "VyrOption" || base == "VyrResult";
+}
+
+void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type) {
+    if (without_pointer(expected) != "VyrVec" || !is_option_or_result_text(value_c_type)) return;
+    refuse(
+        "an Option or Result where a vector is expected (`first` and `last` give an Option "
+        "of the element)");
+}
+
+void refuse_option_as_vector(const std::string& expected, const front::Expr& value) {
+    if (without_pointer(expected) != "VyrVec") return;
+    refuse_option_as_vector(expected, infer_c_type(value, ""));
+}
+
+}  // namespace vyr::codegen
