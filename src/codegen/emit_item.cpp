@@ -102,14 +102,15 @@ void close_function_context() {
     current_self_type_set(std::nullopt);
 }
 
-// A vector passed by value shares the caller's element block; a function
-// that may change or keep it takes its own copy first.
+// A vector (or a struct holding vectors) passed by value shares the caller's
+// element blocks; a function that may change or keep it takes its own copy
+// first.
 void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type) {
     for (const front::Param& param : function.params) {
-        if (param_c_type(param, self_type) != "VyrVec") continue;
-        if (!vec_param_needs_copy(param.name, function.body)) continue;
-        const std::string c = c_ident(param.name);
-        out << c << " = rt_vec_clone(" << c << ");\n";
+        const auto statements =
+            param_copy_statements(c_ident(param.name), param_c_type(param, self_type));
+        if (statements.empty() || !vec_param_needs_copy(param.name, function.body)) continue;
+        for (const std::string& statement : statements) out << statement << "\n";
     }
 }
 

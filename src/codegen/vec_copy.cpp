@@ -4,14 +4,18 @@
 // vector value gets a new owner (a `let`, an assignment, a by-value argument,
 // a returned field, a struct field, an element of another vector) and the
 // value is still reached through its old owner, the generated C takes a copy
-// of the elements with rt_vec_clone. A fresh value (a literal, `Vec.new()`, a
-// call's result, a field of a temporary) has no other owner and is used as
-// it is, so programs that never copy a vector get the C they always had.
+// of the elements with rt_vec_clone. A struct that holds vectors (in its own
+// fields or those of the structs it holds) is copied the same way, each of
+// its vectors cloned. A fresh value (a literal, `Vec.new()`, a call's
+// result, a field of a temporary) has no other owner and is used as it is,
+// so programs that never copy a vector get the C they always had.
 #include "codegen/vec_copy.h"
 
 #include <initializer_list>
 #include <vector>
 
+#include "codegen/c_names.h"
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
@@ -87,24 +91,92 @@ bool may_yield_storage(const Expr& expr) {
     return false;
 }
 
+// Structs hold structs only by value, so nesting ends; the bound keeps a
+// malformed table from looping.
+constexpr int kMaxStructNesting = 64;
+
+// Appends the paths (".items", ".inner.items") of the vectors a value of the
+// C type `c_type` holds in its fields and in the fields of structs it holds.
+void collect_vector_paths(const std::string& c_type, const std::string& prefix, int depth,
+                          std::vector<std::string>& paths) {
+    if (depth > kMaxStructNesting) return;
+    const FieldList* fields = struct_defs_find(c_type);
+    if (!fields) return;
+    for (const auto& [name, type] : *fields) {
+        const std::string field_type(c_type_name(type));
+        const std::string path = prefix + "." + c_ident(name);
+        if (field_type == "VyrVec") {
+            paths.push_back(path);
+        } else if (field_type != c_type) {
+            collect_vector_paths(field_type, path, depth + 1, paths);
+        }
+    }
+}
+
+// How a value that shares storage is copied: a vector by rt_vec_clone, a
+// struct by cloning each vector it holds (`paths`); nothing else needs it.
+struct CopyForm {
+    bool vector = false;
+    std::string struct_type;
+    std::vector<std::string> paths;
+    bool needed() const { return vector || !paths.empty(); }
+};
+
+CopyForm copy_form_of_type(const std::string& c_type) {
+    CopyForm form;
+    if (c_type == "VyrVec") {
+        form.vector = true;
+    } else if (!c_type.empty() && !is_pointer_text(c_type)) {
+        collect_vector_paths(c_type, "", 0, form.paths);
+        form.struct_type = c_type;
+    }
+    return form;
+}
+
+CopyForm copy_form(const Expr& value) {
+    // The shape is looked at first: most values are fresh, and for them no
+    // type is worked out.
+    if (!may_yield_storage(value)) return {};
+    return copy_form_of_type(infer_c_type(value, ""));
+}
+
+// The copy of `text` in the given form.
+std::string copied_text(const CopyForm& form, const std::string& text) {
+    if (form.vector) return "rt_vec_clone(" + text + ")";
+    const std::string temp = "_sc_" + std::to_string(temp_counter_next());
+    std::string copy = "({ " + form.struct_type + " " + temp + " = " + text + "; ";
+    for (const std::string& path : form.paths) {
+        copy += temp + path + " = rt_vec_clone(" + temp + path + "); ";
+    }
+    return copy + temp + "; })";
+}
+
 }  // namespace
 
 bool shares_vec_storage(const Expr& value) {
-    // The shape is looked at first: most values are fresh, and for them no
-    // type is worked out.
-    return may_yield_storage(value) && infer_c_type(value, "") == "VyrVec";
+    return copy_form(value).needed();
 }
 
 std::string owned_value_text(const Expr& value, const std::string& text) {
-    if (!shares_vec_storage(value)) return text;
-    return "rt_vec_clone(" + text + ")";
+    const CopyForm form = copy_form(value);
+    return form.needed() ? copied_text(form, text) : text;
 }
 
 void emit_owned_value(CSink& out, const Expr& value) {
-    if (!shares_vec_storage(value)) return emit_expr(out, value);
-    out << "rt_vec_clone(";
-    emit_expr(out, value);
-    out << ")";
+    const CopyForm form = copy_form(value);
+    if (!form.needed()) return emit_expr(out, value);
+    out << copied_text(form, render_expr(value));
+}
+
+std::vector<std::string> param_copy_statements(const std::string& c_name,
+                                               const std::string& c_type) {
+    const CopyForm form = copy_form_of_type(c_type);
+    std::vector<std::string> statements;
+    if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
+    for (const std::string& path : form.paths) {
+        statements.push_back(c_name + path + " = rt_vec_clone(" + c_name + path + ");");
+    }
+    return statements;
 }
 
 void emit_returned_value(CSink& out, const Expr& value) {

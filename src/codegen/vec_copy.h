@@ -1,29 +1,29 @@
-// Vectors are values: a vector that is bound by `let`, assigned, passed by
-// value, returned from storage, or stored in a field or another vector gets
-// an element block of its own when the value it is made from is still
-// reached through another name (see vec_copy.cpp).
+// Vectors are values: a vector (or a struct holding vectors) that is bound by
+// `let`, assigned, passed by value, returned from storage, or stored in a
+// field or another vector gets element blocks of its own when the value it is
+// made from is still reached through another name (see vec_copy.cpp).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "codegen/c_sink.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
-// True when `value` is a vector whose element block some other name still
-// reaches: a local or parameter, a field or element of one, a dereference, a
-// vector reversed in place, or an if, match or block whose value may be one
-// of these. A literal, `Vec.new()`, a call's result or a field of a
-// temporary is fresh and false.
+// True when `value` is a vector, or a struct holding vectors, whose element
+// blocks some other name still reaches: a local or parameter, a field or element of one, a
+// dereference, a vector reversed in place, or an if, match or block whose value may be one of
+// these. A literal, `Vec.new()`, a call's result or a field of a temporary is fresh and false.
 bool shares_vec_storage(const front::Expr& value);
 
-// `text`, the C of `value`, as a value that owns its elements: wrapped in
-// rt_vec_clone when shares_vec_storage(value), else unchanged.
+// `text`, the C of `value`, as a value that owns its elements: when
+// shares_vec_storage(value), a vector wrapped in rt_vec_clone and a struct
+// copied with each of its vectors cloned; else unchanged.
 std::string owned_value_text(const front::Expr& value, const std::string& text);
 
-// Writes `value` as emit_expr does, through rt_vec_clone when it is a vector
-// that shares its storage.
+// Writes `value` as emit_expr does, copied as owned_value_text copies it.
 void emit_owned_value(CSink& out, const front::Expr& value);
 
 // A returned value: a local named on its own leaves with the function, so it
@@ -31,12 +31,18 @@ void emit_owned_value(CSink& out, const front::Expr& value);
 // of `self` returned must not share the block the struct keeps).
 void emit_returned_value(CSink& out, const front::Expr& value);
 
-// True when a function body may change the vector its by-value parameter
+// True when a function body may change the vectors its by-value parameter
 // `name` holds (push, element assignment, `&mut`, a method of its own) or
 // keep it past the call without a copy (returned, captured, matched, put in
 // an Option, a tuple or another call's hands). Such a parameter gets its own
 // copy when the function starts; one that is only read shares the caller's
 // block for the length of the call, which is safe because the caller waits.
+// The statements that give a by-value parameter `c_name` of the C type
+// `c_type` elements of its own: one rt_vec_clone for a vector, one for each
+// vector a struct holds; none for other types.
+std::vector<std::string> param_copy_statements(const std::string& c_name,
+                                               const std::string& c_type);
+
 bool vec_param_needs_copy(const std::string& name, const front::Expr& body);
 
 }  // namespace vyr::codegen
