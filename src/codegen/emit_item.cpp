@@ -108,7 +108,7 @@ void close_function_context() {
 void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type) {
     for (const front::Param& param : function.params) {
         const auto statements =
-            param_copy_statements(c_ident(param.name), param_c_type(param, self_type));
+            owning_copy_statements(c_ident(param.name), param_c_type(param, self_type));
         if (statements.empty() || !vec_param_needs_copy(param.name, function.body)) continue;
         for (const std::string& statement : statements) out << statement << "\n";
     }

@@ -261,6 +261,12 @@ void emit_for(CSink& out, const Expr::For& loop) {
         if (!et) et = vec_elem_type_text(it);
         if (loop.vars.size() <= 1) {
             emit_for_one(out, v, *loop.iter, pointer, *et);
+            // The element still holds the vectors the variable was given; a
+            // body that may change or keep them works on a copy.
+            const auto copies = owning_copy_statements(local_c_name(v), *et);
+            if (!copies.empty() && vec_param_needs_copy(v, loop.body)) {
+                for (const std::string& copy : copies) out << "    " << copy << "\n";
+            }
         } else {
             emit_for_many(out, loop.vars, *loop.iter, pointer);
         }

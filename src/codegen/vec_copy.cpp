@@ -168,8 +168,8 @@ void emit_owned_value(CSink& out, const Expr& value) {
     out << copied_text(form, render_expr(value));
 }
 
-std::vector<std::string> param_copy_statements(const std::string& c_name,
-                                               const std::string& c_type) {
+std::vector<std::string> owning_copy_statements(const std::string& c_name,
+                                                const std::string& c_type) {
     const CopyForm form = copy_form_of_type(c_type);
     std::vector<std::string> statements;
     if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
@@ -214,6 +214,16 @@ class ParamSurvey {
 
     bool needs_copy(const Expr& body) {
         push(&body, Use::Read);
+        return run();
+    }
+
+    bool needs_copy(const std::vector<Stmt>& body) {
+        stmts(body, Use::Read);
+        return run();
+    }
+
+  private:
+    bool run() {
         while (!work_.empty() && !found_) {
             const Item item = work_.back();
             work_.pop_back();
@@ -223,7 +233,6 @@ class ParamSurvey {
         return found_;
     }
 
-  private:
     struct Item {
         const Expr* expr;
         Use use;
@@ -378,6 +387,10 @@ class ParamSurvey {
 }  // namespace
 
 bool vec_param_needs_copy(const std::string& name, const Expr& body) {
+    return ParamSurvey(name).needs_copy(body);
+}
+
+bool vec_param_needs_copy(const std::string& name, const std::vector<Stmt>& body) {
     return ParamSurvey(name).needs_copy(body);
 }
 

@@ -37,12 +37,15 @@ void emit_returned_value(CSink& out, const front::Expr& value);
 // an Option, a tuple or another call's hands). Such a parameter gets its own
 // copy when the function starts; one that is only read shares the caller's
 // block for the length of the call, which is safe because the caller waits.
-// The statements that give a by-value parameter `c_name` of the C type
-// `c_type` elements of its own: one rt_vec_clone for a vector, one for each
-// vector a struct holds; none for other types.
-std::vector<std::string> param_copy_statements(const std::string& c_name,
-                                               const std::string& c_type);
+// The statements that give a variable `c_name` of the C type `c_type` (a
+// by-value parameter, a loop variable) elements of its own: one rt_vec_clone for a vector, one for
+// each vector a struct holds; none for other types.
+std::vector<std::string> owning_copy_statements(const std::string& c_name,
+                                                const std::string& c_type);
 
 bool vec_param_needs_copy(const std::string& name, const front::Expr& body);
+// The same for a loop variable bound to an element of a vector, whose
+// vectors the element in the vector still holds.
+bool vec_param_needs_copy(const std::string& name, const std::vector<front::Stmt>& body);
 
 }  // namespace vyr::codegen
