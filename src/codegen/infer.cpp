@@ -402,8 +402,31 @@ std::string infer_struct_lit(const std::string& name) {
 }
 
 std::string infer_block(const std::vector<Stmt>& stmts, const std::string& fallback) {
-    if (const Expr* value = value_of_last(stmts)) return infer_c_type(*value, fallback);
-    return fallback;
+    const Expr* value = value_of_last(stmts);
+    if (!value) return fallback;
+    bool lets = false;
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) lets = lets || stmts[i].is<Stmt::Let>();
+    if (!lets) return infer_c_type(*value, fallback);
+    // The block's own locals are typed while its value is, as they will be
+    // when the block is written (`{ let k = 3; match k { .. } }`).
+    LocalScope scope;
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) {
+        const auto* let = stmts[i].get_if<Stmt::Let>();
+        if (!let) continue;
+        std::string t = let->ty ? std::string(c_type_name(*let->ty)) : std::string();
+        if (t.empty() || t == "void") {
+            auto function = function_type_of_value(let->value);
+            t = function ? *function : infer_c_type(let->value, "int64_t");
+        }
+        local_c_type_insert(let->name, t);
+        auto lang = let->ty ? std::optional<front::Type>(*let->ty) : lang_type_of(let->value);
+        if (lang && !lang->is<front::Type::Unknown>()) {
+            local_type_insert(let->name, *lang);
+        } else {
+            local_type_erase(let->name);
+        }
+    }
+    return infer_c_type(*value, fallback);
 }
 
 std::string infer_literal(const front::Literal& literal) {

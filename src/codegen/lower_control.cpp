@@ -276,9 +276,18 @@ void emit_for(CSink& out, const Expr::For& loop) {
     if (!loop.iter->is<Expr::Range>()) out << "}\n";  // the iterable's block
 }
 
+namespace {
+void emit_block_last(CSink& out, const front::Stmt& last);
+}  // namespace
+
 void emit_block(CSink& out, const Expr::Block& block) {
     out << "({\n";
-    emit_stmts(out, block.stmts);
+    {
+        LocalScope scope;
+        const std::vector<front::Stmt>& stmts = block.stmts;
+        for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
+        if (!stmts.empty()) emit_block_last(out, stmts.back());
+    }
     out << "})";
 }
 
@@ -410,6 +419,23 @@ bool body_is_unit(const Expr& body) {
         default:
             return false;
     }
+}
+
+// The last statement of a block: an if or a match that gives a value is
+// written as a value, which the block's statement expression then has.
+void emit_block_last(CSink& out, const front::Stmt& last) {
+    const auto* stmt = last.get_if<front::Stmt::Expr>();
+    const bool branching = stmt && (stmt->expr.is<Expr::If>() || stmt->expr.is<Expr::Match>() ||
+                                    stmt->expr.is<Expr::IfLet>());
+    if (branching && !body_is_unit(stmt->expr)) {
+        const std::string t = infer_c_type(stmt->expr, "");
+        if ((!t.empty() && t != "void") || chosen_function_type(stmt->expr)) {
+            emit_expr(out, stmt->expr);
+            out << ";\n";
+            return;
+        }
+    }
+    emit_stmt(out, last);
 }
 
 // A statement list ends in unit unless its last statement is an expression
