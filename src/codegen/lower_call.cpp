@@ -327,7 +327,7 @@ void emit_runtime_variant(CSink& out, bool option, bool first_variant,
         return;
     }
     const std::string t = payload_value_c_type(args.front());
-    const std::string value = render_expr(args.front());
+    const std::string value = owned_value_text(args.front(), render_expr(args.front()));
     if (option) {
         out << (first_variant ? option_some_text(t, value) : option_none_text());
     } else {
@@ -346,7 +346,7 @@ void emit_program_variant(CSink& out, const std::string& e, const std::string& v
         const std::string field = i < payloads.size() ? enum_payload_field_c_type(e, v, i) : "";
         const std::string t = infer_c_type(args[i], "");
         if (!is_pointer_text(field) || is_pointer_text(t)) {
-            emit_expr(out, args[i]);
+            emit_owned_value(out, args[i]);
             continue;
         }
         // A payload held by address gets a heap copy of the value, which
@@ -354,7 +354,7 @@ void emit_program_variant(CSink& out, const std::string& e, const std::string& v
         std::string pointee = field.substr(0, field.size() - 1);
         if (pointee == "void") pointee = t.empty() ? tuple_element_c_type(args[i]) : t;
         out << "(" << field << ")({ " << pointee << " _pv = ";
-        emit_expr(out, args[i]);
+        emit_owned_value(out, args[i]);
         out << "; rt_payload_box(&_pv, sizeof(" << pointee << ")); })";
     }
     out << "} }";

@@ -304,9 +304,9 @@ bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
 // A payload value, through a temporary of the enum's type when the payload
 // is held by address.
 void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name) {
-    if (!boxed) return emit_expr(out, value);
+    if (!boxed) return emit_owned_value(out, value);
     out << heap_spill_opening(enum_name);
-    emit_expr(out, value);
+    emit_owned_value(out, value);
     out << heap_spill_closing;
 }
 
@@ -434,7 +434,7 @@ void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
         const std::string t = tuple_element_c_type(elements[i]);
         const std::string is = std::to_string(i);
         out << (i ? ", " : "") << ".f" << is << " = ";
-        emit_tuple_slot(out, t, render_expr(elements[i]));
+        emit_tuple_slot(out, t, owned_value_text(elements[i], render_expr(elements[i])));
     }
     out << " }; " << temp << "; })";
 }
