@@ -235,7 +235,7 @@ std::string map_slot(const Call& c) {
     std::string v = held_c_type(*c.call.receiver).value_or("");
     if (v.empty()) v = infer_c_type(value, "int64_t");
     if (v.empty() || v == "void") v = "int64_t";
-    const std::string text = render_expr(value);
+    const std::string text = owned_value_text(value, render_expr(value));
     if (is_integer_text(v)) return "(int64_t)(" + text + ")";
     if (v == "double" || v == "float") {
         return "({ double _md = (" + text +
