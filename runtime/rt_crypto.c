@@ -262,11 +262,12 @@ int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
 /* The same compression for x86-64 CPUs without the SHA extensions but with
  * AVX2 and BMI2. The rounds are GNU assembly on the general registers: rorx
  * rotates without touching its source, andn forms ~e & g in one instruction,
- * and Maj reuses the a ^ b of the round before, so a round is 24 instructions
- * and none of a..h is ever moved. The message schedule runs in vector
- * registers beside the rounds, four words and four rounds ahead of them, with
- * the round constants already added so that each round takes its K + W with
- * one load. Blocks go in pairs, one in each 128-bit half of the vectors: the
+ * and Maj reuses the a ^ b of the round before, so a round is 25 instructions
+ * and none of a..h is ever moved. Sigma1(e) goes into d and h last, so that
+ * the next e waits on the rotations and one add alone. The message schedule
+ * runs in vector registers beside the rounds, four words and four rounds
+ * ahead of them, with the round constants already added so that each round
+ * takes its K + W with one load. Blocks go in pairs, one in each 128-bit half of the vectors: the
  * first block's rounds run while the pair's schedule is made, the second's
  * read what it left. The assembly touches only its operands and the flags. */
 #define AVX2_BMI2 __attribute__((target("avx2,bmi,bmi2")))
@@ -289,8 +290,9 @@ int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count) {
     "xorl " R32(t) ", %k[s]\n\t"                                         \
     "rorxl $25, " R32(e) ", " R32(t) "\n\t"                              \
     "xorl " R32(t) ", %k[s]\n\t"                                         \
+    "addl " R32(h) ", " R32(d) "\n\t"                                    \
+    "addl %k[s], " R32(d) "\n\t"                /* d += T1 */            \
     "addl %k[s], " R32(h) "\n\t"                /* h = T1 */             \
-    "addl " R32(h) ", " R32(d) "\n\t"           /* d += T1 */            \
     "rorxl $2, " R32(a) ", %k[s]\n\t"                                    \
     "rorxl $13, " R32(a) ", " R32(t) "\n\t"                              \
     "xorl " R32(t) ", %k[s]\n\t"                                         \
