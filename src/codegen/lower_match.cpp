@@ -5,6 +5,7 @@
 // pattern tests and bindings.
 #include "codegen/lower_match.h"
 
+#include <functional>
 #include <memory>
 
 #include "codegen/c_names.h"
@@ -15,6 +16,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -343,9 +345,14 @@ Analysis analysis_of(const Pattern& pattern, const Place& place) {
 // under a C name of its own when it shadows a local), writing their
 // declarations to `out` when given; the locals of before come back at the
 // end.
+//
+// A binding holds a copy of the structure of what it names, sharing its
+// vectors; when `changes` says the body may change or keep the name, the
+// binding's vectors are cloned first.
 class BindingScope {
   public:
-    BindingScope(const std::vector<Binding>& bindings, CSink* out) {
+    BindingScope(const std::vector<Binding>& bindings, CSink* out,
+                 const std::function<bool(const std::string&)>& changes = nullptr) {
         for (const Binding& b : bindings) {
             const std::string c_name = out ? local_c_name_for_declaration(b.name) : c_ident(b.name);
             local_declare(b.name, b.c_type, c_name);
@@ -354,7 +361,11 @@ class BindingScope {
             } else {
                 local_type_erase(b.name);
             }
-            if (out) *out << b.c_type << " " << c_name << " = " << b.value << ";\n";
+            if (!out) continue;
+            *out << b.c_type << " " << c_name << " = " << b.value << ";\n";
+            const auto copies = owning_copy_statements(c_name, b.c_type);
+            if (copies.empty() || !changes || !changes(b.name)) continue;
+            for (const std::string& copy : copies) *out << copy << "\n";
         }
     }
     BindingScope(const BindingScope&) = delete;
@@ -481,7 +492,9 @@ void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
     const Analysis analysis = analysis_of(pattern, subject.place);
     out << "if (" << analysis.condition() << ") {\n";
     {
-        BindingScope scope(analysis.bindings, &out);
+        BindingScope scope(analysis.bindings, &out, [&then_body](const std::string& name) {
+            return vec_param_needs_copy(name, then_body);
+        });
         emit_branch_body(out, then_body, mode, target);
     }
     out << "}";
@@ -673,7 +686,9 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
         out << "if (" << (first ? "" : "!" + done + " && ") << condition << ") {\n";
         first = false;
         {
-            BindingScope scope(analysis.bindings, &out);
+            BindingScope scope(analysis.bindings, &out, [&arm](const std::string& name) {
+                return vec_param_needs_copy(name, arm.body);
+            });
             if (arm.guard) {
                 out << "if (";
                 emit_expr(out, *arm.guard);
@@ -747,7 +762,9 @@ void emit_while_let(CSink& out, const Expr::WhileLet& loop) {
     write_subject(out, subject);
     const Analysis analysis = analysis_of(loop.pattern, subject.place);
     out << "if (!(" << analysis.condition() << ")) break;\n";
-    BindingScope scope(analysis.bindings, &out);
+    BindingScope scope(analysis.bindings, &out, [&loop](const std::string& name) {
+        return vec_param_needs_copy(name, loop.body);
+    });
     for (const Stmt& stmt : loop.body) emit_stmt(out, stmt);
     out << "}\n";
 }
