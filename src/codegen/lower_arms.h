@@ -72,6 +72,14 @@ bool is_option_or_result_text(const std::string& c_type);
 // vector (C type `expected`) is expected.
 void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type);
 void refuse_option_as_vector(const std::string& expected, const front::Expr& value);
+// `==` (or, with `negate`, `!=`) between two values of the C type `holder`,
+// "VyrOption" or "VyrResult": the texts before, between and after the
+// operands. Payloads other than numbers and strings stop the build.
+struct HeldEqualityText {
+    std::string prefix, middle, suffix;
+};
+HeldEqualityText held_equality_text(const front::Expr::Binary& node, const std::string& holder,
+                                    bool left_pointer, bool right_pointer, bool negate);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -265,6 +265,15 @@ BinaryText binary_text(const BinaryLevel& level) {
                                            is_pointer_text(level.right_type), op == BinOp::Ne);
             return {text.open, text.between, text.close};
         }
+        auto base = [](std::string t) {
+            while (!t.empty() && t.back() == '*') t.pop_back();
+            return t;
+        };
+        if (base(level.left_type) == name && base(level.right_type) == name) {
+            auto text = held_equality_text(*level.node, name, is_pointer_text(level.left_type),
+                                           is_pointer_text(level.right_type), op == BinOp::Ne);
+            return {text.prefix, text.middle, text.suffix};
+        }
         return {"(",
                 enum_tag_suffix(level.left_type) + std::string(op == BinOp::Eq ? " == " : " != "),
                 enum_tag_suffix(level.right_type) + std::string(")")};
