@@ -7,8 +7,10 @@
 // text (an operand of an operator, printed, measured, indexed or sliced).
 #include "codegen/string_owner.h"
 
-#include <map>
+#include <algorithm>
 #include <vector>
+
+#include "support/ordered_map.h"
 
 namespace vyr::codegen {
 namespace {
@@ -28,7 +30,7 @@ struct NameFacts {
 
 class Survey {
   public:
-    std::map<std::string, NameFacts> facts;
+    support::OrderedMap<NameFacts> facts;
 
     void run(const std::vector<Stmt>& body) {
         stmts(body);
@@ -221,6 +223,7 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             owners.push_back(name);
         }
     }
+    std::sort(owners.begin(), owners.end());
     return owners;
 }
 

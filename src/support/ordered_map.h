@@ -3,8 +3,15 @@
 // The toolchain's tables are walked to produce output (C files, messages), so
 // their order must not depend on hashing. Replacing a value keeps the key's
 // original position.
+//
+// Most maps are small (the locals of one function) and are copied whole to
+// save and restore a scope, so a map of up to `linear_limit` keys is searched
+// in place and carries no hash index; a larger one builds the index once and
+// keeps it. Lookups take a string_view and never build a key.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,50 +25,49 @@ class OrderedMap {
   public:
     using Entry = std::pair<std::string, V>;
 
-    bool contains(std::string_view key) const { return index_.count(std::string(key)) != 0; }
+    bool contains(std::string_view key) const { return locate(key) != npos; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
     V* find(std::string_view key) {
-        auto it = index_.find(std::string(key));
-        return it == index_.end() ? nullptr : &entries_[it->second].second;
+        const std::size_t at = locate(key);
+        return at == npos ? nullptr : &entries_[at].second;
     }
     const V* find(std::string_view key) const {
-        auto it = index_.find(std::string(key));
-        return it == index_.end() ? nullptr : &entries_[it->second].second;
+        const std::size_t at = locate(key);
+        return at == npos ? nullptr : &entries_[at].second;
     }
 
     // Inserts or replaces; a replaced key keeps its position.
     V& insert_or_assign(std::string key, V value) {
         if (V* existing = find(key)) return *existing = std::move(value);
-        index_.emplace(key, entries_.size());
-        entries_.emplace_back(std::move(key), std::move(value));
-        return entries_.back().second;
+        return append(std::move(key), std::move(value));
     }
 
     // Inserts only when the key is absent; returns whether it inserted.
     bool insert_if_absent(std::string key, V value) {
         if (contains(key)) return false;
-        insert_or_assign(std::move(key), std::move(value));
+        append(std::move(key), std::move(value));
         return true;
     }
 
     // The value under `key`, default-constructed and appended when absent.
     V& operator[](const std::string& key) {
         if (V* existing = find(key)) return *existing;
-        return insert_or_assign(key, V{});
+        return append(key, V{});
     }
 
     // Removes `key` when present; the other keys keep their order.
     bool erase(std::string_view key) {
-        auto it = index_.find(std::string(key));
-        if (it == index_.end()) return false;
-        const std::size_t at = it->second;
-        index_.erase(it);
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-        for (auto& [name, position] : index_) {
-            if (position > at) --position;
+        const std::size_t at = locate(key);
+        if (at == npos) return false;
+        if (indexed_) {
+            index_.erase(index_.find(key));
+            for (auto& [name, position] : index_) {
+                if (position > at) --position;
+            }
         }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
         return true;
     }
 
@@ -71,8 +77,44 @@ class OrderedMap {
     auto end() { return entries_.end(); }
 
   private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t linear_limit = 16;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    std::size_t locate(std::string_view key) const {
+        if (indexed_) {
+            auto it = index_.find(key);
+            return it == index_.end() ? npos : it->second;
+        }
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].first == key) return i;
+        }
+        return npos;
+    }
+
+    // Appends a key known to be absent, building the index when the map
+    // outgrows a search in place.
+    V& append(std::string key, V value) {
+        entries_.emplace_back(std::move(key), std::move(value));
+        if (indexed_) {
+            index_.emplace(entries_.back().first, entries_.size() - 1);
+        } else if (entries_.size() > linear_limit) {
+            index_.reserve(entries_.size() * 2);
+            for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+            indexed_ = true;
+        }
+        return entries_.back().second;
+    }
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    bool indexed_ = false;  // index_ holds every key
 };
 
 }  // namespace vyr::support
