@@ -3,6 +3,7 @@
 
 #include "codegen/builtins.h"
 #include "codegen/infer.h"
+#include "codegen/tables.h"
 
 namespace vyr::codegen {
 namespace {
@@ -31,26 +32,71 @@ std::string binary_type(BinOp op, const std::string& left, const std::string& ri
     }
 }
 
+// The C type of an operand and whether it yields a string, with the type
+// inferred once: the string test of yields_string is answered from it where
+// it asks no more than the type tells.
+struct OperandFacts {
+    std::string type;
+    bool yields_string = false;
+};
+
+OperandFacts operand_facts(const Expr& operand) {
+    switch (operand.kind()) {
+        case front::ExprKind::Binary: {
+            std::vector<BinaryLevel> levels = analyse_binary_chain(operand.as<Expr::Binary>());
+            return {std::move(levels.back().type), levels.back().yields_string};
+        }
+        case front::ExprKind::Call:
+        case front::ExprKind::MethodCall:
+        case front::ExprKind::Field:
+            return {infer_c_type(operand, "int64_t"), yields_string(operand)};
+        case front::ExprKind::Ident: {
+            // A String local is inferred as the string type; a name that is
+            // not a local (a constant) does not count as yielding one.
+            OperandFacts facts{infer_c_type(operand, "int64_t")};
+            facts.yields_string = facts.type == "rt_string_t" &&
+                                  local_c_type_is_string(operand.as<Expr::Ident>().name);
+            return facts;
+        }
+        default: {
+            // No inference rule looks at its default other than to return
+            // it, so the type with "int64_t" is the string type exactly when
+            // the type with an empty default is.
+            OperandFacts facts{infer_c_type(operand, "int64_t")};
+            facts.yields_string = facts.type == "rt_string_t";
+            return facts;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
-    std::vector<const Expr::Binary*> spine{&top};
-    while (const auto* below = spine.back()->left->get_if<Expr::Binary>()) spine.push_back(below);
-    std::vector<BinaryLevel> levels(spine.size());
-    for (std::size_t i = 0; i < spine.size(); ++i) {
+    std::size_t depth = 1;
+    for (const Expr::Binary* below = top.left->get_if<Expr::Binary>(); below;
+         below = below->left->get_if<Expr::Binary>()) {
+        ++depth;
+    }
+    std::vector<BinaryLevel> levels(depth);
+    const Expr::Binary* node = &top;
+    for (std::size_t i = depth; i-- > 0; node = node->left->get_if<Expr::Binary>()) {
+        levels[i].node = node;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
         BinaryLevel& level = levels[i];
-        level.node = spine[spine.size() - 1 - i];
         bool left_yields = false;
         if (i == 0) {
-            level.left_type = infer_c_type(*level.node->left, "int64_t");
-            left_yields = yields_string(*level.node->left);
+            OperandFacts left = operand_facts(*level.node->left);
+            level.left_type = std::move(left.type);
+            left_yields = left.yields_string;
         } else {
             level.left_type = levels[i - 1].type;
             left_yields = levels[i - 1].yields_string;
         }
         level.left_string = level.left_type == "rt_string_t" || left_yields;
-        const bool right_yields = yields_string(*level.node->right);
-        level.right_type = infer_c_type(*level.node->right, "int64_t");
+        OperandFacts right = operand_facts(*level.node->right);
+        const bool right_yields = right.yields_string;
+        level.right_type = std::move(right.type);
         level.right_string = level.right_type == "rt_string_t" || right_yields;
         level.type = binary_type(level.node->op, level.left_type, level.right_type);
         // A sum yields a string when any operand does; any other operator

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
@@ -272,15 +273,38 @@ bool is_c_keyword(const std::string& name) {
     return std::find(c_keywords.begin(), c_keywords.end(), name) != c_keywords.end();
 }
 
-// Asked for nearly every name the generator writes, so the C keywords and the
-// reserved names are looked up in one hash set built on first use.
+namespace {
+
+// The C keywords and the reserved names in one hash set, with a sieve in
+// front of it: for each first byte, the lengths (63 standing for any longer
+// one) of the names that start with it. Most names a program uses fail the
+// sieve and are never hashed.
+struct ReservedNames {
+    std::unordered_set<std::string_view> names;
+    std::array<uint64_t, 256> lengths{};
+
+    ReservedNames() : names(c_keywords.begin(), c_keywords.end()) {
+        names.insert(std::begin(reserved_names), std::end(reserved_names));
+        for (std::string_view name : names) {
+            lengths[static_cast<unsigned char>(name.front())] |= uint64_t{1} << length_bit(name);
+        }
+    }
+    static unsigned length_bit(std::string_view name) {
+        return name.size() < 63 ? static_cast<unsigned>(name.size()) : 63;
+    }
+    bool contains(std::string_view name) const {
+        if (name.empty()) return false;
+        const uint64_t known = lengths[static_cast<unsigned char>(name.front())];
+        return (known >> length_bit(name) & 1) != 0 && names.contains(name);
+    }
+};
+
+}  // namespace
+
+// Asked for nearly every name the generator writes.
 bool is_reserved_c_name(const std::string& name) {
-    static const std::unordered_set<std::string_view> names = [] {
-        std::unordered_set<std::string_view> all(c_keywords.begin(), c_keywords.end());
-        all.insert(std::begin(reserved_names), std::end(reserved_names));
-        return all;
-    }();
-    return names.contains(name) || name.starts_with("rt_") || name.starts_with("vyr_");
+    static const ReservedNames reserved;
+    return reserved.contains(name) || name.starts_with("rt_") || name.starts_with("vyr_");
 }
 
 bool is_prelude_declared(const std::string& name) {

@@ -63,7 +63,7 @@ std::optional<std::string> struct_field_type(const std::string& type_text,
 
 std::string infer_ident(const std::string& name, const std::string& fallback) {
     // A local (or parameter) hides a type, module or constant of its name.
-    if (auto local = local_c_type_get(name)) return *local;
+    if (const std::string* local = local_c_type_find(name)) return *local;
     if (auto constant = constant_type_get(name)) return *constant;
     if (is_known_type_name(name)) return name;
     if (name == "Vec" || name == "VyrVec") return "VyrVec";
@@ -146,7 +146,7 @@ std::string infer_call(const Expr::Call& call, const std::string& fallback) {
     if (is_one_of(name, {"map_new", "Map_new", "Map.new"})) return "VyrMap";
     if (call.callee->is<Expr::Ident>()) {
         // A local holding a function, recorded as "R (*)(P...)": the call gives R.
-        if (auto local = local_c_type_get(name)) {
+        if (const std::string* local = local_c_type_find(name)) {
             if (const std::size_t at = local->find(" (*)("); at != std::string::npos) {
                 return local->substr(0, at);
             }
@@ -560,6 +560,15 @@ ChainAnswers*& chain_answers() {
     return current_context().chain_answers;
 }
 
+// Whether the chain under `expr` is longer than plain recursion takes.
+bool is_long_chain(const Expr& expr) {
+    std::size_t count = 0;
+    for (const Expr* link = inferred_first_child(expr); link; link = inferred_first_child(*link)) {
+        if (++count > short_chain) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string infer_c_type(const Expr& expr, const std::string& fallback) {
@@ -568,13 +577,11 @@ std::string infer_c_type(const Expr& expr, const std::string& fallback) {
             return found->second.empty() ? fallback : found->second;
         }
     }
+    if (!is_long_chain(expr)) return infer_node(expr, fallback);
     std::vector<const Expr*> links;
-    for (const Expr* link = inferred_first_child(expr); link && links.size() <= short_chain;
-         link = inferred_first_child(*link)) {
+    for (const Expr* link = inferred_first_child(expr); link; link = inferred_first_child(*link)) {
         links.push_back(link);
     }
-    if (links.size() <= short_chain) return infer_node(expr, fallback);
-    while (const Expr* link = inferred_first_child(*links.back())) links.push_back(link);
     ChainAnswers answers;
     const bool owner = chain_answers() == nullptr;
     if (owner) chain_answers() = &answers;
@@ -588,6 +595,8 @@ std::string infer_c_type(const Expr& expr, const std::string& fallback) {
 }
 
 InferenceScope::InferenceScope(const Expr& expr) {
+    // A short chain is inferred by plain recursion and keeps no answers.
+    if (!is_long_chain(expr)) return;
     if (!chain_answers()) {
         owned_ = std::make_unique<ChainAnswers>();
         chain_answers() = owned_.get();

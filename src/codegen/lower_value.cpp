@@ -7,6 +7,7 @@
 
 #include "codegen/binary_chain.h"
 #include "codegen/builtins.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/emit_item.h"
 #include "codegen/enum_equality.h"
@@ -95,6 +96,20 @@ std::string ident_text_of(const std::string& name) {
     if (name == "Some") return "OPTION_SOME";
     if (local_c_type_contains(name)) return local_c_name(name);
     return function_c_name(name);  // a function as a value, or a constant
+}
+
+// ident_text_of written straight to the output.
+void emit_ident(CSink& out, const std::string& name) {
+    if (name.size() <= 4 && (name == "Ok" || name == "Err" || name == "None" || name == "Some")) {
+        out << ident_text_of(name);
+    } else if (!local_c_type_contains(name)) {
+        out << function_c_name(name);
+    } else if (const std::string* renamed = local_c_rename_find(name)) {
+        out << *renamed;
+    } else {
+        if (is_reserved_c_name(name)) out << "vyr_";
+        out << name;
+    }
 }
 
 const char* binary_op_text(BinOp op) {
@@ -626,8 +641,7 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::Literal:
             return emit_literal(out, expr.as<Expr::Literal>().value);
         case ExprKind::Ident:
-            out << ident_text_of(expr.as<Expr::Ident>().name);
-            return;
+            return emit_ident(out, expr.as<Expr::Ident>().name);
         case ExprKind::Binary:
             return emit_binary(out, expr.as<Expr::Binary>());
         case ExprKind::Unary:

@@ -120,8 +120,11 @@ std::vector<std::string> local_names() {
     return names;
 }
 std::string local_c_name(const std::string& name) {
-    if (const std::string* renamed = tables().local_c_names.find(name)) return *renamed;
+    if (const std::string* renamed = local_c_rename_find(name)) return *renamed;
     return c_ident(name);
+}
+const std::string* local_c_rename_find(std::string_view name) {
+    return tables().local_c_names.find(name);
 }
 LocalScope::LocalScope()
     : types_(tables().local_c_types),
@@ -139,6 +142,9 @@ void local_c_type_erase(const std::string& name) {
 }
 std::optional<std::string> local_c_type_get(const std::string& name) {
     return copy_of(tables().local_c_types, name);
+}
+const std::string* local_c_type_find(std::string_view name) {
+    return tables().local_c_types.find(name);
 }
 std::string local_c_type_get_or(const std::string& name, const std::string& fallback) {
     return local_c_type_get(name).value_or(fallback);

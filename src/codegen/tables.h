@@ -22,6 +22,9 @@ void reset_function_locals();  // locals and variable element types
 // ---- local variables
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type);
 std::optional<std::string> local_c_type_get(const std::string& name);
+// The recorded C type of a local where it is kept, without a copy; valid
+// until the local tables next change.
+const std::string* local_c_type_find(std::string_view name);
 void local_c_type_erase(const std::string& name);
 std::string local_c_type_get_or(const std::string& name, const std::string& fallback);
 bool local_c_type_contains(const std::string& name);
@@ -49,6 +52,9 @@ bool is_sole_owner_string(const std::string& name);
 std::vector<std::string> local_names();
 // The C name that uses of a local write.
 std::string local_c_name(const std::string& name);
+// The fresh C name of a local declared under another name than its own
+// (see local_c_name_for_declaration), else null.
+const std::string* local_c_rename_find(std::string_view name);
 // Keeps what a block declares to that block: the locals, their C names and
 // element types are those of the block's start again when it ends.
 class LocalScope {
