@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <bitset>
 #include <string_view>
 #include <unordered_set>
 
@@ -276,26 +276,24 @@ bool is_c_keyword(const std::string& name) {
 namespace {
 
 // The C keywords and the reserved names in one hash set, with a sieve in
-// front of it: for each first byte, the lengths (63 standing for any longer
-// one) of the names that start with it. Most names a program uses fail the
-// sieve and are never hashed.
+// front of it: a bit for each (first byte, last byte, length) a name of the
+// set has, folded into 4096 bits. Most names a program uses fail the sieve
+// and are never hashed.
 struct ReservedNames {
     std::unordered_set<std::string_view> names;
-    std::array<uint64_t, 256> lengths{};
+    std::bitset<4096> sieve;
 
     ReservedNames() : names(c_keywords.begin(), c_keywords.end()) {
         names.insert(std::begin(reserved_names), std::end(reserved_names));
-        for (std::string_view name : names) {
-            lengths[static_cast<unsigned char>(name.front())] |= uint64_t{1} << length_bit(name);
-        }
+        for (std::string_view name : names) sieve.set(sieve_bit(name));
     }
-    static unsigned length_bit(std::string_view name) {
-        return name.size() < 63 ? static_cast<unsigned>(name.size()) : 63;
+    static std::size_t sieve_bit(std::string_view name) {
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (first * 64 + last * 8 + name.size()) % 4096;
     }
     bool contains(std::string_view name) const {
-        if (name.empty()) return false;
-        const uint64_t known = lengths[static_cast<unsigned char>(name.front())];
-        return (known >> length_bit(name) & 1) != 0 && names.contains(name);
+        return !name.empty() && sieve.test(sieve_bit(name)) && names.contains(name);
     }
 };
 

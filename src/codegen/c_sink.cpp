@@ -23,28 +23,30 @@ FileSink::FileSink(const std::string& path) : path_(path) {
     if (!file_) fail_output(errno);
     // The buffer here is the only one; stdio's own would copy every byte twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(buffer_size);
+    buffer_ = std::make_unique<char[]>(buffer_size);
+    window_next_ = buffer_.get();
+    window_end_ = buffer_.get() + buffer_size;
 }
 
 FileSink::~FileSink() {
     if (file_) std::fclose(file_);
 }
 
-void FileSink::write(std::string_view text) {
-    if (buffer_.size() + text.size() > buffer_size) flush_buffer();
+void FileSink::overflow(std::string_view text) {
+    flush_buffer();
     if (text.size() >= buffer_size) {
         if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail_output(errno);
         return;
     }
-    buffer_.append(text);
+    std::memcpy(window_next_, text.data(), text.size());
+    window_next_ += text.size();
 }
 
 void FileSink::flush_buffer() {
-    if (buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-        fail_output(errno);
-    }
-    buffer_.clear();
+    const std::size_t used = static_cast<std::size_t>(window_next_ - buffer_.get());
+    if (used == 0) return;
+    if (std::fwrite(buffer_.get(), 1, used, file_) != used) fail_output(errno);
+    window_next_ = buffer_.get();
 }
 
 void FileSink::close() {
@@ -56,7 +58,7 @@ void FileSink::close() {
 }
 
 void FileSink::replace_and_close(std::string_view text) {
-    buffer_.clear();
+    window_next_ = buffer_.get();
     if (file_) std::fclose(file_);
     file_ = support::open_file(path_, "wb");
     if (!file_) fail_output(errno);

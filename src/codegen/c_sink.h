@@ -4,15 +4,28 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vyr::codegen {
 
 class CSink {
   public:
     virtual ~CSink() = default;
-    virtual void write(std::string_view text) = 0;
+
+    // Copies text into the sink's window when it fits there; anything else
+    // goes to the sink's own overflow.
+    void write(std::string_view text) {
+        if (text.size() <= static_cast<std::size_t>(window_end_ - window_next_)) {
+            if (!text.empty()) std::memcpy(window_next_, text.data(), text.size());
+            window_next_ += text.size();
+            return;
+        }
+        overflow(text);
+    }
 
     CSink& operator<<(std::string_view text) {
         write(text);
@@ -30,12 +43,25 @@ class CSink {
         write(std::string_view(&c, 1));
         return *this;
     }
+
+  protected:
+    // Takes text that did not fit the window.
+    virtual void overflow(std::string_view text) = 0;
+
+    // A buffer the sink owns that write fills directly: [window_next_,
+    // window_end_) is still free. Empty unless the sink sets one.
+    char* window_next_ = nullptr;
+    char* window_end_ = nullptr;
 };
 
 class StringSink : public CSink {
   public:
-    void write(std::string_view text) override { text_.append(text); }
     const std::string& text() const { return text_; }
+    // The text written, leaving the sink empty.
+    std::string take_text() { return std::move(text_); }
+
+  protected:
+    void overflow(std::string_view text) override { text_.append(text); }
 
   private:
     std::string text_;
@@ -51,7 +77,6 @@ class FileSink : public CSink {
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    void write(std::string_view text) override;
     // Writes out the buffer and closes the file.
     void close();
     // Replaces everything written so far by `text` alone and closes the
@@ -59,13 +84,16 @@ class FileSink : public CSink {
     // a program, yet is still recognisably the generator's.
     void replace_and_close(std::string_view text);
 
+  protected:
+    void overflow(std::string_view text) override;
+
   private:
     void flush_buffer();
 
     std::string path_;
     static constexpr std::size_t buffer_size = 8192;
     std::FILE* file_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // the window, buffer_size bytes
 };
 
 }  // namespace vyr::codegen

@@ -633,7 +633,7 @@ void emit_joined(CSink& out, const std::vector<Expr>& items) {
 std::string render_expr(const Expr& expr) {
     StringSink sink;
     emit_expr(sink, expr);
-    return sink.text();
+    return sink.take_text();
 }
 
 void emit_expr(CSink& out, const Expr& expr) {

@@ -103,8 +103,19 @@ std::string local_c_name_for_declaration(const std::string& name) {
     return c_ident(name) + "_s" + std::to_string(temp_counter_next());
 }
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
-    local_c_type_insert(name, std::move(c_type));
-    if (c_name != c_ident(name)) tables().local_c_names.insert_or_assign(name, c_name);
+    Tables& t = tables();
+    t.local_c_names.erase(name);
+    if (std::string* recorded = t.local_c_types.find(name)) {
+        *recorded = std::move(c_type);
+    } else {
+        t.local_c_types.insert_or_assign(name, std::move(c_type));
+    }
+    // c_ident(name) is the name itself, or "vyr_" and the name when reserved.
+    const bool as_c_ident = c_name == name
+                                ? !is_reserved_c_name(name)
+                                : c_name.size() == name.size() + 4 && c_name.starts_with("vyr_") &&
+                                      c_name.ends_with(name) && is_reserved_c_name(name);
+    if (!as_c_ident) t.local_c_names.insert_or_assign(name, c_name);
 }
 void sole_owner_strings_set(std::vector<std::string> names) {
     tables().sole_owner_strings = std::move(names);
