@@ -103,11 +103,6 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
     }
     // An if, a match or a block choosing between functions or closures.
     if (auto chosen = chosen_function_type(let.value)) return chosen;
-    if (!let.value.is<Expr::Ident>()) {
-        // An element of a vector of functions, or a call returning one.
-        std::string t = infer_c_type(let.value, "");
-        if (t.find(" (*)(") != std::string::npos) return t;
-    }
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
     if (auto local = local_c_type_get(ident->name)) {
@@ -118,13 +113,15 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
 }
 
 void emit_let(CSink& out, const Stmt::Let& let) {
-    const std::optional<std::string> fn_pointer =
+    std::optional<std::string> fn_pointer =
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
     std::string t;
     if (let.ty) t = std::string(c_type_name(*let.ty));
     refuse_option_as_vector(t, let.value);
     if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
     t = c_type_of_name(t);
+    // An element of a vector of functions, or a call returning one.
+    if (!fn_pointer && t.find(" (*)(") != std::string::npos) fn_pointer = t;
     // The language type, before the name is declared (the value may read
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
