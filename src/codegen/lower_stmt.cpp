@@ -224,6 +224,9 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
     out << "VyrTuple" << std::to_string(let.names.size()) << " " << temp << " = ";
     emit_expr(out, let.value);
     out << ";\n";
+    // A tuple that another name still holds shares its vectors with the
+    // names bound here, so they get their own.
+    const bool shared = may_share_storage(let.value);
     for (std::size_t i = 0; i < let.names.size(); ++i) {
         if (let.names[i] == "_") continue;
         const std::string c_name = local_c_name_for_declaration(let.names[i]);
@@ -231,6 +234,10 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
         local_type_erase(let.names[i]);
         out << c_declaration(types[i], c_name) << " = "
             << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
+        if (!shared) continue;
+        for (const std::string& copy : owning_copy_statements(c_name, types[i])) {
+            out << copy << "\n";
+        }
     }
 }
 

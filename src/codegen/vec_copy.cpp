@@ -153,6 +153,10 @@ std::string copied_text(const CopyForm& form, const std::string& text) {
 
 }  // namespace
 
+bool may_share_storage(const Expr& value) {
+    return may_yield_storage(value);
+}
+
 bool shares_vec_storage(const Expr& value) {
     return copy_form(value).needed();
 }

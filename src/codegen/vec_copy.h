@@ -18,6 +18,11 @@ namespace vyr::codegen {
 // these. A literal, `Vec.new()`, a call's result or a field of a temporary is fresh and false.
 bool shares_vec_storage(const front::Expr& value);
 
+// True when `value` has the shape of storage another name still reaches (a
+// name, a dereference, a field or element of one, or a branch yielding one),
+// whatever its type.
+bool may_share_storage(const front::Expr& value);
+
 // `text`, the C of `value`, as a value that owns its elements: when
 // shares_vec_storage(value), a vector wrapped in rt_vec_clone and a struct
 // copied with each of its vectors cloned; else unchanged.
