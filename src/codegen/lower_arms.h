@@ -80,6 +80,10 @@ struct HeldEqualityText {
 };
 HeldEqualityText held_equality_text(const front::Expr::Binary& node, const std::string& holder,
                                     bool left_pointer, bool right_pointer, bool negate);
+// A returned Some, Ok or Err literal whose number argument is of the other
+// kind than the declared payload, with the argument converted; none when it
+// needs no conversion.
+std::optional<front::Expr> with_declared_payload(const front::Expr& value);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -185,6 +185,7 @@ std::vector<std::string> owning_copy_statements(const std::string& c_name,
 
 void emit_returned_value(CSink& out, const Expr& value) {
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
+    if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
     if (value.is<Expr::Ident>()) return emit_expr(out, value);
     emit_owned_value(out, value);
 }
