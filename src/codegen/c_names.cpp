@@ -302,7 +302,9 @@ struct ReservedNames {
 // Asked for nearly every name the generator writes.
 bool is_reserved_c_name(const std::string& name) {
     static const ReservedNames reserved;
-    return reserved.contains(name) || name.starts_with("rt_") || name.starts_with("vyr_");
+    const std::string_view n = name;
+    return reserved.contains(n) || n.starts_with(std::string_view("rt_")) ||
+           n.starts_with(std::string_view("vyr_"));
 }
 
 bool is_prelude_declared(const std::string& name) {

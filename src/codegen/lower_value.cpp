@@ -100,7 +100,9 @@ std::string ident_text_of(const std::string& name) {
 
 // ident_text_of written straight to the output.
 void emit_ident(CSink& out, const std::string& name) {
-    if (name.size() <= 4 && (name == "Ok" || name == "Err" || name == "None" || name == "Some")) {
+    using namespace std::string_view_literals;
+    const std::string_view n = name;
+    if (n == "Ok"sv || n == "Err"sv || n == "None"sv || n == "Some"sv) {
         out << ident_text_of(name);
     } else if (!local_c_type_contains(name)) {
         out << function_c_name(name);

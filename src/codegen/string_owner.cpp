@@ -33,6 +33,7 @@ class Survey {
     support::OrderedMap<NameFacts> facts;
 
     void run(const std::vector<Stmt>& body) {
+        work_.reserve(64);
         stmts(body);
         // The function's value leaves with the function: after it no
         // assignment runs that could free it.

@@ -60,6 +60,16 @@ bool reads_storage(const Expr* expr) {
 // itself, or for an if, if-let, match or block the value of any branch. A
 // vector reversed in place is the vector it reverses.
 bool may_yield_storage(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::If:
+        case front::ExprKind::IfLet:
+        case front::ExprKind::Match:
+        case front::ExprKind::Block:
+        case front::ExprKind::MethodCall:
+            break;
+        default:  // one value, answered without a worklist
+            return reads_storage(&expr);
+    }
     std::vector<const Expr*> pending{&expr};
     auto branches = [&pending](const auto& branching) {
         pending.push_back(tail_value(branching.then_body));

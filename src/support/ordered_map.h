@@ -79,6 +79,7 @@ class OrderedMap {
   private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     static constexpr std::size_t linear_limit = 16;
+    static constexpr std::size_t small_reserve = 8;
 
     struct Hash {
         using is_transparent = void;
@@ -101,6 +102,9 @@ class OrderedMap {
     // Appends a key known to be absent, building the index when the map
     // outgrows a search in place.
     V& append(std::string key, V value) {
+        // A map filled from empty (a function's locals) grows once, not at
+        // every power of two up to its few entries.
+        if (entries_.capacity() == 0) entries_.reserve(small_reserve);
         entries_.emplace_back(std::move(key), std::move(value));
         if (indexed_) {
             index_.emplace(entries_.back().first, entries_.size() - 1);
