@@ -288,10 +288,7 @@ std::string infer_if(const Expr::If& branch, const std::string& fallback) {
     if (!branch.else_body) return "void";
     if (auto found = block_value_c_type(branch.then_body)) return *found;
     for (const front::ElseIfBranch& link : branch.else_ifs) {
-        if (const Expr* value = value_of_last(link.body)) {
-            const std::string t = infer_c_type(*value, "");
-            if (is_value_text(t)) return t;
-        }
+        if (auto found = block_value_c_type(link.body)) return *found;
     }
     if (auto found = block_value_c_type(*branch.else_body)) return *found;
     auto current = current_return_c_type_get();
@@ -609,9 +606,8 @@ InferenceScope::~InferenceScope() {
 }
 
 std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {
-    const Expr* value = value_of_last(stmts);
-    if (!value) return std::nullopt;
-    std::string t = infer_c_type(*value, "");
+    // Typed with the list's own locals, as a block is.
+    std::string t = infer_block(stmts, "");
     if (!is_value_text(t)) return std::nullopt;
     return t;
 }

@@ -587,6 +587,11 @@ std::string match_value_c_type(const Expr::Match& match, const std::string& fall
 
 std::string iflet_value_c_type(const Expr::IfLet& iflet, const std::string& fallback) {
     if (!iflet.else_body) return "void";
+    if (!lang_type_of(*iflet.value)) {
+        // As for a match: a value not typed yet gives the fallback.
+        const std::string t = infer_c_type(*iflet.value, "");
+        if (t.empty() || t == "void") return fallback;
+    }
     {
         const Subject subject = subject_of(*iflet.value, "__iflet");
         const Analysis analysis = analysis_of(iflet.pattern, subject.place);
