@@ -53,17 +53,31 @@ bool is_word_char(char c) {
     return is_letter(c) || is_digit(c) || c == '_';
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
+}
+
 template <typename Pred>
 std::size_t run_end(std::string_view src, std::size_t pos, Pred pred) {
     while (pos < src.size() && pred(src[pos])) ++pos;
     return pos;
 }
 
+// Makes `token` one of `kind` with every payload at its default. The text's
+// storage stays, so the next identifier read into it needs no allocation.
+void reset_token(Token& token, TokenKind kind) {
+    token.kind = kind;
+    token.text.clear();
+    token.int_value = 0;
+    token.float_value = 0.0;
+    token.byte_value = 0;
+    token.char_value = 0;
+}
+
 // ---- white space and comments ----
 
 Scan skip_white_space(std::string_view src, std::size_t pos) {
-    return skip(
-        run_end(src, pos, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }));
+    return skip(run_end(src, pos, is_blank));
 }
 
 // "//" and "#!": up to the next line feed, which is then white space.
@@ -111,12 +125,25 @@ Scan scan_hash(std::string_view src, std::size_t pos) {
 
 // ---- words ----
 
-Scan scan_word(std::string_view src, std::size_t pos) {
+// The word at `pos` into `out`: "_", a keyword or an identifier. Returns its end.
+std::size_t read_word(std::string_view src, std::size_t pos, Token& out) {
     std::size_t end = run_end(src, pos, is_word_char);
     std::string_view word = src.substr(pos, end - pos);
-    if (word == "_") return token(end, TokenKind::Underscore);
-    if (auto keyword = keyword_kind(word)) return token(end, *keyword);
-    return token(end, Token::ident(std::string(word)));
+    if (word == "_") {
+        reset_token(out, TokenKind::Underscore);
+    } else if (auto keyword = keyword_kind(word)) {
+        reset_token(out, *keyword);
+    } else {
+        reset_token(out, TokenKind::Ident);
+        out.text.assign(word);
+    }
+    return end;
+}
+
+Scan scan_word(std::string_view src, std::size_t pos) {
+    Token word;
+    std::size_t end = read_word(src, pos, word);
+    return token(end, std::move(word));
 }
 
 // ---- literals ----
@@ -198,15 +225,19 @@ bool opens_raw_string(std::string_view src, std::size_t pos) {
 // ---- numbers ----
 
 // digits "." digits is a FloatLit; anything else that starts with a digit is
-// an IntLit running over letters and digits.
-Scan scan_number(std::string_view src, std::size_t pos) {
+// an IntLit running over letters and digits. Into `out`; returns the end.
+std::size_t read_number(std::string_view src, std::size_t pos, Token& out) {
     std::size_t digits_end = run_end(src, pos, is_digit);
     if (has(src, digits_end, '.') && is_digit(at(src, digits_end + 1))) {
         std::size_t end = run_end(src, digits_end + 1, is_digit);
-        return token(end, Token::float_lit(float_literal_value(src.substr(pos, end - pos))));
+        reset_token(out, TokenKind::FloatLit);
+        out.float_value = float_literal_value(src.substr(pos, end - pos));
+        return end;
     }
     std::size_t end = run_end(src, pos, [](char c) { return is_letter(c) || is_digit(c); });
-    return token(end, Token::int_lit(int_literal_value(src.substr(pos, end - pos))));
+    reset_token(out, TokenKind::IntLit);
+    out.int_value = int_literal_value(src.substr(pos, end - pos));
+    return end;
 }
 
 // ---- punctuation ----
@@ -262,15 +293,18 @@ constexpr std::array<std::int8_t, 256> make_punct_index() {
 
 constexpr auto punct_index = make_punct_index();
 
-Scan scan_punct(std::string_view src, std::size_t pos) {
-    const std::int8_t at_rule = punct_index[static_cast<unsigned char>(src[pos])];
-    if (at_rule < 0)
-        return failure(pos + 1);  // not reached: the rule table only sends the bytes above
-    const PunctRule& rule = punct_rules[at_rule];
+// The punctuation at `pos`, a byte the rule table sends here, into `out`.
+// Returns its end.
+std::size_t read_punct(std::string_view src, std::size_t pos, Token& out) {
+    const PunctRule& rule = punct_rules[punct_index[static_cast<unsigned char>(src[pos])]];
     for (const auto& [second, kind] : rule.pairs) {
-        if (kind != TokenKind::Error && has(src, pos + 1, second)) return token(pos + 2, kind);
+        if (kind != TokenKind::Error && has(src, pos + 1, second)) {
+            reset_token(out, kind);
+            return pos + 2;
+        }
     }
-    return token(pos + 1, rule.single);
+    reset_token(out, rule.single);
+    return pos + 1;
 }
 
 // ---- dispatch ----
@@ -314,7 +348,8 @@ constexpr std::array<Rule, 256> make_rule_table() {
 
 constexpr auto rule_table = make_rule_table();
 
-// Every rule but the raw string, which needs the reader's memory.
+// Every rule but the raw string, which needs the reader's memory, and those
+// lex_token reads straight into its result (words, numbers, punctuation).
 Scan apply_rule(Rule rule, std::string_view src, std::size_t pos) {
     switch (rule) {
         case Rule::WhiteSpace:
@@ -329,15 +364,12 @@ Scan apply_rule(Rule rule, std::string_view src, std::size_t pos) {
             return scan_char(src, pos);
         case Rule::ByteOrWord:
             return scan_byte_or_word(src, pos);
-        case Rule::RawOrWord:
-        case Rule::Word:
-            return scan_word(src, pos);
-        case Rule::Number:
-            return scan_number(src, pos);
         case Rule::Dot:
             return scan_dot(src, pos);
+        case Rule::RawOrWord:
+        case Rule::Word:
+        case Rule::Number:
         case Rule::Punct:
-            return scan_punct(src, pos);
         case Rule::Unknown:
             break;
     }
@@ -361,20 +393,47 @@ Scan scan_raw_string(std::string_view src, std::size_t pos, std::uint64_t& absen
 
 }  // namespace
 
+// Words, numbers and punctuation, nearly every token of a program, are read
+// straight into the result; the other rules hand back a Scan.
 void TokenReader::lex_token() {
     const std::size_t size = source.size();
     std::size_t pos = std::min<std::uint64_t>(token_end, size);
     for (;;) {  // skipping loops here: comments and blanks never deepen the stack
+        while (pos < size && is_blank(source[pos])) ++pos;
         token_start = pos;
         if (pos >= size) {
             token_end = size;
             result = LexResult{};
             return;
         }
-        Rule rule = rule_table[static_cast<unsigned char>(source[pos])];
-        Scan scan = rule == Rule::RawOrWord && opens_raw_string(source, pos)
-                        ? scan_raw_string(source, pos, raw_close_absent_from_)
-                        : apply_rule(rule, source, pos);
+        const Rule rule = rule_table[static_cast<unsigned char>(source[pos])];
+        std::size_t end = 0;
+        switch (rule) {
+            case Rule::Word:
+                end = read_word(source, pos, result.token);
+                break;
+            case Rule::ByteOrWord:
+                if (!has(source, pos + 1, '\'')) end = read_word(source, pos, result.token);
+                break;
+            case Rule::RawOrWord:
+                if (!opens_raw_string(source, pos)) end = read_word(source, pos, result.token);
+                break;
+            case Rule::Number:
+                end = read_number(source, pos, result.token);
+                break;
+            case Rule::Punct:
+                end = read_punct(source, pos, result.token);
+                break;
+            default:
+                break;
+        }
+        if (end != 0) {
+            token_end = end;
+            result.status = LexStatus::Token;
+            return;
+        }
+        Scan scan = rule == Rule::RawOrWord ? scan_raw_string(source, pos, raw_close_absent_from_)
+                                            : apply_rule(rule, source, pos);
         pos = scan.end;
         if (scan.status != Status::Skip) {
             token_end = pos;

@@ -1,5 +1,6 @@
 // The values of number literals. Both conversions are total: no exception,
 // no dependence on the locale, a defined value for every text.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,11 @@ bool has_nonzero_whole_part(std::string_view text) {
 }  // namespace
 
 std::int64_t int_literal_value(std::string_view text) {
+    // Plain decimal digits, nearly every literal, carry no suffix: every
+    // suffix holds a letter.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return read_decimal(text);
+    }
     if (text.size() >= 3 && text.substr(0, 2) == "0x" && hex_digit_value(text[2]) >= 0) {
         // The same 64 bits taken as signed: 0xffffffffffffffff is -1.
         return static_cast<std::int64_t>(read_hex(drop_type_suffix(text.substr(2))));
