@@ -150,16 +150,21 @@ Type TypeChecker::check_child(const front::Box<Expr>& child) {
     return child ? check_expr(*child) : Type::Unknown{};
 }
 
+// The links of every chain being walked share one stack: this call's links
+// sit from `first` to `end`, and the calls nested in its links push theirs
+// above and cut the stack back to where they found it.
 Type TypeChecker::check_expr(const Expr& expr) {
-    std::vector<const Expr*> links;
+    const std::size_t first = chain_links_.size();
     const Expr* base = &expr;
     while (const Expr* next = chain_child(*base)) {
-        links.push_back(base);
+        chain_links_.push_back(base);
         base = next;
     }
+    const std::size_t end = chain_links_.size();
     Type type = check_node(*base);
-    for (auto link = links.rbegin(); link != links.rend(); ++link)
-        type = check_link(**link, std::move(type));
+    for (std::size_t link = end; link > first; --link)
+        type = check_link(*chain_links_[link - 1], std::move(type));
+    chain_links_.resize(first);
     return type;
 }
 

@@ -122,6 +122,8 @@ class TypeChecker {
                                   const front::Expr::MethodCall& call);
 
     std::vector<Scope> scopes_;
+    // The chain links check_expr has yet to type, innermost call's last.
+    std::vector<const front::Expr*> chain_links_;
     std::vector<std::string> errors_;
     std::optional<front::Type> current_return_;
     DeclarationTable& decls_;
