@@ -110,7 +110,7 @@ Expr Parser::parse_unexpected() {
 // Strings keep their escapes as written; a raw string is an ordinary string
 // literal here; bytes and null are integers.
 Expr Parser::parse_literal() {
-    Token token = *take_current();
+    Token token = std::move(*current);  // advance replaces the token moved from
     advance();
     switch (token.kind) {
         case TokenKind::IntLit:
@@ -138,7 +138,7 @@ Expr Parser::parse_literal() {
 // A `!` after a name is dropped (print!(x) is print(x)) unless a `[` follows
 // it. A `{` opens a struct literal only where struct literals are allowed.
 Expr Parser::parse_name() {
-    std::string name = std::move(take_current()->text);
+    std::string name = std::move(current->text);  // advance replaces the token moved from
     advance();
     if (at(TokenKind::Not)) {
         advance();

@@ -97,12 +97,12 @@ constexpr KeywordName keyword_names[] = {
 }  // namespace
 
 std::string Parser::expect_identifier() {
-    std::optional<Token> token = take_current();
-    if (token && token->kind == TokenKind::Ident) {
-        std::string name = std::move(token->text);
+    if (at(TokenKind::Ident)) {
+        std::string name = std::move(current->text);  // advance replaces the token moved from
         advance();
         return name;
     }
+    std::optional<Token> token = take_current();
     if (token) {
         for (const auto& entry : keyword_names) {
             if (token->kind != entry.kind) continue;
