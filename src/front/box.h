@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace vyr::front {
@@ -16,7 +17,9 @@ class Box {
   public:
     Box() = default;
     Box(std::nullptr_t) {}
-    explicit Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
+    // The node is copied or moved once, straight into its place.
+    explicit Box(const T& value) : ptr_(std::make_unique<T>(value)) {}
+    explicit Box(T&& value) : ptr_(std::make_unique<T>(std::move(value))) {}
     explicit Box(std::unique_ptr<T> ptr) : ptr_(std::move(ptr)) {}
 
     Box(const Box& other);
@@ -59,9 +62,11 @@ Box<T>::Box(const Box& other) {
         ptr_ = std::make_unique<T>(*other.ptr_);
 }
 
-template <class T>
-Box<T> make_box(T value) {
-    return Box<T>(std::move(value));
+// Boxes a copy of an lvalue, or the value moved from an rvalue, without a
+// further temporary (make_box<Expr>(Expr::Ident{...}) converts first).
+template <class U>
+Box<std::remove_cvref_t<U>> make_box(U&& value) {
+    return Box<std::remove_cvref_t<U>>(std::forward<U>(value));
 }
 
 }  // namespace vyr::front
