@@ -6,6 +6,7 @@
 #include "driver/project_build.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "codegen/c_generator.h"
@@ -20,6 +21,18 @@
 namespace vyr::driver {
 namespace fs = std::filesystem;
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 using front::Item;
 
@@ -282,8 +295,12 @@ ProjectBuildResult build_project(const std::string& source_path) {
 
 ProjectBuildResult build_project(const std::string& source_path,
                                  const ProjectBuildSettings& settings) {
-    ProjectBuild build(source_path, settings);
-    return build.run();
+    auto build = std::make_unique<ProjectBuild>(source_path, settings);
+    ProjectBuildResult result = build->run();
+    if (result.success && !settings.free_program && !kAddressSanitizer) {
+        static_cast<void>(build.release());  // left to the end of the process on purpose
+    }
+    return result;
 }
 
 }  // namespace vyr::driver

@@ -41,6 +41,12 @@ struct ProjectBuildSettings {
     // found it valid UTF-8 (the command line has): it is then not read again.
     // The file must still be one the build may open (a regular file).
     const std::string* source_text = nullptr;
+    // False leaves a successful build's syntax tree and tables allocated when
+    // it returns, for a process that ends soon after: the system takes the
+    // memory back at once, where freeing it would visit every node. Only the
+    // toolchain's entry clears it. Builds with AddressSanitizer free it all
+    // regardless, so their leak check still covers the tree.
+    bool free_program = true;
     std::ostream* out = &std::cout;  // "Type error in {}: {}"
     std::ostream* err = &std::cerr;  // failures, warnings, parse errors
 };

@@ -16,13 +16,13 @@ namespace {
 
 // `c_files` maps each path to its text, or to the empty text when the file is
 // to be read (a module's C file, or a main C file that could not be read back).
-int build_native(const Invocation& invocation, const std::map<std::string, std::string>& c_files) {
+int build_native(const Invocation& invocation, std::map<std::string, std::string> c_files) {
     NativeBuildRequest request;
     request.base_path = child_safe_path(invocation.base_path);
     request.input_path = invocation.input_path;
-    for (const auto& [path, text] : c_files) {
+    for (auto& [path, text] : c_files) {
         request.c_file_paths.push_back(child_safe_path(path));
-        if (!text.empty()) request.c_texts[request.c_file_paths.back()] = text;
+        if (!text.empty()) request.c_texts[request.c_file_paths.back()] = std::move(text);
     }
     request.run = invocation.run;
     return run_native_build(request, std::cout, std::cerr);
@@ -73,13 +73,14 @@ int toolchain_main(const std::vector<std::string>& arguments) {
     // takes that text rather than reading the file again.
     ProjectBuildSettings settings;
     settings.source_text = &invocation.source;
+    settings.free_program = false;  // the process ends after the native build
     ProjectBuildResult project = build_project(invocation.input_path, settings);
     if (project.success) {
         if (!native) {
             std::cout << "Compiled module: " << cache_paths(invocation.input_path).main_c << "\n";
             return 0;
         }
-        return build_native(invocation, project.c_files);
+        return build_native(invocation, std::move(project.c_files));
     }
 
     // A path given with --output is the user's own choice and is written;
@@ -97,7 +98,7 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         std::cout << "Compiled module: " << invocation.output_path << "\n";
         return 0;
     }
-    return build_native(invocation, {{invocation.output_path, result.c_text}});
+    return build_native(invocation, {{invocation.output_path, std::move(result.c_text)}});
 }
 
 }  // namespace vyr::driver
