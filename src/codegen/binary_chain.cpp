@@ -1,6 +1,8 @@
 // Level-by-level analysis of binary operator chains.
 #include "codegen/binary_chain.h"
 
+#include <array>
+
 #include "codegen/builtins.h"
 #include "codegen/infer.h"
 #include "codegen/tables.h"
@@ -35,17 +37,12 @@ std::string binary_type(BinOp op, const std::string& left, const std::string& ri
 // The C type of an operand and whether it yields a string, with the type
 // inferred once: the string test of yields_string is answered from it where
 // it asks no more than the type tells.
-struct OperandFacts {
-    std::string type;
-    bool yields_string = false;
-};
+using OperandFacts = BinaryValue;
 
 OperandFacts operand_facts(const Expr& operand) {
     switch (operand.kind()) {
-        case front::ExprKind::Binary: {
-            std::vector<BinaryLevel> levels = analyse_binary_chain(operand.as<Expr::Binary>());
-            return {std::move(levels.back().type), levels.back().yields_string};
-        }
+        case front::ExprKind::Binary:
+            return binary_chain_value(operand.as<Expr::Binary>());
         case front::ExprKind::Call:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Field:
@@ -70,6 +67,34 @@ OperandFacts operand_facts(const Expr& operand) {
 }
 
 }  // namespace
+
+BinaryValue binary_chain_value(const Expr::Binary& top) {
+    // The levels from the innermost out; most chains are short enough for
+    // the array.
+    std::array<const Expr::Binary*, 16> few;
+    std::vector<const Expr::Binary*> many;
+    std::size_t depth = 0;
+    for (const Expr::Binary* node = &top; node; node = node->left->get_if<Expr::Binary>()) {
+        if (depth < few.size()) {
+            few[depth] = node;
+        } else {
+            if (many.empty()) many.assign(few.begin(), few.end());
+            many.push_back(node);
+        }
+        ++depth;
+    }
+    const Expr::Binary* const* spine = many.empty() ? few.data() : many.data();
+    BinaryValue value = operand_facts(*spine[depth - 1]->left);
+    for (std::size_t i = depth; i-- > 0;) {
+        const Expr::Binary& level = *spine[i];
+        const OperandFacts right = operand_facts(*level.right);
+        std::string type = binary_type(level.op, value.type, right.type);
+        value.yields_string = level.op == BinOp::Add ? value.yields_string || right.yields_string
+                                                     : type == "rt_string_t";
+        value.type = std::move(type);
+    }
+    return value;
+}
 
 std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
     std::size_t depth = 1;

@@ -26,4 +26,13 @@ struct BinaryLevel {
 // last. A left operand that is itself a binary expression is the level below.
 std::vector<BinaryLevel> analyse_binary_chain(const front::Expr::Binary& top);
 
+// The C type of the chain's value and whether it yields a string: the
+// `type` and `yields_string` of the last level above, worked out without
+// keeping the levels.
+struct BinaryValue {
+    std::string type;
+    bool yields_string = false;
+};
+BinaryValue binary_chain_value(const front::Expr::Binary& top);
+
 }  // namespace vyr::codegen

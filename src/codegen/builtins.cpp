@@ -208,7 +208,7 @@ bool is_void_call(const Expr& expr) {
 bool yields_string(const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Binary:
-            return analyse_binary_chain(expr.as<Expr::Binary>()).back().yields_string;
+            return binary_chain_value(expr.as<Expr::Binary>()).yields_string;
         case front::ExprKind::Literal:
             if (expr.as<Expr::Literal>().value.is<front::Literal::String>()) return true;
             break;

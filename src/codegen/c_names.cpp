@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
@@ -275,25 +276,34 @@ bool is_c_keyword(const std::string& name) {
 
 namespace {
 
-// The C keywords and the reserved names in one hash set, with a sieve in
-// front of it: a bit for each (first byte, last byte, length) a name of the
-// set has, folded into 4096 bits. Most names a program uses fail the sieve
-// and are never hashed.
+// The C keywords and the reserved names in one hash set, with two sieves in
+// front of it: the (first byte, last byte) pairs of the names of the set,
+// and for each first byte the lengths (63 standing for any longer one) of
+// the names that start with it. Most names a program uses fail a sieve and
+// are never hashed.
 struct ReservedNames {
     std::unordered_set<std::string_view> names;
-    std::bitset<4096> sieve;
+    std::bitset<4096> ends;
+    std::array<uint64_t, 256> lengths{};
 
     ReservedNames() : names(c_keywords.begin(), c_keywords.end()) {
         names.insert(std::begin(reserved_names), std::end(reserved_names));
-        for (std::string_view name : names) sieve.set(sieve_bit(name));
+        for (std::string_view name : names) {
+            ends.set(ends_bit(name));
+            lengths[static_cast<unsigned char>(name.front())] |= uint64_t{1} << length_bit(name);
+        }
     }
-    static std::size_t sieve_bit(std::string_view name) {
-        const auto first = static_cast<unsigned char>(name.front());
-        const auto last = static_cast<unsigned char>(name.back());
-        return (first * 64 + last * 8 + name.size()) % 4096;
+    static std::size_t ends_bit(std::string_view name) {
+        return (static_cast<unsigned char>(name.front()) & 63u) << 6 |
+               (static_cast<unsigned char>(name.back()) & 63u);
+    }
+    static unsigned length_bit(std::string_view name) {
+        return name.size() < 63 ? static_cast<unsigned>(name.size()) : 63;
     }
     bool contains(std::string_view name) const {
-        return !name.empty() && sieve.test(sieve_bit(name)) && names.contains(name);
+        return !name.empty() && ends.test(ends_bit(name)) &&
+               (lengths[static_cast<unsigned char>(name.front())] >> length_bit(name) & 1) != 0 &&
+               names.contains(name);
     }
 };
 

@@ -469,7 +469,7 @@ std::string infer_node(const Expr& expr, const std::string& fallback) {
         case ExprKind::Ident:
             return infer_ident(expr.as<Expr::Ident>().name, fallback);
         case ExprKind::Binary:
-            return analyse_binary_chain(expr.as<Expr::Binary>()).back().type;
+            return binary_chain_value(expr.as<Expr::Binary>()).type;
         case ExprKind::Unary:
             return infer_unary(expr.as<Expr::Unary>(), fallback);
         case ExprKind::Call:
