@@ -93,8 +93,12 @@ class OrderedMap {
             auto it = index_.find(key);
             return it == index_.end() ? npos : it->second;
         }
+        // Sizes and first bytes turn most keys away before a full compare.
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].first == key) return i;
+            const std::string& name = entries_[i].first;
+            if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) {
+                return i;
+            }
         }
         return npos;
     }
