@@ -169,7 +169,7 @@ namespace {
 // The first owned child of an expression: the one through which loops in the
 // parser build long chains (the left operand, the receiver, the object...).
 const Box<Expr>* spine_child(const Expr& expr) {
-    return std::visit(
+    return visit(
         [](const auto& n) -> const Box<Expr>* {
             using N = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<N, Expr::Binary>)
@@ -198,7 +198,7 @@ const Box<Expr>* spine_child(const Expr& expr) {
             else
                 return nullptr;
         },
-        expr.node);
+        expr);
 }
 
 Box<Expr>* spine_child(Expr& expr) {
@@ -210,7 +210,7 @@ Box<Expr>* spine_child(Expr& expr) {
 Expr::Node copy_without_spine(const Expr& expr) {
     const void* saved = detail::box_copy_skip;
     detail::box_copy_skip = spine_child(expr);
-    Expr::Node copy = expr.node;
+    Expr::Node copy = expr.node_;
     detail::box_copy_skip = saved;
     return copy;
 }
@@ -228,11 +228,11 @@ Expr::Expr(const Expr& other) {
     std::unique_ptr<Expr> below;
     for (std::size_t i = spine.size(); i-- > 1;) {
         auto copy = std::make_unique<Expr>();
-        copy->node = copy_without_spine(*spine[i]);
+        copy->node_ = copy_without_spine(*spine[i]);
         if (below) *spine_child(*copy) = Box<Expr>(std::move(below));
         below = std::move(copy);
     }
-    node = copy_without_spine(other);
+    node_ = copy_without_spine(other);
     if (below) *spine_child(*this) = Box<Expr>(std::move(below));
 }
 
@@ -241,7 +241,13 @@ Expr& Expr::operator=(const Expr& other) {
     return *this;
 }
 
-Expr& Expr::operator=(Expr&&) noexcept = default;
+Expr& Expr::operator=(Expr&& other) noexcept {
+    if (this != &other) {
+        node_ = std::move(other.node_);
+        other.node_.emplace<Literal>();
+    }
+    return *this;
+}
 
 Expr::~Expr() {
     // Unhook the chain of spine children and free it link by link; each node

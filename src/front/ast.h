@@ -20,8 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -63,6 +65,99 @@ struct Item;
     }
 
 // ---------------------------------------------------------------- kind enums
+
+namespace detail {
+template <class T, class Variant>
+struct variant_holds;
+template <class T, class... Ts>
+struct variant_holds<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {
+};
+
+template <class T>
+T& unbox(T& value) {
+    return value;
+}
+template <class T>
+const T& unbox(const T& value) {
+    return value;
+}
+template <class T>
+T& unbox(Box<T>& box) {
+    return *box;
+}
+template <class T>
+const T& unbox(const Box<T>& box) {
+    return *box;
+}
+}  // namespace detail
+
+// The accessors of a node family whose larger, rarer alternatives are kept
+// behind a Box in `node_`, so that every node of the family stays small (a
+// program has a great many of them). They see through the box: get_if<A>(),
+// as<A>() and is<A>() name the alternative A itself, and visit() hands the
+// visitor A& whether or not A is boxed. Walk node_ with visit(), never with
+// std::visit, which would see Box<A> for a boxed A; front::visit(f, node)
+// reads like std::visit.
+#define VYR_BOXED_NODE_ACCESSORS(Family, KindEnum)                                                \
+    template <class A>                                                                            \
+    static constexpr bool boxed = detail::variant_holds<Box<A>, Node>::value;                     \
+    template <class A>                                                                            \
+    using Stored = std::conditional_t<boxed<A>, Box<A>, A>;                                       \
+                                                                                                  \
+    Family() = default;                                                                           \
+    template <class A>                                                                            \
+    requires(!boxed<std::decay_t<A>> && std::is_constructible_v<Node, A&&> &&                     \
+             !std::is_same_v<std::decay_t<A>, Family>) Family(A&& alternative)                    \
+        : node_(std::forward<A>(alternative)) {}                                                  \
+    template <class A>                                                                            \
+    requires(boxed<std::decay_t<A>>) Family(A&& alternative)                                      \
+        : node_(std::in_place_type<Box<std::decay_t<A>>>,                                         \
+                std::make_unique<std::decay_t<A>>(std::forward<A>(alternative))) {}               \
+                                                                                                  \
+    KindEnum kind() const {                                                                       \
+        return static_cast<KindEnum>(node_.index());                                              \
+    }                                                                                             \
+    template <class A>                                                                            \
+    bool is() const {                                                                             \
+        return std::holds_alternative<Stored<A>>(node_);                                          \
+    }                                                                                             \
+    template <class A>                                                                            \
+    A* get_if() {                                                                                 \
+        auto* stored = std::get_if<Stored<A>>(&node_);                                            \
+        if constexpr (boxed<A>)                                                                   \
+            return stored ? stored->get() : nullptr;                                              \
+        else                                                                                      \
+            return stored;                                                                        \
+    }                                                                                             \
+    template <class A>                                                                            \
+    const A* get_if() const {                                                                     \
+        return const_cast<Family*>(this)->get_if<A>();                                            \
+    }                                                                                             \
+    template <class A>                                                                            \
+    A& as() {                                                                                     \
+        return detail::unbox(std::get<Stored<A>>(node_));                                         \
+    }                                                                                             \
+    template <class A>                                                                            \
+    const A& as() const {                                                                         \
+        return detail::unbox(std::get<Stored<A>>(node_));                                         \
+    }                                                                                             \
+    /* Replaces the node with a default A and returns it. */                                      \
+    template <class A>                                                                            \
+    A& emplace() {                                                                                \
+        if constexpr (boxed<A>)                                                                   \
+            return *node_.template emplace<Box<A>>(std::make_unique<A>());                        \
+        else                                                                                      \
+            return node_.template emplace<A>();                                                   \
+    }                                                                                             \
+    template <class F>                                                                            \
+    decltype(auto) visit(F&& f) {                                                                 \
+        return std::visit([&](auto& n) -> decltype(auto) { return f(detail::unbox(n)); }, node_); \
+    }                                                                                             \
+    template <class F>                                                                            \
+    decltype(auto) visit(F&& f) const {                                                           \
+        return std::visit([&](const auto& n) -> decltype(auto) { return f(detail::unbox(n)); },   \
+                          node_);                                                                 \
+    }
 
 #define VYR_ENUM_ENTRY(name) name,
 enum class TypeKind {
@@ -414,23 +509,23 @@ struct Expr {
         Box<Expr> value;
     };
 
-    using Node = std::variant<Literal, Ident, Binary, Unary, Call, MethodCall, If, IfLet, While,
-                              WhileLet, For, Match, Block, Return, Assign, IndexAssign, FieldAssign,
-                              Field, Index, Slice, StructLit, Path, Lambda, Await, Try, Loop, Break,
-                              Continue, Range, Cast, Tuple, ArrayRepeat, DerefAssign>;
-    Node node;  // Literal{}, the first alternative
+    // Alternatives larger than 40 bytes are boxed, which keeps Expr at 48.
+    using Node =
+        std::variant<Literal, Ident, Binary, Unary, Box<Call>, Box<MethodCall>, Box<If>, Box<IfLet>,
+                     While, Box<WhileLet>, Box<For>, Match, Block, Return, Assign, IndexAssign,
+                     Box<FieldAssign>, Field, Index, Slice, Box<StructLit>, Path, Lambda, Await,
+                     Try, Loop, Break, Continue, Range, Box<Cast>, Tuple, ArrayRepeat, DerefAssign>;
+    Node node_;  // Literal{}, the first alternative
 
-    Expr() = default;
-    template <class A>
-    requires std::is_constructible_v<Node, A&&> &&
-        (!std::is_same_v<std::decay_t<A>, Expr>)Expr(A&& alternative)
-        : node(std::forward<A>(alternative)) {}
+    VYR_BOXED_NODE_ACCESSORS(Expr, ExprKind)
 
     // Copy and destruction walk the chain of first children iteratively.
+    // Moving leaves the source an empty Literal, never an alternative whose
+    // box has been emptied.
     Expr(const Expr& other);
     Expr& operator=(const Expr& other);
-    Expr(Expr&&) noexcept = default;
-    Expr& operator=(Expr&&) noexcept;
+    Expr(Expr&& other) noexcept : node_(std::move(other.node_)) { other.node_.emplace<Literal>(); }
+    Expr& operator=(Expr&& other) noexcept;
     ~Expr();
 
     // A program has a great many boxed expressions, all of one size: they are
@@ -438,8 +533,6 @@ struct Expr {
     // instead of costing one heap allocation each.
     static void* operator new(std::size_t size);
     static void operator delete(void* node, std::size_t size) noexcept;
-
-    VYR_NODE_ACCESSORS(ExprKind)
 };
 
 struct ElseIfBranch {
@@ -482,16 +575,25 @@ struct Stmt {
         std::string abi = "C";
         std::vector<ExternFn> functions;
     };
-    using Node = std::variant<Let, LetTuple, Expr, Return, DerefAssign, ExternBlock>;
-    Node node = Return{};
+    // Every alternative but Expr and Return is boxed, which keeps Stmt at 56.
+    using Node =
+        std::variant<Box<Let>, Box<LetTuple>, Expr, Return, Box<DerefAssign>, Box<ExternBlock>>;
+    Node node_ = Return{};
 
-    Stmt() = default;
-    template <class A>
-    requires std::is_constructible_v<Node, A&&> &&
-        (!std::is_same_v<std::decay_t<A>, Stmt>)Stmt(A&& alternative)
-        : node(std::forward<A>(alternative)) {}
+    VYR_BOXED_NODE_ACCESSORS(Stmt, StmtKind)
 
-    VYR_NODE_ACCESSORS(StmtKind)
+    // Moving leaves the source a bare Return, never an alternative whose box
+    // has been emptied.
+    Stmt(const Stmt&) = default;
+    Stmt& operator=(const Stmt&) = default;
+    Stmt(Stmt&& other) noexcept : node_(std::move(other.node_)) { other.node_.emplace<Return>(); }
+    Stmt& operator=(Stmt&& other) noexcept {
+        if (this != &other) {
+            node_ = std::move(other.node_);
+            other.node_.emplace<Return>();
+        }
+        return *this;
+    }
 };
 
 // ---------------------------------------------------------------------- Item
@@ -561,7 +663,17 @@ struct Item {
     VYR_NODE_ACCESSORS(ItemKind)
 };
 
+// std::visit for the node families whose larger alternatives are boxed: the
+// visitor gets the alternative itself, A& rather than Box<A>&.
+template <class F, class Family>
+requires std::is_same_v<std::remove_const_t<Family>, Expr> ||
+    std::is_same_v<std::remove_const_t<Family>, Stmt>
+decltype(auto) visit(F&& f, Family& node) {
+    return node.visit(std::forward<F>(f));
+}
+
 #undef VYR_NODE_ACCESSORS
+#undef VYR_BOXED_NODE_ACCESSORS
 
 }  // namespace vyr::front
 

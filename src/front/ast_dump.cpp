@@ -274,7 +274,7 @@ void else_chain(const std::vector<ElseIfBranch>& else_ifs,
 
 std::string Dumper::describe(const Expr& expr, Children& c) {
     std::string head = kind_name(expr.kind());
-    std::visit(
+    visit(
         [&](const auto& n) {
             using N = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<N, Expr::Literal>) {
@@ -392,7 +392,7 @@ std::string Dumper::describe(const Expr& expr, Children& c) {
             }
             // Break and Continue have nothing besides their kind.
         },
-        expr.node);
+        expr);
     return head;
 }
 

@@ -207,7 +207,7 @@ Expr Parser::parse_for() {
 // node temporary sits in this frame while an arm body nests further.
 Expr Parser::parse_match() {
     Expr result;
-    auto& match = result.node.emplace<Expr::Match>();
+    auto& match = result.emplace<Expr::Match>();
     match.scrutinee = make_box(parse_without_struct_literal());
     expect_token(TokenKind::LBrace);
     while (current && !at(TokenKind::RBrace)) {

@@ -329,7 +329,7 @@ Parser::CallArgs Parser::parse_call_args() {
 // Neither form has a return type; the body is one expression.
 Expr Parser::parse_closure() {
     Expr result;
-    auto& lambda = result.node.emplace<Expr::Lambda>();
+    auto& lambda = result.emplace<Expr::Lambda>();
     lambda.params = at(TokenKind::Pipe) ? parse_pipe_params() : parse_paren_params();
     lambda.body = make_box(parse_expression(0));
     return result;

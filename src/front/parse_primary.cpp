@@ -237,7 +237,7 @@ Expr Parser::parse_paren_or_tuple() {
 // The elements after the first one: {"," expr} ")".
 Expr Parser::parse_tuple_rest(Expr& first) {
     Expr result;
-    auto& elements = result.node.emplace<Expr::Tuple>().elements;
+    auto& elements = result.emplace<Expr::Tuple>().elements;
     elements.push_back(std::move(first));
     while (at(TokenKind::Comma)) {
         advance();

@@ -150,7 +150,7 @@ void push_all_children(std::vector<Expr*>& out, Expr& expr) {
     auto box = [&](front::Box<Expr>& child) {
         if (child) out.push_back(child.get());
     };
-    std::visit(
+    front::visit(
         [&](auto& n) {
             using N = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<N, Expr::Call>) {
@@ -209,7 +209,7 @@ void push_all_children(std::vector<Expr*>& out, Expr& expr) {
                 box(n.target), box(n.value);
             }
         },
-        expr.node);
+        expr);
 }
 
 const std::string* instance_for(const Monomorphizer& monomorphizer, const Expr::Call& call) {

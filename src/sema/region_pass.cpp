@@ -61,7 +61,7 @@ void queue_branches(Rewrite& work, std::vector<front::ElseIfBranch>& links,
 // Queues the children of an expression that can hold a return of the
 // function; closures are skipped.
 void queue_children(Rewrite& work, Expr& expr) {
-    std::visit(
+    front::visit(
         [&](auto& n) {
             using N = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<N, Expr::Binary>) {
@@ -118,7 +118,7 @@ void queue_children(Rewrite& work, Expr& expr) {
                 work.box(n.target), work.box(n.value);
             }
         },
-        expr.node);
+        expr);
 }
 
 // Rewrites one statement list: a destroy statement before each return, and

@@ -1,5 +1,5 @@
-// The syntax tree: Type equality and hashing, deep copy, and copying and
-// freeing of very long expression chains.
+// The syntax tree: Type equality and hashing, deep copy, copying and freeing
+// of very long expression chains, and what a move leaves behind.
 #include "front/ast.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +105,40 @@ TEST(DeepCopy, MethodChainKeepsEveryArgument) {
                   .receiver->as<Expr::Ident>()
                   .name,
               "v");
+}
+
+TEST(DeepCopy, LongChainsThroughBoxedKindsCopyAndFreeWithoutRecursion) {
+    // Calls and casts keep their payload behind a box; their chains must
+    // still be walked link by link.
+    Expr call = ident("f");
+    Expr cast = ident("x");
+    for (int i = 0; i < 100000; ++i) {
+        call = Expr::Call{make_box(std::move(call)), {}, {}};
+        cast = Expr::Cast{make_box(std::move(cast)), Type::Int{}};
+    }
+    Expr call_copy = call;
+    Expr cast_copy = cast;
+    int calls = 0;
+    for (const Expr* e = &call_copy; e->is<Expr::Call>(); e = e->as<Expr::Call>().callee.get())
+        ++calls;
+    int casts = 0;
+    for (const Expr* e = &cast_copy; e->is<Expr::Cast>(); e = e->as<Expr::Cast>().operand.get())
+        ++casts;
+    EXPECT_EQ(calls, 100000);
+    EXPECT_EQ(casts, 100000);
+}
+
+TEST(Move, LeavesAnEmptyNodeOfTheFirstKindBehind) {
+    Expr iflet = Expr::IfLet{Pattern::Ident{"v"}, make_box(ident("o")), {}, {}, std::nullopt};
+    Expr taken = std::move(iflet);
+    EXPECT_TRUE(taken.is<Expr::IfLet>());
+    EXPECT_TRUE(iflet.is<Expr::Literal>());
+    Expr again = iflet;  // the source stays a whole node that copies and visits
+    EXPECT_EQ(visit([](const auto&) { return 1; }, again), 1);
+
+    Stmt let = Stmt::Let{"x", std::nullopt, ident("y")};
+    Stmt moved = std::move(let);
+    EXPECT_EQ(moved.as<Stmt::Let>().name, "x");
+    EXPECT_TRUE(let.is<Stmt::Return>());
+    EXPECT_EQ(let.get_if<Stmt::Let>(), nullptr);
 }
