@@ -297,7 +297,7 @@ std::vector<std::string> order_c_files(std::vector<std::string> paths, const std
 // The body is kept as pieces of the texts: runs of lines that pass unchanged
 // stay one piece each, and only a line that loses its CR or gains its line
 // feed is a piece of its own. The result is then written once, at its size.
-std::string merge_c_text_views(const std::vector<std::string_view>& texts) {
+std::vector<std::string_view> merged_c_pieces(const std::vector<std::string_view>& texts) {
     constexpr std::string_view line_feed = "\n";
     std::vector<std::string_view> includes;
     std::unordered_set<std::string_view> seen;
@@ -351,16 +351,23 @@ std::string merge_c_text_views(const std::vector<std::string_view>& texts) {
         }
         end_run(all.size());
     }
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * includes.size() + body.size());
+    for (std::string_view line : includes) {
+        pieces.push_back(line);
+        pieces.push_back(line_feed);
+    }
+    pieces.insert(pieces.end(), body.begin(), body.end());
+    return pieces;
+}
+
+std::string merge_c_text_views(const std::vector<std::string_view>& texts) {
+    const std::vector<std::string_view> pieces = merged_c_pieces(texts);
     size_t size = 0;
-    for (std::string_view line : includes) size += line.size() + 1;
-    for (std::string_view piece : body) size += piece.size();
+    for (std::string_view piece : pieces) size += piece.size();
     std::string merged;
     merged.reserve(size);
-    for (std::string_view line : includes) {
-        merged.append(line);
-        merged += '\n';
-    }
-    for (std::string_view piece : body) merged.append(piece);
+    for (std::string_view piece : pieces) merged.append(piece);
     return merged;
 }
 
@@ -418,7 +425,7 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
     return arguments;
 }
 
-bool uses_window_text(const std::string& c_text) {
+bool uses_window_text(std::string_view c_text) {
     static const char* const kTextCalls[] = {"vyr_skia_draw_text", "vyr_measure_text_width",
                                              "vyr_skia_draw_icon", "vyr_create_font",
                                              "vyr_font_destroy",   "vyr_ui_draw_"};
@@ -428,7 +435,7 @@ bool uses_window_text(const std::string& c_text) {
     return false;
 }
 
-bool uses_windows(const std::string& c_text) {
+bool uses_windows(std::string_view c_text) {
     static const char* const kWindowCalls[] = {"vyr_window_create", "vyr_window_destroy",
                                                "vyr_window_poll_events", "vyr_window_swap_buffers",
                                                "vyr_window_set_title"};
@@ -438,7 +445,7 @@ bool uses_windows(const std::string& c_text) {
     return false;
 }
 
-WindowLayerUse window_layer_use(const std::string& c_text) {
+WindowLayerUse window_layer_use(std::string_view c_text) {
     WindowLayerUse use;
     use.windows = uses_windows(c_text);
     use.text = use.windows || uses_window_text(c_text);
@@ -471,13 +478,20 @@ int run_native_build(const NativeBuildRequest& request, std::ostream& out, std::
         }
         texts.push_back(*text);
     }
+    // The merged file is written from pieces of the texts, never held whole
+    // beside them. Its lines are theirs, so the window calls it makes are
+    // the ones they make.
     std::string reason;
-    std::string merged = merge_c_text_views(texts);
-    if (!support::write_file(names.merged_c, merged, reason)) {
+    if (!support::write_file(names.merged_c, merged_c_pieces(texts), reason)) {
         err << "Could not write " << names.merged_c << ": " << reason << '\n';
         return 1;
     }
-    WindowLayerUse use = window_layer_use(merged);
+    WindowLayerUse use;
+    for (std::string_view text : texts) {
+        const WindowLayerUse one = window_layer_use(text);
+        use.windows = use.windows || one.windows;
+        use.text = use.text || one.text;
+    }
     if (int code = compile(platform, names, use, out, err); code != 0) return code;
     return request.run ? run_program(names, out, err) : 0;
 }

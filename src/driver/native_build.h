@@ -86,6 +86,8 @@ std::vector<std::string> order_c_files(std::vector<std::string> paths, const std
 std::string merge_c_texts(const std::vector<std::string>& texts);
 // The same over texts held elsewhere.
 std::string merge_c_text_views(const std::vector<std::string_view>& texts);
+// The merged text as pieces of `texts` (and line feeds), in order.
+std::vector<std::string_view> merged_c_pieces(const std::vector<std::string_view>& texts);
 
 // The GCC program: the first fixed location that exists, else "gcc".
 std::string find_gcc(const NativePlatform& platform);
@@ -102,15 +104,15 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
 // True when the C text calls the window layer's text (measuring, drawing, icons, fonts or the
 // widgets that draw text): the program then links the platform's text_link_flags too, and a
 // program without text builds where those libraries are missing.
-bool uses_window_text(const std::string& c_text);
+bool uses_window_text(std::string_view c_text);
 
 // True when the C text calls the functions that create, pump, present, title or destroy a
 // window: the program then links the platform's window_link_flags (and the text's), and a
 // program without windows builds where those libraries are missing.
-bool uses_windows(const std::string& c_text);
+bool uses_windows(std::string_view c_text);
 
 // Both of the above; windows count as text too.
-WindowLayerUse window_layer_use(const std::string& c_text);
+WindowLayerUse window_layer_use(std::string_view c_text);
 
 // The PATH change for a GCC at a fixed location: "{bin};{parent}\lib;{PATH}".
 // nullopt for the bare name, whose environment is passed on unchanged.

@@ -28,6 +28,17 @@ bool read_file(const std::string& path, std::string& contents, std::string& reas
         return false;
     }
     contents.clear();
+    // Room for the whole file at once where its size is known, so the text
+    // is not held in a buffer grown by doubling (up to twice its size).
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        // A directory may report any size (LONG_MAX on some systems): only a
+        // plausible text size is reserved.
+        constexpr long kMostReserved = 1L << 30;
+        if (size > 0 && size <= kMostReserved) contents.reserve(static_cast<std::size_t>(size));
+        std::rewind(file.get());
+    }
+    errno = 0;  // an unseekable file is read all the same
     char buffer[8192];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
@@ -41,13 +52,24 @@ bool read_file(const std::string& path, std::string& contents, std::string& reas
 }
 
 bool write_file(const std::string& path, std::string_view contents, std::string& reason) {
+    return write_file(path, std::vector<std::string_view>{contents}, reason);
+}
+
+bool write_file(const std::string& path, const std::vector<std::string_view>& pieces,
+                std::string& reason) {
     errno = 0;
     std::FILE* raw = open_file(path, "wb");
     if (!raw) {
         reason = system_reason();
         return false;
     }
-    bool written = std::fwrite(contents.data(), 1, contents.size(), raw) == contents.size();
+    bool written = true;
+    for (std::string_view piece : pieces) {
+        if (std::fwrite(piece.data(), 1, piece.size(), raw) != piece.size()) {
+            written = false;
+            break;
+        }
+    }
     if (!written) reason = system_reason();
     // A failed close can still lose buffered bytes, so it counts as a failure.
     if (std::fclose(raw) != 0 && written) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyr::support {
 
@@ -23,6 +24,9 @@ bool read_file(const std::string& path, std::string& contents, std::string& reas
 // Creates or empties the file and writes `contents`. On failure returns false
 // and sets `reason`.
 bool write_file(const std::string& path, std::string_view contents, std::string& reason);
+// The same for a text given as pieces, written one after another.
+bool write_file(const std::string& path, const std::vector<std::string_view>& pieces,
+                std::string& reason);
 
 // True when the bytes are well-formed UTF-8: no stray continuation bytes, no
 // truncated or overlong sequences, no surrogates, nothing above U+10FFFF.
