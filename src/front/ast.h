@@ -524,7 +524,7 @@ struct Expr {
     // box has been emptied.
     Expr(const Expr& other);
     Expr& operator=(const Expr& other);
-    Expr(Expr&& other) noexcept : node_(std::move(other.node_)) { other.node_.emplace<Literal>(); }
+    Expr(Expr&& other) noexcept;  // defined below, once Stmt and MatchArm are complete
     Expr& operator=(Expr&& other) noexcept;
     ~Expr();
 
@@ -674,6 +674,12 @@ decltype(auto) visit(F&& f, Family& node) {
 
 #undef VYR_NODE_ACCESSORS
 #undef VYR_BOXED_NODE_ACCESSORS
+
+// Defined here because moving the variant needs every alternative complete,
+// and some hold vectors of Stmt and MatchArm.
+inline Expr::Expr(Expr&& other) noexcept : node_(std::move(other.node_)) {
+    other.node_.emplace<Literal>();
+}
 
 }  // namespace vyr::front
 
