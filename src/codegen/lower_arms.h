@@ -84,6 +84,10 @@ HeldEqualityText held_equality_text(const front::Expr::Binary& node, const std::
 // kind than the declared payload, with the argument converted; none when it
 // needs no conversion.
 std::optional<front::Expr> with_declared_payload(const front::Expr& value);
+// The same for a Some, Ok or Err literal stored where a value of type
+// `expected` is declared (an annotated let, a parameter, a struct field, an
+// assigned local).
+std::optional<front::Expr> with_payload_of(const front::Expr& value, const front::Type& expected);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -480,13 +480,18 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         if (i || receiver) call << ", ";
         const std::size_t p = i + first;
         const bool by_reference = params && p < params->size() && !is_string_target((*params)[p]);
+        std::optional<Expr> converted;
         if (params && p < params->size()) {
             refuse_option_as_vector(std::string(c_type_name((*params)[p])), args[i]);
+            // A number in a Some, Ok or Err of the other kind than the
+            // parameter's payload is converted to it.
+            converted = with_payload_of(args[i], (*params)[p]);
         }
+        const Expr& arg = converted ? *converted : args[i];
         if (by_reference) {
-            emit_by_address(call, args[i], "_atmp_" + std::to_string(i), temps);
+            emit_by_address(call, arg, "_atmp_" + std::to_string(i), temps);
         } else {
-            emit_expr(call, args[i]);
+            emit_expr(call, arg);
         }
     }
     call << ")";

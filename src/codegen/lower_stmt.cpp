@@ -130,7 +130,12 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // (`let x = x + 1` reads the earlier x); the new variable is declared
     // under a C name of its own when an earlier one of that name is visible.
     const std::string c_name = local_c_name_for_declaration(let.name);
-    const std::string value = owned_value_text(let.value, render_expr(let.value));
+    // A number in a Some, Ok or Err of the other kind than the annotation's
+    // payload is converted to it.
+    const std::optional<Expr> converted =
+        let.ty ? with_payload_of(let.value, *let.ty) : std::nullopt;
+    const Expr& stored = converted ? *converted : let.value;
+    const std::string value = owned_value_text(stored, render_expr(stored));
     local_declare(let.name, t, c_name);
     var_tuple_positions_erase(let.name);
     if (lang) {
@@ -269,7 +274,11 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             return;
         }
         out << ident_text(assign->name) << " = ";
-        emit_owned_value(out, *assign->value);
+        // A number in a Some, Ok or Err of the other kind than the local's
+        // payload is converted to it.
+        const auto declared = local_type_get(assign->name);
+        const auto converted = declared ? with_payload_of(*assign->value, *declared) : std::nullopt;
+        emit_owned_value(out, converted ? *converted : *assign->value);
         out << ";\n";
         return;
     }

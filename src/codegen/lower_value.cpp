@@ -389,18 +389,22 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
         return;
     }
     for (const auto& field : lit.fields) refuse_stored_closure(field.second);
+    // Each value as it is stored: a number in a Some, Ok or Err of the other
+    // kind than the field's payload is converted to it.
+    std::vector<std::optional<Expr>> converted(lit.fields.size());
     if (const auto fields = struct_defs_fields(s)) {
-        for (const auto& [name, value] : lit.fields) {
+        for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             for (const auto& [declared, type] : *fields) {
-                if (declared == name)
-                    refuse_option_as_vector(std::string(c_type_name(type)), value);
+                if (declared != lit.fields[i].first) continue;
+                refuse_option_as_vector(std::string(c_type_name(type)), lit.fields[i].second);
+                converted[i] = with_payload_of(lit.fields[i].second, type);
             }
         }
     }
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";
-        emit_owned_value(out, lit.fields[i].second);
+        emit_owned_value(out, converted[i] ? *converted[i] : lit.fields[i].second);
     }
     out << "}";
 }
