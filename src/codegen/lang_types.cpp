@@ -123,14 +123,7 @@ std::optional<Type> method_call_type(const Expr::MethodCall& call) {
 }
 
 std::optional<Type> field_type(const Expr::Field& field) {
-    std::string type = infer_c_type(*field.object, "");
-    while (!type.empty() && type.back() == '*') type.pop_back();
-    auto fields = struct_defs_fields(type);
-    if (!fields) return std::nullopt;
-    for (const auto& [name, t] : *fields) {
-        if (name == field.field) return t;
-    }
-    return std::nullopt;
+    return field_lang_type(*field.object, field.field);
 }
 
 std::optional<Type> try_type(const Expr::Try& try_expr) {
@@ -196,6 +189,17 @@ std::optional<Type> held_option_type(const Expr& expr) {
 }
 
 }  // namespace
+
+std::optional<Type> field_lang_type(const Expr& object, const std::string& field) {
+    std::string type = infer_c_type(object, "");
+    while (!type.empty() && type.back() == '*') type.pop_back();
+    auto fields = struct_defs_fields(type);
+    if (!fields) return std::nullopt;
+    for (const auto& [name, t] : *fields) {
+        if (name == field) return t;
+    }
+    return std::nullopt;
+}
 
 std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
     if (c_type == "int64_t") return Type(Type::Int{});

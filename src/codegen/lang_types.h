@@ -15,6 +15,9 @@ namespace vyr::codegen {
 // of a plain C type (int64_t, double, rt_string_t, a struct or enum) gives
 // the matching language type.
 std::optional<front::Type> lang_type_of(const front::Expr& expr);
+// The declared type of the struct field `field` of `object`, when `object` is
+// (or points to) a struct of the program.
+std::optional<front::Type> field_lang_type(const front::Expr& object, const std::string& field);
 // The language type of a C type text, when there is one ("int64_t" gives
 // Int, a struct name gives that struct).
 std::optional<front::Type> lang_type_of_c_text(const std::string& c_type);

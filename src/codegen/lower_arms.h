@@ -88,6 +88,17 @@ std::optional<front::Expr> with_declared_payload(const front::Expr& value);
 // `expected` is declared (an annotated let, a parameter, a struct field, an
 // assigned local).
 std::optional<front::Expr> with_payload_of(const front::Expr& value, const front::Type& expected);
+// Writes `value` as emit_owned_value does, first converted by with_payload_of
+// to `declared` when that is given.
+void emit_owned_as(CSink& out, const front::Expr& value,
+                   const std::optional<front::Type>& declared);
+// A cast of an Option or Result to the same kind of type whose payload is a
+// number of the other kind: the C text before and after the operand that
+// moves the number to the declared payload's slot. None for any other cast.
+struct PayloadConversion {
+    std::string before, after;
+};
+std::optional<PayloadConversion> payload_conversion(const front::Expr::Cast& cast);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -8,6 +8,7 @@
 #include "codegen/builtins.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
@@ -424,9 +425,31 @@ bool emit_tagged_method(CSink& out, const Call& c, bool option) {
 
 }  // namespace
 
-bool emit_builtin_method(CSink& out, const Expr::MethodCall& call) {
-    const std::string t = infer_c_type(*call.receiver, "");
+// `v.push(x)` or `m.insert(k, x)` with x converted to the element or value
+// type the receiver declares (a number in a Some, Ok or Err of the other
+// kind than that payload); none when nothing needs converting.
+std::optional<Expr::MethodCall> with_stored_payload(const Expr::MethodCall& call,
+                                                    const std::string& base) {
+    const bool push = base == "VyrVec" && call.method == "push" && call.args.size() == 1;
+    const bool insert = base == "VyrMap" && call.method == "insert" && call.args.size() == 2;
+    if (!push && !insert) return std::nullopt;
+    const auto receiver = lang_type_of(*call.receiver);
+    if (!receiver) return std::nullopt;
+    const std::size_t position = push ? 0 : 1;
+    const auto held = push ? vec_element_type(*receiver) : map_value_type(*receiver);
+    if (!held) return std::nullopt;
+    auto converted = with_payload_of(call.args[position], *held);
+    if (!converted) return std::nullopt;
+    Expr::MethodCall copy = call;
+    copy.args[position] = std::move(*converted);
+    return copy;
+}
+
+bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
+    const std::string t = infer_c_type(*given.receiver, "");
     const std::string base = strip_pointer(t);
+    const auto stored = with_stored_payload(given, base);
+    const Expr::MethodCall& call = stored ? *stored : given;
     auto lowered = [&](auto&& emit) {
         const Call c{call, render_expr(*call.receiver), t};
         return emit(out, c);

@@ -346,7 +346,11 @@ void emit_program_variant(CSink& out, const std::string& e, const std::string& v
         const std::string field = i < payloads.size() ? enum_payload_field_c_type(e, v, i) : "";
         const std::string t = infer_c_type(args[i], "");
         if (!is_pointer_text(field) || is_pointer_text(t)) {
-            emit_owned_value(out, args[i]);
+            // A number in a Some, Ok or Err of the other kind than the
+            // variant's payload is converted to it.
+            emit_owned_as(
+                out, args[i],
+                i < payloads.size() ? std::optional<front::Type>(payloads[i]) : std::nullopt);
             continue;
         }
         // A payload held by address gets a heap copy of the value, which

@@ -353,7 +353,8 @@ void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
         out << ", ";
         emit_expr(out, *assign.index);
         out << ") = ";
-        emit_owned_value(out, *assign.value);
+        const auto vector = lang_type_of(*assign.object);
+        emit_owned_as(out, *assign.value, vector ? vec_element_type(*vector) : std::nullopt);
         out << ")";
         return;
     }
@@ -373,7 +374,7 @@ void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
     emit_expr(out, *assign.object);
     out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".")
         << c_ident(assign.field) << " = ";
-    emit_owned_value(out, *assign.value);
+    emit_owned_as(out, *assign.value, field_lang_type(*assign.object, assign.field));
     out << ")";
 }
 

@@ -225,6 +225,9 @@ LinkText link_text(const Expr& expr) {
         case front::ExprKind::Index:
             return index_link(expr.as<Expr::Index>());
         case front::ExprKind::Cast:
+            if (auto conversion = payload_conversion(expr.as<Expr::Cast>())) {
+                return text_after(conversion->before, conversion->after);
+            }
             return text_after(
                 "(" + std::string(c_type_name(expr.as<Expr::Cast>().target_type)) + ")(", ")");
         case front::ExprKind::Try:

@@ -329,10 +329,11 @@ bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
 
 // A payload value, through a temporary of the enum's type when the payload
 // is held by address.
-void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name) {
-    if (!boxed) return emit_owned_value(out, value);
+void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
+                  const std::optional<front::Type>& declared) {
+    if (!boxed) return emit_owned_as(out, value, declared);
     out << heap_spill_opening(enum_name);
-    emit_owned_value(out, value);
+    emit_owned_as(out, value, declared);
     out << heap_spill_closing;
 }
 
@@ -355,7 +356,8 @@ void emit_named_variant(CSink& out, const Expr::StructLit& lit, const std::strin
         const std::string ks = std::to_string(k);
         out << ".f" << ks << " = ";
         const bool boxed = k < payloads.size() && is_boxed_payload(payloads[k], e);
-        emit_payload(out, lit.fields[i].second, boxed, e);
+        emit_payload(out, lit.fields[i].second, boxed, e,
+                     k < payloads.size() ? std::optional<front::Type>(payloads[k]) : std::nullopt);
     }
     out << " } }";
 }
@@ -383,7 +385,7 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
                 payload && (payload->is<front::Type::Ref>() || payload->is<front::Type::Ptr>() ||
                             (payload->is<front::Type::Custom>() &&
                              payload->as<front::Type::Custom>().name == *e2));
-            emit_payload(out, lit.fields[i].second, boxed, *e2);
+            emit_payload(out, lit.fields[i].second, boxed, *e2, payload);
         }
         out << " } }";
         return;

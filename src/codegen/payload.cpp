@@ -185,6 +185,12 @@ std::optional<Type> vec_element_type(const Type& type) {
     return argument_at(t, 0);
 }
 
+std::optional<Type> map_value_type(const Type& type) {
+    const Type& t = referenced(type);
+    if (base_name(t) != "Map") return std::nullopt;
+    return argument_at(t, 1);
+}
+
 bool is_option_type(const Type& type) {
     const Type& t = referenced(type);
     if (t.is<Type::Optional>()) return true;

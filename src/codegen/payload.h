@@ -60,6 +60,8 @@ std::optional<front::Type> result_ok_type(const front::Type& type);
 std::optional<front::Type> result_err_type(const front::Type& type);
 // The element type of Vec<T> or [T] (references looked through).
 std::optional<front::Type> vec_element_type(const front::Type& type);
+// The value type of Map<K, V> (references looked through).
+std::optional<front::Type> map_value_type(const front::Type& type);
 bool is_option_type(const front::Type& type);
 bool is_result_type(const front::Type& type);
 // The generic arguments of a type name text "Base<A,B<C,D>>": {"A", "B<C,D>"},

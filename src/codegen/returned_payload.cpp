@@ -1,45 +1,68 @@
-// A `Some(x)`, `Ok(x)` or `Err(x)` whose argument is a number of the other
-// kind than the payload the place it goes to declares (`Some(2)` returned from
-// a function returning Option<Float>, bound to a `let` annotated so, passed to
-// such a parameter, given to such a struct field or assigned to such a local,
-// all of which the type checker allows): the argument is converted first, so
-// the payload is stored the way the reader reads it.
+// A number stored where an Option or Result declares a payload of the other
+// number kind (`Some(2)` returned from a function returning Option<Float>,
+// bound to a `let` annotated so, passed to such a parameter, given to such a
+// field, assigned, pushed or inserted; all of which the type checker allows):
+// the number is converted first, so the payload is stored the way its reader
+// reads it. A Some, Ok or Err literal has its argument converted; an `if`, a
+// `match` or a block has each of its values converted; a vector literal each
+// element; any other value whose payload kinds are known is converted whole
+// (a cast to the declared Option or Result type, written as C by
+// payload_conversion_text).
 #include <optional>
 #include <string>
 
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
 
 using front::Expr;
+using front::Stmt;
 using front::Type;
 
 bool is_number_kind(const std::string& c_type) {
     return c_type == "int64_t" || c_type == "double";
 }
 
-}  // namespace
+// True when `given` and `declared` are numbers of different kinds.
+bool kinds_differ(const std::optional<Type>& given, const std::optional<Type>& declared) {
+    if (!given || !declared) return false;
+    const std::string g(c_type_name(*given)), d(c_type_name(*declared));
+    return is_number_kind(g) && is_number_kind(d) && g != d;
+}
 
-std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
-    const auto* call = value.get_if<Expr::Call>();
-    if (!call || call->args.size() != 1) return std::nullopt;
-    std::string name;
-    if (const auto* ident = call->callee->get_if<Expr::Ident>()) name = ident->name;
-    if (const auto* path = call->callee->get_if<Expr::Path>(); path && !path->segments.empty()) {
-        name = path->segments.back();
+// `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
+// `expected` declares on that side.
+std::string callee_word(const Expr::Call& call) {
+    if (const auto* ident = call.callee->get_if<Expr::Ident>()) return ident->name;
+    if (const auto* path = call.callee->get_if<Expr::Path>(); path && !path->segments.empty()) {
+        return path->segments.back();
     }
+    return {};
+}
+
+// `Some(..)`, `Ok(..)` or `Err(..)`: its other side holds nothing to convert.
+bool is_variant_literal(const Expr::Call& call) {
+    const std::string name = callee_word(call);
+    return name == "Some" || name == "Ok" || name == "Err";
+}
+
+std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
+                                      const Type& expected) {
+    const std::string name = callee_word(call);
     std::optional<Type> side;
     if (name == "Some") side = option_payload_type(expected);
     if (name == "Ok") side = result_ok_type(expected);
     if (name == "Err") side = result_err_type(expected);
     if (!side) return std::nullopt;
     const std::string declared(c_type_name(*side));
-    const std::string given = infer_c_type(call->args.front(), "");
+    const std::string given = infer_c_type(call.args.front(), "");
     if (!is_number_kind(declared) || !is_number_kind(given) || declared == given) {
         return std::nullopt;
     }
@@ -49,10 +72,164 @@ std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
     return converted;
 }
 
+bool is_vec_literal(const Expr::Call& call) {
+    const auto* ident = call.callee->get_if<Expr::Ident>();
+    return ident && ident->name == "vec" && !local_c_type_contains("vec") && !fn_params_get("vec");
+}
+
+// A vector literal with each element converted to the element type `expected`
+// declares.
+std::optional<Expr> elements_converted(const Expr& value, const Expr::Call& call,
+                                       const Type& expected) {
+    const auto element = vec_element_type(expected);
+    if (!element) return std::nullopt;
+    std::vector<std::optional<Expr>> converted;
+    bool any = false;
+    for (const Expr& arg : call.args) {
+        converted.push_back(with_payload_of(arg, *element));
+        any = any || converted.back().has_value();
+    }
+    if (!any) return std::nullopt;
+    Expr copy = value;
+    auto& args = copy.as<Expr::Call>().args;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (converted[i]) args[i] = std::move(*converted[i]);
+    }
+    return copy;
+}
+
+// The value of a statement list: its last statement, when that is an
+// expression.
+template <typename Body>
+auto* tail_of(Body& body) {
+    using Found = decltype(&body.back().template as<Stmt::Expr>().expr);
+    if (body.empty()) return Found(nullptr);
+    auto* last = body.back().template get_if<Stmt::Expr>();
+    return last ? &last->expr : Found(nullptr);
+}
+
+// Calls `visit` on each value an if, if-let, match or block may yield.
+template <typename E, typename Visit>
+void visit_values(E& value, Visit&& visit) {
+    auto body = [&](auto& stmts) {
+        if (auto* tail = tail_of(stmts)) visit(*tail);
+    };
+    auto branches = [&](auto& branch) {
+        body(branch.then_body);
+        for (auto& link : branch.else_ifs) body(link.body);
+        if (branch.else_body) body(*branch.else_body);
+    };
+    if (auto* branch = value.template get_if<Expr::If>()) return branches(*branch);
+    if (auto* branch = value.template get_if<Expr::IfLet>()) return branches(*branch);
+    if (auto* match = value.template get_if<Expr::Match>()) {
+        for (auto& arm : match->arms) visit(arm.body);
+        return;
+    }
+    if (auto* block = value.template get_if<Expr::Block>()) body(block->stmts);
+}
+
+bool yields_values(const Expr& value) {
+    return value.is<Expr::If>() || value.is<Expr::IfLet>() || value.is<Expr::Match>() ||
+           value.is<Expr::Block>();
+}
+
+// An if, match or block with each value it may yield converted.
+std::optional<Expr> branches_converted(const Expr& value, const Type& expected) {
+    std::vector<std::optional<Expr>> converted;
+    bool any = false;
+    visit_values(value, [&](const Expr& yielded) {
+        converted.push_back(with_payload_of(yielded, expected));
+        any = any || converted.back().has_value();
+    });
+    if (!any) return std::nullopt;
+    Expr copy = value;
+    std::size_t i = 0;
+    visit_values(copy, [&](Expr& yielded) {
+        if (converted[i]) yielded = std::move(*converted[i]);
+        ++i;
+    });
+    return copy;
+}
+
+// True when an Option or Result of type `given` holds a number of the other
+// kind than `declared` on some side. References are left alone: the place
+// they name keeps its own payload.
+bool payload_kinds_differ(const Type& given, const Type& declared) {
+    if (given.is<Type::Ref>() || given.is<Type::Ptr>()) return false;
+    if (declared.is<Type::Ref>() || declared.is<Type::Ptr>()) return false;
+    if (is_option_type(given) && is_option_type(declared)) {
+        return kinds_differ(option_payload_type(given), option_payload_type(declared));
+    }
+    if (is_result_type(given) && is_result_type(declared)) {
+        return kinds_differ(result_ok_type(given), result_ok_type(declared)) ||
+               kinds_differ(result_err_type(given), result_err_type(declared));
+    }
+    return false;
+}
+
+// The C statement that moves a number payload of `holder` from the slot of
+// `given` to the slot of `declared`; empty when the kinds agree.
+std::string slot_conversion(const std::string& holder, const std::optional<Type>& given,
+                            const std::optional<Type>& declared) {
+    if (!kinds_differ(given, declared)) return {};
+    const std::string to(c_type_name(*declared)), from(c_type_name(*given));
+    return holder + ".data." + payload_member(to) + " = (" + to + ")" + holder + ".data." +
+           payload_member(from) + ";";
+}
+
+}  // namespace
+
+std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
+    const bool holder = is_option_type(expected) || is_result_type(expected);
+    if (!holder && !vec_element_type(expected)) return std::nullopt;
+    if (const auto* call = value.get_if<Expr::Call>()) {
+        if (is_vec_literal(*call)) return elements_converted(value, *call, expected);
+        if (is_variant_literal(*call)) {
+            if (call->args.size() != 1) return std::nullopt;
+            return literal_converted(value, *call, expected);
+        }
+    }
+    // `Option::None` holds no number (its type is only the function's).
+    if (value.is<Expr::Path>()) return std::nullopt;
+    if (yields_values(value)) return branches_converted(value, expected);
+    if (!holder) return std::nullopt;
+    const auto given = lang_type_of(value);
+    if (!given || !payload_kinds_differ(*given, expected)) return std::nullopt;
+    return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
+}
+
 std::optional<Expr> with_declared_payload(const Expr& value) {
     const auto ret = current_return_type_get();
     if (!ret || inside_lambda()) return std::nullopt;
     return with_payload_of(value, *ret);
+}
+
+void emit_owned_as(CSink& out, const Expr& value, const std::optional<Type>& declared) {
+    const auto converted = declared ? with_payload_of(value, *declared) : std::nullopt;
+    emit_owned_value(out, converted ? *converted : value);
+}
+
+std::optional<PayloadConversion> payload_conversion(const Expr::Cast& cast) {
+    const Type& declared = cast.target_type;
+    if (!is_option_type(declared) && !is_result_type(declared)) return std::nullopt;
+    const auto given = lang_type_of(*cast.operand);
+    if (!given || !payload_kinds_differ(*given, declared)) return std::nullopt;
+    const std::string holder = is_option_type(declared) ? "VyrOption" : "VyrResult";
+    const std::string temp = "_pc" + std::to_string(temp_counter_next());
+    std::string convert;
+    if (holder == "VyrOption") {
+        convert =
+            "if (" + temp + ".tag == OPTION_SOME) { " +
+            slot_conversion(temp, option_payload_type(*given), option_payload_type(declared)) +
+            " }";
+    } else {
+        convert = "if (" + temp + ".tag == RESULT_OK) { " +
+                  slot_conversion(temp, result_ok_type(*given), result_ok_type(declared)) +
+                  " } else { " +
+                  slot_conversion(temp, result_err_type(*given), result_err_type(declared)) + " }";
+    }
+    return PayloadConversion{"({ " + holder + " " + temp + " = (",
+                             "); " + convert + " " + temp + "; })"};
 }
 
 }  // namespace vyr::codegen
