@@ -88,6 +88,10 @@ std::optional<front::Expr> with_declared_payload(const front::Expr& value);
 // `expected` is declared (an annotated let, a parameter, a struct field, an
 // assigned local).
 std::optional<front::Expr> with_payload_of(const front::Expr& value, const front::Type& expected);
+// `args` with each converted by with_payload_of to the parameter type at its
+// position; none when no argument needs converting.
+std::optional<std::vector<front::Expr>> args_with_payloads_of(
+    const std::vector<front::Expr>& args, const std::vector<front::Type>& params);
 // Writes `value` as emit_owned_value does, first converted by with_payload_of
 // to `declared` when that is given.
 void emit_owned_as(CSink& out, const front::Expr& value,

@@ -446,7 +446,18 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
 
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
-    emit_user_call(out, called_c_name(callee, f), nullptr, args, fn_params_get(f));
+    const auto params = fn_params_get(f);
+    if (!params && callee.is<Expr::Ident>() && local_c_type_contains(f)) {
+        // A local holding a function: its declared parameter types, when
+        // known, convert a number payload of the other kind.
+        if (const auto type = local_type_get(f); type && type->is<front::Type::Func>()) {
+            if (auto converted =
+                    args_with_payloads_of(args, type->as<front::Type::Func>().params)) {
+                return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params);
+            }
+        }
+    }
+    emit_user_call(out, called_c_name(callee, f), nullptr, args, params);
 }
 
 // Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
@@ -556,11 +567,14 @@ void emit_module_call(CSink& out, const Expr& receiver, const std::string& funct
     }
     // A module function of the program is named by the generator's rule;
     // any other (a C library function) keeps its name.
-    const bool own = fn_params_get(function) || fn_params_get(module + "." + function);
-    out << builtin_runtime_name(module, function)
-               .value_or(own ? function_c_name(function) : function)
-        << "(";
-    emit_joined(out, args);
+    auto params = fn_params_get(function);
+    if (!params) params = fn_params_get(module + "." + function);
+    const auto runtime = builtin_runtime_name(module, function);
+    out << runtime.value_or(params ? function_c_name(function) : function) << "(";
+    // A number payload of the other kind than a parameter of the program's
+    // own module function declares is converted to it.
+    const auto converted = params && !runtime ? args_with_payloads_of(args, *params) : std::nullopt;
+    emit_joined(out, converted ? *converted : args);
     out << ")";
 }
 

@@ -112,6 +112,22 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
     return program_function_pointer_type(ident->name);
 }
 
+// The type of a lambda, or of a function of the program named as a value:
+// its parameter types are what a call through the local holding it passes.
+std::optional<front::Type> function_value_type(const Expr& value) {
+    if (const auto* lambda = value.get_if<Expr::Lambda>()) {
+        std::vector<front::Type> params;
+        for (const front::Param& param : lambda->params) params.push_back(param.ty);
+        return front::Type::func(std::move(params), front::Type::Unknown{});
+    }
+    const auto* ident = value.get_if<Expr::Ident>();
+    if (!ident || local_c_type_contains(ident->name)) return std::nullopt;
+    const auto params = fn_params_get(ident->name);
+    if (!params) return std::nullopt;
+    return front::Type::func(*params,
+                             fn_return_type_get(ident->name).value_or(front::Type::Void{}));
+}
+
 void emit_let(CSink& out, const Stmt::Let& let) {
     std::optional<std::string> fn_pointer =
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
@@ -126,6 +142,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
     if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
+    if (!lang) lang = function_value_type(let.value);
     // The value is written while the name still means what it meant before
     // (`let x = x + 1` reads the earlier x); the new variable is declared
     // under a C name of its own when an earlier one of that name is visible.

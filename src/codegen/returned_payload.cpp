@@ -204,6 +204,18 @@ std::optional<Expr> with_declared_payload(const Expr& value) {
     return with_payload_of(value, *ret);
 }
 
+std::optional<std::vector<Expr>> args_with_payloads_of(const std::vector<Expr>& args,
+                                                       const std::vector<Type>& params) {
+    std::optional<std::vector<Expr>> converted;
+    for (std::size_t i = 0; i < args.size() && i < params.size(); ++i) {
+        auto arg = with_payload_of(args[i], params[i]);
+        if (!arg) continue;
+        if (!converted) converted = args;
+        (*converted)[i] = std::move(*arg);
+    }
+    return converted;
+}
+
 void emit_owned_as(CSink& out, const Expr& value, const std::optional<Type>& declared) {
     const auto converted = declared ? with_payload_of(value, *declared) : std::nullopt;
     emit_owned_value(out, converted ? *converted : value);
