@@ -21,17 +21,36 @@ enum class Status { Skip, Token, Failure };
 struct Scan {
     Status status;
     std::size_t end;  // offset just past the skipped text, token or failure
-    Token token;
+    TokenView token;
 };
 
 Scan skip(std::size_t end) {
-    return {Status::Skip, end, Token()};
+    return {Status::Skip, end, TokenView()};
 }
-Scan token(std::size_t end, Token t) {
-    return {Status::Token, end, std::move(t)};
+Scan token(std::size_t end, TokenView t) {
+    return {Status::Token, end, t};
 }
 Scan failure(std::size_t end) {
-    return {Status::Failure, end, Token(TokenKind::Error)};
+    return {Status::Failure, end, TokenView(TokenKind::Error)};
+}
+
+TokenView char_token(char32_t value) {
+    TokenView t(TokenKind::CharLit);
+    t.char_value = value;
+    return t;
+}
+
+TokenView byte_token(std::uint8_t value) {
+    TokenView t(TokenKind::ByteLit);
+    t.byte_value = value;
+    return t;
+}
+
+// A token of `kind` whose text is `text`.
+TokenView text_token(TokenKind kind, std::string_view text) {
+    TokenView t(kind);
+    t.text = text;
+    return t;
 }
 
 // The byte at `pos`, or 0 past the end. Only used where 0 selects no rule
@@ -43,14 +62,23 @@ bool has(std::string_view src, std::size_t pos, char c) {
     return pos < src.size() && src[pos] == c;
 }
 
-bool is_digit(char c) {
+constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-bool is_letter(char c) {
+constexpr bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+// Letters, digits and "_", as a table: every byte of every word is tested.
+constexpr std::array<bool, 256> make_word_chars() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = is_letter(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '_';
+    return table;
+}
+constexpr auto word_chars = make_word_chars();
+
 bool is_word_char(char c) {
-    return is_letter(c) || is_digit(c) || c == '_';
+    return word_chars[static_cast<unsigned char>(c)];
 }
 
 bool is_blank(char c) {
@@ -63,15 +91,9 @@ std::size_t run_end(std::string_view src, std::size_t pos, Pred pred) {
     return pos;
 }
 
-// Makes `token` one of `kind` with every payload at its default. The text's
-// storage stays, so the next identifier read into it needs no allocation.
-void reset_token(Token& token, TokenKind kind) {
-    token.kind = kind;
-    token.text.clear();
-    token.int_value = 0;
-    token.float_value = 0.0;
-    token.byte_value = 0;
-    token.char_value = 0;
+// Makes `token` one of `kind` with every payload at its default.
+void reset_token(TokenView& token, TokenKind kind) {
+    token = TokenView(kind);
 }
 
 // ---- white space and comments ----
@@ -125,25 +147,31 @@ Scan scan_hash(std::string_view src, std::size_t pos) {
 
 // ---- words ----
 
-// The word at `pos` into `out`: "_", a keyword or an identifier. Returns its end.
-std::size_t read_word(std::string_view src, std::size_t pos, Token& out) {
-    std::size_t end = run_end(src, pos, is_word_char);
-    std::string_view word = src.substr(pos, end - pos);
-    if (word == "_") {
+// The word at `pos` into `out`: "_", a keyword or an identifier. Returns its
+// end. Its first eight bytes are packed on the way for the keyword lookup.
+std::size_t read_word(std::string_view src, std::size_t pos, TokenView& out) {
+    std::size_t end = pos;
+    std::uint64_t packed = 0;
+    for (; end < src.size() && is_word_char(src[end]) && end - pos < 8; ++end) {
+        packed = pack_word_byte(packed, end - pos, src[end]);
+    }
+    const std::size_t size = run_end(src, end, is_word_char) - pos;
+    end = pos + size;
+    if (size == 1 && src[pos] == '_') {
         reset_token(out, TokenKind::Underscore);
-    } else if (auto keyword = keyword_kind(word)) {
+    } else if (auto keyword =
+                   size >= 2 && size <= 8 ? packed_keyword_kind(packed, size) : std::nullopt) {
         reset_token(out, *keyword);
     } else {
-        reset_token(out, TokenKind::Ident);
-        out.text.assign(word);
+        out = text_token(TokenKind::Ident, src.substr(pos, size));
     }
     return end;
 }
 
 Scan scan_word(std::string_view src, std::size_t pos) {
-    Token word;
+    TokenView word;
     std::size_t end = read_word(src, pos, word);
-    return token(end, std::move(word));
+    return token(end, word);
 }
 
 // ---- literals ----
@@ -155,7 +183,7 @@ Scan scan_string(std::string_view src, std::size_t start) {
         char c = src[i];
         if (c == '"') {
             return token(i + 1,
-                         Token::string_lit(std::string(src.substr(start + 1, i - start - 1))));
+                         text_token(TokenKind::StringLit, src.substr(start + 1, i - start - 1)));
         }
         if (c == '\\') {
             // The backslash itself is read next as an Error of one byte.
@@ -194,12 +222,12 @@ char32_t char_content_value(std::string_view content) {
 }
 
 Scan scan_char(std::string_view src, std::size_t start) {
-    if (src.substr(start, 4) == "'\\''") return token(start + 4, Token::char_lit(U'\''));
+    if (src.substr(start, 4) == "'\\''") return token(start + 4, char_token(U'\''));
     if (start + 1 == src.size() || src[start + 1] == '\'') return failure(start + 1);
     std::size_t close = src.find('\'', start + 2);
     if (close == std::string_view::npos) return failure(src.size());
     std::string_view content = src.substr(start + 1, close - start - 1);
-    return token(close + 1, Token::char_lit(char_content_value(content)));
+    return token(close + 1, char_token(char_content_value(content)));
 }
 
 // b'x' (four bytes) or b'\x' (five bytes, a known escape); anything else
@@ -208,11 +236,11 @@ Scan scan_byte_or_word(std::string_view src, std::size_t pos) {
     if (has(src, pos + 1, '\'')) {
         if (has(src, pos + 2, '\\') && has(src, pos + 4, '\'')) {
             if (auto v = escape_value(src[pos + 3])) {
-                return token(pos + 5, Token::byte_lit(static_cast<std::uint8_t>(*v)));
+                return token(pos + 5, byte_token(static_cast<std::uint8_t>(*v)));
             }
         }
         if (pos + 3 < src.size() && src[pos + 2] != '\'' && src[pos + 3] == '\'') {
-            return token(pos + 4, Token::byte_lit(static_cast<std::uint8_t>(src[pos + 2])));
+            return token(pos + 4, byte_token(static_cast<std::uint8_t>(src[pos + 2])));
         }
     }
     return scan_word(src, pos);
@@ -226,7 +254,7 @@ bool opens_raw_string(std::string_view src, std::size_t pos) {
 
 // digits "." digits is a FloatLit; anything else that starts with a digit is
 // an IntLit running over letters and digits. Into `out`; returns the end.
-std::size_t read_number(std::string_view src, std::size_t pos, Token& out) {
+std::size_t read_number(std::string_view src, std::size_t pos, TokenView& out) {
     std::size_t digits_end = run_end(src, pos, is_digit);
     if (has(src, digits_end, '.') && is_digit(at(src, digits_end + 1))) {
         std::size_t end = run_end(src, digits_end + 1, is_digit);
@@ -295,7 +323,7 @@ constexpr auto punct_index = make_punct_index();
 
 // The punctuation at `pos`, a byte the rule table sends here, into `out`.
 // Returns its end.
-std::size_t read_punct(std::string_view src, std::size_t pos, Token& out) {
+std::size_t read_punct(std::string_view src, std::size_t pos, TokenView& out) {
     const PunctRule& rule = punct_rules[punct_index[static_cast<unsigned char>(src[pos])]];
     for (const auto& [second, kind] : rule.pairs) {
         if (kind != TokenKind::Error && has(src, pos + 1, second)) {
@@ -388,14 +416,14 @@ Scan scan_raw_string(std::string_view src, std::size_t pos, std::uint64_t& absen
         absent_from = std::min<std::uint64_t>(absent_from, body);
         return failure(body);
     }
-    return token(close + 2, Token::raw_string_lit(std::string(src.substr(body, close - body))));
+    return token(close + 2, text_token(TokenKind::RawStringLit, src.substr(body, close - body)));
 }
 
 }  // namespace
 
 // Words, numbers and punctuation, nearly every token of a program, are read
-// straight into the result; the other rules hand back a Scan.
-void TokenReader::lex_token() {
+// straight into the view; the other rules hand back a Scan.
+void TokenReader::scan_token() {
     const std::size_t size = source.size();
     std::size_t pos = std::min<std::uint64_t>(token_end, size);
     for (;;) {  // skipping loops here: comments and blanks never deepen the stack
@@ -403,33 +431,34 @@ void TokenReader::lex_token() {
         token_start = pos;
         if (pos >= size) {
             token_end = size;
-            result = LexResult{};
+            view_status = LexStatus::EndOfInput;
+            view = TokenView();
             return;
         }
         const Rule rule = rule_table[static_cast<unsigned char>(source[pos])];
         std::size_t end = 0;
         switch (rule) {
             case Rule::Word:
-                end = read_word(source, pos, result.token);
+                end = read_word(source, pos, view);
                 break;
             case Rule::ByteOrWord:
-                if (!has(source, pos + 1, '\'')) end = read_word(source, pos, result.token);
+                if (!has(source, pos + 1, '\'')) end = read_word(source, pos, view);
                 break;
             case Rule::RawOrWord:
-                if (!opens_raw_string(source, pos)) end = read_word(source, pos, result.token);
+                if (!opens_raw_string(source, pos)) end = read_word(source, pos, view);
                 break;
             case Rule::Number:
-                end = read_number(source, pos, result.token);
+                end = read_number(source, pos, view);
                 break;
             case Rule::Punct:
-                end = read_punct(source, pos, result.token);
+                end = read_punct(source, pos, view);
                 break;
             default:
                 break;
         }
         if (end != 0) {
             token_end = end;
-            result.status = LexStatus::Token;
+            view_status = LexStatus::Token;
             return;
         }
         Scan scan = rule == Rule::RawOrWord ? scan_raw_string(source, pos, raw_close_absent_from_)
@@ -437,12 +466,17 @@ void TokenReader::lex_token() {
         pos = scan.end;
         if (scan.status != Status::Skip) {
             token_end = pos;
-            bool failed = scan.status == Status::Failure;
-            result.status = failed ? LexStatus::Failure : LexStatus::Token;
-            result.token = std::move(scan.token);
+            view_status = scan.status == Status::Failure ? LexStatus::Failure : LexStatus::Token;
+            view = scan.token;
             return;
         }
     }
+}
+
+void TokenReader::lex_token() {
+    scan_token();
+    result.status = view_status;
+    result.token = view.to_token();
 }
 
 std::optional<Token> TokenReader::next_token() {
@@ -459,6 +493,21 @@ std::vector<SpannedToken> lex_all(std::string_view source) {
         tokens.push_back(SpannedToken{std::move(*token), reader.span()});
     }
     return tokens;
+}
+
+Token TokenView::to_token() const {
+    Token token(kind);
+    token.text.assign(text);
+    token.int_value = int_value;
+    token.float_value = float_value;
+    token.byte_value = byte_value;
+    token.char_value = char_value;
+    return token;
+}
+
+std::string debug_text(const std::optional<TokenView>& token) {
+    if (!token) return debug_text(std::optional<Token>());
+    return debug_text(std::optional<Token>(token->to_token()));
 }
 
 }  // namespace vyr::front

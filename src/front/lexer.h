@@ -22,6 +22,28 @@ struct LexResult {
     Token token;  // the token for LexStatus::Token; Error for Failure
 };
 
+// A token as the reader reads it, without allocating: the kind and the value
+// of Token, except that the text of Ident, StringLit and RawStringLit is a
+// view into the source text, which must outlive it. The parser works on these;
+// to_token() gives the owning Token.
+struct TokenView {
+    TokenKind kind = TokenKind::Error;
+    std::string_view text;        // Ident, StringLit, RawStringLit (escapes as written)
+    std::int64_t int_value = 0;   // IntLit
+    double float_value = 0.0;     // FloatLit
+    std::uint8_t byte_value = 0;  // ByteLit
+    char32_t char_value = 0;      // CharLit
+
+    TokenView() = default;
+    TokenView(TokenKind k) : kind(k) {}  // NOLINT: implicit on purpose, like Token's
+
+    bool is(TokenKind k) const { return kind == k; }
+    Token to_token() const;
+};
+
+// The debug text of a token view, as debug_text gives it for the Token.
+std::string debug_text(const std::optional<TokenView>& token);
+
 // The reader of one source text. It keeps nothing but its position, its last
 // result and one fact about the text (below): no line count, no nesting depth,
 // nothing of earlier tokens. The text is borrowed and
@@ -35,6 +57,10 @@ class TokenReader {
     // token_start/token_end around the token read and stores the result.
     void lex_token();
 
+    // lex_token without the owning copy: reads the next token into `view`
+    // and its status into `view_status`, leaving `result` as it was.
+    void scan_token();
+
     // Convenience for the parser and tools: moves token_start to token_end,
     // lexes, and returns the token (Error for a lexing failure) or nullopt at
     // the end of input. span() then gives its byte range.
@@ -47,6 +73,8 @@ class TokenReader {
     std::uint64_t token_start = 0;
     std::uint64_t token_end = 0;
     LexResult result;
+    LexStatus view_status = LexStatus::EndOfInput;
+    TokenView view;  // scan_token's token; Error for Failure and at the end
 
   private:
     // The first offset from which the text holds no closing raw delimiter; a

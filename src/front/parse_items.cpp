@@ -265,7 +265,7 @@ Item parse_module(Parser& parser) {
 Item parse_extern(Parser& parser) {
     Item::Extern item;
     parser.expect_token(TokenKind::Extern);
-    parser.expect_token(Token::string_lit(""));
+    parser.expect_token(TokenKind::StringLit);
     parser.expect_token(TokenKind::LBrace);
     while (parser.current && !parser.at(TokenKind::RBrace)) {
         ExternFn fn;

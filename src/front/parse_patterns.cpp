@@ -86,13 +86,13 @@ std::vector<Pattern> parse_sub_patterns(Parser& parser) {
 }
 
 // A literal pattern from the current token, or nothing when it is no literal.
-[[gnu::noinline]] std::optional<Literal> literal_of(const Token& token) {
+[[gnu::noinline]] std::optional<Literal> literal_of(const TokenView& token) {
     switch (token.kind) {
         case TokenKind::IntLit:
             return Literal::Int{token.int_value};
         case TokenKind::StringLit:
         case TokenKind::RawStringLit:
-            return Literal::String{token.text};
+            return Literal::String{std::string(token.text)};
         case TokenKind::CharLit:
             return Literal::Char{token.char_value};
         case TokenKind::True:
@@ -141,7 +141,7 @@ Pattern Parser::parse_pattern_primary() {
             if (elements.size() == 1) return std::move(elements.front());
             return Pattern::Tuple{std::move(elements)};
         }
-        if (at(TokenKind::Ident)) return parse_name_pattern(*this, current->text);
+        if (at(TokenKind::Ident)) return parse_name_pattern(*this, std::string(current->text));
     }
     // A rejected token is taken away: the parser is at apparent end of input.
     take_current();

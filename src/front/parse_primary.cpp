@@ -110,7 +110,7 @@ Expr Parser::parse_unexpected() {
 // Strings keep their escapes as written; a raw string is an ordinary string
 // literal here; bytes and null are integers.
 Expr Parser::parse_literal() {
-    Token token = std::move(*current);  // advance replaces the token moved from
+    const TokenView token = *current;
     advance();
     switch (token.kind) {
         case TokenKind::IntLit:
@@ -123,7 +123,7 @@ Expr Parser::parse_literal() {
             return Expr::Literal{Literal::Char{token.char_value}};
         case TokenKind::StringLit:
         case TokenKind::RawStringLit:
-            return Expr::Literal{Literal::String{std::move(token.text)}};
+            return Expr::Literal{Literal::String{std::string(token.text)}};
         case TokenKind::True:
             return Expr::Literal{Literal::Bool{true}};
         case TokenKind::False:
@@ -138,7 +138,7 @@ Expr Parser::parse_literal() {
 // A `!` after a name is dropped (print!(x) is print(x)) unless a `[` follows
 // it. A `{` opens a struct literal only where struct literals are allowed.
 Expr Parser::parse_name() {
-    std::string name = std::move(current->text);  // advance replaces the token moved from
+    std::string name(current->text);
     advance();
     if (at(TokenKind::Not)) {
         advance();

@@ -12,7 +12,7 @@ namespace vyr::front {
 namespace {
 
 // The compound assignment operators and the BinOp each stands for.
-std::optional<BinOp> compound_op(const std::optional<Token>& token) {
+std::optional<BinOp> compound_op(const std::optional<TokenView>& token) {
     if (!token) return std::nullopt;
     switch (token->kind) {
         case TokenKind::PlusEquals:
@@ -159,7 +159,7 @@ Stmt Parser::parse_return_statement() {
 // The ABI string is required but not looked at: every extern block is "C".
 Stmt Parser::parse_local_extern() {
     advance();  // extern
-    expect_token(Token::string_lit(""));
+    expect_token(TokenKind::StringLit);
     expect_token(TokenKind::LBrace);
     std::vector<ExternFn> functions;
     while (current && !at(TokenKind::RBrace)) {

@@ -131,7 +131,7 @@ Type Parser::parse_type() {
     if (current) {
         switch (current->kind) {
             case TokenKind::Ident:
-                return parse_named_type(*this, current->text);
+                return parse_named_type(*this, std::string(current->text));
             case TokenKind::Fn:
                 return parse_function_type(*this);
             case TokenKind::LParen:

@@ -34,15 +34,16 @@ Parser::Parser(std::string_view source, ParseDiagnostics& diagnostics)
     prev_end = 0;
 }
 
-// Takes the token out of the reader's result rather than copying it.
+// The reader's view of the token is copied: it owns nothing, so this costs
+// no allocation.
 void Parser::advance() {
     prev_end = span.end;
     lexer.token_start = lexer.token_end;
-    lexer.lex_token();
-    if (lexer.result.status == LexStatus::EndOfInput) {
+    lexer.scan_token();
+    if (lexer.view_status == LexStatus::EndOfInput) {
         current.reset();
     } else {
-        current = std::move(lexer.result.token);
+        current = lexer.view;
     }
     span = lexer.span();
 }
@@ -56,12 +57,12 @@ void Parser::error(std::string_view message) {
     report_parse_error(diagnostics, message, span.start, span.end, 0, 0);
 }
 
-std::optional<Token> Parser::take_current() {
+std::optional<TokenView> Parser::take_current() {
     return std::exchange(current, std::nullopt);
 }
 
-void Parser::expect_token(const Token& expected) {
-    if (current && current->same_kind(expected)) {
+void Parser::expect_token(TokenKind expected) {
+    if (current && current->kind == expected) {
         advance();
         return;
     }
@@ -72,7 +73,7 @@ void Parser::expect_closing_angle() {
     if (at(TokenKind::Shr)) {
         // The first half of `>>` closes this list; the second half stays
         // current and closes the enclosing one.
-        current = Token(TokenKind::Gt);
+        current = TokenView(TokenKind::Gt);
         return;
     }
     if (at(TokenKind::Gt)) {
@@ -98,11 +99,11 @@ constexpr KeywordName keyword_names[] = {
 
 std::string Parser::expect_identifier() {
     if (at(TokenKind::Ident)) {
-        std::string name = std::move(current->text);  // advance replaces the token moved from
+        std::string name(current->text);
         advance();
         return name;
     }
-    std::optional<Token> token = take_current();
+    std::optional<TokenView> token = take_current();
     if (token) {
         for (const auto& entry : keyword_names) {
             if (token->kind != entry.kind) continue;

@@ -83,17 +83,17 @@ class Parser {
 
     // ---- parser state and token operations (parser.cpp)
     void advance();
-    void expect_token(const Token& expected);
+    void expect_token(TokenKind expected);
     void expect_closing_angle();
     std::string expect_identifier();
     // Reports `message` on the current span and sets had_error.
     void error(std::string_view message);
     bool at(TokenKind kind) const { return current && current->kind == kind; }
     // Takes the current token out of the parser, leaving `current` absent.
-    std::optional<Token> take_current();
+    std::optional<TokenView> take_current();
 
     TokenReader lexer;
-    std::optional<Token> current;
+    std::optional<TokenView> current;  // its text is a view into the source
     Span span;
     std::uint64_t prev_end = 0;
     ParseDiagnostics& diagnostics;

@@ -44,23 +44,36 @@ constexpr auto keywords = sorted_keywords();
 static_assert(keywords.size() == 36);
 
 // Every word the lexer reads is looked up, so the keywords sit in a table
-// indexed by a hash of their length, first, third and last bytes that no two
-// of them share (checked while compiling): one probe, one comparison.
-constexpr std::size_t keyword_slot(std::string_view word) {
-    auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(word[i]));
-    };
-    std::uint32_t key = (byte(0) * 9 + byte(2 % word.size())) * 9 + byte(word.size() - 1) +
-                        static_cast<std::uint32_t>(word.size());
-    return (key * 0x9E3779B1u) >> 24;
+// indexed by a multiplicative hash of their packed bytes (pack_word_byte) that
+// no two of them share (checked while compiling): one probe, one comparison
+// of two numbers.
+constexpr std::uint64_t keyword_hash_factor = 0x1622bd795fec898fULL;
+constexpr int keyword_hash_bits = 7;
+
+constexpr std::size_t keyword_slot(std::uint64_t packed) {
+    return static_cast<std::size_t>((packed * keyword_hash_factor) >> (64 - keyword_hash_bits));
 }
 
+constexpr std::uint64_t pack_word(std::string_view word) {
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < word.size() && i < 8; ++i)
+        packed = pack_word_byte(packed, i, word[i]);
+    return packed;
+}
+
+struct KeywordSlot {
+    std::uint64_t packed = 0;  // 0: no keyword here (no keyword packs to 0)
+    std::uint8_t size = 0;
+    TokenKind kind = TokenKind::Error;
+};
+
 constexpr auto make_keyword_slots() {
-    std::array<KeywordEntry, 256> slots{};
+    std::array<KeywordSlot, std::size_t{1} << keyword_hash_bits> slots{};
     for (const KeywordEntry& entry : keywords) {
-        KeywordEntry& slot = slots[keyword_slot(entry.word)];
-        if (!slot.word.empty()) throw "two keywords share a slot";
-        slot = entry;
+        KeywordSlot& slot = slots[keyword_slot(pack_word(entry.word))];
+        if (slot.packed != 0) throw "two keywords share a slot";
+        slot = KeywordSlot{pack_word(entry.word), static_cast<std::uint8_t>(entry.word.size()),
+                           entry.kind};
     }
     return slots;
 }
@@ -152,8 +165,12 @@ bool token_has_payload(TokenKind kind) {
 
 std::optional<TokenKind> keyword_kind(std::string_view word) {
     if (word.size() < 2 || word.size() > 8) return std::nullopt;  // no keyword is shorter or longer
-    const KeywordEntry& entry = keyword_slots[keyword_slot(word)];
-    if (entry.word == word) return entry.kind;
+    return packed_keyword_kind(pack_word(word), word.size());
+}
+
+std::optional<TokenKind> packed_keyword_kind(std::uint64_t packed, std::size_t size) {
+    const KeywordSlot& slot = keyword_slots[keyword_slot(packed)];
+    if (slot.packed == packed && slot.size == size) return slot.kind;
     return std::nullopt;
 }
 

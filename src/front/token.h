@@ -74,6 +74,16 @@ bool token_has_payload(TokenKind kind);
 // The keyword whose source text is exactly `word`, if any ("Self" -> SelfType).
 std::optional<TokenKind> keyword_kind(std::string_view word);
 
+// Packs byte `index` (0 to 7) of a word into `packed`, the first byte lowest.
+// A word of at most eight bytes packs to a number that, with its length,
+// names it exactly, so the lexer can look up keywords while it reads a word.
+constexpr std::uint64_t pack_word_byte(std::uint64_t packed, std::size_t index, char c) {
+    return packed | (std::uint64_t{static_cast<unsigned char>(c)} << (8 * index));
+}
+
+// The keyword whose first `size` bytes (2 to 8) pack to `packed`, if any.
+std::optional<TokenKind> packed_keyword_kind(std::uint64_t packed, std::size_t size);
+
 // The text form: the kind name, followed for payload kinds by the payload in
 // parentheses: Ident("count"), IntLit(-1), FloatLit(1e16), CharLit('\n'), Comma.
 void write_text_form(std::string& out, const Token& token);

@@ -1,6 +1,7 @@
 // The text form of tokens: escapes, Unicode classes and the float layout.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -143,6 +144,34 @@ TEST(TokenKinds, NumbersNamesAndKeywords) {
     EXPECT_EQ(keyword_kind("module"), TokenKind::Module);
     EXPECT_EQ(keyword_kind("type"), TokenKind::Type);
     for (const char* word : {"mod", "Fn", "TRUE", "True", "fnord", "self_x", "_", ""}) {
+        EXPECT_FALSE(keyword_kind(word).has_value()) << word;
+    }
+}
+
+// Keywords are found by their first eight bytes and their length: every
+// keyword must come back as itself, and a word that only begins like one (or
+// carries a NUL after it) must not.
+TEST(TokenKinds, EveryKeywordAndNearMisses) {
+    for (int k = 0; k < token_kind_count; ++k) {
+        const auto kind = static_cast<TokenKind>(k);
+        const std::string spelling = token_spelling(kind);
+        if (spelling.empty() || !std::isalpha(static_cast<unsigned char>(spelling[0]))) continue;
+        EXPECT_EQ(keyword_kind(spelling), kind) << spelling;
+    }
+    const std::string near_misses[] = {
+        "parallels",
+        "continue_",
+        "continues",
+        "parallel1",
+        "i",
+        "f",
+        "ifx",
+        "in_",
+        "As",
+        std::string("if\0", 3),
+        std::string("fn\0\0", 4),
+    };
+    for (const std::string& word : near_misses) {
         EXPECT_FALSE(keyword_kind(word).has_value()) << word;
     }
 }
