@@ -62,10 +62,17 @@ std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
     if (name == "Err") side = result_err_type(expected);
     if (!side) return std::nullopt;
     const std::string declared(c_type_name(*side));
-    const std::string given = infer_c_type(call.args.front(), "");
-    if (!is_number_kind(declared) || !is_number_kind(given) || declared == given) {
-        return std::nullopt;
+    if (!is_number_kind(declared)) {
+        // A payload that is itself an Option, a Result or a vector has its
+        // own payloads converted.
+        auto inner = with_payload_of(call.args.front(), *side);
+        if (!inner) return std::nullopt;
+        Expr converted = value;
+        converted.as<Expr::Call>().args.front() = std::move(*inner);
+        return converted;
     }
+    const std::string given = infer_c_type(call.args.front(), "");
+    if (!is_number_kind(given) || declared == given) return std::nullopt;
     Expr converted = value;
     auto& args = converted.as<Expr::Call>().args;
     args.front() = Expr(Expr::Cast{front::make_box(Expr(args.front())), *side});
