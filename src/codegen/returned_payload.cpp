@@ -135,6 +135,26 @@ void visit_values(E& value, Visit&& visit) {
     if (auto* block = value.template get_if<Expr::Block>()) body(block->stmts);
 }
 
+// A tuple literal with each element converted to the type `expected`
+// declares at its position.
+std::optional<Expr> tuple_converted(const Expr& value, const Type::Tuple& expected) {
+    const auto& elements = value.as<Expr::Tuple>().elements;
+    if (elements.size() != expected.elements.size()) return std::nullopt;
+    std::vector<std::optional<Expr>> converted;
+    bool any = false;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        converted.push_back(with_payload_of(elements[i], expected.elements[i]));
+        any = any || converted.back().has_value();
+    }
+    if (!any) return std::nullopt;
+    Expr copy = value;
+    auto& copied = copy.as<Expr::Tuple>().elements;
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+        if (converted[i]) copied[i] = std::move(*converted[i]);
+    }
+    return copy;
+}
+
 bool yields_values(const Expr& value) {
     return value.is<Expr::If>() || value.is<Expr::IfLet>() || value.is<Expr::Match>() ||
            value.is<Expr::Block>();
@@ -188,7 +208,9 @@ std::string slot_conversion(const std::string& holder, const std::optional<Type>
 
 std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
     const bool holder = is_option_type(expected) || is_result_type(expected);
-    if (!holder && !vec_element_type(expected)) return std::nullopt;
+    const auto* tuple = expected.get_if<Type::Tuple>();
+    if (!holder && !tuple && !vec_element_type(expected)) return std::nullopt;
+    if (tuple && value.is<Expr::Tuple>()) return tuple_converted(value, *tuple);
     if (const auto* call = value.get_if<Expr::Call>()) {
         if (is_vec_literal(*call)) return elements_converted(value, *call, expected);
         if (is_variant_literal(*call)) {
