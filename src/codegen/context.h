@@ -41,7 +41,8 @@ struct Tables {
     support::OrderedMap<front::Type> fn_return_types;
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;
-    support::OrderedMap<bool> extern_fns;             // names declared in extern blocks
+    // Functions of extern blocks, with the parameter types the block declares.
+    support::OrderedMap<std::vector<front::Type>> extern_fns;
     support::OrderedMap<bool> generic_fns;            // functions with generic parameters
     support::OrderedMap<front::Type> type_aliases;    // alias name -> aliased type
     support::OrderedMap<std::string> constant_types;  // constant name -> C type

@@ -447,14 +447,20 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
     const auto params = fn_params_get(f);
-    if (!params && callee.is<Expr::Ident>() && local_c_type_contains(f)) {
-        // A local holding a function: its declared parameter types, when
-        // known, convert a number payload of the other kind.
-        if (const auto type = local_type_get(f); type && type->is<front::Type::Func>()) {
-            if (auto converted =
-                    args_with_payloads_of(args, type->as<front::Type::Func>().params)) {
-                return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params);
-            }
+    if (!params && callee.is<Expr::Ident>()) {
+        // A local holding a function, or an extern function: its declared
+        // parameter types, when known, convert a number payload of the
+        // other kind.
+        std::optional<std::vector<front::Type>> declared;
+        if (local_c_type_contains(f)) {
+            const auto type = local_type_get(f);
+            if (type && type->is<front::Type::Func>())
+                declared = type->as<front::Type::Func>().params;
+        } else {
+            declared = extern_fn_params_get(f);
+        }
+        if (auto converted = declared ? args_with_payloads_of(args, *declared) : std::nullopt) {
+            return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params);
         }
     }
     emit_user_call(out, called_c_name(callee, f), nullptr, args, params);

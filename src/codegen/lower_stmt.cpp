@@ -386,7 +386,7 @@ void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
 
 void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
     for (const front::ExternFn& function : block.functions) {
-        extern_fn_insert(function.name);
+        extern_fn_insert(function.name, function.param_types);
         // The prelude's own declaration stands; a second one would contradict it.
         if (is_prelude_declared(function.name)) continue;
         std::string params;

@@ -66,7 +66,7 @@ void register_names(const std::vector<Item>& items) {
             if (!function->generics.empty()) generic_fn_insert(function->name);
         } else if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions) {
-                extern_fn_insert(function.name);
+                extern_fn_insert(function.name, function.param_types);
             }
         }
     }

@@ -399,8 +399,11 @@ std::optional<std::vector<std::string>> variant_fields_get(const std::string& na
 
 // ------------------------------------- externs, aliases and constants
 
-void extern_fn_insert(const std::string& name) {
-    tables().extern_fns.insert_or_assign(name, true);
+void extern_fn_insert(const std::string& name, const std::vector<front::Type>& params) {
+    tables().extern_fns.insert_or_assign(name, params);
+}
+std::optional<std::vector<front::Type>> extern_fn_params_get(const std::string& name) {
+    return copy_of(tables().extern_fns, name);
 }
 bool extern_fn_contains(const std::string& name) {
     return tables().extern_fns.contains(name);

@@ -142,7 +142,9 @@ std::optional<std::vector<std::string>> variant_fields_get(const std::string& na
                                                            const std::string& variant);
 
 // ---- extern functions, type aliases and constants (whole run)
-void extern_fn_insert(const std::string& name);
+void extern_fn_insert(const std::string& name, const std::vector<front::Type>& params);
+// The parameter types an extern block declares for `name`.
+std::optional<std::vector<front::Type>> extern_fn_params_get(const std::string& name);
 bool extern_fn_contains(const std::string& name);
 // Functions with generic parameters: only their instances are written as C.
 void generic_fn_insert(const std::string& name);
