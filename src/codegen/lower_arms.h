@@ -98,7 +98,8 @@ void emit_owned_as(CSink& out, const front::Expr& value,
                    const std::optional<front::Type>& declared);
 // A cast of an Option or Result to the same kind of type whose payload is a
 // number of the other kind: the C text before and after the operand that
-// moves the number to the declared payload's slot. None for any other cast.
+// moves the number to the declared payload's slot (or nothing when, as written,
+// it needs no move). None for any other cast.
 struct PayloadConversion {
     std::string before, after;
 };

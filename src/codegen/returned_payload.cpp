@@ -253,8 +253,11 @@ void emit_owned_as(CSink& out, const Expr& value, const std::optional<Type>& dec
 std::optional<PayloadConversion> payload_conversion(const Expr::Cast& cast) {
     const Type& declared = cast.target_type;
     if (!is_option_type(declared) && !is_result_type(declared)) return std::nullopt;
+    // Names are looked up again where the value is written: one bound by a
+    // match arm may hide the outer name the conversion was chosen by, and
+    // then the value is written as it is.
     const auto given = lang_type_of(*cast.operand);
-    if (!given || !payload_kinds_differ(*given, declared)) return std::nullopt;
+    if (!given || !payload_kinds_differ(*given, declared)) return PayloadConversion{"(", ")"};
     const std::string holder = is_option_type(declared) ? "VyrOption" : "VyrResult";
     const std::string temp = "_pc" + std::to_string(temp_counter_next());
     std::string convert;
