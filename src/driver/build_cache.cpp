@@ -2,8 +2,10 @@
 #include "driver/build_cache.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,23 +47,34 @@ std::string module_file_part(const std::string& module_name) {
     return part;
 }
 
-// 31 to the powers 1 to 8, modulo 2^64.
-constexpr std::array<std::uint64_t, 9> kPowersOf31 = [] {
-    std::array<std::uint64_t, 9> powers{1};
-    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 31;
-    return powers;
-}();
+// b0 * 31^7 + b1 * 31^6 + ... + b7 for the eight bytes b0..b7 of `word`
+// (b0 its lowest byte), folded in three steps: neighbouring bytes into
+// 16-bit lanes (b * 31 + b' < 2^16), neighbouring lanes into 32-bit lanes
+// (l * 31^2 + l' < 2^32), then the two halves (below 2^64). No lane
+// overflows into the next, so the sum is exact.
+std::uint64_t fold_word(std::uint64_t word) {
+    const std::uint64_t pairs =
+        (word & 0x00ff00ff00ff00ffu) * 31 + ((word >> 8) & 0x00ff00ff00ff00ffu);
+    const std::uint64_t quads =
+        (pairs & 0x0000ffff0000ffffu) * (31 * 31) + ((pairs >> 16) & 0x0000ffff0000ffffu);
+    return (quads & 0xffffffffu) * (31 * 31 * 31 * 31) + (quads >> 32);
+}
 
 // h * 31 + b for every byte b, in order. Eight bytes at a time the same sum
-// is h * 31^8 + b0 * 31^7 + ... + b7, whose products do not wait on each
-// other; the value is the same as one byte at a time.
+// is h * 31^8 + b0 * 31^7 + ... + b7 (fold_word); the value is the same as
+// one byte at a time.
 std::uint64_t fold_bytes(std::uint64_t h, const unsigned char* bytes, std::size_t size) {
-    const auto& p = kPowersOf31;
+    constexpr std::uint64_t power8 = 31ull * 31 * 31 * 31 * 31 * 31 * 31 * 31;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        const unsigned char* b = bytes + i;
-        h = h * p[8] + (b[0] * p[7] + b[1] * p[6]) + (b[2] * p[5] + b[3] * p[4]) +
-            (b[4] * p[3] + b[5] * p[2]) + (b[6] * p[1] + b[7]);
+        std::uint64_t word;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, bytes + i, sizeof word);
+        } else {
+            word = 0;
+            for (std::size_t k = 0; k < 8; ++k) word |= std::uint64_t{bytes[i + k]} << (8 * k);
+        }
+        h = h * power8 + fold_word(word);
     }
     for (; i < size; ++i) h = h * 31 + bytes[i];
     return h;

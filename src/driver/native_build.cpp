@@ -425,24 +425,38 @@ std::vector<std::string> gcc_arguments(const NativePlatform& platform, const std
     return arguments;
 }
 
-bool uses_window_text(std::string_view c_text) {
-    static const char* const kTextCalls[] = {"vyr_skia_draw_text", "vyr_measure_text_width",
-                                             "vyr_skia_draw_icon", "vyr_create_font",
-                                             "vyr_font_destroy",   "vyr_ui_draw_"};
-    for (const char* call : kTextCalls) {
-        if (c_text.find(call) != std::string::npos) return true;
+namespace {
+
+// Whether `c_text` holds any of `names`, each of which begins with "vyr_":
+// one pass over the text that stops at every "vyr_" and compares the names
+// there, in place of one search of the whole text per name.
+template <std::size_t N>
+bool mentions_any(std::string_view c_text, const std::string_view (&names)[N]) {
+    constexpr std::string_view prefix = "vyr_";
+    for (std::size_t at = c_text.find(prefix); at != std::string_view::npos;
+         at = c_text.find(prefix, at + prefix.size())) {
+        const std::string_view rest = c_text.substr(at);
+        for (std::string_view name : names) {
+            if (rest.starts_with(name)) return true;
+        }
     }
     return false;
 }
 
+}  // namespace
+
+bool uses_window_text(std::string_view c_text) {
+    static constexpr std::string_view kTextCalls[] = {
+        "vyr_skia_draw_text", "vyr_measure_text_width", "vyr_skia_draw_icon",
+        "vyr_create_font",    "vyr_font_destroy",       "vyr_ui_draw_"};
+    return mentions_any(c_text, kTextCalls);
+}
+
 bool uses_windows(std::string_view c_text) {
-    static const char* const kWindowCalls[] = {"vyr_window_create", "vyr_window_destroy",
-                                               "vyr_window_poll_events", "vyr_window_swap_buffers",
-                                               "vyr_window_set_title"};
-    for (const char* call : kWindowCalls) {
-        if (c_text.find(call) != std::string::npos) return true;
-    }
-    return false;
+    static constexpr std::string_view kWindowCalls[] = {
+        "vyr_window_create", "vyr_window_destroy", "vyr_window_poll_events",
+        "vyr_window_swap_buffers", "vyr_window_set_title"};
+    return mentions_any(c_text, kWindowCalls);
 }
 
 WindowLayerUse window_layer_use(std::string_view c_text) {

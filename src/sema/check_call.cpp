@@ -306,11 +306,12 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         check_args(args);
         return Type::Unknown{};  // an undeclared function is not an error
     }
+    BorrowedSignature borrowed(*this, *callee);
     if (is_print_family(name))
         check_args(args);
     else
         check_arguments(name, *callee, args);
-    return substitute_type_params(callee->ret, callee->generics, type_args);
+    return substitute_type_params(*callee->ret, *callee->generics, type_args);
 }
 
 // vec![...] is an Array of its first element's type; the others construct
@@ -328,30 +329,64 @@ Type TypeChecker::check_constructor(const std::string& name, const std::vector<E
 
 // A declared function (its receiver skipped for a method turned into a
 // call), or a variable of function type; nothing for an undeclared name.
-// The signature is copied: checking the arguments may extend the table.
+// A signature from the table is read in place; own_borrowed_signatures()
+// copies it before an extern block met while checking the arguments edits
+// the table.
 std::optional<TypeChecker::CallSignature> TypeChecker::resolve_callee(const std::string& name,
                                                                       bool self_call) {
     if (const FunctionSignature* signature = decls_.functions.find(name)) {
-        CallSignature callee{signature->param_types, signature->return_type, signature->generics};
-        if (self_call && !callee.params.empty() && is_receiver(callee.params.front(), name))
-            callee.params.erase(callee.params.begin());
+        CallSignature callee;
+        callee.point_at(*signature);
+        const std::vector<Type>& params = signature->param_types;
+        if (self_call && !params.empty() && is_receiver(params.front(), name))
+            callee.first_param = 1;
         return callee;
     }
     std::optional<Type> variable = lookup_var(name);
     if (!variable) return std::nullopt;
     auto* func = variable->get_if<Type::Func>();
     if (!func) fail("Unknown function: " + name);
-    return CallSignature{std::move(func->params), std::move(*func->ret), {}};
+    CallSignature callee;
+    callee.owned = std::make_unique<FunctionSignature>(
+        FunctionSignature{{}, {}, std::move(func->params), std::move(*func->ret)});
+    callee.point_at(*callee.owned);
+    return callee;
+}
+
+void TypeChecker::CallSignature::point_at(const FunctionSignature& signature) {
+    params = &signature.param_types;
+    ret = &signature.return_type;
+    generics = &signature.generics;
+}
+
+TypeChecker::BorrowedSignature::BorrowedSignature(TypeChecker& checker, CallSignature& callee)
+    : checker_(checker) {
+    if (!callee.owned) checker_.borrowed_signatures_.push_back(&callee);
+}
+
+TypeChecker::BorrowedSignature::~BorrowedSignature() {
+    checker_.borrowed_signatures_.resize(depth_);
+}
+
+void TypeChecker::own_borrowed_signatures() {
+    for (CallSignature* callee : borrowed_signatures_) {
+        if (callee->owned) continue;
+        callee->owned = std::make_unique<FunctionSignature>(
+            FunctionSignature{{}, *callee->generics, *callee->params, *callee->ret});
+        callee->point_at(*callee->owned);
+    }
 }
 
 void TypeChecker::check_arguments(const std::string& name, const CallSignature& callee,
                                   const std::vector<Expr>& args) {
-    if (args.size() != callee.params.size())
-        fail_arg_count(name, callee.params.size(), args.size());
+    const std::size_t count = callee.params->size() - callee.first_param;
+    if (args.size() != count) fail_arg_count(name, count, args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Type a = check_expr(args[i]);
-        const Type& p = callee.params[i];
-        if (!types_compatible(a, p) && !names_generic(p, callee.generics) && !p.is<Type::Unknown>())
+        // Read after the argument's check, which may have moved the signature.
+        const Type& p = (*callee.params)[callee.first_param + i];
+        if (!types_compatible(a, p) && !names_generic(p, *callee.generics) &&
+            !p.is<Type::Unknown>())
             fail_arg_type(name, p, a);
     }
 }

@@ -154,9 +154,17 @@ Type TypeChecker::check_child(const front::Box<Expr>& child) {
 // sit from `first` to `end`, and the calls nested in its links push theirs
 // above and cut the stack back to where they found it.
 Type TypeChecker::check_expr(const Expr& expr) {
+    // Most expressions are no chain or a chain of one link: they need no
+    // stack.
+    const Expr* next = chain_child(expr);
+    if (!next) return check_node(expr);
+    const Expr* after = chain_child(*next);
+    if (!after) return check_link(expr, check_node(*next));
     const std::size_t first = chain_links_.size();
-    const Expr* base = &expr;
-    while (const Expr* next = chain_child(*base)) {
+    chain_links_.push_back(&expr);
+    chain_links_.push_back(next);
+    const Expr* base = after;
+    while ((next = chain_child(*base))) {
         chain_links_.push_back(base);
         base = next;
     }
@@ -364,7 +372,7 @@ Type TypeChecker::unary_type(UnaryOp op, Type t) {
 // ------------------------------------------------------------------- names
 
 Type TypeChecker::check_ident(const std::string& name) {
-    if (std::optional<Type> bound = lookup_var(name)) return std::move(*bound);
+    if (const Type* bound = find_var(name)) return *bound;
     if (decls_.structs.contains(name) || name == "self" || starts_uppercase(name))
         return Type::custom(name);
     if (decls_.functions.contains(name)) return Type::Unknown{};
@@ -373,7 +381,7 @@ Type TypeChecker::check_ident(const std::string& name) {
 
 // The variable keeps its binding; the assignment has the value's type.
 Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
-    const std::optional<Type> bound = lookup_var(expr.name);
+    const Type* bound = find_var(expr.name);
     if (!bound) fail("Undefined variable: " + expr.name);
     if (types_compatible(*bound, value) || bound->is<Type::Unknown>()) return value;
     fail("Assignment type mismatch: " + type_text(*bound) + " vs " + type_text(value));
@@ -382,7 +390,7 @@ Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
 Type TypeChecker::check_path(const Expr::Path& expr) {
     if (expr.segments.empty()) fail("Undefined: ");
     const std::string& last = expr.segments.back();
-    if (std::optional<Type> bound = lookup_var(last)) return std::move(*bound);
+    if (const Type* bound = find_var(last)) return *bound;
     if (const auto* signature = decls_.functions.find(last)) return signature->return_type;
     if (decls_.structs.contains(last)) return Type::custom(last);
     fail("Undefined: " + last);
@@ -410,7 +418,9 @@ template <class V>
 const V* find_by_suffix(const support::OrderedMap<V>& map, const std::string& n,
                         std::string_view g) {
     if (const V* exact = map.find(n)) return exact;
-    if (const V* segment = map.find(g)) return segment;
+    if (g.size() != n.size()) {  // otherwise g is n, just looked up
+        if (const V* segment = map.find(g)) return segment;
+    }
     for (const auto& [name, value] : map)
         if (name.ends_with(g)) return &value;
     return nullptr;
@@ -442,17 +452,21 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
 
 Type TypeChecker::custom_field_type(const std::string& n, const std::string& field) {
     if (n == "self" || n == "&self") return Type::Unknown{};
-    const std::string_view g = last_segment(n, ".");
+    const std::size_t dot = n.rfind('.');
+    const std::string_view g =
+        dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
     if (const auto* decl = find_by_suffix(decls_.enums, n, g)) {
         for (const auto& variant : decl->variants)
             if (variant.first == field) return Type::custom(std::string(g));
     }
     const auto* decl = find_by_suffix(decls_.structs, n, g);
-    const std::string qualified = n + "." + field;
-    if (!decl) return Type::custom(qualified);
-    for (const auto& [name, type] : decl->fields)
-        if (name == field) return type;
-    if (decl->fields.empty() || decls_.structs.contains(qualified)) return Type::custom(qualified);
+    if (decl) {
+        for (const auto& [name, type] : decl->fields)
+            if (name == field) return type;
+    }
+    std::string qualified = n + "." + field;
+    if (!decl || decl->fields.empty() || decls_.structs.contains(qualified))
+        return Type::custom(std::move(qualified));
     fail("Field " + field + " not found in " + n);
 }
 
@@ -476,9 +490,9 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
         }
         return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
     }
-    // A copy: checking the initialisers may extend the table (extern blocks).
-    const StructDeclaration decl_copy = *found;
-    const StructDeclaration* decl = &decl_copy;
+    // Checking the initialisers may extend the table of functions (extern
+    // blocks) but never the structs, so the declaration stays in place.
+    const StructDeclaration* decl = found;
     for (const auto& [field, value] : expr.fields) {
         const Type t = check_expr(value);
         const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),

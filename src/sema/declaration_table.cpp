@@ -44,6 +44,8 @@ DeclarationTable::DeclarationTable() {
 }
 
 void register_program_declarations(DeclarationTable& table, const std::vector<Item>& items) {
+    // Most items of a large program are functions.
+    table.functions.reserve(table.functions.size() + items.size());
     for (const Item& item : items) {
         if (auto* fn = item.get_if<Item::Function>()) {
             table.functions.insert_or_assign(fn->name, signature_of(*fn));

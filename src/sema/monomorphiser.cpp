@@ -289,6 +289,8 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
 
 Type substitute_type_params(const Type& type, const std::vector<std::string>& generic_names,
                             const std::vector<Type>& type_args) {
+    // Without names or arguments nothing is replaced: the result is a copy.
+    if (generic_names.empty() || type_args.empty()) return type;
     auto parameter = [&](const std::string& name) -> std::optional<Type> {
         auto it = std::find(generic_names.begin(), generic_names.end(), name);
         const auto index = static_cast<std::size_t>(it - generic_names.begin());

@@ -11,37 +11,100 @@ using front::Item;
 using front::Stmt;
 using front::Type;
 
-TypeChecker::TypeChecker(DeclarationTable& decls) : decls_(decls) {
-    scopes_.emplace_back();  // the global scope, never popped
-}
+TypeChecker::TypeChecker(DeclarationTable& decls) : decls_(decls) {}
 
 // ------------------------------------------------------------------ scopes
 
 void TypeChecker::push_scope() {
-    scopes_.emplace_back();
+    if (!global_scope_open_) {
+        global_scope_open_ = true;  // the first scope after every scope was popped
+        return;
+    }
+    local_scope_starts_.push_back(locals_.size());
 }
 
 void TypeChecker::pop_scope() {
-    if (!scopes_.empty()) scopes_.pop_back();
+    if (local_scope_starts_.empty()) {
+        globals_.clear();
+        global_scope_open_ = false;
+        return;
+    }
+    const std::size_t start = local_scope_starts_.back();
+    local_scope_starts_.pop_back();
+    if (local_indexed_) {
+        for (std::size_t at = locals_.size(); at > start; --at) {
+            const LocalBinding& binding = locals_[at - 1];
+            auto entry = local_index_.find(binding.name);
+            if (binding.shadowed == no_binding)
+                local_index_.erase(entry);
+            else
+                entry->second = binding.shadowed;
+        }
+    }
+    locals_.resize(start);
+    if (local_indexed_ && locals_.empty()) {
+        local_index_.clear();
+        local_indexed_ = false;
+    }
 }
 
 std::optional<Type> TypeChecker::lookup_var(const std::string& name) const {
-    for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-        auto found = scope->find(name);
-        if (found != scope->end()) return found->second;
-    }
+    if (const Type* bound = find_var(name)) return *bound;
     return std::nullopt;
 }
 
+const Type* TypeChecker::find_var(const std::string& name) const {
+    if (local_indexed_) {
+        auto found = local_index_.find(name);
+        if (found != local_index_.end()) return &locals_[found->second].type;
+    } else {
+        // Sizes and first bytes turn most names away before a full compare.
+        for (std::size_t at = locals_.size(); at > 0; --at) {
+            const std::string& bound = locals_[at - 1].name;
+            if (bound.size() == name.size() && (name.empty() || bound[0] == name[0]) &&
+                bound == name)
+                return &locals_[at - 1].type;
+        }
+    }
+    auto global = globals_.find(name);
+    return global == globals_.end() ? nullptr : &global->second;
+}
+
 void TypeChecker::declare_var(const std::string& name, Type type) {
-    if (scopes_.empty()) scopes_.emplace_back();  // only after unbalanced pops by a caller
-    scopes_.back().insert_or_assign(name, std::move(type));
+    if (!global_scope_open_) global_scope_open_ = true;  // only after unbalanced pops by a caller
+    if (local_scope_starts_.empty()) {
+        globals_.insert_or_assign(name, std::move(type));
+        return;
+    }
+    std::size_t shadowed = no_binding;
+    if (local_indexed_) {
+        auto [entry, inserted] = local_index_.try_emplace(name, locals_.size());
+        if (!inserted) {
+            shadowed = entry->second;
+            entry->second = locals_.size();
+        }
+    }
+    locals_.push_back({name, std::move(type), shadowed});
+    if (!local_indexed_ && locals_.size() > local_search_limit) index_locals();
+}
+
+// Builds local_index_ over every live local, oldest first, so each name ends
+// at its newest binding.
+void TypeChecker::index_locals() {
+    local_index_.reserve(locals_.size() * 2);
+    for (std::size_t at = 0; at < locals_.size(); ++at) {
+        auto [entry, inserted] = local_index_.try_emplace(locals_[at].name, at);
+        locals_[at].shadowed = inserted ? no_binding : entry->second;
+        entry->second = at;
+    }
+    local_indexed_ = true;
 }
 
 // ----------------------------------------------------------------- program
 
 std::optional<std::string> TypeChecker::check_program(const std::vector<Item>& items) {
     try {
+        globals_.reserve(globals_.size() + items.size());
         for (const Item& item : items) bind_globals(item);
         for (const Item& item : items) check_item(item);
     } catch (TypeError& error) {
@@ -189,6 +252,7 @@ Type TypeChecker::check_let_tuple(const Stmt::LetTuple& let) {
 // An extern block in a body makes its functions callable by name (through
 // the table), without binding variables.
 void TypeChecker::record_extern_block(const Stmt::ExternBlock& block) {
+    if (!block.functions.empty()) own_borrowed_signatures();
     for (const front::ExternFn& function : block.functions)
         decls_.functions.insert_or_assign(
             function.name, {function.name, {}, function.param_types, function.return_type});

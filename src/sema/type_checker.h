@@ -18,6 +18,7 @@
 // looking at their parts. Later programs rely on that leniency.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -59,7 +60,22 @@ class TypeChecker {
     void declare_var(const std::string& name, front::Type type);
 
   private:
-    using Scope = std::unordered_map<std::string, front::Type>;
+    // A name bound in a scope above the global one. `shadowed` is the
+    // position of the binding of the same name it hides (npos when none),
+    // kept only while local_index_ is in use.
+    struct LocalBinding {
+        std::string name;
+        front::Type type;
+        std::size_t shadowed;
+    };
+    static constexpr std::size_t no_binding = static_cast<std::size_t>(-1);
+    // Up to this many live locals are searched in place, newest first;
+    // beyond it a name index keeps lookups constant-time.
+    static constexpr std::size_t local_search_limit = 32;
+    void index_locals();
+    // The innermost binding of `name`, or null; valid until the next
+    // declaration or pop.
+    const front::Type* find_var(const std::string& name) const;
 
     void bind_globals(const front::Item& item);
     void check_function(const front::Item::Function& function);
@@ -105,11 +121,32 @@ class TypeChecker {
     front::Type check_match(const front::Expr::Match& expr);
 
     // Calls (check_call.cpp).
+    // A callee's signature: the parameters from first_param on (a receiver
+    // may be skipped), borrowed from the table or from `owned`.
     struct CallSignature {
-        std::vector<front::Type> params;
-        front::Type ret;
-        std::vector<std::string> generics;
+        const std::vector<front::Type>* params = nullptr;
+        std::size_t first_param = 0;
+        const front::Type* ret = nullptr;
+        const std::vector<std::string>* generics = nullptr;
+        std::unique_ptr<FunctionSignature> owned;
+        void point_at(const FunctionSignature& signature);
     };
+    // Keeps a signature borrowed from the table on borrowed_signatures_
+    // while it is in use.
+    class BorrowedSignature {
+      public:
+        BorrowedSignature(TypeChecker& checker, CallSignature& callee);
+        ~BorrowedSignature();
+        BorrowedSignature(const BorrowedSignature&) = delete;
+        BorrowedSignature& operator=(const BorrowedSignature&) = delete;
+
+      private:
+        TypeChecker& checker_;
+        std::size_t depth_ = checker_.borrowed_signatures_.size();
+    };
+    // Gives every borrowed signature its own copy; called before the table
+    // of functions changes.
+    void own_borrowed_signatures();
     front::Type check_constructor(const std::string& name, const std::vector<front::Expr>& args);
     std::optional<CallSignature> resolve_callee(const std::string& name, bool self_call);
     void check_arguments(const std::string& name, const CallSignature& callee,
@@ -121,10 +158,22 @@ class TypeChecker {
                                   const std::vector<front::Type>& payload,
                                   const front::Expr::MethodCall& call);
 
-    std::vector<Scope> scopes_;
+    // The scopes form a stack: the global scope at the bottom (a hashed
+    // map, since it holds every item's name), and above it the bindings of
+    // the inner scopes in declaration order, each scope starting at its
+    // entry of local_scope_starts_. A name declared again in the same scope
+    // is bound again above its first binding, which it hides from then on.
+    std::unordered_map<std::string, front::Type> globals_;
+    bool global_scope_open_ = true;
+    std::vector<LocalBinding> locals_;
+    std::vector<std::size_t> local_scope_starts_;
+    // Each local name's newest binding, while local_indexed_.
+    std::unordered_map<std::string, std::size_t> local_index_;
+    bool local_indexed_ = false;
     // The chain links check_expr has yet to type, innermost call's last.
     std::vector<const front::Expr*> chain_links_;
     std::vector<std::string> errors_;
+    std::vector<CallSignature*> borrowed_signatures_;
     std::optional<front::Type> current_return_;
     DeclarationTable& decls_;
 };

@@ -71,6 +71,13 @@ class OrderedMap {
         return true;
     }
 
+    // Makes room for `count` keys in all, so that filling a large table moves
+    // no entry and rebuilds no index on the way.
+    void reserve(std::size_t count) {
+        entries_.reserve(count);
+        if (count > linear_limit) index_.reserve(count);
+    }
+
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
     auto begin() { return entries_.begin(); }

@@ -87,6 +87,13 @@ bool write_file(const std::string& path, const std::vector<std::string_view>& pi
 bool is_valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // ASCII runs are skipped 32 bytes, then 8 bytes, at a time.
+        while (text.size() - i >= 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, text.data() + i, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) break;
+            i += 32;
+        }
         while (text.size() - i >= 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + i, sizeof word);

@@ -253,6 +253,12 @@ TEST(WindowText, ProgramsThatDrawTextOrOpenWindowsLinkTheirLibraries) {
         {"VyrWindow* w = vyr_window_create(800, 600, \"Hi\");", true, true},
         {"vyr_window_poll_events(w);", true, true},
         {"vyr_window_swap_buffers(w);", true, true},
+        // A name found after other runtime names, inside a longer name, or
+        // cut off by the end of the text.
+        {"vyr_window_mouse_down(w); vyr_print(s); vyr_font_destroy(f);", true, false},
+        {"vyr_vyr_window_set_title(w, t);", true, true},
+        {"int x = 0; vyr_window_creat", false, false},
+        {"vyr_", false, false},
     };
     for (const Case& c : cases) {
         WindowLayerUse use = window_layer_use(c.c_text);

@@ -369,6 +369,59 @@ TEST(TypeChecker, ScopesEndWithTheirConstruct) {
     });
 }
 
+// The same rules hold when a function has few locals and when it has more
+// than the checker searches one by one: an inner binding hides an outer one
+// until its scope ends, and a name declared again in the same scope takes
+// its new type from there on.
+TEST(TypeChecker, ShadowingWithFewAndManyLocals) {
+    struct Case {
+        const char* body;  // after the padding lets
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"let x = 1\nif true { let x = \"s\"\nlet y: String = x }\nlet z: Int = x", ""},
+        {"let x = 1\nif true { let x = \"s\" }\nlet z: String = x",
+         "Type mismatch: expected String, got Int"},
+        {"let x = 1\nlet x = \"s\"\nlet y: String = x", ""},
+        {"let x = 1\nlet x = \"s\"\nlet y: Int = x", "Type mismatch: expected Int, got String"},
+        {"let x = 1\nwhile true { let x = \"s\"\nlet x = true\nlet b: Bool = x }\nlet z: Int = x",
+         ""},
+        {"if true { let only = 1 }\nonly", "Undefined variable: only"},
+    };
+    for (const int padding : {0, 3, 40}) {
+        for (const Case& c : cases) {
+            std::string source = "fn main() {\n";
+            for (int i = 0; i < padding; ++i) source += "let v" + std::to_string(i) + " = 0\n";
+            // Locals declared inside the branch as well, so that its own scope
+            // grows past the in-place search too.
+            source += std::string(c.body) + "\nif true {\n";
+            for (int i = 0; i < padding; ++i) source += "let w" + std::to_string(i) + " = 0\n";
+            source += "let x = 2.5\nlet f: Float = x\n}\n}\n";
+            EXPECT_EQ(check_source(source), c.expected) << padding << ": " << c.body;
+        }
+    }
+}
+
+// An extern block met while a call's arguments are checked replaces the
+// callee's entry in the table; the call is still held to the signature it
+// had when the call began.
+TEST(TypeChecker, CallKeepsItsSignatureWhenAnArgumentEditsTheTable) {
+    const std::string add = "fn add(a: Int, b: Int) -> Int { a + b }\n";
+    std::string many_externs;
+    for (int i = 0; i < 40; ++i) many_externs += "fn e" + std::to_string(i) + "() -> Int\n";
+    const std::string replace_add = "extern \"C\" { fn add(s: String) -> Bool }\n";
+    const std::string cases[][2] = {
+        {"add({ " + replace_add + "1 }, 2)", ""},
+        {"add({ " + replace_add + "1 }, \"s\")", "add: expected Int, got String"},
+        {"let n: Int = add({ " + replace_add + "1 }, 2)", ""},
+        {"add({ extern \"C\" { " + many_externs + "}\n1 }, \"s\")",
+         "add: expected Int, got String"},
+    };
+    for (const auto& [body, expected] : cases) {
+        EXPECT_EQ(check_source(add + "fn main() { " + body + " }"), expected) << body;
+    }
+}
+
 // A struct item is recorded in the table again; an extern block inside a body
 // makes its functions callable by name without binding a variable.
 TEST(TypeChecker, ExtendsTheDeclarationTable) {
