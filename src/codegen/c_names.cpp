@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "codegen/tables.h"
 
@@ -276,34 +275,39 @@ bool is_c_keyword(const std::string& name) {
 
 namespace {
 
-// The C keywords and the reserved names in one hash set, with two sieves in
-// front of it: the (first byte, last byte) pairs of the names of the set,
-// and for each first byte the lengths (63 standing for any longer one) of
-// the names that start with it. Most names a program uses fail a sieve and
-// are never hashed.
+// The C keywords and the reserved names, bucketed by first byte and length
+// (63 standing for any longer one): a name is compared only with the few
+// names of its bucket, and only when some reserved name has its first and
+// last bytes.
 struct ReservedNames {
-    std::unordered_set<std::string_view> names;
-    std::bitset<4096> ends;
-    std::array<uint64_t, 256> lengths{};
+    std::vector<std::vector<std::string_view>> buckets;
+    std::bitset<4096> ends;  // the (first byte, last byte) pairs of the names
 
-    ReservedNames() : names(c_keywords.begin(), c_keywords.end()) {
-        names.insert(std::begin(reserved_names), std::end(reserved_names));
-        for (std::string_view name : names) {
-            ends.set(ends_bit(name));
-            lengths[static_cast<unsigned char>(name.front())] |= uint64_t{1} << length_bit(name);
-        }
+    ReservedNames() : buckets(std::size_t{256} * 64) {
+        for (std::string_view name : c_keywords) add(name);
+        for (std::string_view name : reserved_names) add(name);
+    }
+    static std::size_t bucket_of(std::string_view name) {
+        const std::size_t length = name.size() < 63 ? name.size() : 63;
+        return static_cast<std::size_t>(static_cast<unsigned char>(name.front())) * 64 + length;
     }
     static std::size_t ends_bit(std::string_view name) {
         return (static_cast<unsigned char>(name.front()) & 63u) << 6 |
                (static_cast<unsigned char>(name.back()) & 63u);
     }
-    static unsigned length_bit(std::string_view name) {
-        return name.size() < 63 ? static_cast<unsigned>(name.size()) : 63;
+    void add(std::string_view name) {
+        ends.set(ends_bit(name));
+        auto& bucket = buckets[bucket_of(name)];
+        if (std::find(bucket.begin(), bucket.end(), name) == bucket.end()) bucket.push_back(name);
     }
     bool contains(std::string_view name) const {
-        return !name.empty() && ends.test(ends_bit(name)) &&
-               (lengths[static_cast<unsigned char>(name.front())] >> length_bit(name) & 1) != 0 &&
-               names.contains(name);
+        // The first and last bytes turn away most names before any bucket
+        // is searched (f1 .. f9999 against fabs, free, floor).
+        if (name.empty() || !ends.test(ends_bit(name))) return false;
+        for (std::string_view candidate : buckets[bucket_of(name)]) {
+            if (candidate.back() == name.back() && candidate == name) return true;
+        }
+        return false;
     }
 };
 

@@ -4,24 +4,22 @@
 #include <stdexcept>
 
 namespace vyr::codegen {
-namespace {
+namespace detail {
 
-// The innermost open run; each build thread has its own.
-thread_local GenerationContext* current = nullptr;
+thread_local constinit GenerationContext* current_run = nullptr;
 
-}  // namespace
-
-GenerationContext& current_context() {
-    if (!current) throw std::logic_error("C generation used outside a generation run");
-    return *current;
+void throw_outside_run() {
+    throw std::logic_error("C generation used outside a generation run");
 }
 
-GenerationRun::GenerationRun() : previous_(current) {
-    current = &context_;
+}  // namespace detail
+
+GenerationRun::GenerationRun() : previous_(detail::current_run) {
+    detail::current_run = &context_;
 }
 
 GenerationRun::~GenerationRun() {
-    current = previous_;
+    detail::current_run = previous_;
 }
 
 }  // namespace vyr::codegen

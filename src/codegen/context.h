@@ -83,9 +83,19 @@ struct GenerationContext {
     std::unordered_map<const front::Expr*, std::string>* chain_answers = nullptr;
 };
 
+namespace detail {
+// The innermost open run; each build thread has its own.
+extern thread_local constinit GenerationContext* current_run;
+[[noreturn]] void throw_outside_run();
+}  // namespace detail
+
 // The context of the innermost open run on this thread. Using the tables
 // outside any run is a fault of the caller and throws std::logic_error.
-GenerationContext& current_context();
+// Inline: nearly every table operation asks for it.
+inline GenerationContext& current_context() {
+    if (!detail::current_run) detail::throw_outside_run();
+    return *detail::current_run;
+}
 
 // Opens a fresh generation run for its lifetime.
 class GenerationRun {
