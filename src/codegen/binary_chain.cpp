@@ -119,7 +119,18 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
             left_yields = levels[i - 1].yields_string;
         }
         level.left_string = level.left_type == "rt_string_t" || left_yields;
-        OperandFacts right = operand_facts(*level.node->right);
+        OperandFacts right;
+        if (const auto* chain = level.node->right->get_if<Expr::Binary>()) {
+            // The same facts binary_chain_value gives (the last level's), with
+            // the levels kept for the lowering.
+            level.right_version = table_version();
+            auto right_levels =
+                std::make_shared<const std::vector<BinaryLevel>>(analyse_binary_chain(*chain));
+            right = {right_levels->back().type, right_levels->back().yields_string};
+            level.right_levels = std::move(right_levels);
+        } else {
+            right = operand_facts(*level.node->right);
+        }
         const bool right_yields = right.yields_string;
         level.right_type = std::move(right.type);
         level.right_string = level.right_type == "rt_string_t" || right_yields;

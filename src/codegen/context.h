@@ -78,6 +78,8 @@ class GenerationError : public std::runtime_error {
 
 struct GenerationContext {
     Tables tables;
+    // Moves on at every change of the tables (see table_version in tables.h).
+    uint64_t table_version = 0;
     // The answers of the links of a long postfix chain while one inference
     // walks it (owned by the inference that started the walk).
     std::unordered_map<const front::Expr*, std::string>* chain_answers = nullptr;

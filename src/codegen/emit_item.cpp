@@ -32,11 +32,27 @@ std::string func_declarator(const Type::Func& func, const std::string& name) {
     return std::string(c_type_name(*func.ret)) + " (*" + name + ")(" + params + ")";
 }
 
-std::string param_declarator(const front::Param& param, const std::string& self_type) {
+// Appends what param_declarator gives, without the temporaries.
+void append_param_declarator(std::string& text, const front::Param& param,
+                             const std::string& self_type) {
     if (const auto* func = param.ty.get_if<Type::Func>()) {
-        return func_declarator(*func, c_ident(param.name));
+        text += func_declarator(*func, c_ident(param.name));
+        return;
     }
-    return param_c_type(param, self_type) + " " + c_ident(param.name);
+    if (param.name == "self" && !self_type.empty()) {
+        text.append(self_type).append("*");
+    } else {
+        text += c_type_name(param.ty);
+    }
+    text += ' ';
+    if (is_reserved_c_name(param.name)) text += "vyr_";
+    text += param.name;
+}
+
+std::string param_declarator(const front::Param& param, const std::string& self_type) {
+    std::string text;
+    append_param_declarator(text, param, self_type);
+    return text;
 }
 
 // The element type of a Vec parameter, directly or behind a reference.
@@ -288,11 +304,15 @@ std::string function_signature(const Item::Function& function, const std::string
 
 std::string signature_returning(const std::string& ret, const Item::Function& function,
                                 const std::string& c_name, const std::string& self_type) {
-    std::string text = ret + " " + c_name + "(";
+    std::string text;
+    text.reserve(ret.size() + c_name.size() + 16 + 24 * function.params.size());
+    text.append(ret).append(" ").append(c_name).append("(");
     for (std::size_t i = 0; i < function.params.size(); ++i) {
-        text += (i ? ", " : "") + param_declarator(function.params[i], self_type);
+        if (i) text += ", ";
+        append_param_declarator(text, function.params[i], self_type);
     }
-    return text + (function.params.empty() ? "void)" : ")");
+    text += function.params.empty() ? "void)" : ")";
+    return text;
 }
 
 void emit_forward_typedef(CSink& out, const Item& item) {

@@ -307,8 +307,7 @@ BinaryText binary_text(const BinaryLevel& level) {
 
 // The whole chain: every level's opening text outermost first, the leftmost
 // operand, then each level's right operand from the innermost level out.
-void emit_binary(CSink& out, const Expr::Binary& binary) {
-    const std::vector<BinaryLevel> levels = analyse_binary_chain(binary);
+void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels) {
     std::vector<BinaryText> texts;
     texts.reserve(levels.size());
     for (const BinaryLevel& level : levels) texts.push_back(binary_text(level));
@@ -316,9 +315,19 @@ void emit_binary(CSink& out, const Expr::Binary& binary) {
     emit_expr(out, *levels.front().node->left);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         out << texts[i].middle;
-        emit_expr(out, *levels[i].node->right);
+        // A right operand that is a chain, from the levels the analysis of
+        // this chain made of it, unless the tables have changed since.
+        if (levels[i].right_levels && levels[i].right_version == table_version()) {
+            emit_binary_levels(out, *levels[i].right_levels);
+        } else {
+            emit_expr(out, *levels[i].node->right);
+        }
         out << texts[i].suffix;
     }
+}
+
+void emit_binary(CSink& out, const Expr::Binary& binary) {
+    emit_binary_levels(out, analyse_binary_chain(binary));
 }
 
 bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {

@@ -13,8 +13,17 @@ namespace {
 
 using support::OrderedMap;
 
-Tables& tables() {
+const Tables& tables() {
     return current_context().tables;
+}
+
+// The tables for an operation that changes them: every change moves the
+// version on, so an answer worked out from the tables can tell whether it
+// still holds.
+Tables& changing_tables() {
+    GenerationContext& context = current_context();
+    ++context.table_version;
+    return context.tables;
 }
 
 template <class V>
@@ -55,7 +64,7 @@ const std::vector<front::Type>* find_payloads(const std::string& name, const std
 }  // namespace
 
 void reset_file_tables() {
-    Tables& t = tables();
+    Tables& t = changing_tables();
     t.local_c_types = {};
     t.local_types = {};
     t.local_c_names = {};
@@ -68,26 +77,26 @@ void reset_file_tables() {
 }
 
 void reset_function_locals() {
-    tables().local_c_types = {};
-    tables().sole_owner_strings.clear();
-    tables().local_types = {};
-    tables().local_c_names = {};
-    tables().var_elem_types = {};
+    changing_tables().local_c_types = {};
+    changing_tables().sole_owner_strings.clear();
+    changing_tables().local_types = {};
+    changing_tables().local_c_names = {};
+    changing_tables().var_elem_types = {};
 }
 
 // ---------------------------------------------------------------- locals
 
 void local_type_insert(const std::string& name, front::Type type) {
-    tables().local_types.insert_or_assign(name, std::move(type));
+    changing_tables().local_types.insert_or_assign(name, std::move(type));
 }
 void local_type_erase(const std::string& name) {
-    tables().local_types.erase(name);
+    changing_tables().local_types.erase(name);
 }
 std::optional<front::Type> local_type_get(const std::string& name) {
     return copy_of(tables().local_types, name);
 }
 void current_return_type_set(std::optional<front::Type> type) {
-    tables().current_return_type = std::move(type);
+    changing_tables().current_return_type = std::move(type);
 }
 std::optional<front::Type> current_return_type_get() {
     return tables().current_return_type;
@@ -95,15 +104,15 @@ std::optional<front::Type> current_return_type_get() {
 
 // A local recorded this way is written under its own name.
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
-    tables().local_c_names.erase(name);
-    return replace(tables().local_c_types, name, std::move(c_type));
+    changing_tables().local_c_names.erase(name);
+    return replace(changing_tables().local_c_types, name, std::move(c_type));
 }
 std::string local_c_name_for_declaration(const std::string& name) {
     if (!tables().local_c_types.contains(name)) return c_ident(name);
     return c_ident(name) + "_s" + std::to_string(temp_counter_next());
 }
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
-    Tables& t = tables();
+    Tables& t = changing_tables();
     t.local_c_names.erase(name);
     if (std::string* recorded = t.local_c_types.find(name)) {
         *recorded = std::move(c_type);
@@ -118,7 +127,7 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
     if (!as_c_ident) t.local_c_names.insert_or_assign(name, c_name);
 }
 void sole_owner_strings_set(std::vector<std::string> names) {
-    tables().sole_owner_strings = std::move(names);
+    changing_tables().sole_owner_strings = std::move(names);
 }
 bool is_sole_owner_string(const std::string& name) {
     const auto& names = tables().sole_owner_strings;
@@ -143,13 +152,13 @@ LocalScope::LocalScope()
       elems_(tables().var_elem_types),
       lang_types_(tables().local_types) {}
 LocalScope::~LocalScope() {
-    tables().local_c_types = std::move(types_);
-    tables().local_types = std::move(lang_types_);
-    tables().local_c_names = std::move(names_);
-    tables().var_elem_types = std::move(elems_);
+    changing_tables().local_c_types = std::move(types_);
+    changing_tables().local_types = std::move(lang_types_);
+    changing_tables().local_c_names = std::move(names_);
+    changing_tables().var_elem_types = std::move(elems_);
 }
 void local_c_type_erase(const std::string& name) {
-    tables().local_c_types.erase(name);
+    changing_tables().local_c_types.erase(name);
 }
 std::optional<std::string> local_c_type_get(const std::string& name) {
     return copy_of(tables().local_c_types, name);
@@ -175,20 +184,21 @@ bool local_c_type_is_string(const std::string& name) {
 // ---------------------------------------------------------- element types
 
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type) {
-    return replace(tables().var_elem_types, name, std::move(c_type));
+    return replace(changing_tables().var_elem_types, name, std::move(c_type));
 }
 std::optional<std::string> var_elem_type_get(const std::string& name) {
     return copy_of(tables().var_elem_types, name);
 }
 void var_tuple_positions_erase(const std::string& name) {
-    for (std::size_t i = 0; tables().var_elem_types.erase(name + "#" + std::to_string(i)); ++i) {
+    for (std::size_t i = 0; changing_tables().var_elem_types.erase(name + "#" + std::to_string(i));
+         ++i) {
     }
 }
 void fn_elem_type_insert(const std::string& name, std::string c_type) {
-    tables().fn_elem_types.insert_or_assign(name, std::move(c_type));
+    changing_tables().fn_elem_types.insert_or_assign(name, std::move(c_type));
 }
 bool fn_elem_type_insert_if_absent(const std::string& name, std::string c_type) {
-    return tables().fn_elem_types.insert_if_absent(name, std::move(c_type));
+    return changing_tables().fn_elem_types.insert_if_absent(name, std::move(c_type));
 }
 std::optional<std::string> fn_elem_type_get(const std::string& name) {
     return copy_of(tables().fn_elem_types, name);
@@ -202,10 +212,10 @@ std::optional<std::string> fn_elem_type_get_either(const std::string& first,
 // ------------------------------------------------------------ signatures
 
 void fn_c_return_type_insert(const std::string& name, std::string c_type) {
-    tables().fn_c_return_types.insert_or_assign(name, std::move(c_type));
+    changing_tables().fn_c_return_types.insert_or_assign(name, std::move(c_type));
 }
 bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_type) {
-    return tables().fn_c_return_types.insert_if_absent(name, std::move(c_type));
+    return changing_tables().fn_c_return_types.insert_if_absent(name, std::move(c_type));
 }
 std::optional<std::string> fn_c_return_type_get(const std::string& name) {
     return copy_of(tables().fn_c_return_types, name);
@@ -216,10 +226,10 @@ std::optional<std::string> fn_c_return_type_get_either(const std::string& first,
     return fn_c_return_type_get(second);
 }
 void fn_return_type_insert(const std::string& name, front::Type type) {
-    tables().fn_return_types.insert_or_assign(name, std::move(type));
+    changing_tables().fn_return_types.insert_or_assign(name, std::move(type));
 }
 bool fn_return_type_insert_if_absent(const std::string& name, front::Type type) {
-    return tables().fn_return_types.insert_if_absent(name, std::move(type));
+    return changing_tables().fn_return_types.insert_if_absent(name, std::move(type));
 }
 std::optional<front::Type> fn_return_type_get(const std::string& name) {
     return copy_of(tables().fn_return_types, name);
@@ -236,7 +246,7 @@ void fn_params_insert(const std::string& name, const std::vector<front::Param>& 
     std::vector<front::Type> types;
     types.reserve(params.size());
     for (const front::Param& param : params) types.push_back(param.ty);
-    tables().fn_params.insert_or_assign(name, std::move(types));
+    changing_tables().fn_params.insert_or_assign(name, std::move(types));
 }
 std::optional<std::vector<front::Type>> fn_params_get(const std::string& name) {
     if (auto found = copy_of(tables().fn_params, name)) return found;
@@ -257,10 +267,10 @@ std::optional<std::vector<front::Type>> fn_params_get(const std::string& first,
 void struct_defs_insert(const front::Item::Struct& item) {
     FieldList fields;
     for (const front::Param& field : item.fields) fields.emplace_back(field.name, field.ty);
-    tables().struct_defs.insert_or_assign(item.name, std::move(fields));
+    changing_tables().struct_defs.insert_or_assign(item.name, std::move(fields));
 }
 bool struct_defs_insert_if_absent(const std::string& name, FieldList fields) {
-    return tables().struct_defs.insert_if_absent(name, std::move(fields));
+    return changing_tables().struct_defs.insert_if_absent(name, std::move(fields));
 }
 bool struct_defs_contains(const std::string& name) {
     return tables().struct_defs.contains(name);
@@ -303,10 +313,10 @@ std::optional<std::string> struct_field_elem_c_type(const std::string& struct_na
 // ----------------------------------------------------------------- enums
 
 void enum_defs_insert(const front::Item::Enum& item) {
-    tables().enum_defs.insert_or_assign(item.name, item.variants);
+    changing_tables().enum_defs.insert_or_assign(item.name, item.variants);
 }
 bool enum_defs_insert_if_absent(const std::string& name, VariantList variants) {
-    return tables().enum_defs.insert_if_absent(name, std::move(variants));
+    return changing_tables().enum_defs.insert_if_absent(name, std::move(variants));
 }
 bool enum_defs_contains(const std::string& name) {
     return tables().enum_defs.contains(name);
@@ -389,7 +399,7 @@ std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
 }
 void variant_fields_insert(const front::Item::Enum& item) {
     for (const auto& [variant, fields] : item.variant_fields) {
-        tables().variant_fields.insert_or_assign(variant_key(item.name, variant), fields);
+        changing_tables().variant_fields.insert_or_assign(variant_key(item.name, variant), fields);
     }
 }
 std::optional<std::vector<std::string>> variant_fields_get(const std::string& name,
@@ -400,7 +410,7 @@ std::optional<std::vector<std::string>> variant_fields_get(const std::string& na
 // ------------------------------------- externs, aliases and constants
 
 void extern_fn_insert(const std::string& name, const std::vector<front::Type>& params) {
-    tables().extern_fns.insert_or_assign(name, params);
+    changing_tables().extern_fns.insert_or_assign(name, params);
 }
 std::optional<std::vector<front::Type>> extern_fn_params_get(const std::string& name) {
     return copy_of(tables().extern_fns, name);
@@ -410,20 +420,20 @@ bool extern_fn_contains(const std::string& name) {
 }
 
 void generic_fn_insert(const std::string& name) {
-    tables().generic_fns.insert_or_assign(name, true);
+    changing_tables().generic_fns.insert_or_assign(name, true);
 }
 
 bool generic_fn_contains(const std::string& name) {
     return tables().generic_fns.contains(name);
 }
 void type_alias_insert(const std::string& name, front::Type type) {
-    tables().type_aliases.insert_or_assign(name, std::move(type));
+    changing_tables().type_aliases.insert_or_assign(name, std::move(type));
 }
 std::optional<front::Type> type_alias_get(const std::string& name) {
     return copy_of(tables().type_aliases, name);
 }
 void constant_type_insert(const std::string& name, std::string c_type) {
-    tables().constant_types.insert_or_assign(name, std::move(c_type));
+    changing_tables().constant_types.insert_or_assign(name, std::move(c_type));
 }
 std::optional<std::string> constant_type_get(const std::string& name) {
     return copy_of(tables().constant_types, name);
@@ -432,7 +442,7 @@ std::optional<std::string> constant_type_get(const std::string& name) {
 // ---------------------------------------- modules, pool, current, counter
 
 void imported_modules_append(std::string name) {
-    tables().imported_modules.push_back(std::move(name));
+    changing_tables().imported_modules.push_back(std::move(name));
 }
 bool imported_modules_contains(const std::string& name) {
     for (const std::string& module : tables().imported_modules) {
@@ -441,37 +451,41 @@ bool imported_modules_contains(const std::string& name) {
     return false;
 }
 std::string_view intern_c_type_name(std::string text) {
-    return tables().c_type_name_pool.emplace_back(std::move(text));
+    // A text added to the pool changes no answer, so the version stays.
+    return current_context().tables.c_type_name_pool.emplace_back(std::move(text));
+}
+uint64_t table_version() {
+    return current_context().table_version;
 }
 void current_self_type_set(std::optional<std::string> text) {
-    tables().current_self_type = std::move(text);
+    changing_tables().current_self_type = std::move(text);
 }
 std::optional<std::string> current_self_type_get() {
     return tables().current_self_type;
 }
 void current_return_c_type_set(std::optional<std::string> text) {
-    tables().current_return_c_type = std::move(text);
+    changing_tables().current_return_c_type = std::move(text);
 }
 std::optional<std::string> current_return_c_type_get() {
     return tables().current_return_c_type;
 }
 void current_return_elem_type_set(std::optional<std::string> text) {
-    tables().current_return_elem_type = std::move(text);
+    changing_tables().current_return_elem_type = std::move(text);
 }
 std::optional<std::string> current_return_elem_type_get() {
     return tables().current_return_elem_type;
 }
 void current_return_elem_type_clear() {
-    tables().current_return_elem_type.reset();
+    changing_tables().current_return_elem_type.reset();
 }
 uint32_t temp_counter_current() {
     return tables().temp_counter;
 }
 uint32_t temp_counter_next() {
-    return tables().temp_counter++;
+    return changing_tables().temp_counter++;
 }
 uint32_t temp_counter_bump() {
-    return ++tables().temp_counter;
+    return ++changing_tables().temp_counter;
 }
 
 }  // namespace vyr::codegen

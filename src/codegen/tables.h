@@ -166,6 +166,10 @@ std::optional<std::string> current_return_c_type_get();
 void current_return_elem_type_set(std::optional<std::string> text);
 std::optional<std::string> current_return_elem_type_get();
 void current_return_elem_type_clear();
+// Moves on at every change of the tables above (the temporary counter
+// included), so an answer worked out from them while it stays the same
+// still holds.
+uint64_t table_version();
 uint32_t temp_counter_current();
 uint32_t temp_counter_next();  // post-increment
 uint32_t temp_counter_bump();  // pre-increment: add one, return the new value
