@@ -53,7 +53,9 @@ const Expr* value_of_last(const std::vector<Stmt>& stmts) {
 // The C type of field `field` of the struct named by `type_text`.
 std::optional<std::string> struct_field_type(const std::string& type_text,
                                              const std::string& field) {
-    const FieldList* fields = struct_defs_find(strip_pointer(type_text));
+    std::string_view base = type_text;
+    while (!base.empty() && base.back() == '*') base.remove_suffix(1);
+    const FieldList* fields = struct_defs_find(base);
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
         if (name == field) return std::string(c_type_name(type));
@@ -252,7 +254,8 @@ std::string infer_method_call(const Expr::MethodCall& call, const std::string& f
 std::string infer_field(const Expr::Field& field, const std::string& fallback) {
     const std::string& f = field.field;
     if (const auto* ident = field.object->get_if<Expr::Ident>()) {
-        std::string t = local_c_type_get_or(ident->name, "");
+        const std::string* local = local_c_type_find(ident->name);
+        std::string t = local ? *local : std::string();
         if (ident->name == "self") t = current_self_type_get().value_or(t);
         if (t == "rt_string_t" && f == "length") return "size_t";
         if (t == "rt_string_t" && f == "data") return "char*";

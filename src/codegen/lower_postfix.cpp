@@ -68,9 +68,13 @@ LinkText unary_link(const Expr::Unary& unary) {
 
 // The member name of a field: leading dots removed, a tuple index as "f<n>".
 std::string member_name(const std::string& field) {
-    std::string name = field.substr(std::min(field.find_first_not_of('.'), field.size()));
-    const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? "f" + name : c_ident(name);
+    std::size_t start = 0;
+    while (start < field.size() && field[start] == '.') ++start;
+    const std::string_view name = std::string_view(field).substr(start);
+    const bool digits =
+        !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits) return "f" + std::string(name);
+    return c_ident(start == 0 ? field : std::string(name));
 }
 
 std::optional<std::string> type_name_of(const Expr& object) {

@@ -286,7 +286,7 @@ bool struct_defs_contains_path(const std::string& name) {
 std::optional<FieldList> struct_defs_fields(const std::string& name) {
     return copy_of(tables().struct_defs, name);
 }
-const FieldList* struct_defs_find(const std::string& name) {
+const FieldList* struct_defs_find(std::string_view name) {
     return tables().struct_defs.find(name);
 }
 std::optional<std::string> struct_field_c_type(const std::string& field) {

@@ -106,7 +106,7 @@ bool struct_defs_contains_path(const std::string& name);
 std::optional<FieldList> struct_defs_fields(const std::string& name);
 // The fields of a struct where they are kept, without a copy; valid until
 // the struct table next changes.
-const FieldList* struct_defs_find(const std::string& name);
+const FieldList* struct_defs_find(std::string_view name);
 std::optional<std::string> struct_field_c_type(const std::string& field);
 std::optional<std::string> struct_field_elem_c_type(const std::string& struct_name,
                                                     const std::string& field);
