@@ -13,24 +13,30 @@ namespace {
 using front::BinOp;
 using front::Expr;
 
+// The type texts a chain's analysis compares with and gives, made once.
+const std::string string_type = "rt_string_t";
+const std::string double_type = "double";
+const std::string int64_type = "int64_t";
+const std::string int_type = "int";
+
 // The C type of a binary expression from its operands' types.
-std::string binary_type(BinOp op, const std::string& left, const std::string& right) {
+const std::string& binary_type(BinOp op, const std::string& left, const std::string& right) {
     switch (op) {
         case BinOp::Add:
         case BinOp::Sub:
         case BinOp::Mul:
         case BinOp::Div:
         case BinOp::Mod:
-            if (left == "rt_string_t" || right == "rt_string_t") return "rt_string_t";
-            if (left == "double" || right == "double") return "double";
-            return "int64_t";
+            if (left == string_type || right == string_type) return string_type;
+            if (left == double_type || right == double_type) return double_type;
+            return int64_type;
         case BinOp::Shl:
         case BinOp::Shr:
         case BinOp::BitAnd:
         case BinOp::BitOr:
-            return "int64_t";
+            return int64_type;
         default:
-            return "int";
+            return int_type;
     }
 }
 
@@ -46,21 +52,21 @@ OperandFacts operand_facts(const Expr& operand) {
         case front::ExprKind::Call:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Field:
-            return {infer_c_type(operand, "int64_t"), yields_string(operand)};
+            return {infer_c_type(operand, int64_type), yields_string(operand)};
         case front::ExprKind::Ident: {
             // A String local is inferred as the string type; a name that is
             // not a local (a constant) does not count as yielding one.
-            OperandFacts facts{infer_c_type(operand, "int64_t")};
-            facts.yields_string = facts.type == "rt_string_t" &&
-                                  local_c_type_is_string(operand.as<Expr::Ident>().name);
+            OperandFacts facts{infer_c_type(operand, int64_type)};
+            facts.yields_string =
+                facts.type == string_type && local_c_type_is_string(operand.as<Expr::Ident>().name);
             return facts;
         }
         default: {
             // No inference rule looks at its default other than to return
             // it, so the type with "int64_t" is the string type exactly when
             // the type with an empty default is.
-            OperandFacts facts{infer_c_type(operand, "int64_t")};
-            facts.yields_string = facts.type == "rt_string_t";
+            OperandFacts facts{infer_c_type(operand, int64_type)};
+            facts.yields_string = facts.type == string_type;
             return facts;
         }
     }
@@ -88,10 +94,10 @@ BinaryValue binary_chain_value(const Expr::Binary& top) {
     for (std::size_t i = depth; i-- > 0;) {
         const Expr::Binary& level = *spine[i];
         const OperandFacts right = operand_facts(*level.right);
-        std::string type = binary_type(level.op, value.type, right.type);
+        const std::string& type = binary_type(level.op, value.type, right.type);
         value.yields_string = level.op == BinOp::Add ? value.yields_string || right.yields_string
-                                                     : type == "rt_string_t";
-        value.type = std::move(type);
+                                                     : &type == &string_type;
+        value.type = type;
     }
     return value;
 }
@@ -118,7 +124,7 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
             level.left_type = levels[i - 1].type;
             left_yields = levels[i - 1].yields_string;
         }
-        level.left_string = level.left_type == "rt_string_t" || left_yields;
+        level.left_string = level.left_type == string_type || left_yields;
         OperandFacts right;
         if (const auto* chain = level.node->right->get_if<Expr::Binary>()) {
             // The same facts binary_chain_value gives (the last level's), with
@@ -133,12 +139,12 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
         }
         const bool right_yields = right.yields_string;
         level.right_type = std::move(right.type);
-        level.right_string = level.right_type == "rt_string_t" || right_yields;
+        level.right_string = level.right_type == string_type || right_yields;
         level.type = binary_type(level.node->op, level.left_type, level.right_type);
         // A sum yields a string when any operand does; any other operator
         // when its own type is the string type.
-        level.yields_string = level.node->op == BinOp::Add ? left_yields || right_yields
-                                                           : level.type == "rt_string_t";
+        level.yields_string =
+            level.node->op == BinOp::Add ? left_yields || right_yields : level.type == string_type;
     }
     return levels;
 }

@@ -265,6 +265,12 @@ const Expr* postfix_child(const Expr& expr) {
 }
 
 void emit_postfix(CSink& out, const Expr& expr) {
+    // A field of a name (p.x) is the most common form: its link never
+    // writes its child and the chain is too short to keep answers for.
+    if (const auto* field = expr.get_if<Expr::Field>(); field && field->object->is<Expr::Ident>()) {
+        out << field_link(*field).before;
+        return;
+    }
     std::vector<LinkText> texts;
     const Expr* base = nullptr;
     {

@@ -8,9 +8,10 @@
 #include "codegen/string_owner.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
-
-#include "support/ordered_map.h"
 
 namespace vyr::codegen {
 namespace {
@@ -28,9 +29,39 @@ struct NameFacts {
     bool stale_assign = false;   // assigned a value that is not freshly made
 };
 
+// The facts of each name. The keys are views of the names in the syntax
+// tree, which outlives the survey, and the order is of no account (the
+// owners are sorted). Most functions have few names, searched in place; a
+// function with many (a main calling thousands of functions) gets an index.
+class FactsTable {
+  public:
+    NameFacts& operator[](std::string_view name) {
+        if (!index_.empty()) {
+            auto [it, added] = index_.try_emplace(name, entries_.size());
+            if (added) entries_.emplace_back(name, NameFacts{});
+            return entries_[it->second].second;
+        }
+        for (auto& [key, value] : entries_) {
+            if (key.size() == name.size() && key == name) return value;
+        }
+        entries_.emplace_back(name, NameFacts{});
+        if (entries_.size() > linear_limit) {
+            for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+        }
+        return entries_.back().second;
+    }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+  private:
+    static constexpr std::size_t linear_limit = 16;
+    std::vector<std::pair<std::string_view, NameFacts>> entries_;
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
+
 class Survey {
   public:
-    support::OrderedMap<NameFacts> facts;
+    FactsTable facts;
 
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
@@ -221,7 +252,7 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     std::vector<std::string> owners;
     for (const auto& [name, f] : survey.facts) {
         if (f.lets == 1 && f.fresh_lets && !f.other_binding && !f.retained && !f.stale_assign) {
-            owners.push_back(name);
+            owners.emplace_back(name);
         }
     }
     std::sort(owners.begin(), owners.end());
