@@ -29,39 +29,20 @@ struct NameFacts {
     bool stale_assign = false;   // assigned a value that is not freshly made
 };
 
-// The facts of each name. The keys are views of the names in the syntax
-// tree, which outlives the survey, and the order is of no account (the
-// owners are sorted). Most functions have few names, searched in place; a
-// function with many (a main calling thousands of functions) gets an index.
-class FactsTable {
-  public:
-    NameFacts& operator[](std::string_view name) {
-        if (!index_.empty()) {
-            auto [it, added] = index_.try_emplace(name, entries_.size());
-            if (added) entries_.emplace_back(name, NameFacts{});
-            return entries_[it->second].second;
-        }
-        for (auto& [key, value] : entries_) {
-            if (key.size() == name.size() && key == name) return value;
-        }
-        entries_.emplace_back(name, NameFacts{});
-        if (entries_.size() > linear_limit) {
-            for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
-        }
-        return entries_.back().second;
-    }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-
-  private:
-    static constexpr std::size_t linear_limit = 16;
-    std::vector<std::pair<std::string_view, NameFacts>> entries_;
-    std::unordered_map<std::string_view, std::size_t> index_;
-};
+// What the survey saw of a name, in the order it saw it. The facts are
+// worked out from these only when some `let` gives a fresh string, which
+// most functions have none of.
+enum class Event { FreshLet, StaleLet, OtherBinding, Retained, StaleAssign };
 
 class Survey {
   public:
-    FactsTable facts;
+    std::vector<std::pair<const std::string*, Event>> events;
+    bool any_fresh_let = false;
+
+    void note(const std::string& name, Event event) {
+        if (event == Event::FreshLet) any_fresh_let = true;
+        events.emplace_back(&name, event);
+    }
 
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
@@ -100,12 +81,10 @@ class Survey {
     void stmts(const std::vector<Stmt>& list) {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
-                NameFacts& f = facts[let->name];
-                ++f.lets;
-                if (!is_fresh_string(let->value)) f.fresh_lets = false;
+                note(let->name, is_fresh_string(let->value) ? Event::FreshLet : Event::StaleLet);
                 push(let->value);
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
-                for (const std::string& name : tuple->names) facts[name].other_binding = true;
+                for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
                 push(tuple->value);
             } else if (const auto* e = stmt.get_if<Stmt::Expr>()) {
                 push(e->expr);
@@ -123,7 +102,7 @@ class Survey {
             const Pattern* p = pending.back();
             pending.pop_back();
             if (const auto* ident = p->get_if<Pattern::Ident>()) {
-                facts[ident->name].other_binding = true;
+                note(ident->name, Event::OtherBinding);
             } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
                 for (const Pattern& element : tuple->elements) pending.push_back(&element);
             } else if (const auto* fields = p->get_if<Pattern::Struct>()) {
@@ -147,8 +126,9 @@ class Survey {
     }
 
     void visit(const Expr& expr, bool retaining) {
+        if (expr.is<Expr::Literal>()) return;  // binds and reads no name
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
-            if (retaining) facts[ident->name].retained = true;
+            if (retaining) note(ident->name, Event::Retained);
         } else if (const auto* binary = expr.get_if<Expr::Binary>()) {
             // An operator copies (concatenation) or only compares its operands.
             push(binary->left, false), push(binary->right, false);
@@ -162,7 +142,7 @@ class Survey {
             push(method->receiver);
             for (const Expr& arg : method->args) push(arg);
         } else if (const auto* assign = expr.get_if<Expr::Assign>()) {
-            if (!is_fresh_string(*assign->value)) facts[assign->name].stale_assign = true;
+            if (!is_fresh_string(*assign->value)) note(assign->name, Event::StaleAssign);
             push(assign->value);
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
             push(index->object, false), push(index->index);
@@ -193,7 +173,7 @@ class Survey {
             push(loop->value);
             stmts(loop->body);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
-            for (const std::string& name : loop->vars) facts[name].other_binding = true;
+            for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
             push(loop->iter);
             stmts(loop->body);
         } else if (const auto* loop = expr.get_if<Expr::Loop>()) {
@@ -218,7 +198,9 @@ class Survey {
         } else if (const auto* lit = expr.get_if<Expr::StructLit>()) {
             for (const auto& field : lit->fields) push(field.second);
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
-            for (const front::Param& param : lambda->params) facts[param.name].other_binding = true;
+            for (const front::Param& param : lambda->params) {
+                note(param.name, Event::OtherBinding);
+            }
             in_lambda_ = true;
             push(lambda->body);
         } else if (const auto* range = expr.get_if<Expr::Range>()) {
@@ -247,10 +229,33 @@ bool is_fresh_string(const Expr& value) {
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<Stmt>& body) {
     Survey survey;
-    for (const front::Param& param : params) survey.facts[param.name].other_binding = true;
+    for (const front::Param& param : params) survey.note(param.name, Event::OtherBinding);
     survey.run(body);
+    if (!survey.any_fresh_let) return {};  // no name is declared by a fresh `let`
+    std::unordered_map<std::string_view, NameFacts> facts;
+    for (const auto& [name, event] : survey.events) {
+        NameFacts& f = facts[*name];
+        switch (event) {
+            case Event::FreshLet:
+                ++f.lets;
+                break;
+            case Event::StaleLet:
+                ++f.lets;
+                f.fresh_lets = false;
+                break;
+            case Event::OtherBinding:
+                f.other_binding = true;
+                break;
+            case Event::Retained:
+                f.retained = true;
+                break;
+            case Event::StaleAssign:
+                f.stale_assign = true;
+                break;
+        }
+    }
     std::vector<std::string> owners;
-    for (const auto& [name, f] : survey.facts) {
+    for (const auto& [name, f] : facts) {
         if (f.lets == 1 && f.fresh_lets && !f.other_binding && !f.retained && !f.stale_assign) {
             owners.emplace_back(name);
         }
