@@ -76,8 +76,13 @@ class GenerationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class LocalScope;
+
 struct GenerationContext {
     Tables tables;
+    // The open local scopes that have not kept their start yet, innermost
+    // last; each keeps it before the tables next change.
+    std::vector<LocalScope*> unkept_scopes;
     // Moves on at every change of the tables (see table_version in tables.h).
     uint64_t table_version = 0;
     // The answers of the links of a long postfix chain while one inference

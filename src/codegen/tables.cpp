@@ -22,6 +22,10 @@ const Tables& tables() {
 // still holds.
 Tables& changing_tables() {
     GenerationContext& context = current_context();
+    if (!context.unkept_scopes.empty()) {
+        for (LocalScope* scope : context.unkept_scopes) scope->keep_start();
+        context.unkept_scopes.clear();
+    }
     ++context.table_version;
     return context.tables;
 }
@@ -146,16 +150,34 @@ std::string local_c_name(const std::string& name) {
 const std::string* local_c_rename_find(std::string_view name) {
     return tables().local_c_names.find(name);
 }
-LocalScope::LocalScope()
-    : types_(tables().local_c_types),
-      names_(tables().local_c_names),
-      elems_(tables().var_elem_types),
-      lang_types_(tables().local_types) {}
+LocalScope::LocalScope() {
+    current_context().unkept_scopes.push_back(this);
+}
+void LocalScope::keep_start() {
+    const Tables& t = tables();
+    types_ = t.local_c_types;
+    names_ = t.local_c_names;
+    elems_ = t.var_elem_types;
+    lang_types_ = t.local_types;
+    kept_ = true;
+}
 LocalScope::~LocalScope() {
-    changing_tables().local_c_types = std::move(types_);
-    changing_tables().local_types = std::move(lang_types_);
-    changing_tables().local_c_names = std::move(names_);
-    changing_tables().var_elem_types = std::move(elems_);
+    if (!kept_) {
+        // Nothing changed since the scope opened: it is still waiting.
+        auto& unkept = current_context().unkept_scopes;
+        for (auto it = unkept.end(); it != unkept.begin();) {
+            if (*--it == this) {
+                unkept.erase(it);
+                break;
+            }
+        }
+        return;
+    }
+    Tables& t = changing_tables();
+    t.local_c_types = std::move(types_);
+    t.local_types = std::move(lang_types_);
+    t.local_c_names = std::move(names_);
+    t.var_elem_types = std::move(elems_);
 }
 void local_c_type_erase(const std::string& name) {
     changing_tables().local_c_types.erase(name);

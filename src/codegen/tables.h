@@ -56,7 +56,9 @@ std::string local_c_name(const std::string& name);
 // (see local_c_name_for_declaration), else null.
 const std::string* local_c_rename_find(std::string_view name);
 // Keeps what a block declares to that block: the locals, their C names and
-// element types are those of the block's start again when it ends.
+// element types are those of the block's start again when it ends. They are
+// kept aside only when the tables first change inside the block (most blocks
+// declare nothing), and put back only when they were kept.
 class LocalScope {
   public:
     LocalScope();
@@ -64,7 +66,12 @@ class LocalScope {
     LocalScope(const LocalScope&) = delete;
     LocalScope& operator=(const LocalScope&) = delete;
 
+    // Keeps the locals as they are, which is as they were when the scope
+    // opened: called before the first change of the tables inside it.
+    void keep_start();
+
   private:
+    bool kept_ = false;
     support::OrderedMap<std::string> types_, names_, elems_;
     support::OrderedMap<front::Type> lang_types_;
 };
