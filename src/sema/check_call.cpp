@@ -246,7 +246,9 @@ Type primitive_method_type(const std::string& method, const Type& r) {
 
 // --------------------------------------------------------------- signatures
 
-bool is_constructor(const std::string& name) {
+// Views compare their sizes first, so most names are turned away without
+// comparing bytes.
+bool is_constructor(std::string_view name) {
     return name == "vec" || name == "Vec.new" || name == "Vec::new" || name == "Map.new" ||
            name == "Map::new" || name == "String.new" || name == "String::new";
 }
@@ -276,7 +278,7 @@ bool is_receiver(const Type& first, std::string_view name) {
     return false;
 }
 
-bool is_print_family(const std::string& name) {
+bool is_print_family(std::string_view name) {
     return name == "print" || name == "println" || name == "eprintln" || name == "format";
 }
 

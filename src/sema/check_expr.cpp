@@ -451,7 +451,7 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
 }
 
 Type TypeChecker::custom_field_type(const std::string& n, const std::string& field) {
-    if (n == "self" || n == "&self") return Type::Unknown{};
+    if (std::string_view(n) == "self" || std::string_view(n) == "&self") return Type::Unknown{};
     const std::size_t dot = n.rfind('.');
     const std::string_view g =
         dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);

@@ -84,7 +84,7 @@ void TypeChecker::declare_var(const std::string& name, Type type) {
             entry->second = locals_.size();
         }
     }
-    locals_.push_back({name, std::move(type), shadowed});
+    locals_.emplace_back(name, std::move(type), shadowed);
     if (!local_indexed_ && locals_.size() > local_search_limit) index_locals();
 }
 
@@ -164,10 +164,11 @@ void TypeChecker::check_function(const Item::Function& function) {
 
 // -------------------------------------------------------------- statements
 
+// The last statement's type, Void for an empty block.
 Type TypeChecker::check_block(const std::vector<Stmt>& stmts) {
-    Type value = Type::Void{};
-    for (const Stmt& stmt : stmts) value = check_stmt(stmt);
-    return value;
+    if (stmts.empty()) return Type::Void{};
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) check_stmt(stmts[i]);
+    return check_stmt(stmts.back());
 }
 
 Type TypeChecker::check_scoped_block(const std::vector<Stmt>& stmts) {
