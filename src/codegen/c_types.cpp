@@ -178,6 +178,10 @@ std::string_view ref_c_type_name(const Type& inner) {
         if (is_known_name(name)) return pooled(name + "*");
         if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
         if (name == "Map" || name.rfind("Map<", 0) == 0) return "VyrMap*";
+        // An Option or Result is one C value whatever its payloads.
+        const std::string base = base_of(name);
+        if (base == "Option" || base == "VyrOption") return "VyrOption*";
+        if (base == "Result" || base == "VyrResult") return "VyrResult*";
         return "void*";
     }
     return pooled(std::string(c_type_name(inner)) + "*");
@@ -204,6 +208,9 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
         if (is_string_name(base)) return "rt_string_t";
         if (base == "Vec") return "VyrVec*";
         if (base == "Map") return "VyrMap*";
+        // An Option or Result is one C value whatever its payloads.
+        if (base == "Option" || base == "VyrOption") return "VyrOption*";
+        if (base == "Result" || base == "VyrResult") return "VyrResult*";
         if (is_known_name(base) || is_capitalised(base)) return base + "*";
         return "void*";
     }
