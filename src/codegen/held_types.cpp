@@ -25,6 +25,14 @@ std::string c_type_of_text(const std::string& text) {
     return std::string(c_type_name(Type::custom(text)));
 }
 
+// The same, but nothing for the "?" a type argument's text is when the
+// annotation wrote a type (a function type, say) the text does not spell:
+// the value's own type is then the better guess.
+std::optional<std::string> known_c_type_of_text(const std::string& text) {
+    if (text == "?") return std::nullopt;
+    return c_type_of_text(text);
+}
+
 std::string strip_pointer(std::string t) {
     while (!t.empty() && t.back() == '*') t.pop_back();
     return t;
@@ -103,10 +111,10 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
     if (text.empty()) return std::nullopt;
     for (const char* one : {"Vec", "Option", "Result"}) {
         auto args = type_arguments(text, one);
-        if (!args.empty() && !args.front().empty()) return c_type_of_text(args.front());
+        if (!args.empty() && !args.front().empty()) return known_c_type_of_text(args.front());
     }
     auto args = type_arguments(text, "Map");
-    if (args.size() == 2) return c_type_of_text(args[1]);
+    if (args.size() == 2) return known_c_type_of_text(args[1]);
     return std::nullopt;
 }
 

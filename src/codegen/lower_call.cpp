@@ -447,6 +447,12 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
     const auto params = fn_params_get(f);
+    if (!params && callee.is<Expr::Ident>() && local_c_type_get(f) == "void*") {
+        // A local of no known C function type (an element of a vector whose
+        // function type its declaration does not spell out): no C call of it
+        // would compile.
+        refuse("a call of `" + f + "`, a function value whose type is not known here,");
+    }
     if (!params && callee.is<Expr::Ident>()) {
         // A local holding a function, or an extern function: its declared
         // parameter types, when known, convert a number payload of the

@@ -247,6 +247,15 @@ TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
               "({ int64_t _atmp_0 = make(); lt_touch(&_atmp_0, 1LL); });\n");
 }
 
+// A local whose C type tells no function (an element of a vector whose
+// function type was not spelt out) cannot be called in C: the build stops.
+TEST_F(LowerTest, CallsOfValuesOfUnknownFunctionTypeAreRefused) {
+    local_c_type_insert("g", "void*");
+    EXPECT_THROW(render_expr(call("g", {int_lit(1)})), GenerationError);
+    local_c_type_insert("h", "int64_t (*)(int64_t)");
+    EXPECT_EQ(render_expr(call("h", {int_lit(1)})), "h(1LL)");
+}
+
 // Names C or the prelude claims are renamed at definition and use alike;
 // a program's own function named like a builtin is the one called; builtins
 // keep their C names.
