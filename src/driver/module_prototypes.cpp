@@ -11,12 +11,14 @@ std::string c_safe_name(const std::string& name) {
     return codegen::function_c_name(name);
 }
 
+// One sink gathers every item's lines, so the text is grown and copied once.
 void emit_module_prototypes(const std::vector<front::Item>& items, std::string& out) {
-    for (const front::Item& item : items) {
-        codegen::StringSink lines;
-        codegen::emit_prototypes(lines, item);
+    codegen::StringSink lines;
+    for (const front::Item& item : items) codegen::emit_prototypes(lines, item);
+    if (out.empty())
+        out = lines.take_text();
+    else
         out += lines.text();
-    }
 }
 
 }  // namespace vyr::driver
