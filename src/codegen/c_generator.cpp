@@ -98,7 +98,9 @@ void emit_declarations(CSink& out, const std::vector<Item>& items) {
     for (const Item* item : order) emit_item(out, *item);
 }
 
-void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra) {
+// Everything before the first definition: prelude, tuple types,
+// declarations, `extra` and the prototypes. Reads no function body.
+void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string& extra) {
     out << include_prelude;
     collect_imported_modules(items);
     emit_tuple_block(out);
@@ -113,6 +115,10 @@ void write_c_file(FileSink& out, const std::vector<Item>& items, const std::stri
         prototypes = prototypes || !lines.text().empty();
     }
     if (prototypes) out << "\n";
+}
+
+void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra) {
+    write_c_file_head(out, items, extra);
     for (const Item& item : items) {
         if (!is_declaration(item)) emit_item(out, item);
     }
@@ -138,6 +144,20 @@ void generate_c_file(const std::vector<Item>& items, const std::string& path,
         out.replace_and_close(include_prelude);
         throw;
     }
+}
+
+CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, const std::string& extra)
+    : out_(out), has_main_(has_main_function(outline)) {
+    reset_file_tables();
+    write_c_file_head(out_, outline, extra);
+}
+
+void CFileWriter::emit(const Item& item) {
+    if (!is_declaration(item)) emit_item(out_, item);
+}
+
+void CFileWriter::finish() {
+    if (has_main_) out_ << main_wrapper;
 }
 
 }  // namespace vyr::codegen

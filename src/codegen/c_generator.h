@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/c_sink.h"
 #include "codegen/context.h"
 #include "front/ast.h"
 
@@ -32,6 +33,24 @@ namespace vyr::codegen {
 // reason to standard error and ends the process with 101.
 void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
                      const std::string& extra);
+
+// generate_c_file in steps, for a caller that holds the bodies of its
+// functions one at a time. The outline holds every item of the file; the
+// bodies of its functions are never read (they may be left empty). The
+// constructor writes everything before the first definition to `out`; each
+// item is then given whole to emit, in the outline's order, and finish ends
+// the text. Generation errors throw as in generate_c_file; the writer is
+// then of no further use.
+class CFileWriter {
+  public:
+    CFileWriter(CSink& out, const std::vector<front::Item>& outline, const std::string& extra);
+    void emit(const front::Item& item);
+    void finish();
+
+  private:
+    CSink& out_;
+    bool has_main_;
+};
 
 // Records the return types and parameters of every function and impl method
 // of `items`, replacing earlier entries of the same name.

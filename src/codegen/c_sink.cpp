@@ -1,6 +1,7 @@
-// The buffered C output file.
+// The buffered C output file and the in-memory text in blocks.
 #include "codegen/c_sink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,62 @@ namespace {
 }
 
 }  // namespace
+
+SpoolSink::SpoolSink() : file_(std::tmpfile()) {
+    new_window();
+}
+
+SpoolSink::~SpoolSink() {
+    if (file_) std::fclose(file_);
+}
+
+void SpoolSink::new_window() {
+    if (!file_ || blocks_.empty()) blocks_.push_back(std::unique_ptr<char[]>(new char[block_size]));
+    window_next_ = blocks_.back().get();
+    window_end_ = window_next_ + block_size;
+}
+
+void SpoolSink::overflow(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t room = static_cast<std::size_t>(window_end_ - window_next_);
+        const std::size_t n = std::min(room, text.size());
+        if (n != 0) std::memcpy(window_next_, text.data(), n);
+        window_next_ += n;
+        text.remove_prefix(n);
+        if (text.empty()) return;
+        if (file_ && std::fwrite(blocks_.back().get(), 1, block_size, file_) != block_size) {
+            fail_output(errno);
+        }
+        new_window();
+    }
+}
+
+void SpoolSink::move_to(CSink& out) {
+    const std::size_t last = block_size - static_cast<std::size_t>(window_end_ - window_next_);
+    if (!file_) {
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            out.write(
+                std::string_view(blocks_[i].get(), i + 1 == blocks_.size() ? last : block_size));
+            blocks_[i].reset();
+        }
+    } else {
+        char* block = blocks_.back().get();
+        if (std::fwrite(block, 1, last, file_) != last || std::fflush(file_) != 0) {
+            fail_output(errno);
+        }
+        std::rewind(file_);
+        for (;;) {
+            const std::size_t n = std::fread(block, 1, block_size, file_);
+            out.write(std::string_view(block, n));
+            if (n < block_size) break;
+        }
+        if (std::ferror(file_)) fail_output(errno);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    blocks_.clear();
+    window_next_ = window_end_ = nullptr;
+}
 
 FileSink::FileSink(const std::string& path) : path_(path) {
     file_ = support::open_file(path, "wb");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vyr::codegen {
 
@@ -65,6 +66,35 @@ class StringSink : public CSink {
 
   private:
     std::string text_;
+};
+
+// Text set aside until its writer knows it is wanted: in an unnamed
+// temporary file when the system gives one (gone with the sink), else in
+// memory blocks of a fixed size. A long text then takes no memory, or at
+// least none spare. Writing or reading the temporary file fails as FileSink
+// fails.
+class SpoolSink : public CSink {
+  public:
+    SpoolSink();
+    ~SpoolSink() override;
+    SpoolSink(const SpoolSink&) = delete;
+    SpoolSink& operator=(const SpoolSink&) = delete;
+
+    // Writes everything written so far to `out`; the sink is then empty and
+    // of no further use.
+    void move_to(CSink& out);
+
+  protected:
+    void overflow(std::string_view text) override;
+
+  private:
+    void new_window();
+
+    static constexpr std::size_t block_size = 65536;
+    std::FILE* file_ = nullptr;  // null: the text is in blocks_
+    // With a file, the one block is the window before the file; without,
+    // the blocks hold the text, each full but the last.
+    std::vector<std::unique_ptr<char[]>> blocks_;
 };
 
 // The generated C file. Opening, writing or flushing failures end the

@@ -10,10 +10,12 @@
 #include <system_error>
 
 #include "codegen/c_generator.h"
+#include "codegen/c_sink.h"
 #include "driver/build_cache.h"
 #include "driver/module_loader.h"
 #include "driver/module_prototypes.h"
 #include "driver/native_text.h"
+#include "front/parser.h"
 #include "sema/declaration_table.h"
 #include "sema/type_checker.h"
 #include "support/text_file.h"
@@ -80,6 +82,10 @@ class ProjectBuild {
     ProjectBuildResult run();
 
   private:
+    std::optional<ProjectBuildResult> run_streamed();
+    bool stream_items(std::string_view text, std::vector<Item> outline,
+                      const std::vector<front::DeferredFunction>& deferred,
+                      sema::TypeChecker& checker, codegen::CFileWriter* writer);
     static std::optional<fs::path> loader_directory(const ProjectBuildSettings& settings);
     std::string resolve(const std::string& path) const;
     bool read_and_parse();
@@ -119,6 +125,12 @@ std::string ProjectBuild::resolve(const std::string& path) const {
 }
 
 ProjectBuildResult ProjectBuild::run() {
+    if (settings_.stream) {
+        if (std::optional<ProjectBuildResult> result = run_streamed()) return std::move(*result);
+        table_ = sema::DeclarationTable();  // the whole-tree road starts afresh
+        main_fingerprint_.clear();
+        module_fingerprints_.clear();
+    }
     if (!read_and_parse()) return fail();
     load_imports();
     sema::register_program_declarations(table_, items_);
@@ -138,6 +150,148 @@ ProjectBuildResult ProjectBuild::run() {
         if (gets_c_file(*module)) result.c_files[module_c_file(module->name)] = "";
     }
     return result;
+}
+
+// The streamed road: the same steps and files as the whole-tree road below,
+// for a program without imports or modules, holding one function body at a
+// time. An outline parse reads every item but skips the bodies of top-level
+// functions; the declarations, signatures, C declarations and prototypes
+// come from the outline (none of them reads a body). Then each item in turn
+// is checked and its C definition written, a skipped function being parsed
+// whole again from its first byte and dropped once written. The checks of
+// later items read nothing that the C generation of earlier ones changes.
+//
+// It writes nothing and prints nothing before it has succeeded. Anything it
+// is not sure of (an import or module, a parse, type or generation error, an
+// extern block inside a body, which the check adds to the table the
+// generator reads before any C is written) gives nullopt, and the whole-tree
+// road then builds the program from the start, with its own reports.
+std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
+    std::string own_text, reason;
+    std::string_view text;
+    const fs::path path = path_from_text(resolve(source_path_));
+    if (settings_.source_text) {
+        if (!may_open_source(path, reason)) return std::nullopt;
+        text = *settings_.source_text;
+    } else {
+        if (!read_source_text(path, own_text, reason)) return std::nullopt;
+        text = own_text;
+    }
+    front::ParseDiagnostics quiet;
+    quiet.set_quiet(true);
+    std::vector<front::DeferredFunction> deferred;
+    std::vector<Item> outline;
+    {
+        front::Parser parser(text, quiet);
+        outline = parser.parse_program_outline(deferred);
+        if (parser.had_error || parser.saw_local_extern) return std::nullopt;
+    }
+    for (const Item& item : outline) {
+        if (item.is<Item::Import>() || item.is<Item::Module>()) return std::nullopt;
+    }
+    main_fingerprint_ = fingerprint_text(text);
+    sema::register_program_declarations(table_, outline);
+    // Reading the cache changes nothing, so it may come before the check.
+    const std::string fingerprint = program_fingerprint();
+    std::string main_text;
+    const bool hit = cache_hits(fingerprint, main_text);
+    sema::TypeChecker checker(table_);
+    checker.bind_program_globals(outline);
+    codegen::SpoolSink spool;
+    try {
+        if (hit) {
+            if (!stream_items(text, std::move(outline), deferred, checker, nullptr)) {
+                return std::nullopt;
+            }
+        } else {
+            codegen::GenerationRun run;
+            codegen::register_signatures(outline);
+            codegen::import_fn_c_return_types(table_);
+            codegen::import_fn_return_types(table_);
+            codegen::import_struct_defs(table_);
+            codegen::import_enum_defs(table_);
+            std::string prototypes;
+            emit_module_prototypes(outline, prototypes);
+            codegen::CFileWriter writer(spool, outline, prototypes);
+            if (!stream_items(text, std::move(outline), deferred, checker, &writer)) {
+                return std::nullopt;
+            }
+            writer.finish();
+        }
+    } catch (const codegen::GenerationError&) {
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
+    ProjectBuildResult result;
+    result.success = true;
+    result.streamed = true;
+    if (hit) {
+        result.c_files[names_.main_c] = std::move(main_text);
+        return result;
+    }
+    forget_fingerprint();
+    {
+        codegen::FileSink out(resolve(names_.main_c));
+        spool.move_to(out);
+        out.close();
+    }
+    // The text was never held whole: it is read where it is compiled.
+    result.c_files[names_.main_c] = "";
+    support::write_file(resolve(names_.main_hash), fingerprint, reason);
+    return result;
+}
+
+// Checks every item of the outline in order, each skipped function parsed
+// whole first, and gives each to the writer when there is one. Once the
+// checker and the writer have read the outline, only its other items are
+// kept. False on any parse, type or soft error.
+bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline,
+                                const std::vector<front::DeferredFunction>& deferred,
+                                sema::TypeChecker& checker, codegen::CFileWriter* writer) {
+    const std::size_t count = outline.size();
+    std::vector<Item> rest;
+    rest.reserve(count - deferred.size());
+    {
+        auto next = deferred.begin();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (next != deferred.end() && next->index == i) {
+                ++next;
+            } else {
+                rest.push_back(std::move(outline[i]));
+            }
+        }
+        std::vector<Item>().swap(outline);
+    }
+    front::ParseDiagnostics quiet;
+    quiet.set_quiet(true);
+    auto next = deferred.begin();
+    auto other = rest.begin();
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (next == deferred.end() || next->index != i) {
+                checker.check_item(*other);
+                if (writer) writer->emit(*other);
+                ++other;
+                continue;
+            }
+            std::optional<Item> whole;
+            {
+                front::Parser parser(text, quiet, next->start);
+                whole = parser.parse_item();
+                if (parser.had_error || parser.saw_local_extern || !whole ||
+                    !whole->is<Item::Function>() || parser.prev_end != next->end) {
+                    return false;
+                }
+            }
+            ++next;
+            checker.check_item(*whole);
+            if (writer) writer->emit(*whole);
+        }
+    } catch (const sema::TypeError&) {
+        return false;
+    }
+    return !checker.soft_errors();
 }
 
 bool ProjectBuild::read_and_parse() {

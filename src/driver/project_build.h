@@ -21,10 +21,12 @@ namespace vyr::driver {
 
 struct ProjectBuildResult {
     // The C files to compile, by path relative to the working directory: the
-    // main C file with its text, each module C file with the empty text.
-    // Empty when success is false.
+    // main C file with its text, or with the empty text when the streamed
+    // road wrote it (see `stream`), each module C file with the empty text;
+    // an empty text is read from the file. Empty when success is false.
     std::map<std::string, std::string> c_files;
     bool success = false;
+    bool streamed = false;  // built by the streamed road (see ProjectBuildSettings::stream)
 };
 
 struct ProjectBuildSettings {
@@ -47,6 +49,11 @@ struct ProjectBuildSettings {
     // toolchain's entry clears it. Builds with AddressSanitizer free it all
     // regardless, so their leak check still covers the tree.
     bool free_program = true;
+    // True builds a program without imports or modules one function body
+    // at a time (the streamed road), keeping its peak memory near the size
+    // of its signatures rather than of its whole syntax tree; it writes the
+    // same files and reports as the whole-tree road, which false forces.
+    bool stream = true;
     std::ostream* out = &std::cout;  // "Type error in {}: {}"
     std::ostream* err = &std::cerr;  // failures, warnings, parse errors
 };

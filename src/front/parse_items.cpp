@@ -325,6 +325,23 @@ std::vector<Item> Parser::parse_program() {
     return items;
 }
 
+std::vector<Item> Parser::parse_program_outline(std::vector<DeferredFunction>& deferred) {
+    std::vector<Item> items;
+    while (current) {
+        const bool function = at(TokenKind::Fn) || at(TokenKind::Async);
+        const std::uint64_t start = span.start;
+        skip_function_body = function;
+        std::optional<Item> item = parse_item();
+        skip_function_body = false;
+        if (!item) continue;
+        if (function && item->is<Item::Function>()) {
+            deferred.push_back({items.size(), start, prev_end});
+        }
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
 // item = "pub" | "@" NAME? | "async"? function | struct | enum | trait | impl
 //      | import | module | extern | const | type_alias
 // Returns nothing for a token that is skipped (a `pub`, an attribute, a stray
@@ -375,6 +392,16 @@ Item Parser::parse_function(bool is_async) {
     if (at(TokenKind::Where)) {
         // A where clause is read and ignored.
         while (current && !at(TokenKind::LBrace)) advance();
+    }
+    if (skip_function_body && at(TokenKind::LBrace)) {
+        skip_function_body = false;
+        // The next token read is the closing brace, or none at the end.
+        const std::size_t close = matching_close_brace(lexer.source, span.end);
+        lexer.token_end = close == std::string_view::npos ? lexer.source.size() : close;
+        advance();
+        expect_token(TokenKind::RBrace);
+        item.body = Expr::Block{};
+        return item;
     }
     expect_token(TokenKind::LBrace);
     std::vector<Stmt> body = parse_block();

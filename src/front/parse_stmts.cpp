@@ -158,6 +158,7 @@ Stmt Parser::parse_return_statement() {
 //
 // The ABI string is required but not looked at: every extern block is "C".
 Stmt Parser::parse_local_extern() {
+    saw_local_extern = true;
     advance();  // extern
     expect_token(TokenKind::StringLit);
     expect_token(TokenKind::LBrace);

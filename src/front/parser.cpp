@@ -34,6 +34,14 @@ Parser::Parser(std::string_view source, ParseDiagnostics& diagnostics)
     prev_end = 0;
 }
 
+Parser::Parser(std::string_view source, ParseDiagnostics& diagnostics, std::uint64_t start)
+    : lexer(source), diagnostics(diagnostics) {
+    lexer.token_end = start;
+    span = Span{start, start};
+    advance();
+    prev_end = start;
+}
+
 // The reader's view of the token is copied: it owns nothing, so this costs
 // no allocation.
 void Parser::advance() {
@@ -50,6 +58,7 @@ void Parser::advance() {
 
 void Parser::error(std::string_view message) {
     had_error = true;
+    if (diagnostics.quiet()) return;
     // Past the nesting limit the parse is over: the enclosing constructs still
     // close one by one, but their "Expected ..." reports would only bury the
     // one error that matters under a thousand lines.

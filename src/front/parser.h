@@ -45,6 +45,12 @@ class ParseDiagnostics {
     std::ostream& output() const;
     void set_output(std::ostream* out) { out_ = out; }
 
+    // A quiet parse writes no reports: its caller only asks whether it
+    // failed, and on failure parses again with reports. No file need be
+    // registered for a quiet parse.
+    void set_quiet(bool quiet) { quiet_ = quiet; }
+    bool quiet() const { return quiet_; }
+
     // The 1-based column, in characters, of byte `pos` of the current file.
     // The last answer is remembered, so reports that move forward along one
     // long line do not count it again from its start.
@@ -56,6 +62,7 @@ class ParseDiagnostics {
     std::deque<SourceFile> files_;
     std::size_t current_ = 0;
     std::ostream* out_ = nullptr;
+    bool quiet_ = false;
     std::size_t cursor_file_ = SIZE_MAX;  // the file, byte and column last asked
     std::uint64_t cursor_pos_ = 0;
     std::uint64_t cursor_column_ = 1;
@@ -71,13 +78,36 @@ void report_parse_error(ParseDiagnostics& diagnostics, std::string_view message,
 // follows; deeper input is reported as "Nesting too deep".
 inline constexpr int max_nesting_depth = 1000;
 
+// A top-level function that parse_program_outline read without its body:
+// its index among the outline's items and its bytes [start, end), from its
+// `fn` (or `async`) to its closing brace. A Parser made at `start` reads the
+// whole item again with parse_item and must end at `end`.
+struct DeferredFunction {
+    std::size_t index;
+    std::uint64_t start;
+    std::uint64_t end;
+};
+
+// The offset of the '}' that closes a block whose '{' ends just before
+// `from`, found by bytes alone: strings, raw strings, chars and comments are
+// passed over as the lexer reads them, braces are counted. npos when the text
+// ends first. The count may be misled by text the lexer rejects; a reader of the range
+// checks that a full parse ends at the same brace.
+std::size_t matching_close_brace(std::string_view source, std::size_t from);
+
 class Parser {
   public:
     // Reads the first token; `source` must outlive the parser.
     Parser(std::string_view source, ParseDiagnostics& diagnostics);
+    // Reads the first token at byte `start` of `source` (a token's start).
+    Parser(std::string_view source, ParseDiagnostics& diagnostics, std::uint64_t start);
 
     // program = item*
     std::vector<Item> parse_program();
+    // The same items, but every top-level function's body is skipped over
+    // and left an empty block; `deferred` receives where each such
+    // function lies, in item order.
+    std::vector<Item> parse_program_outline(std::vector<DeferredFunction>& deferred);
 
     bool had_error = false;
 
@@ -103,6 +133,11 @@ class Parser {
     // The statements of the blocks being parsed, innermost block last; each
     // block takes its own off the top into a vector of exactly their number.
     std::vector<Stmt> open_statements;
+    // Set by parse_program_outline around one top-level function: its body
+    // is passed over by matching_close_brace rather than parsed.
+    bool skip_function_body = false;
+    // Set when a block holds an extern block of its own (parse_local_extern).
+    bool saw_local_extern = false;
 
     // ---- items, types, patterns (parse_items.cpp, parse_types.cpp, parse_patterns.cpp)
     std::optional<Item> parse_item();

@@ -104,12 +104,20 @@ void TypeChecker::index_locals() {
 
 std::optional<std::string> TypeChecker::check_program(const std::vector<Item>& items) {
     try {
-        globals_.reserve(globals_.size() + items.size());
-        for (const Item& item : items) bind_globals(item);
+        bind_program_globals(items);
         for (const Item& item : items) check_item(item);
     } catch (TypeError& error) {
         return std::move(error.message);
     }
+    return soft_errors();
+}
+
+void TypeChecker::bind_program_globals(const std::vector<Item>& items) {
+    globals_.reserve(globals_.size() + items.size());
+    for (const Item& item : items) bind_globals(item);
+}
+
+std::optional<std::string> TypeChecker::soft_errors() const {
     if (errors_.empty()) return std::nullopt;
     std::string joined;
     for (const std::string& message : errors_) {

@@ -45,6 +45,12 @@ class TypeChecker {
     // the first hard error's message, or the soft errors joined by "\n".
     std::optional<std::string> check_program(const std::vector<front::Item>& items);
 
+    // check_program in steps, for a caller that holds one item at a time:
+    // the globals of every item first, then check_item on each in order
+    // (a hard error throws TypeError), then the soft errors joined by "\n".
+    void bind_program_globals(const std::vector<front::Item>& items);
+    std::optional<std::string> soft_errors() const;
+
     // The steps of the check; each throws TypeError on a hard error.
     void check_item(const front::Item& item);
     front::Type check_block(const std::vector<front::Stmt>& stmts);
