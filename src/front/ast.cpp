@@ -250,6 +250,8 @@ Expr& Expr::operator=(Expr&& other) noexcept {
 }
 
 Expr::~Expr() {
+    // Literals and names, and every expression moved from, have no children.
+    if (node_.index() <= static_cast<std::size_t>(ExprKind::Ident)) return;
     // Unhook the chain of spine children and free it link by link; each node
     // is destroyed with an empty spine child, so no destructor recurses along it.
     Box<Expr>* child = spine_child(*this);

@@ -141,13 +141,15 @@ const T& unbox(const Box<T>& box) {
     const A& as() const {                                                                         \
         return detail::unbox(std::get<Stored<A>>(node_));                                         \
     }                                                                                             \
-    /* Replaces the node with a default A and returns it. */                                      \
-    template <class A>                                                                            \
-    A& emplace() {                                                                                \
+    /* Replaces the node with an A made from `args` (its fields in order, or */                   \
+    /* none for a default A) and returns it; the A is built in its place. */                      \
+    template <class A, class... Args>                                                             \
+    A& emplace(Args&&... args) {                                                                  \
         if constexpr (boxed<A>)                                                                   \
-            return *node_.template emplace<Box<A>>(std::make_unique<A>());                        \
+            return *node_.template emplace<Box<A>>(                                               \
+                std::make_unique<A>(std::forward<Args>(args)...));                                \
         else                                                                                      \
-            return node_.template emplace<A>();                                                   \
+            return node_.template emplace<A>(std::forward<Args>(args)...);                        \
     }                                                                                             \
     template <class F>                                                                            \
     decltype(auto) visit(F&& f) {                                                                 \

@@ -61,6 +61,10 @@ Expr Parser::parse_without_struct_literal() {
     return parse_expression(0);
 }
 
+Box<Expr> Parser::parse_boxed_without_struct_literal() {
+    return Box<Expr>(std::unique_ptr<Expr>(new Expr(parse_without_struct_literal())));
+}
+
 // control_flow = if_expr | while_expr | for_expr | match_expr | loop_expr
 //              | "break" | "continue" | return_expr | block_expr | unsafe_expr
 Expr Parser::parse_control(TokenKind keyword) {
@@ -108,7 +112,7 @@ Expr Parser::parse_block_expr() {
 
 // if_expr = "if" expr_no_struct braced_block else_chain
 Expr Parser::parse_if() {
-    Box<Expr> cond = make_box(parse_without_struct_literal());
+    Box<Expr> cond = parse_boxed_without_struct_literal();
     std::vector<Stmt> then_body = parse_braced_block();
     Expr::If node{std::move(cond), std::move(then_body), {}, std::nullopt};
     parse_else_chain(node.else_ifs, node.else_body);
@@ -132,7 +136,7 @@ void Parser::parse_let_condition(Pattern& pattern, Box<Expr>& value) {
     NoStructLiteral no_struct(*this);
     pattern = parse_pattern();
     expect_token(TokenKind::Equals);
-    value = make_box(parse_expression(0));
+    value = parse_boxed_expression(0);
 }
 
 // else_chain = { "else" "if" ["let" pattern "="] expr_no_struct braced_block }
@@ -169,7 +173,7 @@ ElseIfBranch Parser::parse_else_if() {
 
 // while_expr = "while" expr_no_struct braced_block
 Expr Parser::parse_while() {
-    Box<Expr> cond = make_box(parse_without_struct_literal());
+    Box<Expr> cond = parse_boxed_without_struct_literal();
     return Expr::While{std::move(cond), parse_braced_block()};
 }
 
@@ -197,7 +201,7 @@ Expr Parser::parse_for() {
         vars.push_back(expect_identifier());
     }
     expect_token(TokenKind::In);
-    Box<Expr> iter = make_box(parse_without_struct_literal());
+    Box<Expr> iter = parse_boxed_without_struct_literal();
     return Expr::For{std::move(vars), std::move(iter), parse_braced_block()};
 }
 
@@ -208,7 +212,7 @@ Expr Parser::parse_for() {
 Expr Parser::parse_match() {
     Expr result;
     auto& match = result.emplace<Expr::Match>();
-    match.scrutinee = make_box(parse_without_struct_literal());
+    match.scrutinee = parse_boxed_without_struct_literal();
     expect_token(TokenKind::LBrace);
     while (current && !at(TokenKind::RBrace)) {
         parse_match_arm(match.arms.emplace_back());
@@ -229,7 +233,7 @@ void Parser::parse_match_arm(MatchArm& arm) {
 // guard = "if" expr_no_struct
 Box<Expr> Parser::parse_arm_guard() {
     advance();  // if
-    return make_box(parse_without_struct_literal());
+    return parse_boxed_without_struct_literal();
 }
 
 // arm_pattern = pattern { "|" pattern }
@@ -262,7 +266,7 @@ Expr Parser::parse_arm_body() {
 Expr Parser::parse_arm_assignment(Expr target) {
     if (!at(TokenKind::Equals) || !is_arm_assignable(target)) return target;
     advance();
-    Box<Expr> value = make_box(parse_expression(0));
+    Box<Expr> value = parse_boxed_expression(0);
     return make_arm_assignment(std::move(target), std::move(value));
 }
 
@@ -270,7 +274,7 @@ Expr Parser::parse_arm_assignment(Expr target) {
 Expr Parser::parse_return_expr() {
     if (at(TokenKind::RBrace) || at(TokenKind::Comma) || at(TokenKind::Semicolon))
         return Expr::Return{};
-    return Expr::Return{make_box(parse_expression(0))};
+    return Expr::Return{parse_boxed_expression(0)};
 }
 
 }  // namespace vyr::front

@@ -7,6 +7,8 @@
 // left-leaning chain (a + b + c ..., x.f().g()...) costs no recursion; only
 // right operands and nested operands recurse, under the nesting guard.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,11 +39,22 @@ constexpr OperatorLevel operator_levels[] = {
     {TokenKind::Percent, 13, BinOp::Mod},
 };
 
-const OperatorLevel* operator_level(TokenKind kind) {
-    for (const auto& entry : operator_levels) {
-        if (entry.token == kind) return &entry;
+// The index into operator_levels of each token kind's entry, or -1: every
+// step of every expression asks.
+constexpr auto make_operator_index() {
+    std::array<std::int8_t, token_kind_count> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(operator_levels); ++i) {
+        index[static_cast<std::size_t>(operator_levels[i].token)] = static_cast<std::int8_t>(i);
     }
-    return nullptr;
+    return index;
+}
+
+constexpr auto operator_index = make_operator_index();
+
+const OperatorLevel* operator_level(TokenKind kind) {
+    const std::int8_t i = operator_index[static_cast<std::size_t>(kind)];
+    return i < 0 ? nullptr : &operator_levels[i];
 }
 
 // Ranges are taken only below this minimum and read their end at
@@ -67,13 +80,13 @@ std::vector<std::string> path_prefix(const Expr& expr) {
     return name_segments(expr);
 }
 
-// Replaces `expr` by a Node whose first child is the old `expr`. Kept out of
-// the parse routines so their frames, repeated at every level of nesting,
-// hold no node temporaries.
+// Replaces `expr` by a Node whose first child is the old `expr`; the Node is
+// built in place. Kept out of the parse routines so their frames, repeated
+// at every level of nesting, hold no node temporaries.
 template <class Node, class... Rest>
 void wrap(Expr& expr, Rest&&... rest) {
     Box<Expr> first = make_box(std::move(expr));
-    expr = Node{std::move(first), std::forward<Rest>(rest)...};
+    expr.emplace<Node>(std::move(first), std::forward<Rest>(rest)...);
 }
 
 }  // namespace
@@ -98,13 +111,19 @@ std::string Parser::join_path(const std::vector<std::string>& segments) {
 // expression: the operator then begins the next statement. Each step
 // extends `expr` in place; the steps live in their own functions so that
 // this frame, which every level of nesting repeats, stays small.
+//
+// One named result on every path, so it is built in the caller's place.
 Expr Parser::parse_expression(std::uint8_t min_prec) {
     NestingGuard guard(*this);
-    if (guard.too_deep()) return Expr::Literal{Literal::Int{0}};
-    Expr expr = parse_primary();
+    Expr expr = guard.too_deep() ? Expr(Expr::Literal{Literal::Int{0}}) : parse_primary();
+    if (guard.too_deep()) return expr;
     while (extend_expression(expr, min_prec)) {
     }
     return expr;
+}
+
+Box<Expr> Parser::parse_boxed_expression(std::uint8_t min_prec) {
+    return Box<Expr>(std::unique_ptr<Expr>(new Expr(parse_expression(min_prec))));
 }
 
 // One step of the expression loop; false when the current token ends the
@@ -148,7 +167,7 @@ bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec) {
 // binop_step = binop expr(level + 1)
 void Parser::parse_operator_step(Expr& expr, std::uint8_t level, BinOp op) {
     advance();
-    Box<Expr> right = make_box(parse_expression(level + 1));
+    Box<Expr> right = parse_boxed_expression(level + 1);
     wrap<Expr::Binary>(expr, op, std::move(right));
 }
 
@@ -156,7 +175,7 @@ void Parser::parse_operator_step(Expr& expr, std::uint8_t level, BinOp op) {
 void Parser::parse_range_step(Expr& expr) {
     const bool inclusive = at(TokenKind::DotDotEq);
     advance();
-    Box<Expr> end = make_box(parse_expression(range_end_prec));
+    Box<Expr> end = parse_boxed_expression(range_end_prec);
     wrap<Expr::Range>(expr, std::move(end), inclusive);
 }
 
@@ -184,7 +203,7 @@ void Parser::parse_index_or_slice(Expr& expr) {
     advance();  // [
     Box<Expr> start;
     if (!at(TokenKind::DotDot)) {
-        start = make_box(parse_expression(range_limit));
+        start = parse_boxed_expression(range_limit);
         if (!at(TokenKind::DotDot)) {
             expect_token(TokenKind::RBracket);
             wrap<Expr::Index>(expr, std::move(start));
@@ -193,7 +212,7 @@ void Parser::parse_index_or_slice(Expr& expr) {
     }
     advance();  // ..
     Box<Expr> end;
-    if (!at(TokenKind::RBracket)) end = make_box(parse_expression(0));
+    if (!at(TokenKind::RBracket)) end = parse_boxed_expression(0);
     expect_token(TokenKind::RBracket);
     wrap<Expr::Slice>(expr, std::move(start), std::move(end));
 }
@@ -331,7 +350,7 @@ Expr Parser::parse_closure() {
     Expr result;
     auto& lambda = result.emplace<Expr::Lambda>();
     lambda.params = at(TokenKind::Pipe) ? parse_pipe_params() : parse_paren_params();
-    lambda.body = make_box(parse_expression(0));
+    lambda.body = parse_boxed_expression(0);
     return result;
 }
 

@@ -88,13 +88,13 @@ Expr Parser::parse_self() {
 // await_expr = "await" expr       (a whole expression: await a + b awaits a + b)
 Expr Parser::parse_await() {
     advance();
-    return Expr::Await{make_box(parse_expression(0))};
+    return Expr::Await{parse_boxed_expression(0)};
 }
 
 // empty_closure = "||" expr        (the lexer reads `||` as one token)
 Expr Parser::parse_empty_closure() {
     advance();
-    return Expr::Lambda{{}, make_box(parse_expression(0))};
+    return Expr::Lambda{{}, parse_boxed_expression(0)};
 }
 
 // A token that begins no expression is reported and taken away: the parser

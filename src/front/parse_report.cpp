@@ -159,7 +159,7 @@ std::string render(ParseDiagnostics& diagnostics, std::uint64_t start, std::uint
     if (start == end && start == text.size() && start > 0 && text[start - 1] == '\n') {
         start = end = start - 1;
     }
-    Snippet snippet{text, file.line_starts};
+    Snippet snippet{text, diagnostics.line_starts(diagnostics.current_file())};
     const std::uint64_t first = snippet.line_of(start);
     const std::uint64_t last = snippet.line_of(end > start ? end - 1 : start);
     const std::size_t width = std::to_string(last + 1).size();
@@ -190,10 +190,10 @@ std::string render(ParseDiagnostics& diagnostics, std::uint64_t start, std::uint
 }  // namespace
 
 std::uint64_t ParseDiagnostics::column_of(std::uint64_t pos) {
-    const SourceFile& source = file(current_);
-    const std::string_view text = source.text;
+    const std::vector<std::uint64_t>& starts = line_starts(current_);
+    const std::string_view text = file(current_).text;
     pos = std::min<std::uint64_t>(pos, text.size());
-    auto after = std::upper_bound(source.line_starts.begin(), source.line_starts.end(), pos);
+    auto after = std::upper_bound(starts.begin(), starts.end(), pos);
     const std::uint64_t line_begin = *(after - 1);
     if (cursor_file_ != current_ || cursor_pos_ < line_begin || cursor_pos_ > pos) {
         cursor_file_ = current_;

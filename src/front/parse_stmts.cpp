@@ -2,6 +2,7 @@
 // forms that begin with a keyword, and the assignments recognised on an
 // expression statement.
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -30,34 +31,44 @@ std::optional<BinOp> compound_op(const std::optional<TokenView>& token) {
     }
 }
 
-Stmt expr_stmt(Expr expr) {
-    return Stmt::Expr{std::move(expr)};
+// An expression statement whose expression is an A made from `args`, built
+// in its place rather than moved through temporaries.
+template <class A, class... Args>
+Stmt expr_stmt_of(Args&&... args) {
+    Stmt stmt;
+    stmt.emplace<Stmt::Expr>().expr.emplace<A>(std::forward<Args>(args)...);
+    return stmt;
 }
 
-Expr binary(Expr left, BinOp op, Expr right) {
-    return Expr::Binary{make_box(std::move(left)), op, make_box(std::move(right))};
+Stmt expr_stmt(Expr&& expr) {
+    Stmt stmt;
+    stmt.emplace<Stmt::Expr>().expr = std::move(expr);
+    return stmt;
+}
+
+// `left op right`, boxed, from a left operand and the boxed right one.
+Box<Expr> boxed_binary(Expr left, BinOp op, Box<Expr> right) {
+    return make_box<Expr>(Expr::Binary{make_box(std::move(left)), op, std::move(right)});
 }
 
 // The assignments of an expression statement, built once the value is read.
 // A compound operator reads the target again on the right: `x op= v` is
 // `x = x op v`, with a deep copy of the target's parts.
 Stmt make_name_assignment(const std::string& name, std::optional<BinOp> op, Box<Expr> value) {
-    if (op) value = make_box(binary(Expr::Ident{name}, *op, std::move(*value)));
-    return expr_stmt(Expr::Assign{name, std::move(value)});
+    if (op) value = boxed_binary(Expr::Ident{name}, *op, std::move(value));
+    return expr_stmt_of<Expr::Assign>(name, std::move(value));
 }
 
 Stmt make_field_assignment(Expr::Field& target, std::optional<BinOp> op, Box<Expr> value) {
-    if (op)
-        value = make_box(binary(Expr::Field{target.object, target.field}, *op, std::move(*value)));
-    return expr_stmt(
-        Expr::FieldAssign{std::move(target.object), std::move(target.field), std::move(value)});
+    if (op) value = boxed_binary(Expr::Field{target.object, target.field}, *op, std::move(value));
+    return expr_stmt_of<Expr::FieldAssign>(std::move(target.object), std::move(target.field),
+                                           std::move(value));
 }
 
 Stmt make_index_assignment(Expr::Index& target, std::optional<BinOp> op, Box<Expr> value) {
-    if (op)
-        value = make_box(binary(Expr::Index{target.object, target.index}, *op, std::move(*value)));
-    return expr_stmt(
-        Expr::IndexAssign{std::move(target.object), std::move(target.index), std::move(value)});
+    if (op) value = boxed_binary(Expr::Index{target.object, target.index}, *op, std::move(value));
+    return expr_stmt_of<Expr::IndexAssign>(std::move(target.object), std::move(target.index),
+                                           std::move(value));
 }
 
 }  // namespace
@@ -103,8 +114,8 @@ Stmt Parser::parse_statement() {
 Stmt Parser::parse_jump_statement() {
     const bool is_break = at(TokenKind::Break);
     advance();
-    if (is_break) return expr_stmt(Expr::Break{});
-    return expr_stmt(Expr::Continue{});
+    if (is_break) return expr_stmt_of<Expr::Break>();
+    return expr_stmt_of<Expr::Continue>();
 }
 
 // let_stmt = "let" ["mut"] ( name [":" type] | "(" name {"," name} ")" ) "=" expr
@@ -113,17 +124,17 @@ Stmt Parser::parse_let_statement() {
     const bool is_mutable = at(TokenKind::Mut);
     if (is_mutable) advance();
     if (at(TokenKind::LParen)) return parse_let_tuple(is_mutable);
-    Stmt stmt = Stmt::Let{};
-    auto& let = stmt.as<Stmt::Let>();
-    let.is_mutable = is_mutable;
-    let.name = expect_identifier();
+    std::string name = expect_identifier();
+    std::optional<Type> ty;
     if (at(TokenKind::Colon)) {
         advance();
-        let.ty = parse_type();
+        ty = parse_type();
     }
     expect_token(TokenKind::Equals);
-    let.value = parse_expression(0);
-    return stmt;
+    // The value is built straight into the statement's node.
+    std::unique_ptr<Stmt::Let> let(
+        new Stmt::Let{std::move(name), std::move(ty), parse_expression(0), is_mutable});
+    return Stmt(Box<Stmt::Let>(std::move(let)));
 }
 
 // The tuple form, after "let" ["mut"]: "(" name {"," name} ")" "=" expr.
@@ -151,7 +162,7 @@ Stmt Parser::parse_let_tuple(bool is_mutable) {
 Stmt Parser::parse_return_statement() {
     advance();  // return
     if (at(TokenKind::RBrace) || at(TokenKind::Semicolon)) return Stmt::Return{};
-    return Stmt::Return{make_box(parse_expression(0))};
+    return Stmt::Return{parse_boxed_expression(0)};
 }
 
 // local_extern = "extern" string "{" { extern_sig [";"] } "}"
@@ -230,7 +241,7 @@ Stmt Parser::parse_assignment(Expr& target) {
 // name_assign = name ("=" | op_assign) expr        (x op= v is x = x op v)
 Stmt Parser::parse_name_assignment(const std::string& name, std::optional<BinOp> op) {
     advance();
-    return make_name_assignment(name, op, make_box(parse_expression(0)));
+    return make_name_assignment(name, op, parse_boxed_expression(0));
 }
 
 // deref_assign = "*" expr "=" expr        (a statement kind of its own)
@@ -244,13 +255,13 @@ Stmt Parser::parse_deref_assignment(Expr pointer) {
 // field_assign = expr "." name ("=" | op_assign) expr     (o.f op= v reads a copy of o)
 Stmt Parser::parse_field_assignment(Expr::Field& target, std::optional<BinOp> op) {
     advance();
-    return make_field_assignment(target, op, make_box(parse_expression(0)));
+    return make_field_assignment(target, op, parse_boxed_expression(0));
 }
 
 // index_assign = expr "[" expr "]" ("=" | op_assign) expr (copies of o and i on the right)
 Stmt Parser::parse_index_assignment(Expr::Index& target, std::optional<BinOp> op) {
     advance();
-    return make_index_assignment(target, op, make_box(parse_expression(0)));
+    return make_index_assignment(target, op, parse_boxed_expression(0));
 }
 
 }  // namespace vyr::front

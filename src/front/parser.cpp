@@ -14,14 +14,21 @@
 namespace vyr::front {
 
 std::size_t ParseDiagnostics::add_file(std::string name, std::string text) {
-    SourceFile file{std::move(name), std::move(text), {0}};
-    for (std::size_t lf = file.text.find('\n'); lf != std::string::npos;
-         lf = file.text.find('\n', lf + 1)) {
-        file.line_starts.push_back(lf + 1);
-    }
-    files_.push_back(std::move(file));
+    files_.push_back(SourceFile{std::move(name), std::move(text), {}});
     current_ = files_.size() - 1;
     return current_;
+}
+
+const std::vector<std::uint64_t>& ParseDiagnostics::line_starts(std::size_t id) {
+    SourceFile& file = files_.at(id);
+    if (file.line_starts.empty()) {
+        file.line_starts.push_back(0);
+        for (std::size_t lf = file.text.find('\n'); lf != std::string::npos;
+             lf = file.text.find('\n', lf + 1)) {
+            file.line_starts.push_back(lf + 1);
+        }
+    }
+    return file.line_starts;
 }
 
 std::ostream& ParseDiagnostics::output() const {

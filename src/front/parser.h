@@ -30,8 +30,10 @@ class ParseDiagnostics {
         std::string name;
         std::string text;
         // The offset of the first byte of every line (a line ends with a line
-        // feed); computed once at registration, so a report finds its line by
-        // binary search however many errors a file has.
+        // feed); computed at the first report about the file (a parse without
+        // errors never needs it), then kept, so a report finds its line by
+        // binary search however many errors a file has. Read it through
+        // ParseDiagnostics::line_starts.
         std::vector<std::uint64_t> line_starts;
     };
 
@@ -40,6 +42,8 @@ class ParseDiagnostics {
     std::size_t current_file() const { return current_; }
     const SourceFile& file(std::size_t id) const { return files_.at(id); }
     bool has_file(std::size_t id) const { return id < files_.size(); }
+    // The line starts of a registered file, computed on first use.
+    const std::vector<std::uint64_t>& line_starts(std::size_t id);
 
     // Where reports are written: standard error unless redirected (tests).
     std::ostream& output() const;
@@ -156,6 +160,8 @@ class Parser {
 
     std::vector<Stmt> parse_block();
     Expr parse_expression(std::uint8_t min_prec);
+    // parse_expression's result built straight in a box of its own.
+    Box<Expr> parse_boxed_expression(std::uint8_t min_prec);
     Expr parse_primary();
     CallArgs parse_call_args();
     Expr parse_closure();
@@ -213,6 +219,7 @@ class Parser {
     // control flow (parse_control.cpp)
     std::vector<Stmt> parse_braced_block();
     Expr parse_without_struct_literal();
+    Box<Expr> parse_boxed_without_struct_literal();
     Expr parse_loop();
     Expr parse_unsafe();
     Expr parse_block_expr();
