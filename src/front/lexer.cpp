@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "front/token_utf8.h"
@@ -81,8 +83,15 @@ bool is_word_char(char c) {
     return word_chars[static_cast<unsigned char>(c)];
 }
 
+constexpr std::array<bool, 256> make_blanks() {
+    std::array<bool, 256> table{};
+    for (char c : {' ', '\t', '\n', '\f'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+constexpr auto blanks = make_blanks();
+
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
+    return blanks[static_cast<unsigned char>(c)];
 }
 
 template <typename Pred>
@@ -147,24 +156,37 @@ Scan scan_hash(std::string_view src, std::size_t pos) {
 
 // ---- words ----
 
-// The word at `pos` into `out`: "_", a keyword or an identifier. Returns its
-// end. Its first eight bytes are packed on the way for the keyword lookup.
-std::size_t read_word(std::string_view src, std::size_t pos, TokenView& out) {
-    std::size_t end = pos;
+// The first `size` bytes (2 to 8) at `p` packed as pack_word_byte packs
+// them; with `eight_readable` (eight bytes may be read at p) in one load.
+std::uint64_t pack_bytes(const char* p, std::size_t size, bool eight_readable) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (eight_readable) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            return size == 8 ? word : word & ((std::uint64_t{1} << (8 * size)) - 1);
+        }
+    }
     std::uint64_t packed = 0;
-    for (; end < src.size() && is_word_char(src[end]) && end - pos < 8; ++end) {
-        packed = pack_word_byte(packed, end - pos, src[end]);
-    }
-    const std::size_t size = run_end(src, end, is_word_char) - pos;
-    end = pos + size;
-    if (size == 1 && src[pos] == '_') {
+    for (std::size_t i = 0; i < size; ++i) packed = pack_word_byte(packed, i, p[i]);
+    return packed;
+}
+
+// The word at `pos` into `out`: "_", a keyword or an identifier. Returns its
+// end.
+std::size_t read_word(std::string_view src, std::size_t pos, TokenView& out) {
+    const std::size_t end = run_end(src, pos, is_word_char);
+    const std::size_t size = end - pos;
+    if (size >= 2 && size <= 8) {
+        const std::uint64_t packed = pack_bytes(src.data() + pos, size, src.size() - pos >= 8);
+        if (auto keyword = packed_keyword_kind(packed, size)) {
+            reset_token(out, *keyword);
+            return end;
+        }
+    } else if (size == 1 && src[pos] == '_') {
         reset_token(out, TokenKind::Underscore);
-    } else if (auto keyword =
-                   size >= 2 && size <= 8 ? packed_keyword_kind(packed, size) : std::nullopt) {
-        reset_token(out, *keyword);
-    } else {
-        out = text_token(TokenKind::Ident, src.substr(pos, size));
+        return end;
     }
+    out = text_token(TokenKind::Ident, src.substr(pos, size));
     return end;
 }
 
@@ -421,11 +443,29 @@ Scan scan_raw_string(std::string_view src, std::size_t pos, std::uint64_t& absen
 
 }  // namespace
 
-// Words, numbers and punctuation, nearly every token of a program, are read
-// straight into the view; the other rules hand back a Scan.
+// Words and punctuation, nearly every token of a program, are read here
+// straight into the view; everything else (numbers, literals, comments, the
+// end of input, failures) in scan_other, kept out of line so that this
+// common path stays short.
 void TokenReader::scan_token() {
     const std::size_t size = source.size();
     std::size_t pos = std::min<std::uint64_t>(token_end, size);
+    while (pos < size && is_blank(source[pos])) ++pos;
+    if (pos < size) {
+        const Rule rule = rule_table[static_cast<unsigned char>(source[pos])];
+        if (rule == Rule::Word || rule == Rule::Punct) {
+            token_start = pos;
+            token_end =
+                rule == Rule::Word ? read_word(source, pos, view) : read_punct(source, pos, view);
+            view_status = LexStatus::Token;
+            return;
+        }
+    }
+    scan_other(pos);
+}
+
+void TokenReader::scan_other(std::size_t pos) {
+    const std::size_t size = source.size();
     for (;;) {  // skipping loops here: comments and blanks never deepen the stack
         while (pos < size && is_blank(source[pos])) ++pos;
         token_start = pos;

@@ -77,6 +77,10 @@ class TokenReader {
     TokenView view;  // scan_token's token; Error for Failure and at the end
 
   private:
+    // scan_token's rarer cases, from `pos`: numbers, literals, comments,
+    // failures and the end of input.
+    void scan_other(std::size_t pos);
+
     // The first offset from which the text holds no closing raw delimiter; a
     // fact about the text that keeps malformed raw strings from making the
     // lexer quadratic.
