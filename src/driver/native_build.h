@@ -41,6 +41,11 @@ const NativePlatform& windows_native_platform();
 const NativePlatform& linux_native_platform();
 const NativePlatform& host_native_platform();
 
+// Gives the memory the allocator holds free back to the system where the
+// platform's allocator can (a streamed build frees most of what it used
+// before the native build reads the C file); elsewhere does nothing.
+void return_free_memory();
+
 // Names derived from the base path.
 struct NativeNames {
     std::string executable;  // the program GCC writes

@@ -7,4 +7,6 @@ const NativePlatform& host_native_platform() {
     return windows_native_platform();
 }
 
+void return_free_memory() {}
+
 }  // namespace vyr::driver

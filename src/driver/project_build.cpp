@@ -14,6 +14,7 @@
 #include "driver/build_cache.h"
 #include "driver/module_loader.h"
 #include "driver/module_prototypes.h"
+#include "driver/native_build.h"
 #include "driver/native_text.h"
 #include "front/parser.h"
 #include "sema/declaration_table.h"
@@ -451,6 +452,7 @@ ProjectBuildResult build_project(const std::string& source_path,
                                  const ProjectBuildSettings& settings) {
     auto build = std::make_unique<ProjectBuild>(source_path, settings);
     ProjectBuildResult result = build->run();
+    if (result.streamed) return_free_memory();
     if (result.success && !settings.free_program && !kAddressSanitizer) {
         static_cast<void>(build.release());  // left to the end of the process on purpose
     }
