@@ -2,6 +2,7 @@
 #include "codegen/builtins.h"
 
 #include <array>
+#include <string_view>
 
 #include "codegen/binary_chain.h"
 #include "codegen/c_types.h"
@@ -43,8 +44,8 @@ constexpr std::array<RuntimeName, 20> runtime_names = {{
     {"process", "run", "rt_process_run"},
 }};
 
-bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names) {
+bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
         if (name == candidate) return true;
     }
     return false;

@@ -1,6 +1,7 @@
 // C type inference by kind of expression.
 #include "codegen/infer.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "codegen/binary_chain.h"
@@ -18,8 +19,8 @@ using front::Expr;
 using front::ExprKind;
 using front::Stmt;
 
-bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names) {
+bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
         if (name == candidate) return true;
     }
     return false;

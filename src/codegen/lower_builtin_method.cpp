@@ -4,6 +4,7 @@
 // stored by the types held_types.h finds, so a vector of strings hands out
 // strings and an Option<Float> holds its Float exactly.
 #include <functional>
+#include <string_view>
 
 #include "codegen/builtins.h"
 #include "codegen/held_types.h"
@@ -25,8 +26,8 @@ std::string strip_pointer(std::string text) {
     return text;
 }
 
-bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names) {
+bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
         if (name == candidate) return true;
     }
     return false;

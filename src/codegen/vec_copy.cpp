@@ -12,6 +12,7 @@
 #include "codegen/vec_copy.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "codegen/c_names.h"
@@ -210,8 +211,8 @@ namespace {
 // a name on its own leaves uncopied.
 enum class Use { Read, Change, Keep };
 
-bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names) {
+bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
         if (name == candidate) return true;
     }
     return false;
