@@ -403,7 +403,9 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
     // Each value as it is stored: a number in a Some, Ok or Err of the other
     // kind than the field's payload is converted to it.
     std::vector<std::optional<Expr>> converted(lit.fields.size());
-    if (const auto fields = struct_defs_fields(s)) {
+    // Registration alone adds structs, so the fields stay where they are
+    // while the values are looked at.
+    if (const FieldList* fields = struct_defs_find(s)) {
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             for (const auto& [declared, type] : *fields) {
                 if (declared != lit.fields[i].first) continue;
