@@ -91,5 +91,62 @@ TEST(Tables, EachRunStartsEmptyAndRunsNest) {
     EXPECT_FALSE(struct_defs_contains("TbPoint"));
 }
 
+// Scopes keep the locals aside only when the tables first change inside
+// them; whichever scope a change happens in, every scope ends with the
+// locals it started with.
+TEST(Tables, NestedScopesRestoreWhereverTheChangeHappens) {
+    struct Case {
+        const char* name;
+        bool change_outer_before, change_inner, change_outer_after;
+    };
+    const Case cases[] = {
+        {"no change", false, false, false},
+        {"inner only", false, true, false},
+        {"outer before the inner opens", true, false, false},
+        {"outer after the inner closes", false, false, true},
+        {"inner, then outer after the inner closes", false, true, true},
+        {"everywhere", true, true, true},
+    };
+    for (const Case& c : cases) {
+        GenerationRun run;
+        local_declare("tb_a", "int64_t", "tb_a");
+        {
+            LocalScope outer;
+            if (c.change_outer_before) local_declare("tb_b", "double", "tb_b");
+            {
+                LocalScope inner;
+                if (c.change_inner) {
+                    local_declare("tb_a", "rt_string_t", "tb_a_s0");
+                    local_declare("tb_c", "int", "tb_c");
+                }
+                EXPECT_EQ(local_c_type_get("tb_a"), c.change_inner ? "rt_string_t" : "int64_t")
+                    << c.name;
+            }
+            EXPECT_EQ(local_c_type_get("tb_a"), "int64_t") << c.name;
+            EXPECT_EQ(local_c_name("tb_a"), "tb_a") << c.name;
+            EXPECT_FALSE(local_c_type_contains("tb_c")) << c.name;
+            EXPECT_EQ(local_c_type_contains("tb_b"), c.change_outer_before) << c.name;
+            if (c.change_outer_after) local_declare("tb_d", "int", "tb_d");
+        }
+        EXPECT_EQ(local_names(), std::vector<std::string>{"tb_a"}) << c.name;
+        EXPECT_EQ(local_c_type_get("tb_a"), "int64_t") << c.name;
+    }
+}
+
+// The version moves at every change, reads leave it, and a scope that
+// changed nothing puts nothing back.
+TEST(Tables, VersionMovesOnlyWithChanges) {
+    GenerationRun run;
+    const uint64_t start = table_version();
+    EXPECT_FALSE(local_c_type_contains("tb_x"));
+    { LocalScope untouched; }
+    EXPECT_EQ(table_version(), start);
+    local_declare("tb_x", "int64_t", "tb_x");
+    EXPECT_GT(table_version(), start);
+    const uint64_t declared = table_version();
+    temp_counter_next();
+    EXPECT_GT(table_version(), declared);
+}
+
 }  // namespace
 }  // namespace vyr::codegen
