@@ -19,6 +19,10 @@ namespace {
 
 }  // namespace
 
+void CSink::write_beyond_window(std::string_view text) {
+    overflow(text);
+}
+
 SpoolSink::SpoolSink() : file_(std::tmpfile()) {
     new_window();
 }

@@ -18,14 +18,15 @@ class CSink {
     virtual ~CSink() = default;
 
     // Copies text into the sink's window when it fits there; anything else
-    // goes to the sink's own overflow.
+    // goes to the sink's own overflow. Only the copy into the window is
+    // here, small enough to inline at every caller.
     void write(std::string_view text) {
         if (text.size() <= static_cast<std::size_t>(window_end_ - window_next_)) {
             if (!text.empty()) std::memcpy(window_next_, text.data(), text.size());
             window_next_ += text.size();
             return;
         }
-        overflow(text);
+        write_beyond_window(text);
     }
 
     CSink& operator<<(std::string_view text) {
@@ -41,7 +42,11 @@ class CSink {
         return *this;
     }
     CSink& operator<<(char c) {
-        write(std::string_view(&c, 1));
+        if (window_next_ != window_end_) {
+            *window_next_++ = c;
+            return *this;
+        }
+        write_beyond_window(std::string_view(&c, 1));
         return *this;
     }
 
@@ -53,6 +58,11 @@ class CSink {
     // window_end_) is still free. Empty unless the sink sets one.
     char* window_next_ = nullptr;
     char* window_end_ = nullptr;
+
+  private:
+    // Out of line, so the inlined fast path carries none of the call to
+    // overflow.
+    [[gnu::noinline]] void write_beyond_window(std::string_view text);
 };
 
 class StringSink : public CSink {

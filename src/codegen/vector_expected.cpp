@@ -5,6 +5,7 @@
 // a comparison, an index or a loop) stops the build instead of reaching C
 // as the wrong structure.
 #include <string>
+#include <string_view>
 
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -12,15 +13,16 @@
 namespace vyr::codegen {
 namespace {
 
-std::string without_pointer(std::string c_type) {
-    while (!c_type.empty() && c_type.back() == '*') c_type.pop_back();
+// The type with its trailing `*`s left off, viewed in place.
+std::string_view without_pointer(std::string_view c_type) {
+    while (!c_type.empty() && c_type.back() == '*') c_type.remove_suffix(1);
     return c_type;
 }
 
 }  // namespace
 
 bool is_option_or_result_text(const std::string& c_type) {
-    const std::string base = without_pointer(c_type);
+    const std::string_view base = without_pointer(c_type);
     return base == "VyrOption" || base == "VyrResult";
 }
 
