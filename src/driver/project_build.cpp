@@ -158,8 +158,8 @@ ProjectBuildResult ProjectBuild::run() {
 // time. An outline parse reads every item but skips the bodies of top-level
 // functions; the declarations, signatures, C declarations and prototypes
 // come from the outline (none of them reads a body). Then each item in turn
-// is checked and its C definition written, a skipped function being parsed
-// whole again from its first byte and dropped once written. The checks of
+// is checked and its C definition written, a skipped function's body being
+// parsed from its '{' into the outline's signature and dropped once written. The checks of
 // later items read nothing that the C generation of earlier ones changes.
 //
 // It writes nothing and prints nothing before it has succeeded. Anything it
@@ -243,51 +243,36 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
     return result;
 }
 
-// Checks every item of the outline in order, each skipped function parsed
-// whole first, and gives each to the writer when there is one. Once the
-// checker and the writer have read the outline, only its other items are
-// kept. False on any parse, type or soft error.
+// Checks every item of the outline in order, each skipped function's body
+// parsed first, and gives each to the writer when there is one. A function
+// is dropped, body and all, once written. False on any parse, type or soft
+// error.
 bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline,
                                 const std::vector<front::DeferredFunction>& deferred,
                                 sema::TypeChecker& checker, codegen::CFileWriter* writer) {
-    const std::size_t count = outline.size();
-    std::vector<Item> rest;
-    rest.reserve(count - deferred.size());
-    {
-        auto next = deferred.begin();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (next != deferred.end() && next->index == i) {
-                ++next;
-            } else {
-                rest.push_back(std::move(outline[i]));
-            }
-        }
-        std::vector<Item>().swap(outline);
-    }
     front::ParseDiagnostics quiet;
     quiet.set_quiet(true);
     auto next = deferred.begin();
-    auto other = rest.begin();
     try {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < outline.size(); ++i) {
             if (next == deferred.end() || next->index != i) {
-                checker.check_item(*other);
-                if (writer) writer->emit(*other);
-                ++other;
+                checker.check_item(outline[i]);
+                if (writer) writer->emit(outline[i]);
                 continue;
             }
-            std::optional<Item> whole;
+            // The outline holds the function's signature; its body is read
+            // from its '{' and dropped with it once written.
+            Item whole = std::move(outline[i]);
             {
-                front::Parser parser(text, quiet, next->start);
-                whole = parser.parse_item();
-                if (parser.had_error || parser.saw_local_extern || !whole ||
-                    !whole->is<Item::Function>() || parser.prev_end != next->end) {
+                front::Parser parser(text, quiet, next->body_start);
+                parser.parse_function_body(whole.as<Item::Function>());
+                if (parser.had_error || parser.saw_local_extern || parser.prev_end != next->end) {
                     return false;
                 }
             }
             ++next;
-            checker.check_item(*whole);
-            if (writer) writer->emit(*whole);
+            checker.check_item(whole);
+            if (writer) writer->emit(whole);
         }
     } catch (const sema::TypeError&) {
         return false;

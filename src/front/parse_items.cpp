@@ -335,7 +335,7 @@ std::vector<Item> Parser::parse_program_outline(std::vector<DeferredFunction>& d
         skip_function_body = false;
         if (!item) continue;
         if (function && item->is<Item::Function>()) {
-            deferred.push_back({items.size(), start, prev_end});
+            deferred.push_back({items.size(), start, prev_end, skipped_body_start});
         }
         items.push_back(std::move(*item));
     }
@@ -395,6 +395,7 @@ Item Parser::parse_function(bool is_async) {
     }
     if (skip_function_body && at(TokenKind::LBrace)) {
         skip_function_body = false;
+        skipped_body_start = span.start;
         // The next token read is the closing brace, or none at the end.
         const std::size_t close = matching_close_brace(lexer.source, span.end);
         lexer.token_end = close == std::string_view::npos ? lexer.source.size() : close;
@@ -403,12 +404,16 @@ Item Parser::parse_function(bool is_async) {
         item.body = Expr::Block{};
         return item;
     }
+    parse_function_body(item);
+    return item;
+}
+
+void Parser::parse_function_body(Item::Function& function) {
     expect_token(TokenKind::LBrace);
     std::vector<Stmt> body = parse_block();
     expect_token(TokenKind::RBrace);
-    make_implicit_return(item.return_type, body);
-    item.body = Expr::Block{std::move(body)};
-    return item;
+    make_implicit_return(function.return_type, body);
+    function.body = Expr::Block{std::move(body)};
 }
 
 }  // namespace vyr::front

@@ -84,12 +84,15 @@ inline constexpr int max_nesting_depth = 1000;
 
 // A top-level function that parse_program_outline read without its body:
 // its index among the outline's items and its bytes [start, end), from its
-// `fn` (or `async`) to its closing brace. A Parser made at `start` reads the
-// whole item again with parse_item and must end at `end`.
+// `fn` (or `async`) to its closing brace; its body's '{' is at `body_start`.
+// A Parser made at `start` reads the whole item again with parse_item, and
+// one made at `body_start` reads the body alone with parse_function_body;
+// either must end at `end`.
 struct DeferredFunction {
     std::size_t index;
     std::uint64_t start;
     std::uint64_t end;
+    std::uint64_t body_start;
 };
 
 // The offset of the '}' that closes a block whose '{' ends just before
@@ -140,12 +143,17 @@ class Parser {
     // Set by parse_program_outline around one top-level function: its body
     // is passed over by matching_close_brace rather than parsed.
     bool skip_function_body = false;
+    // Where the body passed over last began (its '{').
+    std::uint64_t skipped_body_start = 0;
     // Set when a block holds an extern block of its own (parse_local_extern).
     bool saw_local_extern = false;
 
     // ---- items, types, patterns (parse_items.cpp, parse_types.cpp, parse_patterns.cpp)
     std::optional<Item> parse_item();
     Item parse_function(bool is_async);
+    // "{" block "}" into `function.body`, with the implicit return its
+    // return type asks for; what parse_function does after the signature.
+    void parse_function_body(Item::Function& function);
     Type parse_type();
     Pattern parse_pattern();
     Pattern parse_pattern_primary();

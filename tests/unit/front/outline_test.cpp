@@ -81,6 +81,9 @@ TEST(ParseProgramOutline, ReparsedFunctionsGiveTheWholeParse) {
         ASSERT_FALSE(whole_parser.had_error) << program;
         ASSERT_EQ(outline.items.size(), whole.size()) << program;
 
+        // Each skipped body read alone from its '{' into the outline's
+        // signature, as the streamed build does.
+        std::vector<Item> bodies_only = outline.items;
         std::vector<Item> rebuilt = std::move(outline.items);
         for (const DeferredFunction& function : outline.deferred) {
             const auto& skipped = rebuilt[function.index].as<Item::Function>();
@@ -90,8 +93,15 @@ TEST(ParseProgramOutline, ReparsedFunctionsGiveTheWholeParse) {
             ASSERT_TRUE(item && !parser.had_error) << program;
             EXPECT_EQ(parser.prev_end, function.end) << program;
             rebuilt[function.index] = std::move(*item);
+
+            ASSERT_EQ(outline.text[function.body_start], '{') << program;
+            Parser body_parser(outline.text, outline.diagnostics, function.body_start);
+            body_parser.parse_function_body(bodies_only[function.index].as<Item::Function>());
+            ASSERT_FALSE(body_parser.had_error) << program;
+            EXPECT_EQ(body_parser.prev_end, function.end) << program;
         }
         EXPECT_EQ(dump_items(rebuilt), dump_items(whole)) << program;
+        EXPECT_EQ(dump_items(bodies_only), dump_items(whole)) << program;
     }
 }
 
