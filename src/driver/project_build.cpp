@@ -250,29 +250,53 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
 bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline,
                                 const std::vector<front::DeferredFunction>& deferred,
                                 sema::TypeChecker& checker, codegen::CFileWriter* writer) {
+    // The outline is split into its other items and its functions' signatures,
+    // each signature in an allocation of its own that goes with its function,
+    // so the items already written hold no memory while the rest are.
+    const std::size_t count = outline.size();
+    std::vector<Item> rest;
+    rest.reserve(count - deferred.size());
+    std::vector<std::unique_ptr<Item>> functions;
+    functions.reserve(deferred.size());
+    {
+        auto next = deferred.begin();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (next != deferred.end() && next->index == i) {
+                functions.push_back(std::make_unique<Item>(std::move(outline[i])));
+                ++next;
+            } else {
+                rest.push_back(std::move(outline[i]));
+            }
+        }
+        std::vector<Item>().swap(outline);
+    }
     front::ParseDiagnostics quiet;
     quiet.set_quiet(true);
     auto next = deferred.begin();
+    auto function = functions.begin();
+    auto other = rest.begin();
     try {
-        for (std::size_t i = 0; i < outline.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (next == deferred.end() || next->index != i) {
-                checker.check_item(outline[i]);
-                if (writer) writer->emit(outline[i]);
+                checker.check_item(*other);
+                if (writer) writer->emit(*other);
+                ++other;
                 continue;
             }
-            // The outline holds the function's signature; its body is read
-            // from its '{' and dropped with it once written.
-            Item whole = std::move(outline[i]);
+            // The signature comes from the outline; the body is read from its
+            // '{', and both are dropped once written.
+            std::unique_ptr<Item> whole = std::move(*function);
+            ++function;
             {
                 front::Parser parser(text, quiet, next->body_start);
-                parser.parse_function_body(whole.as<Item::Function>());
+                parser.parse_function_body(whole->as<Item::Function>());
                 if (parser.had_error || parser.saw_local_extern || parser.prev_end != next->end) {
                     return false;
                 }
             }
             ++next;
-            checker.check_item(whole);
-            if (writer) writer->emit(whole);
+            checker.check_item(*whole);
+            if (writer) writer->emit(*whole);
         }
     } catch (const sema::TypeError&) {
         return false;
