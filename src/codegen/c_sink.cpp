@@ -23,6 +23,27 @@ void CSink::write_beyond_window(std::string_view text) {
     overflow(text);
 }
 
+void StringSink::settle() {
+    if (!window_next_) return;
+    text_.resize(static_cast<std::size_t>(window_next_ - text_.data()));
+    window_next_ = window_end_ = text_.data() + text_.size();
+}
+
+void StringSink::overflow(std::string_view text) {
+    const std::size_t used =
+        window_next_ ? static_cast<std::size_t>(window_next_ - text_.data()) : text_.size();
+    // Room for the text and as much again, so appends stay amortised
+    // constant; the string's own short buffer is used first.
+    const std::size_t wanted = used + text.size();
+    std::size_t size = text_.capacity() == 0 ? 16 : text_.capacity();
+    while (size < wanted) size *= 2;
+    text_.resize(size);
+    char* data = text_.data();
+    if (!text.empty()) std::memcpy(data + used, text.data(), text.size());
+    window_next_ = data + wanted;
+    window_end_ = data + size;
+}
+
 SpoolSink::SpoolSink() : file_(std::tmpfile()) {
     new_window();
 }

@@ -65,16 +65,36 @@ class CSink {
     [[gnu::noinline]] void write_beyond_window(std::string_view text);
 };
 
+// The window is the string's own spare room: the string is grown ahead of
+// the text written and cut back to it when the text is read.
 class StringSink : public CSink {
   public:
-    const std::string& text() const { return text_; }
+    StringSink() = default;
+    // The window points into the sink's own string.
+    StringSink(const StringSink&) = delete;
+    StringSink& operator=(const StringSink&) = delete;
+
+    // The text written so far.
+    const std::string& text() {
+        settle();
+        return text_;
+    }
     // The text written, leaving the sink empty.
-    std::string take_text() { return std::move(text_); }
+    std::string take_text() {
+        settle();
+        std::string taken = std::move(text_);
+        text_.clear();
+        window_next_ = window_end_ = nullptr;
+        return taken;
+    }
 
   protected:
-    void overflow(std::string_view text) override { text_.append(text); }
+    void overflow(std::string_view text) override;
 
   private:
+    // Cuts the string back to the text written; the window is then empty.
+    void settle();
+
     std::string text_;
 };
 

@@ -337,5 +337,28 @@ TEST(ItemEmission, EnumsAndStructs) {
     EXPECT_EQ(pair.text(), "struct IePair {\n    int64_t a;\n    rt_string_t b;\n};\n\n");
 }
 
+// The in-memory sink writes into its string's spare room and cuts the string
+// back when read: reading between writes, writes longer than the room and
+// taking the text must each give exactly what was written.
+TEST(StringSinkTest, KeepsEveryByteAcrossGrowthAndReads) {
+    StringSink sink;
+    std::string expected;
+    const std::string long_text(100, 'x');
+    const std::vector<std::string> pieces = {"a", "bc", "", long_text, "defghijklmnopqrstu", "z"};
+    for (const std::string& piece : pieces) {
+        sink << piece;
+        expected += piece;
+        EXPECT_EQ(sink.text(), expected);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        sink << static_cast<char>('0' + i % 10);
+        expected += static_cast<char>('0' + i % 10);
+    }
+    EXPECT_EQ(sink.take_text(), expected);
+    EXPECT_EQ(sink.text(), "");
+    sink << "after" << ' ' << "taking";
+    EXPECT_EQ(sink.take_text(), "after taking");
+}
+
 }  // namespace
 }  // namespace vyr::codegen
