@@ -3,6 +3,9 @@
 #include "front/ast.h"
 
 #include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace vyr::front {
 
@@ -282,9 +285,42 @@ Expr::~Expr() {
 #if VYR_EXPR_POOL
 namespace {
 
+struct FreeSlot {
+    FreeSlot* next;
+};
+
+// Slots left over by threads that have ended, waiting for the next thread
+// that runs out of its own. Never destroyed, like the blocks themselves.
+struct SharedSlots {
+    std::mutex lock;
+    std::vector<FreeSlot*> lists;                 // free lists, each whole
+    std::vector<std::pair<char*, char*>> unused;  // untouched ends of blocks
+};
+
+SharedSlots& shared_slots() {
+    static auto* shared = new SharedSlots;
+    return *shared;
+}
+
+struct Blocks {
+    std::mutex lock;
+    std::vector<void*> list;
+};
+
+// Every block taken. Deliberately never destroyed: expressions held by static
+// objects may still be freed into their slots while the process exits.
+Blocks& all_blocks() {
+    static auto* blocks = new Blocks;
+    return *blocks;
+}
+
 // Hands out expression-sized slots from blocks that are never given back
 // (a freed slot goes to the freeing thread's free list), so a slot stays
-// valid memory for as long as the process runs.
+// valid memory for as long as the process runs. The state is plain data with
+// no destructor, so a slot freed late in a thread's exit still has a list to
+// go to; the thread's handover (below) passes what it holds on to the shared
+// list when the thread ends, so a process that parses on many short-lived
+// threads reuses slots instead of growing by a block or more per thread.
 class ExprPool {
   public:
     void* take() {
@@ -293,7 +329,10 @@ class ExprPool {
             free_ = slot->next;
             return slot;
         }
-        if (next_ == end_) refill();
+        if (next_ == end_) {
+            if (adopt_shared()) return take();
+            refill();
+        }
         void* slot = next_;
         next_ += sizeof(Expr);
         return slot;
@@ -304,21 +343,28 @@ class ExprPool {
         free_ = slot;
     }
 
+    // Puts every slot this thread holds, free or never handed out, on the
+    // shared lists (in constant time: the lists are passed on whole).
+    void hand_over() {
+        if (free_ == nullptr && next_ == end_) return;
+        SharedSlots& shared = shared_slots();
+        std::lock_guard<std::mutex> lock(shared.lock);
+        if (free_ != nullptr) shared.lists.push_back(std::exchange(free_, nullptr));
+        if (next_ != end_)
+            shared.unused.emplace_back(std::exchange(next_, nullptr), std::exchange(end_, nullptr));
+    }
+
   private:
-    struct FreeSlot {
-        FreeSlot* next;
-    };
     static constexpr std::size_t slots_per_block = 2048;
 
+    bool adopt_shared();
+
     void refill() {
-        static std::mutex blocks_lock;
-        // Deliberately never destroyed: expressions held by static objects
-        // may still be freed into their slots while the process exits.
-        static auto* blocks = new std::vector<void*>;
         void* block = ::operator new(slots_per_block * sizeof(Expr));
         {
-            std::lock_guard<std::mutex> lock(blocks_lock);
-            blocks->push_back(block);
+            Blocks& blocks = all_blocks();
+            std::lock_guard<std::mutex> lock(blocks.lock);
+            blocks.list.push_back(block);
         }
         next_ = static_cast<char*>(block);
         end_ = next_ + slots_per_block * sizeof(Expr);
@@ -329,13 +375,48 @@ class ExprPool {
     char* end_ = nullptr;
 };
 
-thread_local ExprPool expr_pool;
+thread_local constinit ExprPool expr_pool;
+
+// Hands the thread's slots over when the thread ends. Made when the thread
+// first runs out of slots, before it takes any, so every thread that ever
+// held slots has one.
+struct PoolHandover {
+    PoolHandover() = default;
+    PoolHandover(const PoolHandover&) = delete;
+    PoolHandover& operator=(const PoolHandover&) = delete;
+    ~PoolHandover() { expr_pool.hand_over(); }
+};
+
+// Takes one list or block end that an ended thread left, if there is one.
+bool ExprPool::adopt_shared() {
+    thread_local PoolHandover handover;
+    (void)handover;
+    SharedSlots& shared = shared_slots();
+    std::lock_guard<std::mutex> lock(shared.lock);
+    if (!shared.lists.empty()) {
+        free_ = shared.lists.back();
+        shared.lists.pop_back();
+        return true;
+    }
+    if (!shared.unused.empty()) {
+        std::tie(next_, end_) = shared.unused.back();
+        shared.unused.pop_back();
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 void* Expr::operator new(std::size_t size) {
     if (size != sizeof(Expr)) return ::operator new(size);
     return expr_pool.take();
+}
+
+std::size_t Expr::blocks_taken() {
+    Blocks& blocks = all_blocks();
+    std::lock_guard<std::mutex> lock(blocks.lock);
+    return blocks.list.size();
 }
 
 void Expr::operator delete(void* node, std::size_t size) noexcept {
@@ -353,6 +434,10 @@ void* Expr::operator new(std::size_t size) {
 
 void Expr::operator delete(void* node, std::size_t) noexcept {
     ::operator delete(node);
+}
+
+std::size_t Expr::blocks_taken() {
+    return 0;
 }
 #endif
 

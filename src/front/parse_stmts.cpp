@@ -79,6 +79,7 @@ Stmt make_index_assignment(Expr::Index& target, std::optional<BinOp> op, Box<Exp
 // second one begins the next statement and is rejected as an operand.
 std::vector<Stmt> Parser::parse_block() {
     const std::size_t first = open_statements.size();
+    ++blocks_begun;
     while (current && !at(TokenKind::RBrace)) {
         Stmt stmt = parse_statement();
         open_statements.push_back(std::move(stmt));
@@ -213,15 +214,30 @@ ExternFn Parser::parse_extern_signature() {
 // expression, by its kind. A target that does not fit the operator leaves
 // the operator in place to begin the next statement.
 Stmt Parser::parse_expression_statement() {
+    const std::size_t blocks_before = blocks_begun;
     Expr target = parse_expression(0);
-    return parse_assignment(target);
+    return parse_assignment(target, blocks_begun != blocks_before);
 }
 
 // The assignment, if any, that follows an expression statement's expression.
-Stmt Parser::parse_assignment(Expr& target) {
+//
+// A compound assignment to a field or an element reads its target twice, so
+// a target holding a block would run the block's statements twice, and the
+// copy would double with every compound assignment nested inside it. Such a
+// target is refused; the value is still read so the parse goes on after it.
+Stmt Parser::parse_assignment(Expr& target, bool target_holds_block) {
     const bool plain = at(TokenKind::Equals);
     const std::optional<BinOp> op = compound_op(current);
     if (!plain && !op) return expr_stmt(std::move(target));
+    if (op && target_holds_block && (target.is<Expr::Field>() || target.is<Expr::Index>())) {
+        error(
+            "The target of a compound assignment cannot hold a block; bind the object or index to "
+            "a local first");
+        advance();
+        Expr value = parse_expression(0);
+        (void)value;
+        return expr_stmt(std::move(target));
+    }
     switch (target.kind()) {
         case ExprKind::Ident:
             return parse_name_assignment(target.as<Expr::Ident>().name, op);

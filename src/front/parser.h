@@ -140,6 +140,9 @@ class Parser {
     // The statements of the blocks being parsed, innermost block last; each
     // block takes its own off the top into a vector of exactly their number.
     std::vector<Stmt> open_statements;
+    // Blocks begun so far: an expression parsed while it did not move holds
+    // no block, so no statement.
+    std::size_t blocks_begun = 0;
     // Set by parse_program_outline around one top-level function: its body
     // is passed over by matching_close_brace rather than parsed.
     bool skip_function_body = false;
@@ -183,7 +186,7 @@ class Parser {
     ExternFn parse_extern_signature();
     Stmt parse_jump_statement();
     Stmt parse_expression_statement();
-    Stmt parse_assignment(Expr& target);
+    Stmt parse_assignment(Expr& target, bool target_holds_block);
     Stmt parse_name_assignment(const std::string& name, std::optional<BinOp> op);
     Stmt parse_deref_assignment(Expr pointer);
     Stmt parse_field_assignment(Expr::Field& target, std::optional<BinOp> op);

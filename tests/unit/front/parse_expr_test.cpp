@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "front/parser.h"
 
@@ -111,6 +112,45 @@ TEST(ParseExpr, CompoundAssignmentToALongTargetCopiesIt) {
     ASSERT_FALSE(run.had_error) << run.errors.substr(0, 2000);
 }
 
+// A compound assignment reads its target twice, so a target holding a block
+// (whose statements would run twice) is refused; other targets are copied.
+TEST(ParseExpr, CompoundAssignmentTargetsHoldingBlocksAreRefused) {
+    struct Case {
+        const char* statement;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"v[{ n += 1; n }] += 1", true},
+        {"v[if c { 0 } else { 1 }] -= 1", true},
+        {"(if c { a } else { b }).f *= 2", true},
+        {"v[g(|x: Int| { x })] += 1", true},
+        {"v[match k { 0 => { 1 } _ => 2 }] %= 3", true},
+        {"v[{ n += 1; n }] = 1", false},
+        {"v[i + 1] += 1", false},
+        {"m[i][j] *= 2", false},
+        {"s.f.g -= 1", false},
+        {"v[f(x)] /= 2", false},
+        {"v[g(|x: Int| x)] += 1", false},
+        {"n += { 1 }", false},
+    };
+    for (const auto& c : cases) {
+        ParseRun run = parse_text(std::string("fn main() { ") + c.statement + " }");
+        EXPECT_EQ(run.had_error, c.refused) << c.statement << "\n" << run.errors;
+        EXPECT_EQ(count(run.errors, "compound assignment"), c.refused ? 1u : 0u) << c.statement;
+    }
+}
+
+// Each compound assignment nested in the index of the next used to double
+// the copy of its target, so forty of them never finished.
+TEST(ParseExpr, NestedCompoundAssignmentsInTargetsStayLinear) {
+    const int depth = 40;
+    std::string statement = "v[0] += 1";
+    for (int i = 0; i < depth; ++i) statement = "v[{ " + statement + "; 0 }] += 1";
+    ParseRun run = parse_text("fn main() { " + statement + " }");
+    EXPECT_TRUE(run.had_error);
+    EXPECT_EQ(count(run.errors, "compound assignment"), static_cast<std::size_t>(depth));
+}
+
 // Prefix operators take only their operand and its postfix forms.
 TEST(ParseExpr, PrefixOperatorsBindTighterThanBinaryOperators) {
     struct Case {
@@ -163,6 +203,37 @@ TEST(ParseExpr, EveryPrefixOfARealProgramParses) {
         EXPECT_FALSE(whole.had_error) << name << "\n" << whole.errors;
         for (std::size_t n = 0; n < text.size(); ++n) parse_text(text.substr(0, n));
     }
+}
+
+// Inputs on which fuzzing found the parser taking seconds and a gigabyte;
+// each must parse to an end at once.
+TEST(ParseExpr, InputsFoundByFuzzingParseToAnEnd) {
+    const std::filesystem::path dir =
+        std::filesystem::path(VYR_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ParseRun run = parse_text(read_file(entry.path()));
+        EXPECT_TRUE(run.had_error) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
+// Expressions freed on a thread that then ends are reused by the next
+// thread, so parsing on one short-lived thread after another takes no more
+// blocks than the first thread did.
+TEST(ParseExpr, ThreadsThatEndPassTheirExpressionsOn) {
+    std::string text = "fn main() { let x = 0";
+    for (int i = 0; i < 20000; ++i) text += " + 1";
+    text += " }";
+    auto parse_on_a_thread = [&text] {
+        std::thread worker([&text] { EXPECT_FALSE(parse_text(text).had_error); });
+        worker.join();
+    };
+    parse_on_a_thread();
+    const std::size_t after_first = Expr::blocks_taken();
+    for (int i = 0; i < 30; ++i) parse_on_a_thread();
+    EXPECT_EQ(Expr::blocks_taken(), after_first);
 }
 
 }  // namespace
