@@ -223,6 +223,12 @@ TEST(ParseExpr, InputsFoundByFuzzingParseToAnEnd) {
 // thread, so parsing on one short-lived thread after another takes no more
 // blocks than the first thread did.
 TEST(ParseExpr, ThreadsThatEndPassTheirExpressionsOn) {
+#ifdef _WIN32
+    // MinGW frees a thread's thread-local storage before the destructors of
+    // its thread-local objects run, so there the handover finds the pool
+    // already gone and each thread's slots stay with it, as before.
+    GTEST_SKIP() << "thread-exit handover of expression slots needs thread-local destructors";
+#endif
     std::string text = "fn main() { let x = 0";
     for (int i = 0; i < 20000; ++i) text += " + 1";
     text += " }";
