@@ -508,6 +508,26 @@ LambdaParamScope::~LambdaParamScope() {
     --lambda_depth;
 }
 
+namespace {
+
+// A vector (or a struct holding vectors) passed by value shares the caller's
+// element blocks; a closure that may change or keep it takes its own copy
+// first, as a function does. Its captures are the enclosing function's own
+// locals, reached in place, and are not copied.
+void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
+                              const LambdaSignature& signature) {
+    for (std::size_t i = 0; i < lambda.params.size(); ++i) {
+        const std::string& c_type = signature.params[i];
+        if (c_type == "int64_t") continue;  // the common case, known to hold no vector
+        const front::Param& param = lambda.params[i];
+        const auto statements = owning_copy_statements(c_ident(param.name), c_type);
+        if (statements.empty() || !vec_param_needs_copy(param.name, *lambda.body)) continue;
+        for (const std::string& statement : statements) out << statement << "\n";
+    }
+}
+
+}  // namespace
+
 // A lambda is a GNU nested function, typed by its declared parameter types
 // (an untyped parameter is an Int); it may read and write the locals of the
 // enclosing function while that function runs.
@@ -521,13 +541,16 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     }
     if (lambda.params.empty()) out << "void";
     if (signature.result != "void") {
-        out << ") { return ";
+        out << ") { ";
+        emit_lambda_param_copies(out, lambda, signature);
+        out << "return ";
         emit_expr(out, *lambda.body);
         out << "; } " << name << "; })";
         return;
     }
     // A body without a value is written as statements.
     out << ") {\n";
+    emit_lambda_param_copies(out, lambda, signature);
     if (const auto* block = lambda.body->get_if<Expr::Block>()) {
         emit_stmts(out, block->stmts);
     } else {
