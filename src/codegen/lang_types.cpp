@@ -161,13 +161,7 @@ std::optional<Type> declared_type(const Expr& expr) {
         }
         case front::ExprKind::Unary: {
             const auto& unary = expr.as<Expr::Unary>();
-            if (unary.op == front::UnaryOp::Deref) {
-                auto inner = lang_type_of(*unary.operand);
-                if (inner) {
-                    if (const auto* ref = inner->get_if<Type::Ref>()) return Type(*ref->inner);
-                    if (const auto* ptr = inner->get_if<Type::Ptr>()) return Type(*ptr->inner);
-                }
-            }
+            if (unary.op == front::UnaryOp::Deref) return referenced_type(*unary.operand);
             return std::nullopt;
         }
         default:
@@ -189,6 +183,15 @@ std::optional<Type> held_option_type(const Expr& expr) {
 }
 
 }  // namespace
+
+std::optional<Type> referenced_type(const Expr& pointer) {
+    auto inner = lang_type_of(pointer);
+    if (inner) {
+        if (const auto* ref = inner->get_if<Type::Ref>()) return Type(*ref->inner);
+        if (const auto* ptr = inner->get_if<Type::Ptr>()) return Type(*ptr->inner);
+    }
+    return std::nullopt;
+}
 
 std::optional<Type> field_lang_type(const Expr& object, const std::string& field) {
     std::string type = infer_c_type(object, "");

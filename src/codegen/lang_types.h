@@ -15,6 +15,9 @@ namespace vyr::codegen {
 // of a plain C type (int64_t, double, rt_string_t, a struct or enum) gives
 // the matching language type.
 std::optional<front::Type> lang_type_of(const front::Expr& expr);
+// The type `pointer` (a reference or pointer) points to, when its type is
+// known.
+std::optional<front::Type> referenced_type(const front::Expr& pointer);
 // The declared type of the struct field `field` of `object`, when `object` is
 // (or points to) a struct of the program.
 std::optional<front::Type> field_lang_type(const front::Expr& object, const std::string& field);

@@ -588,7 +588,7 @@ void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {
     out << "(*";
     emit_expr(out, *assign.target);
     out << " = ";
-    emit_owned_value(out, *assign.value);
+    emit_owned_as(out, *assign.value, referenced_type(*assign.target));
     out << ")";
 }
 

@@ -10,6 +10,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
+#include "codegen/payload.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
@@ -128,6 +129,20 @@ std::optional<front::Type> function_value_type(const Expr& value) {
                              fn_return_type_get(ident->name).value_or(front::Type::Void{}));
 }
 
+// A reference to a value holding an Option or Result (`&mut o`): typed as a
+// reference to its type, so a value stored through it (`*p = Some(1)`) has
+// its number payloads converted to the kinds the referenced value declares.
+std::optional<front::Type> option_reference_type(const Expr& value) {
+    const auto* unary = value.get_if<Expr::Unary>();
+    if (!unary || (unary->op != front::UnaryOp::Ref && unary->op != front::UnaryOp::RefMut)) {
+        return std::nullopt;
+    }
+    auto referenced = lang_type_of(*unary->operand);
+    if (!referenced || referenced->is<front::Type::Ref>()) return std::nullopt;
+    if (!is_option_type(*referenced) && !is_result_type(*referenced)) return std::nullopt;
+    return front::Type::ref(std::move(*referenced));
+}
+
 void emit_let(CSink& out, const Stmt::Let& let) {
     std::optional<std::string> fn_pointer =
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
@@ -143,6 +158,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
     if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
     if (!lang) lang = function_value_type(let.value);
+    if (!lang) lang = option_reference_type(let.value);
     // The value is written while the name still means what it meant before
     // (`let x = x + 1` reads the earlier x); the new variable is declared
     // under a C name of its own when an earlier one of that name is visible.
@@ -421,7 +437,7 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
             out << "*";
             emit_expr(out, assign.target);
             out << " = ";
-            emit_owned_value(out, assign.value);
+            emit_owned_as(out, assign.value, referenced_type(assign.target));
             out << ";\n";
             return;
         }

@@ -30,11 +30,15 @@ bool is_number_kind(const std::string& c_type) {
     return c_type == "int64_t" || c_type == "double";
 }
 
-// True when `given` and `declared` are numbers of different kinds.
+bool payload_kinds_differ(const Type& given, const Type& declared);
+
+// True when `given` and `declared` are numbers of different kinds, or
+// options or results whose payloads are (at any depth).
 bool kinds_differ(const std::optional<Type>& given, const std::optional<Type>& declared) {
     if (!given || !declared) return false;
     const std::string g(c_type_name(*given)), d(c_type_name(*declared));
-    return is_number_kind(g) && is_number_kind(d) && g != d;
+    if (is_number_kind(g) && is_number_kind(d)) return g != d;
+    return payload_kinds_differ(*given, *declared);
 }
 
 // `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
@@ -194,14 +198,38 @@ bool payload_kinds_differ(const Type& given, const Type& declared) {
     return false;
 }
 
+std::string holder_conversion(const std::string& holder, const Type& given, const Type& declared);
+
 // The C statement that moves a number payload of `holder` from the slot of
-// `given` to the slot of `declared`; empty when the kinds agree.
+// `given` to the slot of `declared`; empty when the kinds agree. A payload
+// that is itself an option or result is converted in a fresh copy of its box
+// (the box may be shared with the value it was copied from).
 std::string slot_conversion(const std::string& holder, const std::optional<Type>& given,
                             const std::optional<Type>& declared) {
     if (!kinds_differ(given, declared)) return {};
     const std::string to(c_type_name(*declared)), from(c_type_name(*given));
-    return holder + ".data." + payload_member(to) + " = (" + to + ")" + holder + ".data." +
-           payload_member(from) + ";";
+    if (is_number_kind(to)) {
+        return holder + ".data." + payload_member(to) + " = (" + to + ")" + holder + ".data." +
+               payload_member(from) + ";";
+    }
+    const std::string c_holder = is_option_type(*declared) ? "VyrOption" : "VyrResult";
+    const std::string inner = "_pc" + std::to_string(temp_counter_next());
+    return "{ " + c_holder + " " + inner + " = *(" + c_holder + "*)" + holder + ".data.ptr_val; " +
+           holder_conversion(inner, *given, *declared) + " " + holder +
+           ".data.ptr_val = rt_payload_box(&" + inner + ", sizeof(" + c_holder + ")); }";
+}
+
+// The C statement that converts the number payloads of the option or result
+// `holder` of type `given` to the kinds `declared` gives.
+std::string holder_conversion(const std::string& holder, const Type& given, const Type& declared) {
+    if (is_option_type(declared)) {
+        return "if (" + holder + ".tag == OPTION_SOME) { " +
+               slot_conversion(holder, option_payload_type(given), option_payload_type(declared)) +
+               " }";
+    }
+    return "if (" + holder + ".tag == RESULT_OK) { " +
+           slot_conversion(holder, result_ok_type(given), result_ok_type(declared)) + " } else { " +
+           slot_conversion(holder, result_err_type(given), result_err_type(declared)) + " }";
 }
 
 }  // namespace
@@ -260,18 +288,7 @@ std::optional<PayloadConversion> payload_conversion(const Expr::Cast& cast) {
     if (!given || !payload_kinds_differ(*given, declared)) return PayloadConversion{"(", ")"};
     const std::string holder = is_option_type(declared) ? "VyrOption" : "VyrResult";
     const std::string temp = "_pc" + std::to_string(temp_counter_next());
-    std::string convert;
-    if (holder == "VyrOption") {
-        convert =
-            "if (" + temp + ".tag == OPTION_SOME) { " +
-            slot_conversion(temp, option_payload_type(*given), option_payload_type(declared)) +
-            " }";
-    } else {
-        convert = "if (" + temp + ".tag == RESULT_OK) { " +
-                  slot_conversion(temp, result_ok_type(*given), result_ok_type(declared)) +
-                  " } else { " +
-                  slot_conversion(temp, result_err_type(*given), result_err_type(declared)) + " }";
-    }
+    const std::string convert = holder_conversion(temp, *given, declared);
     return PayloadConversion{"({ " + holder + " " + temp + " = (",
                              "); " + convert + " " + temp + "; })"};
 }
