@@ -237,6 +237,99 @@ void redirect_in(const Monomorphizer& monomorphizer, Expr& body) {
     }
 }
 
+// The type parameters of an Option or Result written as text
+// ("Option<T>", "Result<Option<T>, E>") replaced by the instance's number
+// type arguments, so an instance knows which kind of number its payloads
+// hold. Other type arguments and other generic types are left as written.
+Type with_number_arguments(const Type& type, const std::vector<std::string>& generic_names,
+                           const std::vector<Type>& type_args) {
+    const auto* custom = type.get_if<Type::Custom>();
+    if (!custom) return type;
+    const std::string& text = custom->name;
+    const std::string base = text.substr(0, text.find('<'));
+    if (base == text || (base != "Option" && base != "Result")) return type;
+    auto spelled = [&](const std::string& word) -> const char* {
+        auto it = std::find(generic_names.begin(), generic_names.end(), word);
+        const auto index = static_cast<std::size_t>(it - generic_names.begin());
+        if (it == generic_names.end() || index >= type_args.size()) return nullptr;
+        if (type_args[index].is<Type::Int>()) return "Int";
+        if (type_args[index].is<Type::Float>()) return "Float";
+        return nullptr;
+    };
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(byte) && text[i] != '_' && byte < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size()) {
+            const auto b = static_cast<unsigned char>(text[end]);
+            if (!std::isalnum(b) && text[end] != '_' && b < 0x80) break;
+            ++end;
+        }
+        const std::string word = text.substr(i, end - i);
+        const char* replacement = spelled(word);
+        out += replacement ? std::string(replacement) : word;
+        i = end;
+    }
+    return Type::custom(std::move(out));
+}
+
+// A parameter, result or annotation type of an instance: the type parameters
+// replaced where they stand alone or inside Ref, Array, Optional, Tuple and
+// Func, and inside an Option or Result text when they are numbers.
+Type instance_type(const Type& type, const std::vector<std::string>& generic_names,
+                   const std::vector<Type>& type_args) {
+    const Type whole = substitute_type_params(type, generic_names, type_args);
+    return replace_in_type(whole, [&](const Type& part) -> std::optional<Type> {
+        if (!part.is<Type::Custom>()) return std::nullopt;
+        return with_number_arguments(part, generic_names, type_args);
+    });
+}
+
+// The Option and Result annotations of the `let` statements in an
+// instance's body given the instance's number type arguments.
+void annotate_instance_lets(Expr& body, const std::vector<std::string>& generic_names,
+                            const std::vector<Type>& type_args) {
+    std::vector<Expr*> work{&body};
+    auto annotate = [&](std::vector<Stmt>& stmts) {
+        for (Stmt& stmt : stmts) {
+            auto* let = stmt.get_if<Stmt::Let>();
+            if (let && let->ty) {
+                let->ty = replace_in_type(*let->ty, [&](const Type& part) -> std::optional<Type> {
+                    if (!part.is<Type::Custom>()) return std::nullopt;
+                    return with_number_arguments(part, generic_names, type_args);
+                });
+            }
+        }
+    };
+    while (!work.empty()) {
+        Expr* expr = work.back();
+        work.pop_back();
+        front::visit(
+            [&](auto& n) {
+                using N = std::decay_t<decltype(n)>;
+                if constexpr (std::is_same_v<N, Expr::If> || std::is_same_v<N, Expr::IfLet>) {
+                    annotate(n.then_body);
+                    for (front::ElseIfBranch& link : n.else_ifs) annotate(link.body);
+                    if (n.else_body) annotate(*n.else_body);
+                } else if constexpr (std::is_same_v<N, Expr::While> ||
+                                     std::is_same_v<N, Expr::WhileLet> ||
+                                     std::is_same_v<N, Expr::For> ||
+                                     std::is_same_v<N, Expr::Loop>) {
+                    annotate(n.body);
+                } else if constexpr (std::is_same_v<N, Expr::Block>) {
+                    annotate(n.stmts);
+                }
+            },
+            *expr);
+        push_all_children(work, *expr);
+    }
+}
+
 }  // namespace
 
 void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<front::Item>& items) {
@@ -275,11 +368,11 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
     instance.name = instance_name(name, type_args);
     for (const front::Param& param : generic->params) {
         instance.params.push_back(
-            {param.name, substitute_type_params(param.ty, generic->generics, type_args)});
+            {param.name, instance_type(param.ty, generic->generics, type_args)});
     }
-    instance.return_type =
-        substitute_type_params(generic->return_type, generic->generics, type_args);
+    instance.return_type = instance_type(generic->return_type, generic->generics, type_args);
     instance.body = generic->body;
+    annotate_instance_lets(instance.body, generic->generics, type_args);
     instance.is_async = generic->is_async;
     std::string instance_name_text = instance.name;
     monomorphizer.instances.push_back({name, type_args, front::Item(std::move(instance))});

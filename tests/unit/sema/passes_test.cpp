@@ -119,6 +119,43 @@ TEST(Monomorphiser, InstancesInOrderOfFirstRequestWithSubstitutedTypes) {
     EXPECT_TRUE(instance_name_clashes(m, items).empty());
 }
 
+TEST(Monomorphiser, NumberArgumentsReachOptionAndResultTexts) {
+    // Parameter and result types, and the `let` annotations of the body (in
+    // nested blocks too); only Int and Float arguments, only whole words, only
+    // inside Option and Result.
+    Monomorphizer m;
+    monomorphise(parse("fn f<T, E>(o: Option<T>, r: Result<Option<T>, E>, v: Vec<T>, tx: "
+                       "Option<Tx>) -> Result<T, E> {\n"
+                       "    let a: Option<T> = None\n"
+                       "    if true { let b: Result<E, T> = Ok(x) }\n"
+                       "    r\n}\n"
+                       "fn main() { let a = f::<Float, String>(1, 2, 3, 4)\n"
+                       "let b = f::<Int, Float>(1, 2, 3, 4) }\n"),
+                 m);
+    ASSERT_EQ(m.instances.size(), 2u);
+    const std::pair<std::size_t, std::vector<std::string>> cases[] = {
+        {0,
+         {"Option<Float>", "Result<Option<Float>,E>", "Vec<T>", "Option<Tx>", "Result<Float,E>",
+          "Option<Float>", "Result<E,Float>"}},
+        {1,
+         {"Option<Int>", "Result<Option<Int>,Float>", "Vec<T>", "Option<Tx>", "Result<Int,Float>",
+          "Option<Int>", "Result<Float,Int>"}},
+    };
+    for (const auto& [index, expected] : cases) {
+        const auto& f = m.instances[index].instance.as<front::Item::Function>();
+        std::vector<std::string> got;
+        for (const front::Param& param : f.params)
+            got.push_back(param.ty.as<front::Type::Custom>().name);
+        got.push_back(f.return_type.as<front::Type::Custom>().name);
+        const auto& stmts = f.body.as<front::Expr::Block>().stmts;
+        got.push_back(stmts[0].as<front::Stmt::Let>().ty->as<front::Type::Custom>().name);
+        const auto& branch = stmts[1].as<front::Stmt::Expr>().expr.as<front::Expr::If>();
+        got.push_back(
+            branch.then_body[0].as<front::Stmt::Let>().ty->as<front::Type::Custom>().name);
+        EXPECT_EQ(got, expected) << f.name;
+    }
+}
+
 TEST(Monomorphiser, TypeArgumentNamesAreCIdentifiersAndClashesAreReported) {
     EXPECT_EQ(type_arg_name(front::Type::ref(front::Type::custom("str"))), "Ref_str");
     EXPECT_EQ(type_arg_name(front::Type::custom("Map<String, Int>")), "Map_String_Int");
