@@ -237,10 +237,35 @@ void redirect_in(const Monomorphizer& monomorphizer, Expr& body) {
     }
 }
 
+// A type argument as it is written inside a generic type's text: the
+// builtin scalars and String by their names, a user type by its plain name.
+// Other arguments (tuples, references, generic types) give no text.
+const std::string* argument_text(const Type& type) {
+    static const std::string names[] = {"Int", "Float", "Bool", "String", "Char"};
+    switch (type.kind()) {
+        case TypeKind::Int:
+            return &names[0];
+        case TypeKind::Float:
+            return &names[1];
+        case TypeKind::Bool:
+            return &names[2];
+        case TypeKind::String:
+            return &names[3];
+        case TypeKind::Char:
+            return &names[4];
+        case TypeKind::Custom: {
+            const std::string& name = type.as<Type::Custom>().name;
+            return name.find_first_of("<>,") == std::string::npos ? &name : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
 // The type parameters of an Option or Result written as text
-// ("Option<T>", "Result<Option<T>, E>") replaced by the instance's number
-// type arguments, so an instance knows which kind of number its payloads
-// hold. Other type arguments and other generic types are left as written.
+// ("Option<T>", "Result<Option<T>, E>") replaced by the instance's type
+// arguments that `argument_text` spells, so an instance knows which type its
+// payloads hold. Other arguments and other generic types are left as written.
 Type with_number_arguments(const Type& type, const std::vector<std::string>& generic_names,
                            const std::vector<Type>& type_args) {
     const auto* custom = type.get_if<Type::Custom>();
@@ -248,13 +273,11 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
     const std::string& text = custom->name;
     const std::string base = text.substr(0, text.find('<'));
     if (base == text || (base != "Option" && base != "Result")) return type;
-    auto spelled = [&](const std::string& word) -> const char* {
+    auto spelled = [&](const std::string& word) -> const std::string* {
         auto it = std::find(generic_names.begin(), generic_names.end(), word);
         const auto index = static_cast<std::size_t>(it - generic_names.begin());
         if (it == generic_names.end() || index >= type_args.size()) return nullptr;
-        if (type_args[index].is<Type::Int>()) return "Int";
-        if (type_args[index].is<Type::Float>()) return "Float";
-        return nullptr;
+        return argument_text(type_args[index]);
     };
     std::string out;
     std::size_t i = 0;
@@ -271,8 +294,8 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
             ++end;
         }
         const std::string word = text.substr(i, end - i);
-        const char* replacement = spelled(word);
-        out += replacement ? std::string(replacement) : word;
+        const std::string* replacement = spelled(word);
+        out += replacement ? *replacement : word;
         i = end;
     }
     return Type::custom(std::move(out));
@@ -280,7 +303,7 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
 
 // A parameter, result or annotation type of an instance: the type parameters
 // replaced where they stand alone or inside Ref, Array, Optional, Tuple and
-// Func, and inside an Option or Result text when they are numbers.
+// Func, and inside an Option or Result text when they have a plain name.
 Type instance_type(const Type& type, const std::vector<std::string>& generic_names,
                    const std::vector<Type>& type_args) {
     const Type whole = substitute_type_params(type, generic_names, type_args);
@@ -291,7 +314,7 @@ Type instance_type(const Type& type, const std::vector<std::string>& generic_nam
 }
 
 // The Option and Result annotations of the `let` statements in an
-// instance's body given the instance's number type arguments.
+// instance's body given the instance's type arguments.
 void annotate_instance_lets(Expr& body, const std::vector<std::string>& generic_names,
                             const std::vector<Type>& type_args) {
     std::vector<Expr*> work{&body};

@@ -121,8 +121,7 @@ TEST(Monomorphiser, InstancesInOrderOfFirstRequestWithSubstitutedTypes) {
 
 TEST(Monomorphiser, NumberArgumentsReachOptionAndResultTexts) {
     // Parameter and result types, and the `let` annotations of the body (in
-    // nested blocks too); only Int and Float arguments, only whole words, only
-    // inside Option and Result.
+    // nested blocks too); only whole words, only inside Option and Result.
     Monomorphizer m;
     monomorphise(parse("fn f<T, E>(o: Option<T>, r: Result<Option<T>, E>, v: Vec<T>, tx: "
                        "Option<Tx>) -> Result<T, E> {\n"
@@ -135,8 +134,8 @@ TEST(Monomorphiser, NumberArgumentsReachOptionAndResultTexts) {
     ASSERT_EQ(m.instances.size(), 2u);
     const std::pair<std::size_t, std::vector<std::string>> cases[] = {
         {0,
-         {"Option<Float>", "Result<Option<Float>,E>", "Vec<T>", "Option<Tx>", "Result<Float,E>",
-          "Option<Float>", "Result<E,Float>"}},
+         {"Option<Float>", "Result<Option<Float>,String>", "Vec<T>", "Option<Tx>",
+          "Result<Float,String>", "Option<Float>", "Result<String,Float>"}},
         {1,
          {"Option<Int>", "Result<Option<Int>,Float>", "Vec<T>", "Option<Tx>", "Result<Int,Float>",
           "Option<Int>", "Result<Float,Int>"}},
@@ -153,6 +152,28 @@ TEST(Monomorphiser, NumberArgumentsReachOptionAndResultTexts) {
         got.push_back(
             branch.then_body[0].as<front::Stmt::Let>().ty->as<front::Type::Custom>().name);
         EXPECT_EQ(got, expected) << f.name;
+    }
+}
+
+TEST(Monomorphiser, OtherArgumentsReachOptionAndResultTextsByPlainName) {
+    // Scalars, String and a user type by name; a tuple or a generic type as
+    // an argument leaves the text as written.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Bool", "Option<Bool>"},     {"String", "Option<String>"}, {"Char", "Option<Char>"},
+        {"Point", "Option<Point>"},   {"(Int, Bool)", "Option<T>"}, {"Vec<Int>", "Option<T>"},
+        {"Option<Int>", "Option<T>"},
+    };
+    for (const auto& [argument, expected] : cases) {
+        Monomorphizer m;
+        monomorphise(parse(std::string("struct Point { x: Int }\n"
+                                       "fn f<T>(o: Option<T>) -> Option<T> { o }\n"
+                                       "fn main() { let a = f::<") +
+                           argument + ">(None) }\n"),
+                     m);
+        ASSERT_EQ(m.instances.size(), 1u) << argument;
+        const auto& f = m.instances[0].instance.as<front::Item::Function>();
+        EXPECT_EQ(f.params[0].ty.as<front::Type::Custom>().name, expected) << argument;
+        EXPECT_EQ(f.return_type.as<front::Type::Custom>().name, expected) << argument;
     }
 }
 
