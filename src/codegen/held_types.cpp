@@ -209,7 +209,9 @@ std::optional<std::string> builtin_method_c_type(const Expr::MethodCall& call,
     if (receiver == "int64_t" || receiver == "double" || receiver == "int" || receiver == "char") {
         return number_method_type(call, receiver);
     }
-    if (receiver == "VyrOption" || receiver == "VyrResult") {
+    // Looked through one reference, as the method lowering does.
+    if (receiver == "VyrOption" || receiver == "VyrResult" || receiver == "VyrOption*" ||
+        receiver == "VyrResult*") {
         for (const char* test : {"is_some", "is_none", "is_ok", "is_err"}) {
             if (m == test) return "int";
         }

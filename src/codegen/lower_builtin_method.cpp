@@ -459,9 +459,10 @@ bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
     if (base == "VyrMap") return lowered(emit_map_method);
     if (base == "rt_string_t") return lowered(emit_string_method);
     if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
-    if (t == "VyrOption" || t == "VyrResult") {
+    // An Option or Result reached through a reference is read where it is.
+    if (is_one_of(t, {"VyrOption", "VyrResult", "VyrOption*", "VyrResult*"})) {
         const Call c{call, render_expr(*call.receiver), t};
-        return emit_tagged_method(out, c, t == "VyrOption");
+        return emit_tagged_method(out, c, base == "VyrOption");
     }
     return false;
 }
