@@ -13,11 +13,28 @@ using front::Type;
 
 namespace {
 
-// `text` without every leading repetition of `prefix` and every trailing ">".
+// The type arguments of `text`, a generic's name such as "Option<Option<Float>>"
+// starting with `prefix` ("Option<"): `text` without that one prefix and its
+// closing ">", so a payload that is itself generic keeps its own brackets.
 std::string_view strip_wrapper(std::string_view text, std::string_view prefix) {
-    while (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
-    while (!text.empty() && text.back() == '>') text.remove_suffix(1);
+    text.remove_prefix(prefix.size());
+    if (!text.empty() && text.back() == '>') text.remove_suffix(1);
     return text;
+}
+
+// The first of the comma-separated type arguments in `args`; a comma inside
+// a nested generic's brackets ("Result<Int,String>,E") does not end it.
+std::string_view first_argument(std::string_view args) {
+    int depth = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == '<')
+            ++depth;
+        else if (args[i] == '>')
+            --depth;
+        else if (args[i] == ',' && depth == 0)
+            return args.substr(0, i);
+    }
+    return args;
 }
 
 std::string_view trim(std::string_view text) {
@@ -67,7 +84,7 @@ std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& 
             return {option_payload(strip_wrapper(n, "Option<"))};
         if (n.starts_with("Result<") && v == "Ok" && has_sub) {
             const std::string_view inner = strip_wrapper(n, "Result<");
-            return {result_payload(trim(inner.substr(0, inner.find(','))))};
+            return {result_payload(trim(first_argument(inner)))};
         }
         if (const auto* decl = decls_.enums.find(n)) {
             for (const auto& [name, payload] : decl->variants)

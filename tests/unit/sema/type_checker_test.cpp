@@ -285,7 +285,7 @@ TEST(TypeChecker, MatchPatternsBindTheirPayloads) {
         {"fn f(o: Option<i32>) { match o { Some(v) => { let e: Bool = v } } }",
          "Type mismatch: expected Bool, got Int"},
         {"fn f(o: Option<Vec<Int>>) { match o { Some(v) => { let e: Bool = v } } }",
-         "Type mismatch: expected Bool, got Custom(\"Vec<Int\")"},
+         "Type mismatch: expected Bool, got Custom(\"Vec<Int>\")"},
         // Annotations read i32 as Int, so the text is Result<Int,String>.
         {"fn f(o: Result<i32, String>) { match o { Ok(v) => { let e: Bool = v } } }",
          "Type mismatch: expected Bool, got Int"},
@@ -296,6 +296,39 @@ TEST(TypeChecker, MatchPatternsBindTheirPayloads) {
              .c_str(),
          "Type mismatch: expected Bool, got Int"},
     });
+}
+
+// The payload of an option or result whose payload is itself generic is that
+// generic type whole, not the type inside it.
+TEST(TypeChecker, NestedGenericPayloadsBindTheirOwnType) {
+    const std::string show =
+        "fn show(o: Option<Float>) { }\nfn show_r(r: Result<Int, String>) { }\n"
+        "fn total(v: Vec<Int>) -> Int { 0 }\n";
+    const std::string cases[][2] = {
+        {"fn f(n: Option<Option<Float>>) { match n { Some(inner) => show(inner), None => "
+         "show(None) } }",
+         ""},
+        {"fn main() { let n: Option<Option<Float>> = Some(Some(2.0))\n"
+         "match n { Some(inner) => show(inner), None => show(None) } }",
+         ""},
+        {"fn f(n: Option<Option<Float>>) { if let Some(inner) = n { show(inner) } }", ""},
+        {"fn f(n: Option<Option<Float>>) { while let Some(inner) = n { show(inner) } }", ""},
+        {"fn f(r: Result<Result<Int, String>, String>) { match r { Ok(inner) => show_r(inner), "
+         "Err(e) => show(None) } }",
+         ""},
+        {"fn f(o: Option<Vec<Int>>) { match o { Some(v) => { let t: Int = total(v) } } }", ""},
+        // The payload keeps its type: still refused where it does not fit, and
+        // a pattern nested inside reaches the innermost type.
+        {"fn f(n: Option<Option<Float>>) { match n { Some(inner) => { let e: Bool = inner } } }",
+         "Type mismatch: expected Bool, got Custom(\"Option<Float>\")"},
+        {"fn f(n: Option<Option<Float>>) { match n { Some(Some(v)) => { let e: Bool = v } } }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn f(r: Result<Result<Int, String>, String>) { match r { Ok(Ok(v)) => { let e: Bool = v "
+         "} } }",
+         "Type mismatch: expected Bool, got Int"},
+    };
+    for (const auto& [body, expected] : cases)
+        EXPECT_EQ(check_source(show + body), expected) << body;
 }
 
 // Payloads read from the text of a generic instance's name.
@@ -309,8 +342,14 @@ TEST(TypeChecker, TupleStructPayloadFromInstanceName) {
     };
     const Case cases[] = {
         {"Option<i32>", "Some", Type::Int{}},
-        {"Option<Option<str>>", "Some", Type::String{}},
-        {"Option<Vec<Int>>", "Some", Type::custom("Vec<Int")},
+        {"Option<Option<str>>", "Some", Type::custom("Option<str>")},
+        {"Option<Option<Float>>", "Some", Type::custom("Option<Float>")},
+        {"Option<Option<Option<Int>>>", "Some", Type::custom("Option<Option<Int>>")},
+        {"Option<Vec<Int>>", "Some", Type::custom("Vec<Int>")},
+        {"Result<Result<Int,String>,String>", "Ok", Type::custom("Result<Int,String>")},
+        {"Result<Option<Float>,Int>", "Ok", Type::custom("Option<Float>")},
+        {"Result<Map<String,Int>,E>", "Ok", Type::custom("Map<String,Int>")},
+        {"Result<Vec<Int>,String>", "Ok", Type::custom("Vec<Int>")},
         {"Result<i32,String>", "Ok", Type::custom("i32")},
         {"Result<i64, String>", "Ok", Type::Int{}},
         {"Result< str , E>", "Ok", Type::String{}},
