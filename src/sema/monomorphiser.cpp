@@ -262,8 +262,8 @@ const std::string* argument_text(const Type& type) {
     }
 }
 
-// The type parameters of an Option or Result written as text
-// ("Option<T>", "Result<Option<T>, E>") replaced by the instance's type
+// The type parameters inside an Option or Result written as text
+// ("Option<T>", "Result<Option<T>, E>", "Vec<Option<T>>") replaced by the instance's type
 // arguments that `argument_text` spells, so an instance knows which type its
 // payloads hold. Other arguments and other generic types are left as written.
 Type with_number_arguments(const Type& type, const std::vector<std::string>& generic_names,
@@ -271,19 +271,24 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
     const auto* custom = type.get_if<Type::Custom>();
     if (!custom) return type;
     const std::string& text = custom->name;
-    const std::string base = text.substr(0, text.find('<'));
-    if (base == text || (base != "Option" && base != "Result")) return type;
+    if (text.find("Option<") == std::string::npos && text.find("Result<") == std::string::npos)
+        return type;
     auto spelled = [&](const std::string& word) -> const std::string* {
         auto it = std::find(generic_names.begin(), generic_names.end(), word);
         const auto index = static_cast<std::size_t>(it - generic_names.begin());
         if (it == generic_names.end() || index >= type_args.size()) return nullptr;
         return argument_text(type_args[index]);
     };
+    // One entry per open '<': whether its arguments lie inside an Option or
+    // a Result, so `Vec<T>` in "Vec<Option<T>>" keeps T but "Option<Vec<T>>"
+    // does not.
+    std::vector<bool> inside;
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (!std::isalnum(byte) && text[i] != '_' && byte < 0x80) {
+            if (text[i] == '>' && !inside.empty()) inside.pop_back();
             out += text[i++];
             continue;
         }
@@ -294,8 +299,14 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
             ++end;
         }
         const std::string word = text.substr(i, end - i);
-        const std::string* replacement = spelled(word);
-        out += replacement ? *replacement : word;
+        const bool within = !inside.empty() && inside.back();
+        if (end < text.size() && text[end] == '<') {
+            inside.push_back(within || word == "Option" || word == "Result");
+            out += word;
+        } else {
+            const std::string* replacement = within ? spelled(word) : nullptr;
+            out += replacement ? *replacement : word;
+        }
         i = end;
     }
     return Type::custom(std::move(out));
@@ -303,7 +314,8 @@ Type with_number_arguments(const Type& type, const std::vector<std::string>& gen
 
 // A parameter, result or annotation type of an instance: the type parameters
 // replaced where they stand alone or inside Ref, Array, Optional, Tuple and
-// Func, and inside an Option or Result text when they have a plain name.
+// Func, and inside an Option or Result text (on its own or within another
+// generic type's text) when they have a plain name.
 Type instance_type(const Type& type, const std::vector<std::string>& generic_names,
                    const std::vector<Type>& type_args) {
     const Type whole = substitute_type_params(type, generic_names, type_args);

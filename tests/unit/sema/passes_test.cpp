@@ -177,6 +177,32 @@ TEST(Monomorphiser, OtherArgumentsReachOptionAndResultTextsByPlainName) {
     }
 }
 
+TEST(Monomorphiser, ArgumentsReachOptionAndResultTextsWithinOtherGenericTypes) {
+    // Only the words inside an Option or a Result are replaced, at any depth.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vec<Option<T>>", "Vec<Option<Bool>>"},
+        {"Option<Vec<T>>", "Option<Vec<Bool>>"},
+        {"Map<T,Option<T>>", "Map<T,Option<Bool>>"},
+        {"Vec<Vec<Result<T,Vec<T>>>>", "Vec<Vec<Result<Bool,Vec<Bool>>>>"},
+        {"Map<Vec<T>,T>", "Map<Vec<T>,T>"},
+        {"MyOption<T>", "MyOption<T>"},
+    };
+    for (const auto& [written, expected] : cases) {
+        Monomorphizer m;
+        monomorphise(parse(std::string("fn f<T>(o: ") + written + ") -> " + written +
+                           " {\n    let a: " + written +
+                           " = o\n    a\n}\n"
+                           "fn main() { let a = f::<Bool>(x) }\n"),
+                     m);
+        ASSERT_EQ(m.instances.size(), 1u) << written;
+        const auto& f = m.instances[0].instance.as<front::Item::Function>();
+        EXPECT_EQ(f.params[0].ty.as<front::Type::Custom>().name, expected) << written;
+        EXPECT_EQ(f.return_type.as<front::Type::Custom>().name, expected) << written;
+        const auto& let = f.body.as<front::Expr::Block>().stmts[0].as<front::Stmt::Let>();
+        EXPECT_EQ(let.ty->as<front::Type::Custom>().name, expected) << written;
+    }
+}
+
 TEST(Monomorphiser, TypeArgumentNamesAreCIdentifiersAndClashesAreReported) {
     EXPECT_EQ(type_arg_name(front::Type::ref(front::Type::custom("str"))), "Ref_str");
     EXPECT_EQ(type_arg_name(front::Type::custom("Map<String, Int>")), "Map_String_Int");
