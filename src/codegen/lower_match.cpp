@@ -10,6 +10,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower.h"
@@ -358,6 +359,9 @@ class BindingScope {
             local_declare(b.name, b.c_type, c_name);
             if (b.lang) {
                 local_type_insert(b.name, *b.lang);
+                // A bound vector, map, Option or Result is read by what it
+                // holds, as a parameter of its type is.
+                if (auto held = held_c_type_of_type(*b.lang)) var_elem_type_insert(b.name, *held);
             } else {
                 local_type_erase(b.name);
             }
