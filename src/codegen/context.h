@@ -88,6 +88,17 @@ struct GenerationContext {
     // The answers of the links of a long postfix chain while one inference
     // walks it (owned by the inference that started the walk).
     std::unordered_map<const front::Expr*, std::string>* chain_answers = nullptr;
+    // The language types found for the expressions under one outermost
+    // lang_type_of query, each with the tables' version it holds for; kept
+    // while that query runs and emptied when it returns. Without them a
+    // chain of dereferences and awaits asks for the type of each link along
+    // two roads, which is exponential.
+    struct LangAnswer {
+        uint64_t version = 0;
+        std::optional<front::Type> type;
+    };
+    std::unordered_map<const front::Expr*, LangAnswer> lang_answers;
+    bool lang_query_open = false;
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/context.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/payload.h"
@@ -216,12 +217,55 @@ std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
     return std::nullopt;
 }
 
-std::optional<Type> lang_type_of(const Expr& expr) {
+namespace {
+
+std::optional<Type> find_lang_type(const Expr& expr) {
     if (auto declared = declared_type(expr)) {
         if (!declared->is<Type::Unknown>()) return declared;
     }
     if (auto held = held_option_type(expr)) return held;
     return lang_type_of_c_text(infer_c_type(expr, ""));
+}
+
+// Marks an outermost query open for its lifetime and drops its answers when
+// it returns or throws.
+class LangQuery {
+  public:
+    explicit LangQuery(GenerationContext& context) : context_(context) {
+        context_.lang_query_open = true;
+    }
+    ~LangQuery() {
+        context_.lang_query_open = false;
+        if (!context_.lang_answers.empty()) context_.lang_answers.clear();
+    }
+    LangQuery(const LangQuery&) = delete;
+    LangQuery& operator=(const LangQuery&) = delete;
+
+  private:
+    GenerationContext& context_;
+};
+
+}  // namespace
+
+std::optional<Type> lang_type_of(const Expr& expr) {
+    GenerationContext& context = current_context();
+    if (!context.lang_query_open) {
+        LangQuery query(context);
+        return find_lang_type(expr);
+    }
+    auto& answers = context.lang_answers;
+    const uint64_t version = context.table_version;
+    if (auto found = answers.find(&expr);
+        found != answers.end() && found->second.version == version) {
+        return found->second.type;
+    }
+    auto type = find_lang_type(expr);
+    // An answer found while the tables moved on is not kept: it holds for
+    // neither version with certainty.
+    if (context.table_version == version) {
+        answers.insert_or_assign(&expr, GenerationContext::LangAnswer{version, type});
+    }
+    return type;
 }
 
 std::string lang_type_text(const Type& type) {

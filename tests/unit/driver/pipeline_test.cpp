@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "driver/process.h"
 
@@ -183,6 +185,58 @@ TEST_F(Pipeline, InstancesAndArenasReachCompilableC) {
     EXPECT_EQ(ran.standard_output, "5\n2.500000\n-1\n0\n1\n");
     EXPECT_EQ(ran.exit_code, 0);
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+std::string nest(const std::string& before, const std::string& after, int depth) {
+    std::string text = "x";
+    for (int i = 0; i < depth; ++i) text = before + text + after;
+    return text;
+}
+
+// Long chains of dereferences, references, awaits and `?` once took time
+// exponential in their length to type (each link asked for its operand's
+// type along two roads). Each now ends at once, at the await or `?` the C
+// generator cannot write.
+TEST_F(Pipeline, LongDereferenceAndAwaitChainsEndAtOnce) {
+    struct Case {
+        std::string expr;
+        std::string message;
+    };
+    const std::string not_future = "`await` of a value that is not a future";
+    const std::vector<Case> cases = {
+        {nest("await *&", "", 200), not_future},
+        {nest("*&await ", "", 200) + " * " + nest("await *&", " * x", 100), not_future},
+        {nest("(*&(await ", "))", 150), not_future},
+        {nest("(await ", ")?", 150), "`?` on a value that is no Option or Result"},
+    };
+    for (const Case& c : cases) {
+        err_.str("");
+        PipelineResult result =
+            run("async fn main() {\n    let x = 2;\n    " + c.expr + ";\n}\n", false);
+        EXPECT_FALSE(result.success) << c.expr;
+        EXPECT_NE(err_.str().find("error[E0010]"), std::string::npos) << err_.str();
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    }
+}
+
+// Inputs on which fuzzing found the whole front end taking seconds or more;
+// each ends at once with its diagnostics.
+TEST_F(Pipeline, InputsFoundByFuzzingEndAtOnce) {
+    const fs::path dir = fs::path(VYR_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / "frontend";
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        err_.str("");
+        PipelineResult result = run(slurp(entry.path()), false);
+        EXPECT_TRUE(result.success || err_.str().find("error(s)") != std::string::npos)
+            << entry.path() << "\n"
+            << err_.str();
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST(ParseExpr, EveryPrefixOfARealProgramParses) {
 // each must parse to an end at once.
 TEST(ParseExpr, InputsFoundByFuzzingParseToAnEnd) {
     const std::filesystem::path dir =
-        std::filesystem::path(VYR_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
+        std::filesystem::path(VYR_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / "parser";
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         ParseRun run = parse_text(read_file(entry.path()));
