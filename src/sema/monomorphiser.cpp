@@ -266,8 +266,8 @@ const std::string* argument_text(const Type& type) {
 // ("Option<T>", "Result<Option<T>, E>", "Vec<Option<T>>") replaced by the instance's type
 // arguments that `argument_text` spells, so an instance knows which type its
 // payloads hold. Other arguments and other generic types are left as written.
-Type with_number_arguments(const Type& type, const std::vector<std::string>& generic_names,
-                           const std::vector<Type>& type_args) {
+Type with_payload_arguments(const Type& type, const std::vector<std::string>& generic_names,
+                            const std::vector<Type>& type_args) {
     const auto* custom = type.get_if<Type::Custom>();
     if (!custom) return type;
     const std::string& text = custom->name;
@@ -321,7 +321,7 @@ Type instance_type(const Type& type, const std::vector<std::string>& generic_nam
     const Type whole = substitute_type_params(type, generic_names, type_args);
     return replace_in_type(whole, [&](const Type& part) -> std::optional<Type> {
         if (!part.is<Type::Custom>()) return std::nullopt;
-        return with_number_arguments(part, generic_names, type_args);
+        return with_payload_arguments(part, generic_names, type_args);
     });
 }
 
@@ -336,7 +336,7 @@ void annotate_instance_lets(Expr& body, const std::vector<std::string>& generic_
             if (let && let->ty) {
                 let->ty = replace_in_type(*let->ty, [&](const Type& part) -> std::optional<Type> {
                     if (!part.is<Type::Custom>()) return std::nullopt;
-                    return with_number_arguments(part, generic_names, type_args);
+                    return with_payload_arguments(part, generic_names, type_args);
                 });
             }
         }
