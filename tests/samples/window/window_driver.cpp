@@ -16,7 +16,8 @@
 //   --count L,T,R,B,RRGGBB,N   at least N pixels of the box l <= x < r, t <= y < b have it
 //   --last             take pictures until the program ends by itself and keep the last one
 //   --no-close         let the program end by itself
-// The title is matched as a part of the window's title. Failures give exit code 1 with a
+// Checks on a picture the driver took itself are tried again on fresh pictures for up to 10 s
+// before they fail. The title is matched as a part of the window's title. Failures give exit code 1 with a
 // message; a program that does not end within 60 s is ended.
 #include "samples/window/window_driver.h"
 
@@ -101,6 +102,36 @@ class Picture {
     std::vector<uint8_t> pixels_;
 };
 
+// The first of the checks steps[begin, end) that `picture` fails, as a
+// message; empty when they all pass.
+std::string first_failure(const Picture& picture, const std::vector<Step>& steps, std::size_t begin,
+                          std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+        const Step& s = steps[k];
+        if (s.kind == "--probe") {
+            uint32_t got = picture.at(s.numbers[0], s.numbers[1]);
+            if (got != uint32_t(s.numbers[2])) {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%ld, %ld) is %06X, expected %06lX",
+                              s.numbers[0], s.numbers[1], unsigned(got), s.numbers[2]);
+                return text;
+            }
+        } else {
+            long n = picture.count(s.numbers[0], s.numbers[1], s.numbers[2], s.numbers[3],
+                                   uint32_t(s.numbers[4]));
+            if (n < s.numbers[5]) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "%ld pixels of %06lX in (%ld, %ld)-(%ld, %ld), expected %ld or more",
+                              n, s.numbers[4], s.numbers[0], s.numbers[1], s.numbers[2],
+                              s.numbers[3], s.numbers[5]);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +179,9 @@ int main(int argc, char** argv) {
 
     Picture picture;
     bool held = false;
-    for (const Step& s : steps) {
+    bool taken_for_checks = false;  // the picture was taken by a run of checks
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
         if (s.kind == "--click" || s.kind == "--press") {
             window_driver::move(s.numbers[0], s.numbers[1]);
             sleep_ms(80);
@@ -164,6 +197,7 @@ int main(int argc, char** argv) {
             sleep_ms(s.numbers[0]);
         } else if (s.kind == "--shot") {
             picture.take(held);
+            taken_for_checks = false;
         } else if (s.kind == "--last") {
             // The window goes with the program: the last picture that could be taken stays.
             while (window_driver::wait(0) < 0) {
@@ -172,31 +206,32 @@ int main(int argc, char** argv) {
                 sleep_ms(20);
             }
             if (!picture.taken()) fail("no picture of the window before the program ended");
+            taken_for_checks = false;
         } else {
-            if (!picture.taken()) picture.take(held);
-            if (s.kind == "--probe") {
-                uint32_t got = picture.at(s.numbers[0], s.numbers[1]);
-                if (got != uint32_t(s.numbers[2])) {
-                    picture.save(png_path);
-                    char text[128];
-                    std::snprintf(text, sizeof text, "pixel (%ld, %ld) is %06X, expected %06lX",
-                                  s.numbers[0], s.numbers[1], unsigned(got), s.numbers[2]);
-                    fail(text);
-                }
-            } else {
-                long n = picture.count(s.numbers[0], s.numbers[1], s.numbers[2], s.numbers[3],
-                                       uint32_t(s.numbers[4]));
-                if (n < s.numbers[5]) {
-                    picture.save(png_path);
-                    char text[160];
-                    std::snprintf(
-                        text, sizeof text,
-                        "%ld pixels of %06lX in (%ld, %ld)-(%ld, %ld), expected %ld or more", n,
-                        s.numbers[4], s.numbers[0], s.numbers[1], s.numbers[2], s.numbers[3],
-                        s.numbers[5]);
-                    fail(text);
-                }
+            // A run of checks. A picture the driver took for them is taken
+            // again until they all pass or 10 s have gone by, so a busy
+            // machine that draws the awaited frame late does not fail them;
+            // a picture asked for with --shot or --last stays as it was.
+            std::size_t end = k;
+            while (end < steps.size() &&
+                   (steps[end].kind == "--probe" || steps[end].kind == "--count")) {
+                ++end;
             }
+            const bool retake = !picture.taken() || taken_for_checks;
+            if (!picture.taken()) picture.take(held);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            std::string failure = first_failure(picture, steps, k, end);
+            while (!failure.empty() && retake && std::chrono::steady_clock::now() < deadline) {
+                sleep_ms(100);
+                picture.take(held);
+                failure = first_failure(picture, steps, k, end);
+            }
+            if (!failure.empty()) {
+                picture.save(png_path);
+                fail(failure);
+            }
+            taken_for_checks = retake;
+            k = end - 1;
         }
     }
     if (!picture.taken()) picture.take(held);
