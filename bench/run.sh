@@ -11,13 +11,15 @@
 #     by default and with its SHA instructions masked (OPENSSL_ia32cap).
 # Times are CPU time (user + system, children included), the least of a few
 # runs, so a busy machine disturbs them less than wall-clock time would.
-# Needs libcjson-dev and libssl-dev. Run by hand; never a test.
+# Installs the Debian packages it needs (scripts/deps.sh). Run by hand; never a test.
 # Usage: bench/run.sh [BUILD_DIR]   (default: build-bench/ beside bench/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+"$root/scripts/deps.sh" base bench
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are present: installs the
 # missing ones with apt-get when running as root, otherwise names them and
-# fails. Usage: scripts/deps.sh GROUP...   (groups: base, fonts, window, windows, fuzz)
+# fails. Usage: scripts/deps.sh GROUP...   (groups: base, fonts, window, windows, fuzz, bench)
 set -euo pipefail
 
 declare -A groups=(
@@ -12,6 +12,8 @@ declare -A groups=(
   [window]="libx11-dev libxtst-dev xvfb xauth"
   [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb xauth"
   [fuzz]="clang-16 libclang-rt-16-dev"
+  # The libraries the benchmarks hold the runtime beside, and GNU time for peak memory.
+  [bench]="libcjson-dev libssl-dev time"
 )
 
 missing=()

@@ -186,8 +186,11 @@ int main(int argc, char** argv) {
             window_driver::move(s.numbers[0], s.numbers[1]);
             sleep_ms(80);
             window_driver::button(true);
-            // Long enough for the program to see the button down in a frame of its own.
-            sleep_ms(150);
+            // The program reads the button once a frame, so a press released
+            // before its next frame is never seen. Hold it long enough for a
+            // frame of its own even on a loaded machine under the sanitizers,
+            // where one frame has taken over 150 ms.
+            sleep_ms(400);
             held = s.kind == "--press";
             if (!held) {
                 window_driver::button(false);
