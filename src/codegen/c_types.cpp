@@ -2,6 +2,8 @@
 #include "codegen/c_types.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "codegen/tables.h"
 #include "front/token_utf8.h"
@@ -112,9 +114,33 @@ std::optional<Type> alias_target(const std::string& name) {
     return std::nullopt;
 }
 
+// The aliases whose targets this thread is mapping, innermost last. An alias
+// met again while its own target is mapped refers to itself through a
+// reference or pointer (`type M = &M`): no C type spells that, and
+// following it would never end.
+thread_local std::vector<std::string> aliases_in_mapping;
+
+class AliasMapping {
+  public:
+    explicit AliasMapping(const std::string& alias) {
+        for (const std::string& open : aliases_in_mapping) {
+            if (open == alias) {
+                throw GenerationError("the type alias " + alias + " refers to itself");
+            }
+        }
+        aliases_in_mapping.push_back(alias);
+    }
+    ~AliasMapping() { aliases_in_mapping.pop_back(); }
+    AliasMapping(const AliasMapping&) = delete;
+    AliasMapping& operator=(const AliasMapping&) = delete;
+};
+
 std::string_view custom_c_type_name(const std::string& name) {
     const std::string base = base_of(name);
-    if (auto target = alias_target(base)) return c_type_name(*target);
+    if (auto target = alias_target(base)) {
+        AliasMapping mapping(base);
+        return c_type_name(*target);
+    }
     if (auto fixed = lookup_row(resolved_name_rows(), base)) return *fixed;
     if (is_known_name(base)) return pooled(base);
     const std::size_t dot = name.rfind('.');
@@ -127,7 +153,10 @@ std::string_view custom_c_type_name(const std::string& name) {
 
 std::string custom_c_type_of_type_expr(const std::string& name) {
     const std::string base = base_of(name);
-    if (auto target = alias_target(base)) return c_type_of_type_expr(*target);
+    if (auto target = alias_target(base)) {
+        AliasMapping mapping(base);
+        return c_type_of_type_expr(*target);
+    }
     if (auto fixed = lookup_row(written_name_rows(), base)) return std::string(*fixed);
     if (is_known_name(base)) return base;
     const std::size_t dot = base.rfind('.');
@@ -173,7 +202,11 @@ std::string_view ref_c_type_name(const Type& inner) {
     if (inner.is<Type::String>()) return "rt_string_t";
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string& name = custom->name;
-        if (auto target = alias_target(base_of(name))) return ref_c_type_name(*target);
+        const std::string alias = base_of(name);
+        if (auto target = alias_target(alias)) {
+            AliasMapping mapping(alias);
+            return ref_c_type_name(*target);
+        }
         if (is_string_name(name)) return "rt_string_t";
         if (is_known_name(name)) return pooled(name + "*");
         if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
@@ -204,7 +237,10 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
     }
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string base = base_of(custom->name);
-        if (auto target = alias_target(base)) return ref_c_type_of_type_expr(*target);
+        if (auto target = alias_target(base)) {
+            AliasMapping mapping(base);
+            return ref_c_type_of_type_expr(*target);
+        }
         if (is_string_name(base)) return "rt_string_t";
         if (base == "Vec") return "VyrVec*";
         if (base == "Map") return "VyrMap*";

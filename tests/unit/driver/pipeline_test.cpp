@@ -223,6 +223,29 @@ TEST_F(Pipeline, LongDereferenceAndAwaitChainsEndAtOnce) {
     }
 }
 
+// A type alias that names itself through a reference or a pointer, directly
+// or through another alias, has no C type; mapping it once recursed until the
+// stack overflowed. It now stops the build with an error naming the alias.
+TEST_F(Pipeline, AliasesReferringToThemselvesAreReported) {
+    const std::vector<std::string> aliases = {
+        "type M = &M",
+        "type M = *M",
+        "type M = (&M)",
+        "type M = &N\ntype N = *M",
+        "type M = &N\ntype N = M",
+    };
+    for (const std::string& alias : aliases) {
+        err_.str("");
+        PipelineResult result =
+            run(alias + "\n\nfn f(m: M) -> Int {\n    1\n}\n\nfn main() {\n}\n", false);
+        EXPECT_FALSE(result.success) << alias;
+        EXPECT_NE(err_.str().find("error[E0010]"), std::string::npos) << alias << "\n"
+                                                                      << err_.str();
+        EXPECT_NE(err_.str().find("refers to itself"), std::string::npos) << alias << "\n"
+                                                                          << err_.str();
+    }
+}
+
 // Inputs on which fuzzing found the whole front end taking seconds or more;
 // each ends at once with its diagnostics.
 TEST_F(Pipeline, InputsFoundByFuzzingEndAtOnce) {

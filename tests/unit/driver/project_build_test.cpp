@@ -1,12 +1,17 @@
 // The project build in a temporary directory: the cache files of a first
 // build, hits and misses, programs sharing a cache, the type check's module
-// limit, the warnings about imports, and failures that leave nothing behind.
+// limit, the warnings about imports, failures that leave nothing behind, and
+// inputs on which fuzzing found the build crashing.
 #include "driver/project_build.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "driver/build_cache.h"
 #include "temp_tree.h"
@@ -277,6 +282,37 @@ TEST_F(ProjectBuild, FailuresLeaveNoFiles) {
     EXPECT_NE(err.str().find("Parse errors in bad.vyr\n"), std::string::npos) << err.str();
     EXPECT_FALSE(tree.exists(".vyr_cache"));
     EXPECT_FALSE(tree.exists("bad.c"));
+}
+
+// A type alias that names itself through a reference or a pointer, directly
+// or through another alias, has no C type; mapping it once recursed until the
+// stack overflowed. The streamed road now gives the build up (the whole-tree
+// road then reports the alias, see the pipeline's tests).
+TEST_F(ProjectBuild, AliasesReferringToThemselvesStopTheBuild) {
+    const std::vector<std::string> aliases = {
+        "type M = &M",
+        "type M = *M",
+        "type M = (&M)",
+        "type M = &N\ntype N = *M",
+        "type M = &N\ntype N = M",
+    };
+    for (const std::string& alias : aliases) {
+        tree.write("main.vyr", alias + "\n\nfn f(m: M) -> Int {\n    1\n}\n\nfn main() {\n}\n");
+        EXPECT_FALSE(build("main.vyr").success) << alias;
+    }
+}
+
+// Every input kept from fuzzing the project build ends without a signal.
+TEST_F(ProjectBuild, InputsFoundByFuzzingEnd) {
+    const fs::path dir = fs::path(VYR_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / "project";
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        tree.write("main.vyr", std::string(std::istreambuf_iterator<char>(in), {}));
+        build("main.vyr");
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 }  // namespace
