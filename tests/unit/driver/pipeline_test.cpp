@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/process.h"
+#include "self_referring_aliases.h"
 
 namespace fs = std::filesystem;
 using namespace vyr::driver;
@@ -223,25 +224,16 @@ TEST_F(Pipeline, LongDereferenceAndAwaitChainsEndAtOnce) {
     }
 }
 
-// A type alias that names itself through a reference or a pointer, directly
-// or through another alias, has no C type; mapping it once recursed until the
-// stack overflowed. It now stops the build with an error naming the alias.
+// An alias that refers to itself stops the build with an error naming it
+// instead of overflowing the stack.
 TEST_F(Pipeline, AliasesReferringToThemselvesAreReported) {
-    const std::vector<std::string> aliases = {
-        "type M = &M",
-        "type M = *M",
-        "type M = (&M)",
-        "type M = &N\ntype N = *M",
-        "type M = &N\ntype N = M",
-    };
-    for (const std::string& alias : aliases) {
+    for (const std::string& program : vyr::testing_support::self_referring_alias_programs()) {
         err_.str("");
-        PipelineResult result =
-            run(alias + "\n\nfn f(m: M) -> Int {\n    1\n}\n\nfn main() {\n}\n", false);
-        EXPECT_FALSE(result.success) << alias;
-        EXPECT_NE(err_.str().find("error[E0010]"), std::string::npos) << alias << "\n"
+        PipelineResult result = run(program, false);
+        EXPECT_FALSE(result.success) << program;
+        EXPECT_NE(err_.str().find("error[E0010]"), std::string::npos) << program << "\n"
                                                                       << err_.str();
-        EXPECT_NE(err_.str().find("refers to itself"), std::string::npos) << alias << "\n"
+        EXPECT_NE(err_.str().find("refers to itself"), std::string::npos) << program << "\n"
                                                                           << err_.str();
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/build_cache.h"
+#include "self_referring_aliases.h"
 #include "temp_tree.h"
 
 using namespace vyr::driver;
@@ -284,21 +285,13 @@ TEST_F(ProjectBuild, FailuresLeaveNoFiles) {
     EXPECT_FALSE(tree.exists("bad.c"));
 }
 
-// A type alias that names itself through a reference or a pointer, directly
-// or through another alias, has no C type; mapping it once recursed until the
-// stack overflowed. The streamed road now gives the build up (the whole-tree
-// road then reports the alias, see the pipeline's tests).
+// An alias that refers to itself gives the streamed road up (the whole-tree
+// road then reports it, see the pipeline's tests) instead of overflowing the
+// stack.
 TEST_F(ProjectBuild, AliasesReferringToThemselvesStopTheBuild) {
-    const std::vector<std::string> aliases = {
-        "type M = &M",
-        "type M = *M",
-        "type M = (&M)",
-        "type M = &N\ntype N = *M",
-        "type M = &N\ntype N = M",
-    };
-    for (const std::string& alias : aliases) {
-        tree.write("main.vyr", alias + "\n\nfn f(m: M) -> Int {\n    1\n}\n\nfn main() {\n}\n");
-        EXPECT_FALSE(build("main.vyr").success) << alias;
+    for (const std::string& program : vyr::testing_support::self_referring_alias_programs()) {
+        tree.write("main.vyr", program);
+        EXPECT_FALSE(build("main.vyr").success) << program;
     }
 }
 
