@@ -1,4 +1,4 @@
-/* The environment, the std.fs() file calls and the language's process module. */
+/* The environment and the language's process module. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,18 +30,6 @@ VyrVec rt_env_args(void) {
         rt_vec_push(&args, &arg);
     }
     return args;
-}
-
-VyrResult rt_fs_read_to_string(rt_string_t path) {
-    return read_to_string(path);
-}
-
-VyrResult rt_fs_write_string(rt_string_t path, rt_string_t content) {
-    return write_string(path, content);
-}
-
-VyrResult rt_fs_remove_file(rt_string_t path) {
-    return remove_file(path);
 }
 
 void rt_process_exit(int64_t code) {

@@ -1,15 +1,14 @@
 /* Files, sleeping, digests, the clipboard, notifications, the environment and the
  * language's process module.
  *
- * File results: Ok and Err carry their payload in ptr_val. read_to_string's Ok payload and
- * every Err payload that holds a message point to a heap rt_string_t (caller frees the text
- * with rt_string_release and the record with free).
+ * The file functions live in rt_fs.h, which this header includes.
  */
 #ifndef VYR_RT_STDLIB_H
 #define VYR_RT_STDLIB_H
 
 #include <stdint.h>
 
+#include "rt_fs.h"
 #include "rt_option.h"
 #include "rt_string.h"
 #include "rt_vec.h"
@@ -20,20 +19,6 @@ extern "C" {
 
 /* Suspends the calling thread for milliseconds (nothing for a value <= 0). */
 void rt_sleep(int milliseconds);
-
-/* Reads the whole file at path in binary mode. Ok: ptr_val -> heap rt_string_t with every
- * byte (terminated, count 1). Err: ptr_val -> heap rt_string_t "Invalid file path" (NULL
- * text or a NUL byte in the path), "Cannot open file", "Cannot read file" or "File too
- * large". */
-VyrResult read_to_string(rt_string_t path);
-
-/* Creates or truncates the file at path and writes content's length bytes. Ok with payload 0;
- * Err with payload 0 when the path is invalid, the file cannot be opened, or the write or
- * the close fails. */
-VyrResult write_string(rt_string_t path, rt_string_t content);
-
-/* Deletes the file at path. Ok with payload 0, or Err with payload 0. */
-VyrResult remove_file(rt_string_t path);
 
 /* Lower-case hex SHA-256 (64 digits) of data's bytes; count 1, caller owns the text. */
 rt_string_t sha256_hex(rt_string_t data);
@@ -61,11 +46,6 @@ VyrOption rt_env_var(rt_string_t name);
 
 /* A vector of rt_string_t: the program's arguments, program name first; caller owns it. */
 VyrVec rt_env_args(void);
-
-/* The file functions reached through std.fs(): the same as the plain ones above. */
-VyrResult rt_fs_read_to_string(rt_string_t path);
-VyrResult rt_fs_write_string(rt_string_t path, rt_string_t content);
-VyrResult rt_fs_remove_file(rt_string_t path);
 
 /* The language's process module. */
 

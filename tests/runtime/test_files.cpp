@@ -94,7 +94,7 @@ TEST(RtFiles, RemoveTwice) {
     EXPECT_EQ(remove_file(path).tag, RESULT_OK);
     VyrResult again = remove_file(path);
     EXPECT_EQ(again.tag, RESULT_ERR);
-    EXPECT_EQ(again.data.ptr_val, nullptr);
+    EXPECT_EQ(take_payload(again), "No such file or directory");
     rt_string_release(&path);
     rt_string_release(&content);
 }
@@ -103,9 +103,17 @@ TEST(RtFiles, WriteFailuresAreErrors) {
     rt_string_t content = str("data");
     rt_string_t no_dir = str(temp_path("no_such_dir/file.txt"));
     rt_string_t none = {nullptr, 0, 1};
-    EXPECT_EQ(write_string(no_dir, content).tag, RESULT_ERR);
-    EXPECT_EQ(write_string(none, content).tag, RESULT_ERR);
-    EXPECT_EQ(remove_file(none).tag, RESULT_ERR);
+    // Each failure carries the system's reason, which a program can print.
+    struct Case {
+        VyrResult r;
+        const char* reason;
+    } cases[] = {{write_string(no_dir, content), "No such file or directory"},
+                 {write_string(none, content), "Invalid file path"},
+                 {remove_file(none), "Invalid file path"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.r.tag, RESULT_ERR);
+        EXPECT_EQ(take_payload(c.r), c.reason);
+    }
     rt_string_release(&no_dir);
     rt_string_release(&content);
 }
@@ -118,7 +126,9 @@ TEST(RtFiles, ShortWriteIsAnError) {
     if (!probe) GTEST_SKIP() << "needs /dev/full, a device on which every write fails";
     rt_string_t path = str("/dev/full");
     rt_string_t content = str("anything at all");
-    EXPECT_EQ(write_string(path, content).tag, RESULT_ERR);
+    VyrResult r = write_string(path, content);
+    EXPECT_EQ(r.tag, RESULT_ERR);
+    EXPECT_EQ(take_payload(r), "No space left on device");
     rt_string_release(&path);
     rt_string_release(&content);
 }
