@@ -1,24 +1,37 @@
-/* Open-addressing hash map with linear probing and backward-shift deletion, so lookups
- * never meet tombstones. The table is kept at most three quarters full. */
+/* Maps that keep insertion order: the entries live in an array in the order their keys
+ * arrived, and an open-addressing hash table with linear probing points into it. Removal
+ * marks the entry empty and shifts later members of its probe run back (so lookups never
+ * meet tombstones); the marked entries are dropped when the array is next rebuilt. The table
+ * is kept at most three quarters full. */
 #include "rt_map.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "rt_panic.h"
 
-struct VyrMapSlot {
-    char* key; /* owned copy of the key bytes, NULL for an empty slot */
-    uint64_t key_len;
+enum { KEY_REMOVED = -1, KEY_STRING = 0, KEY_INT = 1 };
+
+struct VyrMapEntry {
+    char* key;        /* owned copy of a string key's bytes, terminated; NULL otherwise */
+    uint64_t key_len; /* bytes of a string key */
+    int64_t int_key;  /* an integer key */
+    int kind;         /* KEY_STRING, KEY_INT or KEY_REMOVED */
     uint64_t hash;
     int64_t value;
 };
 
 enum { MAP_FIRST_CAP = 16 };
 
-static uint64_t key_length(rt_string_t key) {
-    return (key.data != NULL && key.length > 0) ? (uint64_t)key.length : 0;
-}
+/* A key being looked for. */
+typedef struct {
+    int kind;
+    const char* bytes;
+    uint64_t len;
+    int64_t int_key;
+    uint64_t hash;
+} Key;
 
 /* FNV-1a over the key bytes. */
 static uint64_t hash_bytes(const char* bytes, uint64_t len) {
@@ -30,72 +43,150 @@ static uint64_t hash_bytes(const char* bytes, uint64_t len) {
     return h;
 }
 
-/* Index of the slot holding key, or of the empty slot where it would go. Requires cap > 0. */
-static uint64_t find_slot(const VyrMap* m, const char* key, uint64_t len, uint64_t hash) {
+/* The finaliser of SplitMix64: nearby integers land far apart. */
+static uint64_t hash_int(int64_t k) {
+    uint64_t z = (uint64_t)k + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+static Key string_key(rt_string_t s) {
+    Key k = {KEY_STRING, s.data, (s.data != NULL && s.length > 0) ? (uint64_t)s.length : 0, 0, 0};
+    k.hash = hash_bytes(k.bytes, k.len);
+    return k;
+}
+
+static Key int_key(int64_t v) {
+    Key k = {KEY_INT, NULL, 0, v, hash_int(v)};
+    return k;
+}
+
+static int matches(const VyrMapEntry* e, const Key* k) {
+    if (e->hash != k->hash || e->kind != k->kind) return 0;
+    if (k->kind == KEY_INT) return e->int_key == k->int_key;
+    /* A key with NULL text is the empty key; memcmp must not see its NULL pointer. */
+    return e->key_len == k->len && (k->len == 0 || memcmp(e->key, k->bytes, (size_t)k->len) == 0);
+}
+
+/* Index of the slot pointing at key's entry, or of the empty slot where it would go.
+ * Requires cap > 0. */
+static uint64_t find_slot(const VyrMap* m, const Key* k) {
     uint64_t mask = m->cap - 1;
-    uint64_t i = hash & mask;
-    for (;;) {
-        const VyrMapSlot* s = &m->slots[i];
-        if (s->key == NULL) return i;
-        /* A key with NULL text is the empty key; memcmp must not see its NULL pointer. */
-        if (s->hash == hash && s->key_len == len &&
-            (len == 0 || memcmp(s->key, key, (size_t)len) == 0))
-            return i;
-        i = (i + 1) & mask;
+    for (uint64_t i = k->hash & mask;; i = (i + 1) & mask) {
+        uint64_t s = m->slots[i];
+        if (s == 0 || matches(&m->entries[s - 1], k)) return i;
     }
 }
 
-static void resize(VyrMap* m, uint64_t cap) {
-    if (cap > SIZE_MAX / sizeof(VyrMapSlot))
+/* Entries the array holds for a table of cap slots: the load limit. */
+static uint64_t entry_room(uint64_t cap) {
+    return cap / 4 * 3;
+}
+
+/* Rebuilds the tables with cap slots, dropping removed entries and keeping the order. */
+static void rebuild(VyrMap* m, uint64_t cap) {
+    if (cap > SIZE_MAX / sizeof(VyrMapEntry))
         rt_panic("map of %llu slots is too large", (unsigned long long)cap);
-    VyrMap grown = {rt_xcalloc((size_t)cap, sizeof(VyrMapSlot)), cap, m->len};
-    for (uint64_t i = 0; i < m->cap; i++) {
-        VyrMapSlot* s = &m->slots[i];
-        if (s->key != NULL) grown.slots[find_slot(&grown, s->key, s->key_len, s->hash)] = *s;
+    VyrMap grown = {rt_xmalloc((size_t)entry_room(cap) * sizeof(VyrMapEntry)),
+                    rt_xcalloc((size_t)cap, sizeof(uint64_t)), cap, 0, m->len};
+    for (uint64_t i = 0; i < m->used; i++) {
+        const VyrMapEntry* e = &m->entries[i];
+        if (e->kind == KEY_REMOVED) continue;
+        grown.entries[grown.used] = *e;
+        uint64_t mask = cap - 1, s = e->hash & mask;
+        while (grown.slots[s] != 0) s = (s + 1) & mask;
+        grown.slots[s] = ++grown.used;
     }
+    free(m->entries);
     free(m->slots);
     *m = grown;
 }
 
+/* Makes room for one more entry: a new table when there is none; otherwise, when the array
+ * is full, the same size again if removed entries free enough of it, else double. */
+static void reserve(VyrMap* m) {
+    if (m->cap == 0) {
+        rebuild(m, MAP_FIRST_CAP);
+    } else if (m->used >= entry_room(m->cap)) {
+        rebuild(m, m->len + 1 <= entry_room(m->cap) / 2 ? m->cap : m->cap * 2);
+    }
+}
+
+/* The entry of key, or NULL. */
+static VyrMapEntry* lookup(const VyrMap* m, const Key* k) {
+    if (m == NULL || m->cap == 0) return NULL;
+    uint64_t s = m->slots[find_slot(m, k)];
+    return s != 0 ? &m->entries[s - 1] : NULL;
+}
+
+static void insert(VyrMap* m, const Key* k, int64_t value) {
+    VyrMapEntry* e = lookup(m, k);
+    if (e == NULL) {
+        reserve(m);
+        uint64_t slot = find_slot(m, k);
+        e = &m->entries[m->used];
+        memset(e, 0, sizeof *e);
+        e->kind = k->kind;
+        e->hash = k->hash;
+        e->int_key = k->int_key;
+        if (k->kind == KEY_STRING) {
+            e->key = rt_xmalloc((size_t)k->len + 1);
+            if (k->len > 0) memcpy(e->key, k->bytes, (size_t)k->len);
+            e->key[k->len] = '\0';
+            e->key_len = k->len;
+        }
+        m->slots[slot] = ++m->used;
+        m->len++;
+    }
+    e->value = value;
+}
+
+static int remove_key(VyrMap* m, const Key* k) {
+    if (m == NULL || m->cap == 0) return 0;
+    uint64_t hole = find_slot(m, k);
+    if (m->slots[hole] == 0) return 0;
+    VyrMapEntry* e = &m->entries[m->slots[hole] - 1];
+    free(e->key);
+    e->key = NULL;
+    e->kind = KEY_REMOVED;
+    uint64_t mask = m->cap - 1;
+    /* Pull later members of the probe run back into the hole so every key stays reachable
+     * from its home slot without passing an empty slot. */
+    for (uint64_t i = (hole + 1) & mask; m->slots[i] != 0; i = (i + 1) & mask) {
+        uint64_t home = m->entries[m->slots[i] - 1].hash & mask;
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m->slots[hole] = m->slots[i];
+            hole = i;
+        }
+    }
+    m->slots[hole] = 0;
+    m->len--;
+    return 1;
+}
+
+static VyrOption found(const VyrMapEntry* e) {
+    return e != NULL ? rt_option_some_int(e->value) : rt_option_none();
+}
+
 VyrMap rt_map_new(void) {
-    VyrMap m = {NULL, 0, 0};
+    VyrMap m = {NULL, NULL, 0, 0, 0};
     return m;
 }
 
 void rt_map_insert(VyrMap* m, rt_string_t key, int64_t value) {
-    uint64_t len = key_length(key);
-    uint64_t hash = hash_bytes(key.data, len);
-    if (m->cap == 0)
-        resize(m, MAP_FIRST_CAP);
-    else if ((m->len + 1) * 4 > m->cap * 3)
-        resize(m, m->cap * 2);
-    VyrMapSlot* s = &m->slots[find_slot(m, key.data, len, hash)];
-    if (s->key == NULL) {
-        s->key = rt_xmalloc((size_t)len + 1);
-        if (len > 0) memcpy(s->key, key.data, (size_t)len);
-        s->key[len] = '\0';
-        s->key_len = len;
-        s->hash = hash;
-        m->len++;
-    }
-    s->value = value;
-}
-
-/* The slot holding key, or NULL. */
-static VyrMapSlot* lookup(VyrMap* m, rt_string_t key) {
-    if (m == NULL || m->cap == 0) return NULL;
-    uint64_t len = key_length(key);
-    VyrMapSlot* s = &m->slots[find_slot(m, key.data, len, hash_bytes(key.data, len))];
-    return s->key != NULL ? s : NULL;
+    Key k = string_key(key);
+    insert(m, &k, value);
 }
 
 VyrOption rt_map_get(VyrMap* m, rt_string_t key) {
-    VyrMapSlot* s = lookup(m, key);
-    return s != NULL ? rt_option_some_int(s->value) : rt_option_none();
+    Key k = string_key(key);
+    return found(lookup(m, &k));
 }
 
 int rt_map_contains_key(VyrMap* m, rt_string_t key) {
-    return lookup(m, key) != NULL;
+    Key k = string_key(key);
+    return lookup(m, &k) != NULL;
 }
 
 int rt_map_contains(VyrMap* m, rt_string_t key) {
@@ -103,28 +194,66 @@ int rt_map_contains(VyrMap* m, rt_string_t key) {
 }
 
 int rt_map_remove(VyrMap* m, rt_string_t key) {
-    VyrMapSlot* s = lookup(m, key);
-    if (s == NULL) return 0;
-    free(s->key);
-    uint64_t mask = m->cap - 1;
-    uint64_t hole = (uint64_t)(s - m->slots);
-    /* Pull later members of the probe run back into the hole so every key stays reachable
-     * from its home slot without passing an empty slot. */
-    for (uint64_t i = (hole + 1) & mask; m->slots[i].key != NULL; i = (i + 1) & mask) {
-        uint64_t home = m->slots[i].hash & mask;
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            m->slots[hole] = m->slots[i];
-            hole = i;
-        }
+    Key k = string_key(key);
+    return remove_key(m, &k);
+}
+
+void rt_map_insert_int(VyrMap* m, int64_t key, int64_t value) {
+    Key k = int_key(key);
+    insert(m, &k, value);
+}
+
+VyrOption rt_map_get_int(VyrMap* m, int64_t key) {
+    Key k = int_key(key);
+    return found(lookup(m, &k));
+}
+
+int rt_map_contains_key_int(VyrMap* m, int64_t key) {
+    Key k = int_key(key);
+    return lookup(m, &k) != NULL;
+}
+
+int rt_map_remove_int(VyrMap* m, int64_t key) {
+    Key k = int_key(key);
+    return remove_key(m, &k);
+}
+
+int64_t rt_map_next(const VyrMap* m, int64_t pos) {
+    if (m == NULL || pos < 0) return -1;
+    for (uint64_t i = (uint64_t)pos; i < m->used; i++) {
+        if (m->entries[i].kind != KEY_REMOVED) return (int64_t)i;
     }
-    memset(&m->slots[hole], 0, sizeof(VyrMapSlot));
-    m->len--;
-    return 1;
+    return -1;
+}
+
+/* The live entry at pos; a position no walk gave ends the program with a message. */
+static const VyrMapEntry* entry_at(const VyrMap* m, int64_t pos) {
+    if (m == NULL || pos < 0 || (uint64_t)pos >= m->used || m->entries[pos].kind == KEY_REMOVED)
+        rt_panic("map position %lld holds no entry", (long long)pos);
+    return &m->entries[pos];
+}
+
+rt_string_t rt_map_key_at(const VyrMap* m, int64_t pos) {
+    const VyrMapEntry* e = entry_at(m, pos);
+    if (e->kind == KEY_STRING) return rt_string_from_bytes(e->key, (size_t)e->key_len);
+    char text[24];
+    snprintf(text, sizeof text, "%lld", (long long)e->int_key);
+    return rt_string_from(text);
+}
+
+int64_t rt_map_int_key_at(const VyrMap* m, int64_t pos) {
+    const VyrMapEntry* e = entry_at(m, pos);
+    return e->kind == KEY_INT ? e->int_key : 0;
+}
+
+int64_t rt_map_value_at(const VyrMap* m, int64_t pos) {
+    return entry_at(m, pos)->value;
 }
 
 void rt_map_free(VyrMap* m) {
     if (m == NULL) return;
-    for (uint64_t i = 0; i < m->cap; i++) free(m->slots[i].key);
+    for (uint64_t i = 0; i < m->used; i++) free(m->entries[i].key);
+    free(m->entries);
     free(m->slots);
     *m = rt_map_new();
 }

@@ -1,10 +1,17 @@
-/* Maps from string keys to 64-bit values, behind every language map.
+/* Maps from keys to 64-bit values, behind every language map.
  *
- * A VyrMap is a value that generated code declares and passes by address. The
- * map owns copies of its keys; the caller's key strings are neither kept nor
- * released. Values are 64-bit integers: generated code boxes wider values on
- * the heap and stores the pointer, which the map never frees. Copies of a
- * VyrMap share its slot table, like copies of a vector share their block.
+ * Keys are strings (rt_map_insert and its companions) or 64-bit integers (the _int
+ * functions: Int, Char and Bool keys); a string key and an integer key never match each
+ * other. The map owns copies of its string keys; the caller's key strings are neither kept
+ * nor released. Values are 64-bit integers: generated code boxes wider values on the heap
+ * and stores the pointer, which the map never frees. Copies of a VyrMap share its tables,
+ * like copies of a vector share their block.
+ *
+ * Entries keep the order in which their keys were first inserted; replacing a value keeps
+ * the key's place. Iteration walks positions in that order:
+ *     for (int64_t p = rt_map_next(&m, 0); p >= 0; p = rt_map_next(&m, p + 1)) ...
+ * Removing entries during such a walk is allowed; inserting a new key is not (positions may
+ * move when the map grows).
  */
 #ifndef VYR_RT_MAP_H
 #define VYR_RT_MAP_H
@@ -18,12 +25,14 @@
 extern "C" {
 #endif
 
-typedef struct VyrMapSlot VyrMapSlot;
+typedef struct VyrMapEntry VyrMapEntry;
 
 typedef struct {
-    VyrMapSlot* slots; /* cap slots, NULL while cap is 0 */
-    uint64_t cap;      /* slots allocated, 0 or a power of two */
-    uint64_t len;      /* keys stored (read by generated m.len()) */
+    VyrMapEntry* entries; /* in insertion order; `used` taken, removed ones marked empty */
+    uint64_t* slots;      /* cap hash slots, each an entry position + 1 or 0 when empty */
+    uint64_t cap;         /* slots allocated, 0 or a power of two */
+    uint64_t used;        /* entries taken, removed ones included */
+    uint64_t len;         /* keys stored (read by generated m.len()) */
 } VyrMap;
 
 /* An empty map; allocates nothing. */
@@ -45,7 +54,25 @@ int rt_map_contains(VyrMap* m, rt_string_t key);
 /* Removes key and its value; 1 when it was present, else 0. */
 int rt_map_remove(VyrMap* m, rt_string_t key);
 
-/* Frees the slot table and every key copy; the map is empty afterwards. */
+/* The same four for integer keys. */
+void rt_map_insert_int(VyrMap* m, int64_t key, int64_t value);
+VyrOption rt_map_get_int(VyrMap* m, int64_t key);
+int rt_map_contains_key_int(VyrMap* m, int64_t key);
+int rt_map_remove_int(VyrMap* m, int64_t key);
+
+/* The position of the first entry at or after pos, in insertion order, or -1 when none is
+ * left. */
+int64_t rt_map_next(const VyrMap* m, int64_t pos);
+
+/* The key at a position rt_map_next gave: a new string the caller owns (an integer key
+ * gives its decimal text), or the integer (a string key gives 0). */
+rt_string_t rt_map_key_at(const VyrMap* m, int64_t pos);
+int64_t rt_map_int_key_at(const VyrMap* m, int64_t pos);
+
+/* The value at a position rt_map_next gave. */
+int64_t rt_map_value_at(const VyrMap* m, int64_t pos);
+
+/* Frees the tables and every key copy; the map is empty afterwards. */
 void rt_map_free(VyrMap* m);
 
 #ifdef __cplusplus
