@@ -729,3 +729,64 @@ void vyr_random_bytes(uint8_t* buffer, size_t n) {
         rt_panic("the system's secure random source failed");
     }
 }
+
+/* ---- PBKDF2-HMAC-SHA256 (RFC 8018, section 5.2) ---- */
+
+/* The SHA-256 state after the one block key ^ pad, the start of every HMAC under that key. */
+static void hmac_half(const uint8_t block[64], uint8_t pad, uint32_t state[8]) {
+    Sha256 s;
+    uint8_t padded[64];
+    for (int i = 0; i < 64; i++) padded[i] = block[i] ^ pad;
+    sha256_init(&s);
+    sha256_blocks(s.h, padded, 1);
+    memcpy(state, s.h, sizeof s.h);
+}
+
+/* SHA-256 of a 64-byte prefix already compressed into start, followed by the 32 bytes
+ * in: one padded block, as every iteration of PBKDF2 hashes. */
+static void hash_after(const uint32_t start[8], const uint8_t in[32], uint8_t out[32]) {
+    uint8_t block[64] = {0};
+    memcpy(block, in, 32);
+    block[32] = 0x80;
+    store_be64(block + 56, (64 + 32) * 8);
+    uint32_t state[8];
+    memcpy(state, start, sizeof state);
+    sha256_blocks(state, block, 1);
+    for (int i = 0; i < 8; i++) store_be32(out + 4 * i, state[i]);
+}
+
+void vyr_pbkdf2_hmac_sha256(const void* password, size_t password_len, const void* salt,
+                            size_t salt_len, uint32_t iterations, uint8_t* out, size_t out_len) {
+    uint8_t key[64] = {0};
+    if (password_len > 64) {
+        vyr_sha256(password, password_len, key);
+    } else if (password_len > 0) {
+        memcpy(key, password, password_len);
+    }
+    /* The two halves of HMAC are hashed from the key once, not once per iteration. */
+    uint32_t inner[8], outer[8];
+    hmac_half(key, 0x36, inner);
+    hmac_half(key, 0x5c, outer);
+    for (uint32_t block = 1; out_len > 0; block++) {
+        uint8_t index[4], u[32], t[32];
+        store_be32(index, block);
+        Sha256 s;
+        memcpy(s.h, inner, sizeof inner);
+        s.buf_len = 0;
+        s.total = 64;
+        sha256_update(&s, salt, salt_len);
+        sha256_update(&s, index, 4);
+        sha256_final(&s, u);
+        hash_after(outer, u, u);
+        memcpy(t, u, 32);
+        for (uint32_t i = 1; i < iterations; i++) {
+            hash_after(inner, u, u);
+            hash_after(outer, u, u);
+            for (int j = 0; j < 32; j++) t[j] ^= u[j];
+        }
+        size_t take = out_len < 32 ? out_len : 32;
+        memcpy(out, t, take);
+        out += take;
+        out_len -= take;
+    }
+}

@@ -61,6 +61,11 @@ void vyr_sha256_compress_portable(uint32_t state[8], const uint8_t* p, size_t co
 int vyr_sha256_compress_cpu(uint32_t state[8], const uint8_t* p, size_t count);
 int vyr_sha256_compress_avx2(uint32_t state[8], const uint8_t* p, size_t count);
 
+/* Writes out_len bytes of PBKDF2-HMAC-SHA256 (RFC 8018) of the password with the salt and
+ * the iteration count (at least 1) into out. */
+void vyr_pbkdf2_hmac_sha256(const void* password, size_t password_len, const void* salt,
+                            size_t salt_len, uint32_t iterations, uint8_t* out, size_t out_len);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/vyr_sys.h"
 #include "rt_panic.h"
 #include "rt_process.h"
+#include "rt_result.h"
 #include "rt_stdlib.h"
 
 VyrOption rt_env_var(rt_string_t name) {
@@ -30,6 +32,49 @@ VyrVec rt_env_args(void) {
         rt_vec_push(&args, &arg);
     }
     return args;
+}
+
+VyrOption get_var(rt_string_t name) {
+    return rt_env_var(name);
+}
+
+/* A terminated heap copy of s (caller frees), or NULL when it holds a NUL byte or, for a
+ * name, is empty or holds '='. */
+static char* env_text(rt_string_t s, int is_name) {
+    size_t n = (s.data != NULL && s.length > 0) ? (size_t)s.length : 0;
+    if (n > 0 && memchr(s.data, '\0', n) != NULL) return NULL;
+    if (is_name && (n == 0 || memchr(s.data, '=', n) != NULL)) return NULL;
+    char* text = rt_xmalloc(n + 1);
+    if (n > 0) memcpy(text, s.data, n);
+    text[n] = '\0';
+    return text;
+}
+
+/* Sets name to value, or removes it when value is NULL. */
+static VyrResult change_var(rt_string_t name, const rt_string_t* value) {
+    char* key = env_text(name, 1);
+    if (key == NULL) return rt_result_err_text("Invalid variable name");
+    char* text = value != NULL ? env_text(*value, 0) : NULL;
+    if (value != NULL && text == NULL) {
+        free(key);
+        return rt_result_err_text("Invalid variable value");
+    }
+    int rc = vyr_sys_set_env(key, text);
+    free(key);
+    free(text);
+    return rc == 0 ? rt_result_ok_ptr(NULL) : rt_result_err_text("Cannot change the environment");
+}
+
+VyrResult set_var(rt_string_t name, rt_string_t value) {
+    return change_var(name, &value);
+}
+
+VyrResult unset_var(rt_string_t name) {
+    return change_var(name, NULL);
+}
+
+int64_t epoch_ms(void) {
+    return vyr_sys_epoch_ms();
 }
 
 void rt_process_exit(int64_t code) {

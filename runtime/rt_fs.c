@@ -180,60 +180,22 @@ VyrResult create_dir_all(rt_string_t path) {
     return on_path(path, make_dir_all);
 }
 
-/* A vector of int64_t bytes holding the len bytes at p. */
-static VyrVec byte_vector(const unsigned char* p, size_t len) {
-    VyrVec v = rt_vec_new(sizeof(int64_t));
-    for (size_t i = 0; i < len; i++) {
-        int64_t b = p[i];
-        rt_vec_push(&v, &b);
-    }
-    return v;
-}
-
 VyrResult read_bytes(rt_string_t path) {
     size_t len = 0;
     char why[VYR_FS_WHY];
     int opened;
     char* bytes = read_file(path, &len, why, &opened);
     if (bytes == NULL) return rt_result_err_text(why);
-    VyrVec v = byte_vector((const unsigned char*)bytes, len);
+    VyrVec v = rt_vec_from_bytes(bytes, len);
     free(bytes);
     return rt_result_ok_vec(v);
-}
-
-/* The bytes of a byte vector in a heap block (caller frees), or NULL with the reason in why
- * when an element is no byte. Elements are int64_t values, or single bytes. */
-static unsigned char* vector_bytes(VyrVec v, char* why) {
-    unsigned char* out = rt_xmalloc((size_t)v.len);
-    for (uint64_t i = 0; i < v.len; i++) {
-        const char* p = (const char*)v.data + i * v.elem_size;
-        int64_t b = 0;
-        if (v.elem_size == 1) {
-            b = *(const unsigned char*)p;
-        } else if (v.elem_size == sizeof(int64_t)) {
-            memcpy(&b, p, sizeof b);
-        } else {
-            snprintf(why, VYR_FS_WHY, "elements of %llu bytes are no bytes",
-                     (unsigned long long)v.elem_size);
-            free(out);
-            return NULL;
-        }
-        if (b < 0 || b > 255) {
-            snprintf(why, VYR_FS_WHY, "value %lld at index %llu is not a byte (0 to 255)",
-                     (long long)b, (unsigned long long)i);
-            free(out);
-            return NULL;
-        }
-        out[i] = (unsigned char)b;
-    }
-    return out;
 }
 
 VyrResult write_bytes(rt_string_t path, VyrVec bytes) {
     char* text = path_text(path);
     if (text == NULL) return rt_result_err_text(invalid_path);
-    char why[VYR_FS_WHY];
-    unsigned char* raw = vector_bytes(bytes, why);
+    char why[VYR_FS_WHY > RT_VEC_WHY ? VYR_FS_WHY : RT_VEC_WHY];
+    unsigned char* raw = rt_vec_bytes(bytes, why);
     int rc = raw != NULL ? write_file(text, "wb", raw, (size_t)bytes.len, why) : -1;
     free(raw);
     free(text);

@@ -1,13 +1,16 @@
 /* Files, sleeping, digests, the clipboard, notifications, the environment and the
  * language's process module.
  *
- * The file functions live in rt_fs.h, which this header includes.
+ * The file functions live in rt_fs.h, the digests and encodings in rt_encode.h and the
+ * assertions in rt_assert.h; this header includes all three.
  */
 #ifndef VYR_RT_STDLIB_H
 #define VYR_RT_STDLIB_H
 
 #include <stdint.h>
 
+#include "rt_assert.h"
+#include "rt_encode.h"
 #include "rt_fs.h"
 #include "rt_option.h"
 #include "rt_string.h"
@@ -44,8 +47,24 @@ void vyr_notify_send(const char* title, const char* body);
  * when it is not set or the name is invalid. */
 VyrOption rt_env_var(rt_string_t name);
 
-/* A vector of rt_string_t: the program's arguments, program name first; caller owns it. */
+/* A vector of rt_string_t: the program's arguments, program name first; caller owns it.
+ * Also the builtin args. */
 VyrVec rt_env_args(void);
+
+/* The builtin get_var: the same as rt_env_var. */
+VyrOption get_var(rt_string_t name);
+
+/* Sets the variable name to value for this process and the programs it starts. Ok with 0,
+ * or Err with a heap rt_string_t reason for a name that is empty or holds '=' or a NUL byte,
+ * a value with a NUL byte, or a refusal by the system. On Windows an empty value removes the
+ * variable, as the system keeps no empty variables there. */
+VyrResult set_var(rt_string_t name, rt_string_t value);
+
+/* Removes the variable name; Ok also when it was not set. Err as for set_var. */
+VyrResult unset_var(rt_string_t name);
+
+/* Milliseconds since 1970-01-01 00:00 UTC by the system's clock. */
+int64_t epoch_ms(void);
 
 /* The language's process module. */
 

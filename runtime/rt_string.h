@@ -82,6 +82,58 @@ VyrVec rt_string_split(rt_string_t s, rt_string_t separator);
 /* The number that is all of s after blanks; 0 when s is not such a number. */
 double rt_string_parse_float(rt_string_t s);
 
+/* Characters. A Char is one byte: chars and char_at work on bytes, and the character tests
+ * know ASCII only (no byte of a multi-byte UTF-8 character is a digit, letter or space). */
+
+/* The bytes of s as a vector of char (1-byte elements); the caller owns it. */
+VyrVec rt_string_chars(rt_string_t s);
+
+/* The byte at index; an index outside 0 to length - 1 ends the program with a message. */
+char rt_string_char_at(rt_string_t s, int64_t index);
+
+/* The lines of s as a vector of rt_string_t: split at each "\n", a "\r" before it dropped;
+ * a final "\n" ends the last line rather than starting an empty one, so "" gives none. */
+VyrVec rt_string_lines(rt_string_t s);
+
+/* The bytes of s as a byte vector (one int64_t element, 0 to 255, per byte). */
+VyrVec rt_string_as_bytes(rt_string_t s);
+
+/* A one-character string holding c; count 1, caller owns the text. */
+rt_string_t rt_string_from_char(char c);
+
+/* The character with code 0 to 255 (Int.to_char); any other code ends the program with a
+ * message. */
+char rt_int_to_char(int64_t code);
+
+/* 1 when c is an ASCII digit, letter, letter or digit, white space (space, tab, newline,
+ * carriage return, vertical tab, form feed), or any ASCII character; else 0. */
+int char_is_digit(char c);
+int char_is_alphabetic(char c);
+int char_is_alphanumeric(char c);
+int char_is_whitespace(char c);
+int char_is_ascii(char c);
+
+/* Vector methods over strings (the rest live in rt_vec.h). */
+
+/* Sorts a vector of rt_string_t in place by their bytes, keeping equal strings in order. */
+void rt_vec_sort_string(VyrVec* v);
+
+/* 1 when an element of the vector of rt_string_t holds x's bytes, else 0. */
+int rt_vec_contains_string(VyrVec v, rt_string_t x);
+
+/* The strings of v with separator between each two; a new string the caller owns. */
+rt_string_t rt_vec_join(VyrVec v, rt_string_t separator);
+
+/* The elements as "[1, 2, 3]": integers (1-, 2-, 4- or 8-byte elements), floats with six
+ * decimals, booleans as true and false, characters as 'c', strings as "text"; a new string
+ * the caller owns. A vector whose element size does not fit ends the program with a
+ * message. */
+rt_string_t rt_vec_to_string_int(VyrVec v);
+rt_string_t rt_vec_to_string_float(VyrVec v);
+rt_string_t rt_vec_to_string_bool(VyrVec v);
+rt_string_t rt_vec_to_string_char(VyrVec v);
+rt_string_t rt_vec_to_string_string(VyrVec v);
+
 #ifdef __cplusplus
 }
 #endif

@@ -102,6 +102,53 @@ VyrVec rt_vec_filter_with(VyrVec v, VyrVecPredicate pred);
 /* Helper of the rt_vec_filter macro: the predicate when one was given, else NULL. */
 VyrVec rt_vec_filter_args(VyrVec v, int count, ...);
 
+/* ---- element-typed methods ----
+ * The functions named _int take vectors of 1-, 2-, 4- or 8-byte signed integers (Char, Bool
+ * and Int elements), _float vectors of double; those over strings are in rt_string.h. A
+ * vector whose element size does not fit the function ends the program with a message. */
+
+/* Sorts the elements in place into ascending order, keeping equal elements in their order;
+ * NaN sorts after every number. */
+void rt_vec_sort_int(VyrVec* v);
+void rt_vec_sort_float(VyrVec* v);
+
+/* 1 when an element equals x, else 0. */
+int rt_vec_contains_int(VyrVec v, int64_t x);
+int rt_vec_contains_float(VyrVec v, double x);
+
+/* Inserts a copy of the element at value before position index (0 to len; len appends);
+ * any other index ends the program with a message. */
+void rt_vec_insert(VyrVec* v, int64_t index, const void* value);
+
+/* Removes the element at index (0 to len - 1), copying it to out unless out is NULL; the
+ * later elements move up. Any other index ends the program with a message. */
+void rt_vec_remove(VyrVec* v, int64_t index, void* out);
+
+/* map: writes the result for the element at in into out (out_size bytes). */
+typedef void (*VyrVecMapFn)(void* ctx, const void* in, void* out);
+
+/* A new vector of out_size-byte elements, fn's result for each element of v in order. */
+VyrVec rt_vec_map_with(VyrVec v, size_t out_size, VyrVecMapFn fn, void* ctx);
+
+/* filter: nonzero keeps the element at elem. */
+typedef int (*VyrVecKeepFn)(void* ctx, const void* elem);
+
+/* A new vector of the elements of v that keep keeps, in order. */
+VyrVec rt_vec_filter_ctx(VyrVec v, VyrVecKeepFn keep, void* ctx);
+
+/* ---- byte vectors: one int64_t element (0 to 255) per byte, a language Vec<u8> ---- */
+
+/* A vector holding the n bytes at bytes. */
+VyrVec rt_vec_from_bytes(const void* bytes, size_t n);
+
+/* Room for the reason rt_vec_bytes gives, terminator included. */
+#define RT_VEC_WHY 96
+
+/* The bytes of a byte vector (int64_t elements 0 to 255, or single-byte elements) in a heap
+ * block of len bytes the caller frees; NULL with the reason in why[RT_VEC_WHY] when an
+ * element is no byte. */
+unsigned char* rt_vec_bytes(VyrVec v, char* why);
+
 #ifdef __cplusplus
 }
 

@@ -23,3 +23,9 @@ int64_t vyr_sys_monotonic_ns(void) {
 void vyr_sys_yield(void) {
     sched_yield();
 }
+
+int64_t vyr_sys_epoch_ms(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}

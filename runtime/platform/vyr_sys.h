@@ -13,6 +13,13 @@ void vyr_sys_sleep_ms(int ms);
  * not moved by changes of the wall clock. For measuring intervals only. */
 int64_t vyr_sys_monotonic_ns(void);
 
+/* Milliseconds since 1970-01-01 00:00 UTC by the wall clock. */
+int64_t vyr_sys_epoch_ms(void);
+
+/* Sets the environment variable name (not empty, no '=') to value, or removes it when value is
+ * NULL, for this process and the programs it starts; 0 on success, -1 on failure. */
+int vyr_sys_set_env(const char* name, const char* value);
+
 /* Lets another ready thread run before the caller goes on. */
 void vyr_sys_yield(void);
 

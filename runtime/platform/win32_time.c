@@ -21,3 +21,11 @@ int64_t vyr_sys_monotonic_ns(void) {
 void vyr_sys_yield(void) {
     SwitchToThread();
 }
+
+int64_t vyr_sys_epoch_ms(void) {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    /* 100 ns steps since 1601-01-01; 11644473600 s lie between the two epochs. */
+    uint64_t ticks = ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+    return (int64_t)(ticks / 10000) - INT64_C(11644473600000);
+}
