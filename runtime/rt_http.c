@@ -110,8 +110,10 @@ static size_t word_len(const char* p) {
 }
 
 /* The Bearer token of the first Authorization header line between the end of
- * the request line and header_end; empty when there is none. Header names are
- * matched at the start of a line, without regard to case. */
+ * the request line and header_end that carries one, cut to
+ * VYR_HTTP_MAX_TOKEN bytes; empty when there is none. Lines with another
+ * scheme (Basic, say) are passed over. Header names and the scheme are
+ * matched without regard to case, names at the start of a line. */
 static rt_string_t find_token(const char* request, const char* header_end) {
     const char* line = strchr(request, '\n');
     while (line != NULL && line + 1 < header_end) {
@@ -119,12 +121,14 @@ static rt_string_t find_token(const char* request, const char* header_end) {
         if (starts_with_ci(line, "authorization:")) {
             const char* v = line + strlen("authorization:");
             while (is_blank(*v)) v++;
-            if (!starts_with_ci(v, "bearer") || !is_blank(v[6])) break;
-            v += 6;
-            while (is_blank(*v)) v++;
-            size_t n = word_len(v);
-            if (v + n > header_end) n = v < header_end ? (size_t)(header_end - v) : 0;
-            return rt_string_from_bytes(v, n);
+            if (starts_with_ci(v, "bearer") && is_blank(v[6])) {
+                v += 6;
+                while (is_blank(*v)) v++;
+                size_t n = word_len(v);
+                if (v + n > header_end) n = v < header_end ? (size_t)(header_end - v) : 0;
+                if (n > VYR_HTTP_MAX_TOKEN) n = VYR_HTTP_MAX_TOKEN;
+                return rt_string_from_bytes(v, n);
+            }
         }
         line = strchr(line, '\n');
     }
@@ -153,9 +157,10 @@ static bool parse_request(const char* text, VyrHttpRequest* req) {
     bool fits = target_len <= VYR_HTTP_MAX_TARGET && path_len <= VYR_HTTP_MAX_PATH;
     req->method = rt_string_from_bytes(p, fits ? method_len : 0);
     req->path = rt_string_from_bytes(target, fits ? path_len : 0);
-    req->query_string = query != NULL && fits
-                            ? rt_string_from_bytes(query + 1, target_len - path_len - 1)
-                            : rt_string_from("");
+    size_t query_len = query != NULL ? target_len - path_len - 1 : 0;
+    if (query_len > VYR_HTTP_MAX_QUERY) query_len = VYR_HTTP_MAX_QUERY;
+    req->query_string =
+        query != NULL && fits ? rt_string_from_bytes(query + 1, query_len) : rt_string_from("");
     req->body = rt_string_from(sep != NULL ? sep + sep_len : "");
     req->token = fits ? find_token(text, header_end) : rt_string_from("");
     return fits;

@@ -22,15 +22,18 @@ extern "C" {
 #define VYR_HTTP_MAX_ROUTES 64
 #define VYR_HTTP_MAX_TARGET 255 /* bytes of a request target; longer ones get 414 */
 #define VYR_HTTP_MAX_PATH 127   /* bytes of a path; longer ones get 414 */
+#define VYR_HTTP_MAX_QUERY 127  /* bytes of a query string; longer ones are cut */
+#define VYR_HTTP_MAX_TOKEN 127  /* bytes of a Bearer token; longer ones are cut */
 
 /* The request of one dispatch: five new strings (count 1), empty when absent.
  * The router releases them after the handler returns. */
 typedef struct {
     rt_string_t method;
     rt_string_t path;
-    rt_string_t query_string; /* the target's text after its first '?' */
+    rt_string_t query_string; /* the target's text after its first '?', at most 127 bytes */
     rt_string_t body;         /* the text after the header section's blank line */
-    rt_string_t token;        /* the Bearer token of the Authorization header */
+    rt_string_t token;        /* the first Bearer token of an Authorization line, at
+                                 most 127 bytes */
 } VyrHttpRequest;
 
 /* A response; its strings belong to whoever holds the response. */

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/vyr_sys.h"
 #include "rt_panic.h"
 
 /* ---- the tree's blocks ---- */
@@ -30,10 +31,18 @@ enum { STORAGE_ROOT = 1, STORAGE_INNER = 2 };
  * block of its own size. */
 #define BLOCK_SIZE ((size_t)64 << 10)
 
-/* How many ordinary blocks of freed trees are kept for the next parse (64 MiB).
- * Handing freed blocks back to malloc lets it return them to the system, and
- * the next parse then pays a page fault for every 4 KiB it fills. */
-#define SPARE_LIMIT 1024
+/* How many ordinary blocks of freed trees are kept for the next parse (1 MiB):
+ * enough that a program parsing small documents in a loop never goes to
+ * malloc, while the memory of a large tree goes back to malloc (and so to
+ * the rest of the program) when the tree is freed. */
+#define SPARE_LIMIT 16
+
+/* A tree that has filled SPARE_LIMIT ordinary blocks goes on in large blocks,
+ * which the system may back with large pages. Memory that malloc got back
+ * from a freed tree may have gone back to the system, and filling fresh
+ * memory costs a page fault per page: per large page that is a small part of
+ * the parse, per 4 KiB page it can take longer than the parse itself. */
+#define LARGE_SIZE VYR_SYS_LARGE_BLOCK
 
 /* One block of a parsed tree. The root node is the first thing placed in the
  * first block, so json_free finds the chain from the root alone. */
@@ -55,6 +64,7 @@ typedef struct {
     unsigned char* end;
     Block* spare; /* blocks taken from spare_blocks, used before new ones */
     int took_spare;
+    int ordinary; /* ordinary blocks in the chain */
 } Blocks;
 
 static void blocks_free(Block* block) {
@@ -84,7 +94,8 @@ static void blocks_recycle(Block* block) {
     blocks_free(atomic_exchange(&spare_blocks, keep));
 }
 
-/* Appends a block with room for at least n bytes: a spare one when it fits. */
+/* Appends a block with room for at least n bytes: a spare one when it fits,
+ * a large one once the tree has outgrown the spare blocks. */
 static void blocks_grow(Blocks* b, size_t n) {
     if (!b->took_spare) {
         b->spare = atomic_exchange(&spare_blocks, NULL);
@@ -94,11 +105,17 @@ static void blocks_grow(Blocks* b, size_t n) {
     if (n <= BLOCK_SIZE && b->spare != NULL) {
         block = b->spare;
         b->spare = block->next;
+        b->ordinary++;
+    } else if (b->ordinary >= SPARE_LIMIT && n <= LARGE_SIZE - sizeof(Block)) {
+        block = (Block*)vyr_sys_alloc_large(LARGE_SIZE);
+        if (block == NULL) rt_panic("out of memory (%llu bytes)", (unsigned long long)LARGE_SIZE);
+        block->size = LARGE_SIZE - sizeof(Block);
     } else {
         size_t size = n > BLOCK_SIZE ? n : BLOCK_SIZE;
         if (size > SIZE_MAX - sizeof(Block)) rt_panic("JSON tree too large");
         block = (Block*)rt_xmalloc(sizeof(Block) + size);
         block->size = size;
+        if (size == BLOCK_SIZE) b->ordinary++;
     }
     block->next = NULL;
     if (b->last != NULL)

@@ -73,9 +73,10 @@ typedef struct {
  * "Trailing content" when something other than white space follows it. */
 VyrResult parse(rt_string_t text);
 
-/* Frees the node and everything below it; NULL is ignored. For a node inside a
- * parsed tree (not its root) nothing is freed at once: its memory goes with
- * the root's. */
+/* Frees the node and everything below it; NULL is ignored. The memory of a
+ * parsed tree goes back to malloc, except for at most 1 MiB kept for the next
+ * parse. For a node inside a parsed tree (not its root) nothing is freed at
+ * once: its memory goes with the root's. */
 void json_free(VyrJsonValue* node);
 
 /* A new string (count 1, caller owns it) holding the compact JSON text of the

@@ -4,6 +4,7 @@
 #ifndef VYR_PLATFORM_SYS_H
 #define VYR_PLATFORM_SYS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* Suspends the calling thread for ms milliseconds (nothing for ms <= 0). */
@@ -50,5 +51,14 @@ char* vyr_sys_clipboard_get(void);
 /* Replaces the clipboard's content with a copy of text (not NULL); 0 on success, -1 on
  * failure. */
 int vyr_sys_clipboard_set(const char* text);
+
+/* One large page: the unit of vyr_sys_alloc_large. */
+#define VYR_SYS_LARGE_BLOCK ((size_t)2 << 20)
+
+/* size bytes (a multiple of VYR_SYS_LARGE_BLOCK) that free() releases. Where the system
+ * offers it they are aligned to VYR_SYS_LARGE_BLOCK and marked to be backed by large pages,
+ * so that filling them costs one page fault per large page rather than one per ordinary
+ * page. NULL when memory is exhausted. */
+void* vyr_sys_alloc_large(size_t size);
 
 #endif /* VYR_PLATFORM_SYS_H */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "rt_http.h"
@@ -206,6 +207,15 @@ TEST(Http, SplitsQueryBodyAndToken) {
          "200|method=POST\npath=/echo\nquery=\nbody=\ntoken="},
         {"POST /echo HTTP/1.1\r\nAuthorization: Bearertoken\r\n\r\n",
          "200|method=POST\npath=/echo\nquery=\nbody=\ntoken="},
+        // Authorization lines of another scheme are passed over; the first
+        // Bearer line gives the token.
+        {"POST /echo HTTP/1.1\r\nAuthorization: Basic Zm9v\r\nAuthorization: Bearer second\r\n\r\n",
+         "200|method=POST\npath=/echo\nquery=\nbody=\ntoken=second"},
+        {"POST /echo HTTP/1.1\r\nAuthorization: Basic Zm9v\r\nHost: x\r\nauthorization: BEARER "
+         "b1\r\nAuthorization: Bearer b2\r\n\r\n",
+         "200|method=POST\npath=/echo\nquery=\nbody=\ntoken=b1"},
+        {"POST /echo HTTP/1.1\r\nAuthorization: Basic Zm9v\r\n\r\nAuthorization: Bearer inbody",
+         "200|method=POST\npath=/echo\nquery=\nbody=Authorization: Bearer inbody\ntoken="},
     };
     for (const auto& c : cases) EXPECT_EQ(echo(holder.r, c.request), c.expected) << c.request;
 }
@@ -231,6 +241,37 @@ TEST(Http, OverLongTargetsGet414) {
     std::string out(512, 'x');
     ASSERT_TRUE(serve_single_request(holder.r, long_path.c_str(), &out[0], out.size()));
     EXPECT_EQ(std::string(out.c_str()).substr(0, 30), "HTTP/1.1 414 OK\r\nContent-Type:");
+}
+
+// Copies the query and the token into 128-byte buffers, as a handler may
+// (the sanitizer build reports an overflow), and answers with their lengths.
+VyrHttpResponse handle_copy_bounded(VyrHttpRequest* req) {
+    char query[128], token[128];
+    memcpy(query, req->query_string.data, static_cast<size_t>(req->query_string.length) + 1);
+    memcpy(token, req->token.data, static_cast<size_t>(req->token.length) + 1);
+    std::string s = std::to_string(req->query_string.length) + " " + std::to_string(strlen(query)) +
+                    " " + std::to_string(req->token.length) + " " + std::to_string(strlen(token));
+    return http_response_text(200, rt_string_from(s.c_str()));
+}
+
+TEST(Http, QueryAndTokenAreCutTo127Bytes) {
+    Router holder;
+    add(router_get, holder.r, "/health", handle_echo);
+    add(router_get, holder.r, "/copy", handle_copy_bounded);
+    const std::string long_request = "?" + std::string(200, 'q') +
+                                     " HTTP/1.1\r\nAuthorization: Bearer " + std::string(150, 't') +
+                                     "\r\n\r\n";
+    EXPECT_EQ(echo(holder.r, ("GET /health" + long_request).c_str()),
+              "200|method=GET\npath=/health\nquery=" + std::string(127, 'q') +
+                  "\nbody=\ntoken=" + std::string(127, 't'));
+    EXPECT_EQ(echo(holder.r, ("GET /copy" + long_request).c_str()), "200|127 127 127 127");
+    // At the limit nothing is cut.
+    const std::string at_limit = "GET /copy?" + std::string(127, 'q') +
+                                 " HTTP/1.1\r\nAuthorization: Bearer " + std::string(127, 't') +
+                                 "\r\n\r\n";
+    EXPECT_EQ(echo(holder.r, at_limit.c_str()), "200|127 127 127 127");
+    EXPECT_EQ(echo(holder.r, "GET /copy?a HTTP/1.1\r\nAuthorization: Bearer t\r\n\r\n"),
+              "200|1 1 1 1");
 }
 
 TEST(Http, CorsHeadersFollowTheFlag) {

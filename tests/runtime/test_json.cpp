@@ -1,5 +1,5 @@
 // JSON parsing and printing: round trips, the error table, escapes, depth
-// limits and exact number round trips.
+// limits, exact number round trips and the memory a freed tree gives back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,47 @@
 
 #include "rt_json.h"
 
+// Bytes of heap the program holds, measured the way the allocator in use
+// allows: the sanitizer's own allocator, glibc's mallinfo2, or a walk over
+// the Windows C runtime's heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_HEAP_ASAN 1
+#endif
+#endif
+#if defined(VYR_HEAP_ASAN)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__) || defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace {
+
+bool heap_in_use(size_t* bytes) {
+#if defined(VYR_HEAP_ASAN)
+    *bytes = __sanitizer_get_current_allocated_bytes();
+    return true;
+#elif defined(__GLIBC__)
+    struct mallinfo2 info = mallinfo2();
+    *bytes = info.uordblks + info.hblkhd;
+    return true;
+#elif defined(_WIN32)
+    _HEAPINFO entry;
+    entry._pentry = nullptr;
+    size_t used = 0;
+    int status;
+    while ((status = _heapwalk(&entry)) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    *bytes = used;
+    return status == _HEAPEND;
+#else
+    *bytes = 0;
+    return false;
+#endif
+}
 
 rt_string_t view(const std::string& s) {
     rt_string_t v;
@@ -249,9 +289,17 @@ TEST(Json, NumbersAreWrittenAsTheGeneralRuleWritesThem) {
     VyrJsonValue node;
     memset(&node, 0, sizeof node);
     node.kind = VYR_JSON_NUMBER;
-    std::vector<double> values = {0.0001,  0.00009999999999999999, 1e-4 * 3, 99999999999999.9,
-                                  1e14 - 0.5, 0.1 + 0.2,           123456.7890123, -0.5,
-                                  1e15 + 0.5, 4503599627370495.5,   0.30000000000000004};
+    std::vector<double> values = {0.0001,
+                                  0.00009999999999999999,
+                                  1e-4 * 3,
+                                  99999999999999.9,
+                                  1e14 - 0.5,
+                                  0.1 + 0.2,
+                                  123456.7890123,
+                                  -0.5,
+                                  1e15 + 0.5,
+                                  4503599627370495.5,
+                                  0.30000000000000004};
     uint64_t x = 12345;
     for (int i = 0; i < 30000; i++) {
         x = x * 6364136223846793005u + 1442695040888963407u;
@@ -317,6 +365,29 @@ TEST(Json, LargeTextsAndArraysAndRepeatedParses) {
         json_free(root);
         EXPECT_EQ(parse_status(doc.substr(0, doc.size() - 1)), "Parse error");
     }
+}
+
+// A program that parses one large document and frees it gets the memory back:
+// only a small cache of the tree's blocks outlives the tree.
+TEST(Json, FreeingALargeTreeGivesItsMemoryBack) {
+    std::string doc = "[";
+    for (int i = 0; doc.size() < 19u * 1000 * 1000; i++) {
+        if (i > 0) doc += ',';
+        doc += "{\"id\":" + std::to_string(i) + ",\"name\":\"node " + std::to_string(i * 7) +
+               "\",\"ok\":true,\"tags\":[\"a\",\"bc\"],\"load\":0.25}";
+    }
+    doc += ']';
+    size_t before = 0, during = 0, after = 0;
+    if (!heap_in_use(&before)) GTEST_SKIP() << "no way to measure the heap in use here";
+    VyrJsonValue* root = parse_ok(doc);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(heap_in_use(&during));
+    json_free(root);
+    ASSERT_TRUE(heap_in_use(&after));
+    // The measure sees the tree (far larger than the text)...
+    EXPECT_GT(during, before + doc.size()) << "before " << before << " during " << during;
+    // ...and sees it go, all but the cache and the allocator's slack.
+    EXPECT_LT(after, before + (size_t{4} << 20)) << "before " << before << " after " << after;
 }
 
 TEST(Json, NonFiniteNumbersAreWrittenAsNull) {
