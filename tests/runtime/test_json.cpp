@@ -22,7 +22,9 @@
 #endif
 #endif
 #if defined(VYR_HEAP_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the bytes its allocator has handed out and
+// not yet taken back (GCC ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #elif defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
