@@ -202,15 +202,25 @@ VyrResult write_bytes(rt_string_t path, VyrVec bytes) {
     return outcome(rc, why);
 }
 
-VyrResult rename_file(rt_string_t from, rt_string_t to) {
+/* Runs op on the texts of two paths: Ok with op's count, or Err with the reason. */
+static VyrResult on_paths(rt_string_t from, rt_string_t to,
+                          int64_t (*op)(const char*, const char*, char*)) {
     char* a = path_text(from);
     char* b = path_text(to);
     char why[VYR_FS_WHY];
-    int rc = a != NULL && b != NULL ? vyr_fs_rename(a, b, why) : -1;
+    int64_t count = a != NULL && b != NULL ? op(a, b, why) : -1;
     if (a == NULL || b == NULL) snprintf(why, sizeof why, "%s", invalid_path);
     free(a);
     free(b);
-    return outcome(rc, why);
+    return count >= 0 ? rt_result_ok_int(count) : rt_result_err_text(why);
+}
+
+static int64_t rename_path(const char* from, const char* to, char* why) {
+    return vyr_fs_rename(from, to, why);
+}
+
+VyrResult rename_file(rt_string_t from, rt_string_t to) {
+    return on_paths(from, to, rename_path);
 }
 
 /* Streams the file from into the file to; the byte count, or -1 with the reason in why. */
@@ -258,14 +268,7 @@ static int64_t copy_file(const char* from, const char* to, char* why) {
 }
 
 VyrResult copy(rt_string_t from, rt_string_t to) {
-    char* a = path_text(from);
-    char* b = path_text(to);
-    char why[VYR_FS_WHY];
-    int64_t total = a != NULL && b != NULL ? copy_file(a, b, why) : -1;
-    if (a == NULL || b == NULL) snprintf(why, sizeof why, "%s", invalid_path);
-    free(a);
-    free(b);
-    return total >= 0 ? rt_result_ok_int(total) : rt_result_err_text(why);
+    return on_paths(from, to, copy_file);
 }
 
 /* ---- folder listings ---- */
@@ -438,14 +441,7 @@ static int64_t copy_tree(const char* from, const char* to, char* why) {
 }
 
 VyrResult copy_dir(rt_string_t from, rt_string_t to) {
-    char* a = path_text(from);
-    char* b = path_text(to);
-    char why[VYR_FS_WHY];
-    int64_t total = a != NULL && b != NULL ? copy_tree(a, b, why) : -1;
-    if (a == NULL || b == NULL) snprintf(why, sizeof why, "%s", invalid_path);
-    free(a);
-    free(b);
-    return total >= 0 ? rt_result_ok_int(total) : rt_result_err_text(why);
+    return on_paths(from, to, copy_tree);
 }
 
 /* ---- metadata ---- */

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "boxed_text.h"
 #include "rt_crypto.h"
 #include "rt_encode.h"
 #include "rt_result.h"
@@ -41,13 +42,7 @@ std::string take_bytes(VyrVec v) {
 
 // The bytes of an Ok holding a heap byte vector, or "<Err: reason>".
 std::string take_decoded(VyrResult r) {
-    if (r.tag != RESULT_OK) {
-        rt_string_t* s = (rt_string_t*)r.data.ptr_val;
-        std::string why = "<Err: " + std::string(s->data, (size_t)s->length) + ">";
-        rt_string_release(s);
-        free(s);
-        return why;
-    }
+    if (r.tag != RESULT_OK) return "<Err: " + take_reason(r) + ">";
     VyrVec* v = (VyrVec*)r.data.ptr_val;
     std::string bytes = take_bytes(*v);
     free(v);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "boxed_text.h"
 #include "child_pipe.h"
 #include "rt_io.h"
 #include "rt_stdlib.h"
@@ -20,12 +21,7 @@ rt_string_t str(const std::string& s) {
 
 // The text of a payload that points to a heap rt_string_t; frees both.
 std::string take_payload(VyrResult r) {
-    rt_string_t* s = (rt_string_t*)r.data.ptr_val;
-    if (s == nullptr) return "<null>";
-    std::string text(s->data, (size_t)s->length);
-    rt_string_release(s);
-    free(s);
-    return text;
+    return take_boxed_text(r.data.ptr_val);
 }
 
 TEST(RtFiles, WriteThenReadKeepsEveryByte) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boxed_text.h"
 #include "rt_fs.h"
 #include "temp_path.h"
 
@@ -39,14 +40,8 @@ auto with_paths(const std::string& a, const std::string& b, F f) {
     return r;
 }
 
-// The text of an Err payload (a heap rt_string_t); frees it. "<ok>" for an Ok.
 std::string reason(VyrResult r) {
-    if (r.tag == RESULT_OK) return "<ok>";
-    rt_string_t* s = (rt_string_t*)r.data.ptr_val;
-    std::string text(s->data, (size_t)s->length);
-    rt_string_release(s);
-    free(s);
-    return text;
+    return take_reason(r);
 }
 
 // The strings of an Ok payload that holds a heap vector of strings; frees it.
@@ -68,11 +63,7 @@ std::vector<std::string> take_strings(VyrResult r) {
 std::string read_text(const std::string& path) {
     VyrResult r = with_path(path, read_to_string);
     if (r.tag != RESULT_OK) return "<" + reason(r) + ">";
-    rt_string_t* s = (rt_string_t*)r.data.ptr_val;
-    std::string text(s->data, (size_t)s->length);
-    rt_string_release(s);
-    free(s);
-    return text;
+    return take_boxed_text(r.data.ptr_val);
 }
 
 void write_text(const std::string& path, const std::string& text) {

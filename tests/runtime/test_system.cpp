@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "boxed_text.h"
 #include "rt_stdlib.h"
 
 extern "C" {
@@ -85,6 +86,50 @@ TEST(RtSystem, EnvVar) {
     rt_string_t with_nul = rt_string_from_bytes("PATH\0X", 6);
     EXPECT_EQ(rt_env_var(with_nul).tag, OPTION_NONE);
     for (rt_string_t* s : {&path, &missing, &with_nul}) rt_string_release(s);
+}
+
+// The text of an Option holding a heap string, "<none>" for None; frees it.
+std::string take_var(VyrOption o) {
+    return o.tag == OPTION_SOME ? take_boxed_text(o.data.ptr_val) : "<none>";
+}
+
+TEST(RtSystem, SetAndUnsetVar) {
+    auto str = [](const std::string& s) { return rt_string_from_bytes(s.data(), s.size()); };
+    rt_string_t name = str("VYR_RT_TEST_VAR");
+    struct Step {
+        std::string name, value;  // value "-" unsets
+        const char* result;
+        const char* after;  // get_var of VYR_RT_TEST_VAR afterwards
+    } steps[] = {
+        {"VYR_RT_TEST_VAR", "one", "<ok>", "one"},
+        {"VYR_RT_TEST_VAR", "two words=x", "<ok>", "two words=x"},
+        {"VYR_RT_TEST_VAR", "-", "<ok>", "<none>"},
+        {"VYR_RT_TEST_VAR", "-", "<ok>", "<none>"},  // unsetting a missing one is fine
+        {"", "x", "Invalid variable name", "<none>"},
+        {"A=B", "x", "Invalid variable name", "<none>"},
+        {std::string("VYR_RT_TEST_VAR\0X", 17), "x", "Invalid variable name", "<none>"},
+        {"VYR_RT_TEST_VAR", std::string("a\0b", 3), "Invalid variable value", "<none>"},
+        {"", "-", "Invalid variable name", "<none>"},
+    };
+    for (const Step& s : steps) {
+        rt_string_t n = str(s.name), v = str(s.value);
+        VyrResult r = s.value == "-" ? unset_var(n) : set_var(n, v);
+        EXPECT_EQ(take_reason(r), s.result) << s.name << "=" << s.value;
+        EXPECT_EQ(take_var(get_var(name)), s.after) << s.name << "=" << s.value;
+        rt_string_release(&n);
+        rt_string_release(&v);
+    }
+    rt_string_release(&name);
+}
+
+TEST(RtSystem, EpochMsIsTheWallClock) {
+    int64_t before = (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    int64_t now = epoch_ms();
+    EXPECT_GE(now, before - 5);
+    EXPECT_LT(now, before + 5000);
+    EXPECT_GT(now, INT64_C(1700000000000)) << "a date after November 2023";
 }
 
 TEST(RtSystem, DigestTextsAreRealDigests) {
