@@ -73,6 +73,9 @@ static int run_assertion(const char* which) {
     if (strcmp(which, "err") == 0) assert_err(ok);
     if (strcmp(which, "contains") == 0) assert_contains(abc, x);
     if (strcmp(which, "len") == 0) assert_len(3, 2);
+    rt_string_release(&abc);
+    rt_string_release(&b);
+    rt_string_release(&x);
     return 0;
 }
 
