@@ -143,16 +143,13 @@ bool stmts_mention(const std::vector<Stmt>& stmts, const std::string& name) {
                        [&](const Expr* e) { return mentions_name(*e, name); });
 }
 
-// The children the mention test looks into; closures are handled apart.
-std::vector<const Expr*> mention_children(const Expr& expr) {
-    if (const auto* field = expr.get_if<Expr::Field>()) {
-        std::vector<const Expr*> out;
-        push_box(out, field->object);
-        return out;
-    }
-    if (expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Match>()) return {};
-    return child_exprs(expr);
-}
+// The kinds the mention test looks into; closures are handled apart. Every
+// other kind, While, For, Match, Assign and Index among them, does not
+// mention a name.
+constexpr front::ExprKind mention_kinds[] = {
+    front::ExprKind::Binary,     front::ExprKind::Unary, front::ExprKind::Call,
+    front::ExprKind::MethodCall, front::ExprKind::If,    front::ExprKind::Block,
+    front::ExprKind::Return,     front::ExprKind::Field, front::ExprKind::StructLit};
 
 }  // namespace
 
@@ -177,7 +174,7 @@ bool mentions_name(const Expr& expr, const std::string& name) {
         } else if (const auto* lambda = current->get_if<Expr::Lambda>()) {
             if (!has_param(*lambda, name) && lambda->body) work.push_back(lambda->body.get());
         } else {
-            std::vector<const Expr*> children = mention_children(*current);
+            std::vector<const Expr*> children = child_exprs(*current, mention_kinds);
             work.insert(work.end(), children.begin(), children.end());
         }
     }

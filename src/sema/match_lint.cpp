@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "front/ast_children.h"
 #include "front/token_utf8.h"
+#include "sema/expr_children.h"
 
 namespace vyr::sema {
 
@@ -30,15 +32,9 @@ support::SourceLocation nowhere() {
 }
 
 void lint_stmts(support::DiagnosticBag& bag, const std::vector<Stmt>& stmts) {
-    for (const Stmt& stmt : stmts) {
-        if (const auto* let = stmt.get_if<Stmt::Let>()) {
-            check_match_arms_expr(bag, let->value);
-        } else if (const auto* expr = stmt.get_if<Stmt::Expr>()) {
-            check_match_arms_expr(bag, expr->expr);
-        } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
-            if (ret->value) check_match_arms_expr(bag, *ret->value);
-        }
-    }
+    std::vector<const Expr*> exprs;
+    push_stmt_exprs(exprs, stmts);
+    for (const Expr* expr : exprs) check_match_arms_expr(bag, *expr);
 }
 
 void lint_arms(support::DiagnosticBag& bag, const Expr::Match& match) {
@@ -62,15 +58,12 @@ void lint_arms(support::DiagnosticBag& bag, const Expr::Match& match) {
     }
 }
 
-void lint_if(support::DiagnosticBag& bag, const Expr::If& branch) {
-    check_match_arms_expr(bag, *branch.cond);
-    lint_stmts(bag, branch.then_body);
-    for (const front::ElseIfBranch& link : branch.else_ifs) {
-        check_match_arms_expr(bag, link.cond);
-        lint_stmts(bag, link.body);
-    }
-    if (branch.else_body) lint_stmts(bag, *branch.else_body);
-}
+// The kinds the lint looks into besides Match; a match that stands only
+// inside another kind (a call's argument, a Loop's or an IfLet's body) is
+// not linted.
+constexpr front::ExprKind linted_kinds[] = {front::ExprKind::Lambda, front::ExprKind::If,
+                                            front::ExprKind::While, front::ExprKind::For,
+                                            front::ExprKind::Block};
 
 std::string literal_text(const front::Literal& literal) {
     if (const auto* i = literal.get_if<front::Literal::Int>()) return std::to_string(i->value);
@@ -108,20 +101,16 @@ void check_match_arms(support::DiagnosticBag& bag, const front::Item& item) {
 }
 
 void check_match_arms_expr(support::DiagnosticBag& bag, const Expr& expr) {
-    if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
-        if (lambda->body) check_match_arms_expr(bag, *lambda->body);
-    } else if (const auto* branch = expr.get_if<Expr::If>()) {
-        lint_if(bag, *branch);
-    } else if (const auto* loop = expr.get_if<Expr::While>()) {
-        check_match_arms_expr(bag, *loop->cond);
-        lint_stmts(bag, loop->body);
-    } else if (const auto* loop = expr.get_if<Expr::For>()) {
-        lint_stmts(bag, loop->body);
-    } else if (const auto* match = expr.get_if<Expr::Match>()) {
-        lint_arms(bag, *match);
-    } else if (const auto* block = expr.get_if<Expr::Block>()) {
-        lint_stmts(bag, block->stmts);
+    if (const auto* match = expr.get_if<Expr::Match>()) return lint_arms(bag, *match);
+    if (std::find(std::begin(linted_kinds), std::end(linted_kinds), expr.kind()) ==
+        std::end(linted_kinds)) {
+        return;
     }
+    front::for_each_child(expr, [&](const front::Child& child) {
+        if (child.slot == front::Slot::Iter) return;  // a for loop's iterable is not linted
+        if (child.expr) check_match_arms_expr(bag, *child.expr);
+        if (child.stmts) lint_stmts(bag, *child.stmts);
+    });
 }
 
 std::string fmt_pattern(const Pattern& pattern) {

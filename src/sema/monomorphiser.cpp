@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "front/ast_children.h"
 #include "sema/expr_children.h"
 #include "sema/type_compat.h"
 
@@ -51,7 +52,7 @@ std::vector<const Expr*> searched_children(const Expr& expr,
         if (!name) return out;
         add_request(requests, std::move(*name), call->type_args);
     }
-    push_box(out, call->callee);
+    if (call->callee) out.push_back(call->callee.get());
     return out;
 }
 
@@ -122,94 +123,17 @@ std::vector<std::string> declared_names(const std::vector<front::Item>& items) {
     return names;
 }
 
-void push_stmts(std::vector<Expr*>& out, std::vector<Stmt>& stmts) {
-    for (Stmt& stmt : stmts) {
-        if (auto* let = stmt.get_if<Stmt::Let>()) out.push_back(&let->value);
-        if (auto* tuple = stmt.get_if<Stmt::LetTuple>()) out.push_back(&tuple->value);
-        if (auto* e = stmt.get_if<Stmt::Expr>()) out.push_back(&e->expr);
-        if (auto* ret = stmt.get_if<Stmt::Return>(); ret && ret->value)
-            out.push_back(ret->value.get());
-        if (auto* deref = stmt.get_if<Stmt::DerefAssign>()) {
-            out.push_back(&deref->target);
-            out.push_back(&deref->value);
-        }
-    }
-}
-
-void push_branches(std::vector<Expr*>& out, std::vector<front::ElseIfBranch>& links,
-                   std::optional<std::vector<Stmt>>& else_body) {
-    for (front::ElseIfBranch& link : links) {
-        out.push_back(&link.cond);
-        push_stmts(out, link.body);
-    }
-    if (else_body) push_stmts(out, *else_body);
-}
-
-// Every child expression, statement lists and closure bodies included.
+// Every child expression, the expressions of the statements in bodies and
+// closure bodies included.
 void push_all_children(std::vector<Expr*>& out, Expr& expr) {
-    auto box = [&](front::Box<Expr>& child) {
-        if (child) out.push_back(child.get());
+    auto push = [&](const front::MutableChild& child) {
+        if (child.expr) out.push_back(child.expr);
     };
-    front::visit(
-        [&](auto& n) {
-            using N = std::decay_t<decltype(n)>;
-            if constexpr (std::is_same_v<N, Expr::Call>) {
-                box(n.callee);
-                for (Expr& arg : n.args) out.push_back(&arg);
-            } else if constexpr (std::is_same_v<N, Expr::MethodCall>) {
-                box(n.receiver);
-                for (Expr& arg : n.args) out.push_back(&arg);
-            } else if constexpr (std::is_same_v<N, Expr::If> || std::is_same_v<N, Expr::IfLet>) {
-                if constexpr (std::is_same_v<N, Expr::If>) box(n.cond);
-                if constexpr (std::is_same_v<N, Expr::IfLet>) box(n.value);
-                push_stmts(out, n.then_body);
-                push_branches(out, n.else_ifs, n.else_body);
-            } else if constexpr (std::is_same_v<N, Expr::While>) {
-                box(n.cond), push_stmts(out, n.body);
-            } else if constexpr (std::is_same_v<N, Expr::WhileLet>) {
-                box(n.value), push_stmts(out, n.body);
-            } else if constexpr (std::is_same_v<N, Expr::For>) {
-                box(n.iter), push_stmts(out, n.body);
-            } else if constexpr (std::is_same_v<N, Expr::Loop>) {
-                push_stmts(out, n.body);
-            } else if constexpr (std::is_same_v<N, Expr::Block>) {
-                push_stmts(out, n.stmts);
-            } else if constexpr (std::is_same_v<N, Expr::Match>) {
-                box(n.scrutinee);
-                for (front::MatchArm& arm : n.arms) box(arm.guard), out.push_back(&arm.body);
-            } else if constexpr (std::is_same_v<N, Expr::StructLit>) {
-                for (auto& field : n.fields) out.push_back(&field.second);
-            } else if constexpr (std::is_same_v<N, Expr::Tuple>) {
-                for (Expr& element : n.elements) out.push_back(&element);
-            } else if constexpr (std::is_same_v<N, Expr::Binary>) {
-                box(n.left), box(n.right);
-            } else if constexpr (std::is_same_v<N, Expr::Unary> || std::is_same_v<N, Expr::Await> ||
-                                 std::is_same_v<N, Expr::Try> || std::is_same_v<N, Expr::Cast>) {
-                box(n.operand);
-            } else if constexpr (std::is_same_v<N, Expr::Return> ||
-                                 std::is_same_v<N, Expr::Assign>) {
-                box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::IndexAssign>) {
-                box(n.object), box(n.index), box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::FieldAssign>) {
-                box(n.object), box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::Field>) {
-                box(n.object);
-            } else if constexpr (std::is_same_v<N, Expr::Index>) {
-                box(n.object), box(n.index);
-            } else if constexpr (std::is_same_v<N, Expr::Slice>) {
-                box(n.object), box(n.start), box(n.end);
-            } else if constexpr (std::is_same_v<N, Expr::Lambda>) {
-                box(n.body);
-            } else if constexpr (std::is_same_v<N, Expr::Range>) {
-                box(n.start), box(n.end);
-            } else if constexpr (std::is_same_v<N, Expr::ArrayRepeat>) {
-                box(n.value), box(n.count);
-            } else if constexpr (std::is_same_v<N, Expr::DerefAssign>) {
-                box(n.target), box(n.value);
-            }
-        },
-        expr);
+    front::for_each_child(expr, [&](const front::MutableChild& child) {
+        push(child);
+        if (!child.stmts) return;
+        for (Stmt& stmt : *child.stmts) front::for_each_child(stmt, push);
+    });
 }
 
 const std::string* instance_for(const Monomorphizer& monomorphizer, const Expr::Call& call) {
@@ -344,23 +268,9 @@ void annotate_instance_lets(Expr& body, const std::vector<std::string>& generic_
     while (!work.empty()) {
         Expr* expr = work.back();
         work.pop_back();
-        front::visit(
-            [&](auto& n) {
-                using N = std::decay_t<decltype(n)>;
-                if constexpr (std::is_same_v<N, Expr::If> || std::is_same_v<N, Expr::IfLet>) {
-                    annotate(n.then_body);
-                    for (front::ElseIfBranch& link : n.else_ifs) annotate(link.body);
-                    if (n.else_body) annotate(*n.else_body);
-                } else if constexpr (std::is_same_v<N, Expr::While> ||
-                                     std::is_same_v<N, Expr::WhileLet> ||
-                                     std::is_same_v<N, Expr::For> ||
-                                     std::is_same_v<N, Expr::Loop>) {
-                    annotate(n.body);
-                } else if constexpr (std::is_same_v<N, Expr::Block>) {
-                    annotate(n.stmts);
-                }
-            },
-            *expr);
+        front::for_each_child(*expr, [&](const front::MutableChild& child) {
+            if (child.stmts) annotate(*child.stmts);
+        });
         push_all_children(work, *expr);
     }
 }

@@ -10,6 +10,8 @@
 // can be as long as the input.
 #include "sema/region_pass.h"
 
+#include "front/ast_children.h"
+
 namespace vyr::sema {
 
 using front::Expr;
@@ -34,9 +36,6 @@ struct Rewrite {
     std::vector<std::vector<Stmt>*> lists;
     std::vector<Expr*> exprs;
 
-    void box(front::Box<Expr>& child) {
-        if (child) exprs.push_back(child.get());
-    }
     void stmts(std::vector<Stmt>& list) { lists.push_back(&list); }
 };
 
@@ -49,76 +48,13 @@ void wrap_return(Expr& expr) {
     expr = Expr::Block{std::move(stmts)};
 }
 
-void queue_branches(Rewrite& work, std::vector<front::ElseIfBranch>& links,
-                    std::optional<std::vector<Stmt>>& else_body) {
-    for (front::ElseIfBranch& link : links) {
-        work.exprs.push_back(&link.cond);
-        work.stmts(link.body);
-    }
-    if (else_body) work.stmts(*else_body);
-}
-
-// Queues the children of an expression that can hold a return of the
-// function; closures are skipped.
+// Queues the children of an expression: any of them can hold a return of
+// the function. Patterns hold none.
 void queue_children(Rewrite& work, Expr& expr) {
-    front::visit(
-        [&](auto& n) {
-            using N = std::decay_t<decltype(n)>;
-            if constexpr (std::is_same_v<N, Expr::Binary>) {
-                work.box(n.left), work.box(n.right);
-            } else if constexpr (std::is_same_v<N, Expr::Unary> || std::is_same_v<N, Expr::Await> ||
-                                 std::is_same_v<N, Expr::Try> || std::is_same_v<N, Expr::Cast>) {
-                work.box(n.operand);
-            } else if constexpr (std::is_same_v<N, Expr::Call> ||
-                                 std::is_same_v<N, Expr::MethodCall>) {
-                if constexpr (std::is_same_v<N, Expr::Call>) work.box(n.callee);
-                if constexpr (std::is_same_v<N, Expr::MethodCall>) work.box(n.receiver);
-                for (Expr& arg : n.args) work.exprs.push_back(&arg);
-            } else if constexpr (std::is_same_v<N, Expr::If>) {
-                work.box(n.cond), work.stmts(n.then_body);
-                queue_branches(work, n.else_ifs, n.else_body);
-            } else if constexpr (std::is_same_v<N, Expr::IfLet>) {
-                work.box(n.value), work.stmts(n.then_body);
-                queue_branches(work, n.else_ifs, n.else_body);
-            } else if constexpr (std::is_same_v<N, Expr::While>) {
-                work.box(n.cond), work.stmts(n.body);
-            } else if constexpr (std::is_same_v<N, Expr::WhileLet>) {
-                work.box(n.value), work.stmts(n.body);
-            } else if constexpr (std::is_same_v<N, Expr::For>) {
-                work.box(n.iter), work.stmts(n.body);
-            } else if constexpr (std::is_same_v<N, Expr::Loop>) {
-                work.stmts(n.body);
-            } else if constexpr (std::is_same_v<N, Expr::Match>) {
-                work.box(n.scrutinee);
-                for (front::MatchArm& arm : n.arms)
-                    work.box(arm.guard), work.exprs.push_back(&arm.body);
-            } else if constexpr (std::is_same_v<N, Expr::Block>) {
-                work.stmts(n.stmts);
-            } else if constexpr (std::is_same_v<N, Expr::Assign>) {
-                work.box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::IndexAssign>) {
-                work.box(n.object), work.box(n.index), work.box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::FieldAssign>) {
-                work.box(n.object), work.box(n.value);
-            } else if constexpr (std::is_same_v<N, Expr::Field>) {
-                work.box(n.object);
-            } else if constexpr (std::is_same_v<N, Expr::Index>) {
-                work.box(n.object), work.box(n.index);
-            } else if constexpr (std::is_same_v<N, Expr::Slice>) {
-                work.box(n.object), work.box(n.start), work.box(n.end);
-            } else if constexpr (std::is_same_v<N, Expr::StructLit>) {
-                for (auto& field : n.fields) work.exprs.push_back(&field.second);
-            } else if constexpr (std::is_same_v<N, Expr::Range>) {
-                work.box(n.start), work.box(n.end);
-            } else if constexpr (std::is_same_v<N, Expr::Tuple>) {
-                for (Expr& element : n.elements) work.exprs.push_back(&element);
-            } else if constexpr (std::is_same_v<N, Expr::ArrayRepeat>) {
-                work.box(n.value), work.box(n.count);
-            } else if constexpr (std::is_same_v<N, Expr::DerefAssign>) {
-                work.box(n.target), work.box(n.value);
-            }
-        },
-        expr);
+    front::for_each_child(expr, [&](const front::MutableChild& child) {
+        if (child.expr) work.exprs.push_back(child.expr);
+        if (child.stmts) work.stmts(*child.stmts);
+    });
 }
 
 // Rewrites one statement list: a destroy statement before each return, and
@@ -132,13 +68,9 @@ void place_destroys(Rewrite& work, std::vector<Stmt>& list) {
     }
     list = std::move(out);
     for (Stmt& stmt : list) {
-        if (auto* let = stmt.get_if<Stmt::Let>()) work.exprs.push_back(&let->value);
-        if (auto* tuple = stmt.get_if<Stmt::LetTuple>()) work.exprs.push_back(&tuple->value);
-        if (auto* e = stmt.get_if<Stmt::Expr>()) work.exprs.push_back(&e->expr);
-        if (auto* deref = stmt.get_if<Stmt::DerefAssign>()) {
-            work.exprs.push_back(&deref->target);
-            work.exprs.push_back(&deref->value);
-        }
+        if (stmt.is<Stmt::Return>()) continue;  // its value's returns leave after this one
+        front::for_each_child(
+            stmt, [&](const front::MutableChild& child) { work.exprs.push_back(child.expr); });
     }
 }
 
