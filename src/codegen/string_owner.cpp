@@ -13,12 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "front/ast_children.h"
+
 namespace vyr::codegen {
 namespace {
 
 using front::BinOp;
 using front::Expr;
 using front::Pattern;
+using front::Slot;
 using front::Stmt;
 
 struct NameFacts {
@@ -71,28 +74,19 @@ class Survey {
     std::vector<Item> work_;
     bool in_lambda_ = false;
 
-    void push(const Expr& expr, bool retaining = true) {
-        work_.push_back({&expr, retaining, in_lambda_});
-    }
-    void push(const front::Box<Expr>& expr, bool retaining = true) {
-        if (expr) push(*expr, retaining);
-    }
+    void push(const Expr& expr, bool retaining) { work_.push_back({&expr, retaining, in_lambda_}); }
 
     void stmts(const std::vector<Stmt>& list) {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, is_fresh_string(let->value) ? Event::FreshLet : Event::StaleLet);
-                push(let->value);
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
                 for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
-                push(tuple->value);
-            } else if (const auto* e = stmt.get_if<Stmt::Expr>()) {
-                push(e->expr);
-            } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
-                push(ret->value, in_lambda_);  // returned, not kept beside the local
-            } else if (const auto* deref = stmt.get_if<Stmt::DerefAssign>()) {
-                push(deref->target), push(deref->value);
             }
+            front::for_each_child(stmt, [&](const front::Child& child) {
+                // A returned value leaves; it is not kept beside the local.
+                push(*child.expr, child.slot != Slot::Returned || in_lambda_);
+            });
         }
     }
 
@@ -115,103 +109,55 @@ class Survey {
         }
     }
 
-    void branches(const std::vector<front::ElseIfBranch>& links,
-                  const std::optional<std::vector<Stmt>>& else_body) {
-        for (const front::ElseIfBranch& link : links) {
-            bind_pattern(link.pattern);
-            push(link.cond);
-            stmts(link.body);
+    // Whether a read of a name standing in `slot` of `parent` may keep a
+    // copy: operators copy or compare their operands; printing and measuring
+    // look at their arguments; indexing and slicing read the text; a value
+    // returned from the function leaves with it.
+    bool retains(const Expr& parent, Slot slot) const {
+        switch (slot) {
+            case Slot::Left:
+            case Slot::Right:
+                return false;
+            case Slot::Argument:
+                return !only_looks(parent);
+            case Slot::Object:
+                return parent.is<Expr::Field>();
+            case Slot::Returned:
+                return in_lambda_;
+            default:
+                return true;
         }
-        if (else_body) stmts(*else_body);
+    }
+
+    static bool only_looks(const Expr& parent) {
+        const auto* call = parent.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        return callee && (callee->name == "print" || callee->name == "println" ||
+                          callee->name == "eprintln" || callee->name == "len");
     }
 
     void visit(const Expr& expr, bool retaining) {
-        if (expr.is<Expr::Literal>()) return;  // binds and reads no name
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             if (retaining) note(ident->name, Event::Retained);
-        } else if (const auto* binary = expr.get_if<Expr::Binary>()) {
-            // An operator copies (concatenation) or only compares its operands.
-            push(binary->left, false), push(binary->right, false);
-        } else if (const auto* call = expr.get_if<Expr::Call>()) {
-            const auto* callee = call->callee->get_if<Expr::Ident>();
-            const bool looks = callee && (callee->name == "print" || callee->name == "println" ||
-                                          callee->name == "eprintln" || callee->name == "len");
-            push(call->callee);
-            for (const Expr& arg : call->args) push(arg, !looks);
-        } else if (const auto* method = expr.get_if<Expr::MethodCall>()) {
-            push(method->receiver);
-            for (const Expr& arg : method->args) push(arg);
         } else if (const auto* assign = expr.get_if<Expr::Assign>()) {
             if (!is_fresh_string(*assign->value)) note(assign->name, Event::StaleAssign);
-            push(assign->value);
-        } else if (const auto* index = expr.get_if<Expr::Index>()) {
-            push(index->object, false), push(index->index);
-        } else if (const auto* slice = expr.get_if<Expr::Slice>()) {
-            push(slice->object, false), push(slice->start), push(slice->end);
-        } else if (const auto* unary = expr.get_if<Expr::Unary>()) {
-            push(unary->operand);
-        } else if (const auto* await = expr.get_if<Expr::Await>()) {
-            push(await->operand);
-        } else if (const auto* try_expr = expr.get_if<Expr::Try>()) {
-            push(try_expr->operand);
-        } else if (const auto* cast = expr.get_if<Expr::Cast>()) {
-            push(cast->operand);
-        } else if (const auto* branch = expr.get_if<Expr::If>()) {
-            push(branch->cond);
-            stmts(branch->then_body);
-            branches(branch->else_ifs, branch->else_body);
-        } else if (const auto* iflet = expr.get_if<Expr::IfLet>()) {
-            bind_pattern(iflet->pattern);
-            push(iflet->value);
-            stmts(iflet->then_body);
-            branches(iflet->else_ifs, iflet->else_body);
-        } else if (const auto* loop = expr.get_if<Expr::While>()) {
-            push(loop->cond);
-            stmts(loop->body);
-        } else if (const auto* loop = expr.get_if<Expr::WhileLet>()) {
-            bind_pattern(loop->pattern);
-            push(loop->value);
-            stmts(loop->body);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
-            push(loop->iter);
-            stmts(loop->body);
-        } else if (const auto* loop = expr.get_if<Expr::Loop>()) {
-            stmts(loop->body);
-        } else if (const auto* match = expr.get_if<Expr::Match>()) {
-            push(match->scrutinee);
-            for (const front::MatchArm& arm : match->arms) {
-                bind_pattern(arm.pattern);
-                push(arm.guard);
-                push(arm.body);
-            }
-        } else if (const auto* block = expr.get_if<Expr::Block>()) {
-            stmts(block->stmts);
-        } else if (const auto* ret = expr.get_if<Expr::Return>()) {
-            push(ret->value, in_lambda_);
-        } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
-            push(assign->object), push(assign->index), push(assign->value);
-        } else if (const auto* assign = expr.get_if<Expr::FieldAssign>()) {
-            push(assign->object), push(assign->value);
-        } else if (const auto* field = expr.get_if<Expr::Field>()) {
-            push(field->object);
-        } else if (const auto* lit = expr.get_if<Expr::StructLit>()) {
-            for (const auto& field : lit->fields) push(field.second);
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
             for (const front::Param& param : lambda->params) {
                 note(param.name, Event::OtherBinding);
             }
             in_lambda_ = true;
-            push(lambda->body);
-        } else if (const auto* range = expr.get_if<Expr::Range>()) {
-            push(range->start), push(range->end);
-        } else if (const auto* tuple = expr.get_if<Expr::Tuple>()) {
-            for (const Expr& element : tuple->elements) push(element);
-        } else if (const auto* repeat = expr.get_if<Expr::ArrayRepeat>()) {
-            push(repeat->value), push(repeat->count);
-        } else if (const auto* deref = expr.get_if<Expr::DerefAssign>()) {
-            push(deref->target), push(deref->value);
         }
+        front::for_each_child(expr, [&](const front::Child& child) {
+            if (child.pattern) {
+                bind_pattern(*child.pattern);
+            } else if (child.stmts) {
+                stmts(*child.stmts);
+            } else {
+                push(*child.expr, retains(expr, child.slot));
+            }
+        });
     }
 };
 

@@ -20,6 +20,7 @@
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/tables.h"
+#include "front/ast_children.h"
 
 namespace vyr::codegen {
 namespace {
@@ -206,6 +207,8 @@ void emit_returned_value(CSink& out, const Expr& value) {
 namespace vyr::codegen {
 namespace {
 
+using front::Slot;
+
 // How a place is used where it stands: only read; changed (or handed on
 // where it may be changed or kept); or kept as the function's result, where
 // a name on its own leaves uncopied.
@@ -259,38 +262,33 @@ class ParamSurvey {
     bool in_lambda_ = false;
     bool found_ = false;
 
-    void push(const Expr* expr, Use use) {
-        if (expr) work_.push_back({expr, use, in_lambda_});
-    }
-    void push(const front::Box<Expr>& expr, Use use) { push(expr.get(), use); }
+    void push(const Expr* expr, Use use) { work_.push_back({expr, use, in_lambda_}); }
 
     // A statement list whose last value is used as `tail`.
     void stmts(const std::vector<Stmt>& list, Use tail) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const Stmt& stmt = list[i];
-            if (const auto* let = stmt.get_if<Stmt::Let>()) {
-                push(&let->value, Use::Read);  // a `let` copies a shared vector
-            } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
-                push(&tuple->value, Use::Change);
-            } else if (const auto* e = stmt.get_if<Stmt::Expr>()) {
-                push(&e->expr, i + 1 == list.size() ? tail : Use::Read);
-            } else if (const auto* ret = stmt.get_if<Stmt::Return>()) {
-                push(ret->value, Use::Keep);
-            } else if (const auto* deref = stmt.get_if<Stmt::DerefAssign>()) {
-                push(&deref->target, Use::Change), push(&deref->value, Use::Read);
-            }
+            const Use last = i + 1 == list.size() ? tail : Use::Read;
+            front::for_each_child(list[i], [&](const front::Child& child) {
+                push(child.expr, statement_part_use(list[i], child.slot, last));
+            });
         }
     }
 
-    template <typename Branching>
-    void branches(const Branching& branching, Use use) {
-        stmts(branching.then_body, use);
-        for (const front::ElseIfBranch& link : branching.else_ifs) {
-            push(&link.cond,
-                 link.pattern.template is<front::Pattern::Wildcard>() ? Use::Read : Use::Change);
-            stmts(link.body, use);
+    // The use of an expression a statement holds; `last` is the use of an
+    // expression statement's value.
+    static Use statement_part_use(const Stmt& stmt, Slot slot, Use last) {
+        switch (slot) {
+            case Slot::Bound:  // a `let` copies a shared vector; a tuple's names bind its parts
+                return stmt.is<Stmt::LetTuple>() ? Use::Change : Use::Read;
+            case Slot::Statement:
+                return last;
+            case Slot::Returned:
+                return Use::Keep;
+            case Slot::Target:
+                return Use::Change;
+            default:
+                return Use::Read;
         }
-        if (branching.else_body) stmts(*branching.else_body, use);
     }
 
     // The use of a call's argument at `position`: read when the callee only
@@ -311,92 +309,84 @@ class ParamSurvey {
                                                                             : Use::Read;
     }
 
+    // The use of an operand of Unary, Await, Try or Cast.
+    static Use operand_use(const Expr& parent, Use use) {
+        if (const auto* unary = parent.get_if<Expr::Unary>()) {
+            if (unary->op == front::UnaryOp::Deref) return use;
+            return unary->op == front::UnaryOp::RefMut ? Use::Change : Use::Read;
+        }
+        return parent.is<Expr::Cast>() ? Use::Read : Use::Change;
+    }
+
+    Use argument_use(const Expr& parent, const Expr& arg) {
+        if (const auto* call = parent.get_if<Expr::Call>()) {
+            return call_argument(*call, static_cast<std::size_t>(&arg - call->args.data()));
+        }
+        const std::string& method = parent.as<Expr::MethodCall>().method;
+        return reads_receiver(method) || method == "push" ? Use::Read : Use::Change;
+    }
+
+    // The use of the child expression in `slot` of `parent`, itself used as `use`.
+    Use part_use(const Expr& parent, Slot slot, const Expr& child, Use use) {
+        switch (slot) {
+            case Slot::Operand:
+                return operand_use(parent, use);
+            case Slot::Receiver:
+                return reads_receiver(parent.as<Expr::MethodCall>().method) ? Use::Read
+                                                                            : Use::Change;
+            case Slot::Argument:
+                return argument_use(parent, child);
+            case Slot::Object:  // a slice keeps the block it views
+                if (parent.is<Expr::Slice>()) return Use::Change;
+                return use == Use::Change ? Use::Change : Use::Read;
+            case Slot::ArmBody:
+                return use;
+            case Slot::Returned:
+                return Use::Keep;
+            case Slot::Matched:  // its patterns bind names to parts of it
+            case Slot::Target:
+            case Slot::Element:
+            case Slot::Body:  // a closure may keep what it uses
+                return Use::Change;
+            case Slot::Left:
+            case Slot::Right:
+            case Slot::Callee:
+            case Slot::Cond:
+            case Slot::Iter:
+            case Slot::Guard:
+            case Slot::Value:
+            case Slot::Index:
+            case Slot::Start:
+            case Slot::End:
+            case Slot::FieldValue:
+            case Slot::Count:
+                return Use::Read;
+            case Slot::Pattern:  // not an expression
+            case Slot::Branch:
+            case Slot::LoopBody:
+            case Slot::Stmts:
+            case Slot::Bound:
+            case Slot::Statement:
+                break;
+        }
+        return Use::Read;
+    }
+
     void visit(const Expr& expr, Use use) {
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             if (ident->name == name_ && (use != Use::Read || in_lambda_)) found_ = true;
-        } else if (const auto* binary = expr.get_if<Expr::Binary>()) {
-            push(binary->left, Use::Read), push(binary->right, Use::Read);
-        } else if (const auto* unary = expr.get_if<Expr::Unary>()) {
-            switch (unary->op) {
-                case front::UnaryOp::Deref:
-                    return push(unary->operand, use);
-                case front::UnaryOp::RefMut:
-                    return push(unary->operand, Use::Change);
-                default:
-                    return push(unary->operand, Use::Read);
-            }
-        } else if (const auto* call = expr.get_if<Expr::Call>()) {
-            push(call->callee, Use::Read);
-            for (std::size_t i = 0; i < call->args.size(); ++i) {
-                push(&call->args[i], call_argument(*call, i));
-            }
-        } else if (const auto* method = expr.get_if<Expr::MethodCall>()) {
-            const bool reads = reads_receiver(method->method);
-            push(method->receiver, reads ? Use::Read : Use::Change);
-            const bool copies = reads || method->method == "push";
-            for (const Expr& arg : method->args) push(&arg, copies ? Use::Read : Use::Change);
-        } else if (const auto* field = expr.get_if<Expr::Field>()) {
-            push(field->object, use == Use::Change ? Use::Change : Use::Read);
-        } else if (const auto* index = expr.get_if<Expr::Index>()) {
-            push(index->object, use == Use::Change ? Use::Change : Use::Read);
-            push(index->index, Use::Read);
-        } else if (const auto* branch = expr.get_if<Expr::If>()) {
-            push(branch->cond, Use::Read);
-            branches(*branch, use);
-        } else if (const auto* iflet = expr.get_if<Expr::IfLet>()) {
-            push(iflet->value, Use::Change);  // its pattern binds names to parts of it
-            branches(*iflet, use);
-        } else if (const auto* loop = expr.get_if<Expr::While>()) {
-            push(loop->cond, Use::Read);
-            stmts(loop->body, Use::Read);
-        } else if (const auto* loop = expr.get_if<Expr::WhileLet>()) {
-            push(loop->value, Use::Change);
-            stmts(loop->body, Use::Read);
-        } else if (const auto* loop = expr.get_if<Expr::For>()) {
-            push(loop->iter, Use::Read);
-            stmts(loop->body, Use::Read);
-        } else if (const auto* loop = expr.get_if<Expr::Loop>()) {
-            stmts(loop->body, Use::Read);
-        } else if (const auto* match = expr.get_if<Expr::Match>()) {
-            push(match->scrutinee, Use::Change);  // its patterns bind names to parts of it
-            for (const front::MatchArm& arm : match->arms) {
-                push(arm.guard, Use::Read);
-                push(&arm.body, use);
-            }
-        } else if (const auto* block = expr.get_if<Expr::Block>()) {
-            stmts(block->stmts, use);
-        } else if (const auto* ret = expr.get_if<Expr::Return>()) {
-            push(ret->value, Use::Keep);
-        } else if (const auto* assign = expr.get_if<Expr::Assign>()) {
-            push(assign->value, Use::Read);
-        } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
-            push(assign->object, Use::Change), push(assign->index, Use::Read);
-            push(assign->value, Use::Read);
-        } else if (const auto* assign = expr.get_if<Expr::FieldAssign>()) {
-            push(assign->object, Use::Change), push(assign->value, Use::Read);
-        } else if (const auto* assign = expr.get_if<Expr::DerefAssign>()) {
-            push(assign->target, Use::Change), push(assign->value, Use::Read);
-        } else if (const auto* lit = expr.get_if<Expr::StructLit>()) {
-            for (const auto& field : lit->fields) push(&field.second, Use::Read);
-        } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
-            in_lambda_ = true;
-            push(lambda->body, Use::Change);
-        } else if (const auto* cast = expr.get_if<Expr::Cast>()) {
-            push(cast->operand, Use::Read);
-        } else if (const auto* range = expr.get_if<Expr::Range>()) {
-            push(range->start, Use::Read), push(range->end, Use::Read);
-        } else if (const auto* slice = expr.get_if<Expr::Slice>()) {
-            push(slice->object, Use::Change), push(slice->start, Use::Read);
-            push(slice->end, Use::Read);
-        } else if (const auto* tuple = expr.get_if<Expr::Tuple>()) {
-            for (const Expr& element : tuple->elements) push(&element, Use::Change);
-        } else if (const auto* repeat = expr.get_if<Expr::ArrayRepeat>()) {
-            push(repeat->value, Use::Change), push(repeat->count, Use::Read);
-        } else if (const auto* await = expr.get_if<Expr::Await>()) {
-            push(await->operand, Use::Change);
-        } else if (const auto* try_expr = expr.get_if<Expr::Try>()) {
-            push(try_expr->operand, Use::Change);
+            return;
         }
+        if (expr.is<Expr::Lambda>()) in_lambda_ = true;
+        front::for_each_child(expr, [&](const front::Child& child) {
+            if (child.expr) {
+                push(child.expr, part_use(expr, child.slot, *child.expr, use));
+            } else if (child.stmts) {
+                // A loop's body is run for its effects; a branch's or block's value is used as
+                // `expr`.
+                stmts(*child.stmts, child.slot == Slot::LoopBody ? Use::Read : use);
+            }
+        });
     }
 };
 
