@@ -111,6 +111,14 @@ Scan skip_white_space(std::string_view src, std::size_t pos) {
     return skip(run_end(src, pos, is_blank));
 }
 
+// A carriage return ending a line (directly before its line feed) is white
+// space, so text with Windows line endings reads as it does with line feeds
+// alone. Any other carriage return is an Error of its one byte.
+Scan scan_carriage_return(std::string_view src, std::size_t pos) {
+    if (has(src, pos + 1, '\n')) return skip_white_space(src, pos + 1);
+    return failure(pos + 1);
+}
+
 // "//" and "#!": up to the next line feed, which is then white space.
 Scan skip_line_comment(std::string_view src, std::size_t pos) {
     std::size_t lf = src.find('\n', pos);
@@ -208,8 +216,12 @@ Scan scan_string(std::string_view src, std::size_t start) {
                          text_token(TokenKind::StringLit, src.substr(start + 1, i - start - 1)));
         }
         if (c == '\\') {
-            // The backslash itself is read next as an Error of one byte.
-            if (i + 1 == src.size() || src[i + 1] == '\n') return failure(i);
+            // The backslash itself is read next as an Error of one byte. A
+            // line end is one whether or not a carriage return leads it.
+            if (i + 1 == src.size() || src[i + 1] == '\n' ||
+                (src[i + 1] == '\r' && has(src, i + 2, '\n'))) {
+                return failure(i);
+            }
             i += 2;
         } else {
             ++i;
@@ -362,6 +374,7 @@ std::size_t read_punct(std::string_view src, std::size_t pos, TokenView& out) {
 enum class Rule : std::uint8_t {
     Unknown,  // an Error of one character
     WhiteSpace,
+    CarriageReturn,
     Slash,
     Hash,
     String,
@@ -379,6 +392,7 @@ constexpr std::array<Rule, 256> make_rule_table() {
     std::array<Rule, 256> table{};
     table.fill(Rule::Unknown);
     for (char c : {' ', '\t', '\n', '\f'}) table[static_cast<unsigned char>(c)] = Rule::WhiteSpace;
+    table['\r'] = Rule::CarriageReturn;
     for (int c = 'a'; c <= 'z'; ++c) table[c] = Rule::Word;
     for (int c = 'A'; c <= 'Z'; ++c) table[c] = Rule::Word;
     table['_'] = Rule::Word;
@@ -404,6 +418,8 @@ Scan apply_rule(Rule rule, std::string_view src, std::size_t pos) {
     switch (rule) {
         case Rule::WhiteSpace:
             return skip_white_space(src, pos);
+        case Rule::CarriageReturn:
+            return scan_carriage_return(src, pos);
         case Rule::Slash:
             return scan_slash(src, pos);
         case Rule::Hash:

@@ -111,9 +111,12 @@ struct Snippet {
         return static_cast<std::uint64_t>(after - line_starts.begin()) - 1;
     }
     std::uint64_t line_begin(std::uint64_t line) const { return line_starts[line]; }
-    // The end of a line's text, before its line feed.
+    // The end of a line's text, before its line feed and a carriage return
+    // that leads it.
     std::uint64_t line_end(std::uint64_t line) const {
-        return line + 1 < line_starts.size() ? line_starts[line + 1] - 1 : text.size();
+        if (line + 1 >= line_starts.size()) return text.size();
+        const std::uint64_t lf = line_starts[line + 1] - 1;
+        return lf > line_starts[line] && text[lf - 1] == '\r' ? lf - 1 : lf;
     }
 };
 

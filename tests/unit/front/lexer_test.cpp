@@ -124,6 +124,30 @@ TEST(Lexer, OneCharacterErrorNeverPassesTheEnd) {
     for (const auto& c : cases) EXPECT_EQ(dump(c.text), c.expected);
 }
 
+// A carriage return directly before a line feed is white space, wherever a
+// line may end; any other one is an Error of its byte. Literals and comments
+// keep their bytes as written.
+TEST(Lexer, CarriageReturnEndingALine) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "0 1 Ident(\"a\")\n3 4 Ident(\"b\")\n"},
+        {"a\r\n\r\n\r\n", "0 1 Ident(\"a\")\n"},
+        {"\r\n", ""},
+        {"a\rb", "0 1 Ident(\"a\")\n1 2 Error\n2 3 Ident(\"b\")\n"},
+        {"a\r", "0 1 Ident(\"a\")\n1 2 Error\n"},
+        {"a\r\r\n", "0 1 Ident(\"a\")\n1 2 Error\n"},
+        {"1 // note\r\n2", "0 1 IntLit(1)\n11 12 IntLit(2)\n"},
+        {"\"p\r\nq\"", "0 6 StringLit(\"p\\r\\nq\")\n"},
+        {"r#\"p\r\nq\"#", "0 9 RawStringLit(\"p\\r\\nq\")\n"},
+        // A backslash before a line end fails whichever way the line ends.
+        {"\"a\\\r\n\"", "0 2 Error\n2 3 Error\n5 6 Error\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dump(c.text), c.expected) << c.text;
+}
+
 TEST(Lexer, CharLiteralValueOfMalformedUtf8IsReplacement) {
     EXPECT_EQ(dump("'\xff'"), "0 3 CharLit('\xef\xbf\xbd')\n");
     EXPECT_EQ(dump("'\xe2\x82'"), "0 4 CharLit('\xef\xbf\xbd')\n");
