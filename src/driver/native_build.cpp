@@ -50,6 +50,10 @@ constexpr std::array<std::array<const char*, 2>, 3> kRuntimeArchives = {{
 
 constexpr std::string_view kIncludePrefix = "#include";
 constexpr std::string_view kGccMissing = "Failed to run gcc - is MinGW GCC installed?";
+// The checker stops every invalid program it knows of, so C that GCC rejects
+// is the toolchain's own fault, and the line after GCC's report says so.
+constexpr std::string_view kGccRejected =
+    "This is a fault of vyr, not of the program: GCC rejected the C that vyr wrote for it.";
 
 bool entry_exists(const fs::path& path) {
     std::error_code error;
@@ -139,7 +143,9 @@ int compile(const NativePlatform& platform, const NativeNames& names, WindowLaye
         return 101;
     }
     if (result.exit_code != 0) {
-        err << "C compilation failed:\n" << lossy_utf8(result.standard_error) << '\n';
+        err << "C compilation failed:\n"
+            << lossy_utf8(result.standard_error) << '\n'
+            << kGccRejected << '\n';
         return 1;
     }
     out << "Compiled: " << names.executable << '\n';

@@ -81,12 +81,17 @@ PipelineResult CompilerPipeline::run() {
     std::string c_text = generate();
     if (bag.error_count != 0) return fail();
     if (bag.warning_count != 0) bag.print(*err);
-    return {true, std::move(c_text)};
+    PipelineResult result;
+    result.success = true;
+    result.c_text = std::move(c_text);
+    return result;
 }
 
 PipelineResult CompilerPipeline::fail() {
     bag.print(*err);
-    return {false, std::string()};
+    PipelineResult result;
+    result.type_error = std::move(type_error_);
+    return result;
 }
 
 // The program is fine, but writing its C file would replace another's file:
@@ -94,7 +99,9 @@ PipelineResult CompilerPipeline::fail() {
 PipelineResult CompilerPipeline::refuse() {
     if (bag.warning_count != 0) bag.print(*err);
     may_replace(c_path, GeneratedFile::OutputC, *err);
-    return {false, std::string(), true};
+    PipelineResult result;
+    result.refused = true;
+    return result;
 }
 
 // Phase 1. The parser prints each error at once; the bag only records that
@@ -102,6 +109,7 @@ PipelineResult CompilerPipeline::refuse() {
 bool CompilerPipeline::parse() {
     front::ParseDiagnostics diagnostics;
     diagnostics.set_output(err);
+    diagnostics.set_quiet(parse_reported);
     diagnostics.add_file(file_name, source);
     front::Parser parser(source, diagnostics);
     std::vector<front::Item> parsed = parser.parse_program();
@@ -125,6 +133,7 @@ bool CompilerPipeline::check() {
     sema::TypeChecker checker(table);
     if (std::optional<std::string> message = checker.check_program(checked)) {
         bag.error(file_start(file_name), support::codes::TypeError, *message);
+        type_error_ = std::move(message);
         return false;
     }
     for (const front::Item& item : checked) sema::check_match_arms(bag, item);
@@ -202,9 +211,11 @@ std::string CompilerPipeline::generate() {
 }
 
 PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
-                                   const std::string& c_path, bool guard_c_path) {
+                                   const std::string& c_path, bool guard_c_path,
+                                   bool parse_reported) {
     CompilerPipeline pipeline(file_name, source, c_path);
     pipeline.guard_c_path = guard_c_path;
+    pipeline.parse_reported = parse_reported;
     return pipeline.run();
 }
 

@@ -24,6 +24,7 @@ struct PipelineResult {
     bool success = false;
     std::string c_text;
     bool refused = false;  // a file at the C path stopped the run; already reported
+    std::optional<std::string> type_error;  // the type checker's message, when it failed
 };
 
 // The state of one run.
@@ -47,6 +48,9 @@ struct CompilerPipeline {
     // stops the run before phase 6 writes anything: the entry sets it for the
     // default output path beside the source, never for one the user named.
     bool guard_c_path = false;
+    // Set when the parse errors of this very text were printed already (by
+    // the project build): the parse then reports only through the bag.
+    bool parse_reported = false;
     std::ostream* err;  // standard error unless redirected
 
   private:
@@ -56,13 +60,15 @@ struct CompilerPipeline {
     void place_regions();
     std::string generate();
     PipelineResult fail();
+    std::optional<std::string> type_error_;
     PipelineResult refuse();
     void progress(const char* line, bool green = false);
 };
 
 // Runs the pipeline over `source`, named `file_name`, writing its C file at
-// `c_path` (with `guard_c_path` as above).
+// `c_path` (with `guard_c_path` and `parse_reported` as above).
 PipelineResult compile_single_file(const std::string& source, const std::string& file_name,
-                                   const std::string& c_path, bool guard_c_path = false);
+                                   const std::string& c_path, bool guard_c_path = false,
+                                   bool parse_reported = false);
 
 }  // namespace vyr::driver

@@ -109,6 +109,8 @@ class ProjectBuild {
     sema::DeclarationTable table_;
     std::string main_fingerprint_;                  // of the main file's text as parsed
     std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
+    bool parse_failed_ = false;
+    std::optional<std::string> type_error_;
 };
 
 std::optional<fs::path> ProjectBuild::loader_directory(const ProjectBuildSettings& settings) {
@@ -197,7 +199,11 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
     std::string main_text;
     const bool hit = cache_hits(fingerprint, main_text);
     sema::TypeChecker checker(table_);
-    checker.bind_program_globals(outline);
+    try {
+        checker.bind_program_globals(outline);
+    } catch (const sema::TypeError&) {
+        return std::nullopt;
+    }
     codegen::SpoolSink spool;
     try {
         if (hit) {
@@ -319,6 +325,7 @@ bool ProjectBuild::read_and_parse() {
     items_ = parse_source(source_path_, std::move(text), *settings_.err, had_error);
     if (!had_error) return true;
     *settings_.err << "Parse errors in " << source_path_ << "\n";
+    parse_failed_ = true;
     return false;
 }
 
@@ -337,9 +344,11 @@ void ProjectBuild::load_imports() {
 
 bool ProjectBuild::check() {
     if (loader_.modules().size() > kMaxTypeCheckedModules) return true;
-    std::optional<std::string> error = type_check(table_, items_);
-    if (!error) return true;
-    *settings_.out << "Type error in " << source_path_ << ": " << *error << "\n";
+    type_error_ = type_check(table_, items_);
+    if (!type_error_) return true;
+    if (settings_.print_type_error) {
+        *settings_.out << "Type error in " << source_path_ << ": " << *type_error_ << "\n";
+    }
     return false;
 }
 
@@ -431,7 +440,10 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
 // file a hit later.
 ProjectBuildResult ProjectBuild::fail() {
     forget_fingerprint();
-    return {};
+    ProjectBuildResult result;
+    result.parse_failed = parse_failed_;
+    result.type_error = std::move(type_error_);
+    return result;
 }
 
 void ProjectBuild::forget_fingerprint() {

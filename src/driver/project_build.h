@@ -27,6 +27,11 @@ struct ProjectBuildResult {
     std::map<std::string, std::string> c_files;
     bool success = false;
     bool streamed = false;  // built by the streamed road (see ProjectBuildSettings::stream)
+    // Why a failed build failed, for an entry that goes on to the
+    // single-file road and must not report the same error twice: the main
+    // file's parse errors (already printed), or the type checker's message.
+    bool parse_failed = false;
+    std::optional<std::string> type_error;
 };
 
 struct ProjectBuildSettings {
@@ -54,6 +59,9 @@ struct ProjectBuildSettings {
     // of its signatures rather than of its whole syntax tree; it writes the
     // same files and reports as the whole-tree road, which false forces.
     bool stream = true;
+    // False leaves "Type error in {}: {}" to the caller, which has the
+    // message in the result's `type_error`.
+    bool print_type_error = true;
     std::ostream* out = &std::cout;  // "Type error in {}: {}"
     std::ostream* err = &std::cerr;  // failures, warnings, parse errors
 };

@@ -73,7 +73,8 @@ int toolchain_main(const std::vector<std::string>& arguments) {
     // takes that text rather than reading the file again.
     ProjectBuildSettings settings;
     settings.source_text = &invocation.source;
-    settings.free_program = false;  // the process ends after the native build
+    settings.free_program = false;      // the process ends after the native build
+    settings.print_type_error = false;  // printed below, unless the pipeline reports it
     ProjectBuildResult project = build_project(invocation.input_path, settings);
     if (project.success) {
         if (!native) {
@@ -85,9 +86,17 @@ int toolchain_main(const std::vector<std::string>& arguments) {
 
     // A path given with --output is the user's own choice and is written;
     // the default path beside the source is checked before the pipeline
-    // writes it, after its own findings.
-    PipelineResult result = compile_single_file(invocation.source, invocation.input_path,
-                                                invocation.output_path, !invocation.output_given);
+    // writes it, after its own findings. Each error is reported once: the
+    // pipeline does not print the parse errors the project build printed,
+    // and the project build's type error is shown only when the pipeline
+    // did not report that same error.
+    PipelineResult result =
+        compile_single_file(invocation.source, invocation.input_path, invocation.output_path,
+                            !invocation.output_given, project.parse_failed);
+    if (project.type_error && result.type_error != project.type_error) {
+        std::cout << "Type error in " << invocation.input_path << ": " << *project.type_error
+                  << "\n";
+    }
     if (!result.success) {
         if (!result.refused) std::cerr << "Compilation failed.\n";
         return 1;

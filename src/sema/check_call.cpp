@@ -278,10 +278,6 @@ bool is_receiver(const Type& first, std::string_view name) {
     return false;
 }
 
-bool is_print_family(std::string_view name) {
-    return name == "print" || name == "println" || name == "eprintln" || name == "format";
-}
-
 bool names_generic(const Type& p, const std::vector<std::string>& generics) {
     const auto* custom = p.get_if<Type::Custom>();
     return custom && std::find(generics.begin(), generics.end(), custom->name) != generics.end();
@@ -309,7 +305,7 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         return Type::Unknown{};  // an undeclared function is not an error
     }
     BorrowedSignature borrowed(*this, *callee);
-    if (is_print_family(name))
+    if (is_print_builtin(name))
         check_args(args);
     else
         check_arguments(name, *callee, args);

@@ -45,15 +45,25 @@ Type TypeChecker::check_if_let(const Expr::IfLet& expr) {
     return result;
 }
 
+// A hard error ends the whole check, so the depth needs no restoring then.
+Type TypeChecker::check_loop_body(const std::vector<front::Stmt>& stmts) {
+    ++loop_depth_;
+    Type type = check_scoped_block(stmts);
+    --loop_depth_;
+    return type;
+}
+
 Type TypeChecker::check_while(const Expr::While& expr) {
     if (!is_bool_or_unknown(check_child(expr.cond))) fail("While condition must be bool");
-    check_scoped_block(expr.body);
+    check_loop_body(expr.body);
     return Type::Void{};
 }
 
 Type TypeChecker::check_while_let(const Expr::WhileLet& expr) {
     const Type value = check_child(expr.value);
+    ++loop_depth_;
     check_pattern_block(expr.pattern, value, expr.body);
+    --loop_depth_;
     return Type::Void{};
 }
 
@@ -75,7 +85,9 @@ Type TypeChecker::check_for(const Expr::For& expr) {
         else
             declare_var(expr.vars[i], Type::Unknown{});
     }
+    ++loop_depth_;
     check_block(expr.body);
+    --loop_depth_;
     pop_scope();
     return Type::Void{};
 }

@@ -120,6 +120,12 @@ bool is_string_like(const Type& t) {
     return false;
 }
 
+// Operands that C's bitwise operators cannot take.
+bool has_no_bits(const Type& t) {
+    return is_float(t) || is_string_like(t) || t.is<Type::Tuple>() || t.is<Type::Array>() ||
+           t.is<Type::Func>();
+}
+
 bool is_number(const Type& t) {
     return is_int(t) || is_float(t);
 }
@@ -268,9 +274,13 @@ Type TypeChecker::check_node(const Expr& expr) {
             // through; its bounds are not checked.
             return Type::Custom{"Vec<Int>"};
         case ExprKind::Loop:
+            return Type::Void{};  // nothing inside it is checked
         case ExprKind::Break:
+            if (loop_depth_ == 0) fail("break outside a loop");
+            return Type::Void{};
         case ExprKind::Continue:
-            return Type::Void{};  // nothing inside them is checked
+            if (loop_depth_ == 0) fail("continue outside a loop");
+            return Type::Void{};
         case ExprKind::Return:
             return Type::Void{};  // a bare `return`
         default:
@@ -344,6 +354,8 @@ Type TypeChecker::binary_type(BinOp op, const Type& l, const Type& r) {
         case BinOp::Shr:
         case BinOp::BitAnd:
         case BinOp::BitOr:
+            if (has_no_bits(l) || has_no_bits(r))
+                fail("Bitwise ops require integers: " + type_text(l) + " vs " + type_text(r));
             return Type::Int{};
     }
     return Type::Unknown{};
@@ -373,6 +385,7 @@ Type TypeChecker::unary_type(UnaryOp op, Type t) {
 
 Type TypeChecker::check_ident(const std::string& name) {
     if (const Type* bound = find_var(name)) return *bound;
+    if (is_print_builtin(name)) fail("Builtin " + name + " can only be called");
     if (decls_.structs.contains(name) || name == "self" || starts_uppercase(name))
         return Type::custom(name);
     if (decls_.functions.contains(name)) return Type::Unknown{};
@@ -396,7 +409,11 @@ Type TypeChecker::check_path(const Expr::Path& expr) {
     fail("Undefined: " + last);
 }
 
+// A closure's body is a function of its own: a loop around the closure does
+// not hold a break inside it.
 Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
+    const std::size_t enclosing_loops = loop_depth_;
+    loop_depth_ = 0;
     push_scope();
     std::vector<Type> params;
     for (const front::Param& param : expr.params) {
@@ -405,6 +422,7 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
     }
     Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
     pop_scope();
+    loop_depth_ = enclosing_loops;
     return within_size_limit(Type::func(std::move(params), std::move(ret)));
 }
 
@@ -488,6 +506,8 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
                 }
             }
         }
+        // Without imports every struct is declared in the program itself.
+        if (!has_imports_ && expr.name != "Self") fail("Undefined struct: " + expr.name);
         return Type::custom(expr.name);  // initialisers of unknown structs go unchecked
     }
     // Checking the initialisers may extend the table of functions (extern
@@ -497,7 +517,8 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
         const Type t = check_expr(value);
         const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),
                                            [&](const auto& f) { return f.first == field; });
-        if (declared == decl->fields.end()) continue;
+        if (declared == decl->fields.end())
+            fail("Unknown field " + field + " of struct " + expr.name);
         const Type& d = declared->second;
         if (type_mentions_generic(d, decl->generics) || d.is<Type::Unknown>() ||
             types_compatible(t, d))

@@ -2,6 +2,9 @@
 // the rule for `return`.
 #include "sema/type_checker.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "sema/type_compat.h"
 
 namespace vyr::sema {
@@ -112,9 +115,19 @@ std::optional<std::string> TypeChecker::check_program(const std::vector<Item>& i
     return soft_errors();
 }
 
+// Two functions of one name would be two C definitions of one symbol.
 void TypeChecker::bind_program_globals(const std::vector<Item>& items) {
     globals_.reserve(globals_.size() + items.size());
-    for (const Item& item : items) bind_globals(item);
+    std::unordered_set<std::string_view> functions;
+    functions.reserve(items.size());
+    for (const Item& item : items) {
+        if (const auto* function = item.get_if<Item::Function>()) {
+            if (!functions.insert(function->name).second)
+                throw TypeError{"Duplicate function: " + function->name};
+        }
+        has_imports_ = has_imports_ || item.is<Item::Import>();
+        bind_globals(item);
+    }
 }
 
 std::optional<std::string> TypeChecker::soft_errors() const {

@@ -46,7 +46,8 @@ class TypeChecker {
     std::optional<std::string> check_program(const std::vector<front::Item>& items);
 
     // check_program in steps, for a caller that holds one item at a time:
-    // the globals of every item first, then check_item on each in order
+    // the globals of every item first (throws TypeError for two functions
+    // of one name), then check_item on each in order
     // (a hard error throws TypeError), then the soft errors joined by "\n".
     void bind_program_globals(const std::vector<front::Item>& items);
     std::optional<std::string> soft_errors() const;
@@ -121,6 +122,8 @@ class TypeChecker {
     // Control flow (check_control.cpp).
     front::Type check_if(const front::Expr::If& expr);
     front::Type check_if_let(const front::Expr::IfLet& expr);
+    // Checks a loop's body with loop_depth_ one higher.
+    front::Type check_loop_body(const std::vector<front::Stmt>& stmts);
     front::Type check_while(const front::Expr::While& expr);
     front::Type check_while_let(const front::Expr::WhileLet& expr);
     front::Type check_for(const front::Expr::For& expr);
@@ -181,6 +184,12 @@ class TypeChecker {
     std::vector<std::string> errors_;
     std::vector<CallSignature*> borrowed_signatures_;
     std::optional<front::Type> current_return_;
+    // How many loops enclose the expression being checked, within the
+    // innermost function or closure: break and continue need one.
+    std::size_t loop_depth_ = 0;
+    // Whether the program imports a module, whose declarations a check of
+    // the main file alone may not know.
+    bool has_imports_ = false;
     DeclarationTable& decls_;
 };
 

@@ -330,6 +330,10 @@ Type substitute_generic(const Type& type, const std::string& name, const Type& r
     });
 }
 
+bool is_print_builtin(std::string_view name) {
+    return name == "print" || name == "println" || name == "eprintln" || name == "format";
+}
+
 bool starts_uppercase(std::string_view name) {
     if (name.empty()) return false;
     const char32_t c = front::decode_utf8(name, 0).value;

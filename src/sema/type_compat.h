@@ -45,6 +45,10 @@ front::Type substitute_generic(const front::Type& type, const std::string& name,
 // Whether the first character (UTF-8) is an upper-case letter.
 bool starts_uppercase(std::string_view name);
 
+// The builtins print, println, eprintln and format: their arguments are not
+// held to a signature, and they can only be called, never taken as values.
+bool is_print_builtin(std::string_view name);
+
 // Every "." replaced by "::".
 std::string normalize_path(std::string_view name);
 

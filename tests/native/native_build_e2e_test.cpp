@@ -148,7 +148,10 @@ TEST_F(NativeBuild, GccFailureShowsItsErrorText) {
     setenv("FAKE_GCC_STDERR", "hello.merged.c:3: error: boom\n", 1);
     ProcessResult result = build({"hello", "hello.vyr", "1", "hello.c"});
     EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.standard_error, "C compilation failed:\nhello.merged.c:3: error: boom\n\n");
+    EXPECT_EQ(result.standard_error,
+              "C compilation failed:\nhello.merged.c:3: error: boom\n\n"
+              "This is a fault of vyr, not of the program: GCC rejected the C that vyr wrote "
+              "for it.\n");
     EXPECT_EQ(result.exit_code, 1);
 }
 

@@ -55,7 +55,7 @@ expect_eq "flags" "${log[*]:n-7:6}" "-mconsole -lws2_32 -lgdi32 -luser32 -lmsimg
 # GCC's failure is reported with its error text.
 FAKE_GCC_EXIT=1 FAKE_GCC_STDERR="boom" run_vyr build hello.vyr
 expect_eq "failed gcc exit code" "$code" 1
-expect_eq "failed gcc stderr" "$err" $'C compilation failed:\nboom'
+expect_eq "failed gcc stderr" "$err" $'C compilation failed:\nboom\nThis is a fault of vyr, not of the program: GCC rejected the C that vyr wrote for it.'
 
 # Without any GCC the toolchain says so and ends with 101.
 rm "$gcc_dir/gcc.exe"

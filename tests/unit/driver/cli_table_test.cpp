@@ -51,16 +51,6 @@ const std::string single_file_source =
     "module app\n\nimport geo\n\nfn label() -> String {\n"
     "    let s: String = area(1, 2)\n    return s\n}\n";
 
-const std::string crlf_bag =
-    "\x1b[1m=== Vyr Compiler Diagnostics ===\x1b[0m\n\n"
-    "\x1b[31merror[E0009]\x1b[0m\x1b[0m Parse errors prevent further compilation\n"
-    "  \x1b[36m-->\x1b[0m crlf.vyr:1:1\n"
-    "\x1b[36m   1 | \x1b[0mfn main() {\n"
-    "\x1b[31m       ^\x1b[0m\n"
-    "\n"
-    "\x1b[1m1 error(s), 0 warning(s)\x1b[0m\n"
-    "Compilation failed.\n";
-
 std::string cannot_read(const std::string& path, const std::string& reason) {
     return "Error: Could not read source file '" + path + "': " + reason;
 }
@@ -85,7 +75,7 @@ void write_fixtures(const fs::path& dir) {
     write("a.vyr.b.vyr", single_file_source);
     write("lib.vyr/geo.vyr", module_source);
     write("lib.vyr/app.vyr", single_file_source);
-    write("crlf.vyr", "fn main() {\r\n    println(\"hi\")\r\n}\r\n");
+    write("crlf.vyr", "module crlf\r\n\r\nfn area(w: Int) -> Int {\r\n    return w\r\n}\r\n");
     write("bad_utf8.vyr", "fn main() {\n    println(\"\xff\")\n}\n");
 }
 
@@ -336,16 +326,14 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {},
             {"bad_utf8.c", ".vyr_cache"}},
-        // Carriage-return line ends do not parse: the bag, then the verdict;
-        // no C file and no cache.
+        // Carriage-return line ends read as line feeds do.
         Row{"CarriageReturnLineEnds",
             {"crlf.vyr"},
+            "...Compiled module: crlf.c\n",
             "",
-            crlf_bag,
-            Err::EndsWith,
-            1,
-            {},
-            {"crlf.c", ".vyr_cache"}}),
+            Err::Exact,
+            0,
+            {"crlf.c"}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(Pipeline, QuietSuccessPrintsNothingAndReturnsTheWrittenFile) {
 }
 
 TEST_F(Pipeline, ParseFailureReportsE0009AtLineOneAndWritesNothing) {
-    PipelineResult result = run("fn main() {\r\n}\r\n", true);
+    PipelineResult result = run("fn main() {\n    let = 1\n}\n", true);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.c_text, "");
     const std::string bag =

@@ -53,7 +53,9 @@ TEST(TypeChecker, AcceptsLenientPrograms) {
         {"fn main() { let x: Float = 1 }", ""},
         {"fn main() { loop { undefined_name } }", ""},
         {"fn main() { let r = 1..undefined_name }", ""},
-        {"fn main() { let n = Nowhere { a: undefined_name } }", ""},
+        // An imported module may declare it, which a check of this file
+        // alone cannot see.
+        {"import geo\nfn main() { let n = Nowhere { a: undefined_name } }", ""},
         {"fn main() { let f = Foo }", ""},
         {"fn main() { let t = T\nlet s = t + 1 }", ""},
         {"fn main() { let x = 1\nlet y = x as String }", ""},
@@ -265,7 +267,24 @@ TEST(TypeChecker, TypesOfExpressions) {
         {"fn main() { let (a, b, c) = (1, \"s\")\nlet d = c }", "Undefined variable: c"},
         {"fn f(a: Int) -> Bool { true }\nfn main() { let g = f\nlet e: Int = g }",
          "Type mismatch: expected Int, got Func { params: [Int], ret: Bool }"},
-        {"fn main() { let p = println\nlet e: Int = p }", ""},  // known only to the table
+        {"fn main() { let p = println\nlet e: Int = p }", "Builtin println can only be called"},
+        {"fn main() { let n = Nowhere { a: undefined_name } }", "Undefined struct: Nowhere"},
+        {"struct R { p: Int }\nfn main() { let r = R { p: 1, q: 2 } }",
+         "Unknown field q of struct R"},
+        // break and continue need a loop of their own function or closure.
+        {"fn main() { while true { if true { break } } }", ""},
+        {"fn main() { for i in 0..3 { continue } }", ""},
+        {"fn main() { while let Some(x) = next() { break } }", ""},
+        {"fn main() { continue }", "continue outside a loop"},
+        {"fn main() { while true { let f = || { break } } }", "break outside a loop"},
+        {"fn main() { while true { let f = || { 1 } \n break } }", ""},
+        // Bitwise operators take integers (and what the checker cannot see).
+        {"fn main() { let v = 6 & 3 | 1 << 2 }", ""},
+        {"fn main() { let v = 1 << 2.0 }", "Bitwise ops require integers: Int vs Float"},
+        {"fn main() { let v = \"a\" | 1 }", "Bitwise ops require integers: String vs Int"},
+        // One name, one top-level function; a method may share it.
+        {"fn f() {}\nfn g() {}\nfn f() {}", "Duplicate function: f"},
+        {"struct A { x: Int }\nimpl A { fn f(&self) {} }\nfn f() {}", ""},
         {"fn main() { let n = -5\nlet e: Int = n.abs().to_string() }",
          "Type mismatch: expected Int, got String"},
         // A number joined to a string on either side makes a string; other
