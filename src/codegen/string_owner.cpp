@@ -49,34 +49,28 @@ class Survey {
 
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
-        stmts(body);
         // The function's value leaves with the function: after it no
         // assignment runs that could free it.
-        if (!body.empty()) {
-            if (const auto* tail = body.back().get_if<Stmt::Expr>()) {
-                if (tail->expr.is<Expr::Ident>()) work_.back().retaining = false;
-            }
-        }
+        stmts(body, body.empty() ? nullptr : &body.back());
         while (!work_.empty()) {
             const Item item = work_.back();
             work_.pop_back();
             in_lambda_ = item.in_lambda;
-            visit(*item.expr, item.retaining);
+            visit(*item.expr);
         }
     }
 
   private:
     struct Item {
         const Expr* expr;
-        bool retaining;  // a read of a name here may keep a copy
         bool in_lambda;  // inside a closure, whose returns its caller keeps
     };
     std::vector<Item> work_;
     bool in_lambda_ = false;
 
-    void push(const Expr& expr, bool retaining) { work_.push_back({&expr, retaining, in_lambda_}); }
-
-    void stmts(const std::vector<Stmt>& list) {
+    // The statements of a body; the value of `leaving`, an expression
+    // statement, is not kept.
+    void stmts(const std::vector<Stmt>& list, const Stmt* leaving = nullptr) {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, is_fresh_string(let->value) ? Event::FreshLet : Event::StaleLet);
@@ -85,7 +79,10 @@ class Survey {
             }
             front::for_each_child(stmt, [&](const front::Child& child) {
                 // A returned value leaves; it is not kept beside the local.
-                push(*child.expr, child.slot != Slot::Returned || in_lambda_);
+                const bool leaves = child.slot == Slot::Returned
+                                        ? !in_lambda_
+                                        : child.slot == Slot::Statement && &stmt == leaving;
+                read_or_queue(*child.expr, !leaves);
             });
         }
     }
@@ -110,16 +107,16 @@ class Survey {
     }
 
     // Whether a read of a name standing in `slot` of `parent` may keep a
-    // copy: operators copy or compare their operands; printing and measuring
-    // look at their arguments; indexing and slicing read the text; a value
-    // returned from the function leaves with it.
-    bool retains(const Expr& parent, Slot slot) const {
+    // copy: operators copy or compare their operands; a call that `looks`
+    // (printing, measuring) only reads its arguments; indexing and slicing
+    // read the text; a value returned from the function leaves with it.
+    bool retains(const Expr& parent, Slot slot, bool looks) const {
         switch (slot) {
             case Slot::Left:
             case Slot::Right:
                 return false;
             case Slot::Argument:
-                return !only_looks(parent);
+                return !looks;
             case Slot::Object:
                 return parent.is<Expr::Field>();
             case Slot::Returned:
@@ -136,10 +133,20 @@ class Survey {
                           callee->name == "eprintln" || callee->name == "len");
     }
 
-    void visit(const Expr& expr, bool retaining) {
+    // A name read where `retaining` says a copy may be kept is noted at
+    // once, a literal reads nothing, anything else waits in the work list.
+    // The facts do not depend on the order of the events.
+    void read_or_queue(const Expr& expr, bool retaining) {
+        if (expr.is<Expr::Literal>()) return;
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             if (retaining) note(ident->name, Event::Retained);
-        } else if (const auto* assign = expr.get_if<Expr::Assign>()) {
+            return;
+        }
+        work_.push_back({&expr, in_lambda_});
+    }
+
+    void visit(const Expr& expr) {
+        if (const auto* assign = expr.get_if<Expr::Assign>()) {
             if (!is_fresh_string(*assign->value)) note(assign->name, Event::StaleAssign);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
@@ -149,13 +156,14 @@ class Survey {
             }
             in_lambda_ = true;
         }
+        const bool looks = only_looks(expr);
         front::for_each_child(expr, [&](const front::Child& child) {
             if (child.pattern) {
                 bind_pattern(*child.pattern);
             } else if (child.stmts) {
                 stmts(*child.stmts);
             } else {
-                push(*child.expr, retains(expr, child.slot));
+                read_or_queue(*child.expr, retains(expr, child.slot, looks));
             }
         });
     }
