@@ -59,16 +59,6 @@ bool ends_with(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool has_main_function(const std::vector<Item>& items) {
-    for (const Item& item : items) {
-        const auto* function = item.get_if<Item::Function>();
-        if (!function) continue;
-        const std::string& name = function->name;
-        if (name == "main" || ends_with(name, ".main") || ends_with(name, "::main")) return true;
-    }
-    return false;
-}
-
 void register_file(const std::vector<Item>& items) {
     register_names(items);
     for (const Item& item : items) register_item_signatures(item);
@@ -130,6 +120,16 @@ void write_c_file(FileSink& out, const std::vector<Item>& items, const std::stri
 
 std::string_view generated_c_prelude() {
     return include_prelude;
+}
+
+bool has_main_function(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+        const auto* function = item.get_if<Item::Function>();
+        if (!function) continue;
+        const std::string& name = function->name;
+        if (name == "main" || ends_with(name, ".main") || ends_with(name, "::main")) return true;
+    }
+    return false;
 }
 
 void generate_c_file(const std::vector<Item>& items, const std::string& path,

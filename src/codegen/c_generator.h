@@ -70,6 +70,10 @@ std::string c_type_of_type_expr(const front::Type& type);
 // function pointers.
 std::string c_declarator(const front::Type& type, const std::string& name);
 
+// Whether the items hold a main function (named `main`, or ending in ".main"
+// or "::main"): the file then ends with the `int main` wrapper that calls it.
+bool has_main_function(const std::vector<front::Item>& items);
+
 // The include lines every generated C file begins with. The driver takes a
 // file that begins with them for one the toolchain wrote, and replaces no
 // other file at the paths where it writes C beside the user's own files.

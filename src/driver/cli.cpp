@@ -5,7 +5,8 @@
 #include <array>
 #include <ostream>
 
-#include "support/text_file.h"
+#include "driver/native_text.h"
+#include "driver/source_file.h"
 
 namespace vyr::driver {
 namespace {
@@ -105,12 +106,7 @@ InvocationOutcome read_invocation(const std::vector<std::string>& arguments, std
         parsed.args.output.empty() ? invocation.base_path + ".c" : parsed.args.output;
     invocation.output_given = !parsed.args.output.empty();
     std::string reason;
-    bool read = support::read_file(invocation.input_path, invocation.source, reason);
-    if (read && !support::is_valid_utf8(invocation.source)) {
-        read = false;
-        reason = "the file is not valid UTF-8 text";
-    }
-    if (!read) {
+    if (!read_source_text(path_from_text(invocation.input_path), invocation.source, reason)) {
         err << "Error: Could not read source file '" << invocation.input_path << "': " << reason
             << "\n";
         return {std::nullopt, 1};

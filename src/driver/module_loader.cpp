@@ -132,27 +132,6 @@ std::vector<fs::path> default_module_roots(const std::optional<fs::path>& curren
     return roots;
 }
 
-bool may_open_source(const fs::path& path, std::string& reason) {
-    // A device or a pipe found under a module's name would be read without
-    // end (/dev/zero) or block the build; only regular files and directories
-    // (which fail with the system's own reason) are opened.
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!ec && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-        reason = "not a regular file";
-        return false;
-    }
-    return true;
-}
-
-bool read_source_text(const fs::path& path, std::string& text, std::string& reason) {
-    if (!may_open_source(path, reason)) return false;
-    if (!support::read_file(text_from_path(path), text, reason)) return false;
-    if (support::is_valid_utf8(text)) return true;
-    reason = "the file is not valid UTF-8 text";
-    return false;
-}
-
 std::vector<front::Item> parse_source(const std::string& file_name, std::string text,
                                       std::ostream& err, bool& had_error) {
     front::ParseDiagnostics diagnostics;

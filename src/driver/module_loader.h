@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/source_file.h"
 #include "front/ast.h"
 #include "sema/declaration_table.h"
 
@@ -119,13 +120,6 @@ std::vector<std::string> scan_import_lines(std::string_view text, const std::str
 // The search roots for a current directory (see the constructor).
 std::vector<std::filesystem::path> default_module_roots(
     const std::optional<std::filesystem::path>& current_directory);
-
-// Whether `path` may be opened as a source: a device or a pipe is refused
-// (false, with the reason), a regular file or a directory is not.
-bool may_open_source(const std::filesystem::path& path, std::string& reason);
-
-// Reads a source file whole as UTF-8 text; false with the reason otherwise.
-bool read_source_text(const std::filesystem::path& path, std::string& text, std::string& reason);
 
 // Parses one source text registered under `file_name`, parse errors printed
 // to `err` at once. Sets `had_error` as the parser left it. The text is kept

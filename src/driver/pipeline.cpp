@@ -84,6 +84,7 @@ PipelineResult CompilerPipeline::run() {
     PipelineResult result;
     result.success = true;
     result.c_text = std::move(c_text);
+    result.has_main = codegen::has_main_function(*items);
     return result;
 }
 

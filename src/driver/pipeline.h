@@ -25,6 +25,7 @@ struct PipelineResult {
     std::string c_text;
     bool refused = false;  // a file at the C path stopped the run; already reported
     std::optional<std::string> type_error;  // the type checker's message, when it failed
+    bool has_main = false;                  // the program holds a main function to start from
 };
 
 // The state of one run.

@@ -148,6 +148,7 @@ ProjectBuildResult ProjectBuild::run() {
     if (!cache_hits(fingerprint, main_text)) return generate(fingerprint);
     ProjectBuildResult result;
     result.success = true;
+    result.has_main = codegen::has_main_function(items_);
     result.c_files[names_.main_c] = std::move(main_text);
     for (const LoadedModule* module : modules_by_name()) {
         if (gets_c_file(*module)) result.c_files[module_c_file(module->name)] = "";
@@ -189,6 +190,7 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
         outline = parser.parse_program_outline(deferred);
         if (parser.had_error || parser.saw_local_extern) return std::nullopt;
     }
+    const bool has_main = codegen::has_main_function(outline);
     for (const Item& item : outline) {
         if (item.is<Item::Import>() || item.is<Item::Module>()) return std::nullopt;
     }
@@ -232,6 +234,7 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
     fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
     ProjectBuildResult result;
     result.success = true;
+    result.has_main = has_main;
     result.streamed = true;
     if (hit) {
         result.c_files[names_.main_c] = std::move(main_text);
@@ -432,6 +435,7 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
     result.c_files[names_.main_c] = std::move(main_text);
     support::write_file(resolve(names_.main_hash), fingerprint, reason);
     result.success = true;
+    result.has_main = codegen::has_main_function(items_);
     return result;
 }
 

@@ -26,6 +26,7 @@ struct ProjectBuildResult {
     // an empty text is read from the file. Empty when success is false.
     std::map<std::string, std::string> c_files;
     bool success = false;
+    bool has_main = false;  // the main file holds a main function to start from
     bool streamed = false;  // built by the streamed road (see ProjectBuildSettings::stream)
     // Why a failed build failed, for an entry that goes on to the
     // single-file road and must not report the same error twice: the main

@@ -48,6 +48,15 @@ bool project_road_may_write(const Invocation& invocation, bool native) {
     return may_replace(merged, GeneratedFile::MergedC, std::cerr);
 }
 
+// A program given to the native build needs a main function to start from;
+// without one GCC's linker would fail with an undefined `main`.
+int refuse_without_main(const Invocation& invocation) {
+    std::cerr << "Error: '" << invocation.input_path
+              << "' has no `fn main`: a program starts from `fn main`; a file of declarations "
+                 "for other files begins with `module` and is compiled to C only\n";
+    return 1;
+}
+
 }  // namespace
 
 bool is_module_without_main(std::string_view source) {
@@ -81,6 +90,7 @@ int toolchain_main(const std::vector<std::string>& arguments) {
             std::cout << "Compiled module: " << cache_paths(invocation.input_path).main_c << "\n";
             return 0;
         }
+        if (!project.has_main) return refuse_without_main(invocation);
         return build_native(invocation, std::move(project.c_files));
     }
 
@@ -107,6 +117,7 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         std::cout << "Compiled module: " << invocation.output_path << "\n";
         return 0;
     }
+    if (!result.has_main) return refuse_without_main(invocation);
     return build_native(invocation, {{invocation.output_path, std::move(result.c_text)}});
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace vyr::support {
 namespace {
@@ -20,7 +21,8 @@ std::string system_reason() {
 
 }  // namespace
 
-bool read_file(const std::string& path, std::string& contents, std::string& reason) {
+bool read_file(const std::string& path, std::string& contents, std::string& reason,
+               std::size_t most_bytes) {
     errno = 0;
     FileHandle file(open_file(path, "rb"));
     if (!file) {
@@ -35,13 +37,21 @@ bool read_file(const std::string& path, std::string& contents, std::string& reas
         // A directory may report any size (LONG_MAX on some systems): only a
         // plausible text size is reserved.
         constexpr long kMostReserved = 1L << 30;
-        if (size > 0 && size <= kMostReserved) contents.reserve(static_cast<std::size_t>(size));
+        if (size > 0 && size <= kMostReserved && static_cast<std::size_t>(size) <= most_bytes) {
+            contents.reserve(static_cast<std::size_t>(size));
+        }
         std::rewind(file.get());
     }
     errno = 0;  // an unseekable file is read all the same
     char buffer[8192];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        // A device or a file that grows while it is read stops here, before
+        // it holds more than the limit in memory.
+        if (got > most_bytes - contents.size()) {
+            reason = too_large_reason(most_bytes);
+            return false;
+        }
         contents.append(buffer, got);
     }
     if (std::ferror(file.get())) {
@@ -49,6 +59,14 @@ bool read_file(const std::string& path, std::string& contents, std::string& reas
         return false;
     }
     return true;
+}
+
+std::string too_large_reason(std::size_t most_bytes) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    if (most_bytes >= mib && most_bytes % mib == 0) {
+        return "the file is larger than " + std::to_string(most_bytes / mib) + " MiB";
+    }
+    return "the file is larger than " + std::to_string(most_bytes) + " bytes";
 }
 
 bool write_file(const std::string& path, std::string_view contents, std::string& reason) {

@@ -6,6 +6,8 @@
 // text; nothing here ends the process.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,8 +20,15 @@ namespace vyr::support {
 std::FILE* open_file(const std::string& path, const char* mode);
 
 // Reads the whole file into `contents`. On failure returns false and sets
-// `reason` to the system's description; `contents` is then unspecified.
-bool read_file(const std::string& path, std::string& contents, std::string& reason);
+// `reason` to the system's description; `contents` is then unspecified. A
+// file holding more than `most_bytes` bytes is a failure too, found after
+// reading at most one byte more, with the reason `too_large_reason`.
+bool read_file(const std::string& path, std::string& contents, std::string& reason,
+               std::size_t most_bytes = SIZE_MAX);
+
+// The reason given for a file larger than `most_bytes` ("the file is larger
+// than 256 MiB").
+std::string too_large_reason(std::size_t most_bytes);
 
 // Creates or empties the file and writes `contents`. On failure returns false
 // and sets `reason`.

@@ -8,6 +8,7 @@
 // the command wrote to standard error) is rewritten instead of compared; the
 // exit code is still checked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,10 +37,17 @@ enum class WorkDir {
     FreshTempDir,  // a new empty directory holding a copy of the case file
 };
 
+// How the case reaches the command in a fresh directory.
+enum class Input {
+    Copy,       // a copy of the case file
+    NamedPipe,  // a named pipe with the case file's name, which nothing writes to
+};
+
 struct Area {
     const char* name;
     std::vector<std::string> command;  // `{bin}` = <build>/bin, `{input}` = the case file
     WorkDir work_dir;
+    Input input = Input::Copy;
 };
 
 // One row per area; a new area is a new row.
@@ -49,6 +57,10 @@ const Area areas[] = {
     {"typecheck", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
     {"codegen", {"{bin}/vyr-dump", "c", "{input}"}, WorkDir::CaseDir},
     {"lint", {"{bin}/vyr-dump", "lint", "{input}"}, WorkDir::CaseDir},
+    {"driver", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
+    // A source that is no regular file must be refused, not read until it
+    // ends (a device) or waited on for ever (a pipe).
+    {"pipe_source", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir, Input::NamedPipe},
 };
 
 struct Case {
@@ -150,7 +162,11 @@ TEST_P(GoldenTest, Matches) {
     if (c.area->work_dir == WorkDir::FreshTempDir) {
         cwd = scratch.path / "work";
         fs::create_directory(cwd);
-        fs::copy_file(c.input, cwd / c.input.filename());
+        if (c.area->input == Input::NamedPipe) {
+            ASSERT_EQ(mkfifo((cwd / c.input.filename()).c_str(), 0600), 0);
+        } else {
+            fs::copy_file(c.input, cwd / c.input.filename());
+        }
     }
     std::vector<std::string> args;
     for (const auto& part : c.area->command) {
