@@ -1,6 +1,7 @@
 // emit_expr's dispatch and the lowering of values and operators: literals,
 // names, binary and unary operators, fields, indexing, struct and variant
 // literals, paths, casts, tuples and array repetition.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -305,16 +306,24 @@ BinaryText binary_text(const BinaryLevel& level) {
     return {"(", binary_op_text(op), ")"};
 }
 
-// The whole chain: every level's opening text outermost first, the leftmost
-// operand, then each level's right operand from the innermost level out.
-void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels) {
+void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels);
+
+// Levels [from, to) of a chain: every level's opening text outermost first,
+// the leftmost operand (or `start`, the temporary holding the levels before
+// `from`), then each level's right operand from the innermost level out.
+void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
+                      std::size_t to, const std::string& start) {
     std::vector<BinaryText> texts;
-    texts.reserve(levels.size());
-    for (const BinaryLevel& level : levels) texts.push_back(binary_text(level));
+    texts.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) texts.push_back(binary_text(levels[i]));
     for (auto it = texts.rbegin(); it != texts.rend(); ++it) out << it->prefix;
-    emit_expr(out, *levels.front().node->left);
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        out << texts[i].middle;
+    if (from == 0) {
+        emit_expr(out, *levels.front().node->left);
+    } else {
+        out << start;
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        out << texts[i - from].middle;
         // A right operand that is a chain, from the levels the analysis of
         // this chain made of it, unless the tables have changed since.
         if (levels[i].right_levels && levels[i].right_version == table_version()) {
@@ -322,8 +331,35 @@ void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels) {
         } else {
             emit_expr(out, *levels[i].node->right);
         }
-        out << texts[i].suffix;
+        out << texts[i - from].suffix;
     }
+}
+
+// A chain of more levels than this is written in segments of this many, each
+// held in a temporary that the next segment starts from, so its C is nested
+// this deep however long the chain is (GCC fails on an expression nested tens
+// of thousands deep). The temporary holds exactly the value of the levels
+// before it, so the order of evaluation, short-circuiting and the release of
+// intermediate strings stay as in one expression.
+constexpr std::size_t chain_segment_levels = 256;
+
+void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels) {
+    if (levels.size() <= chain_segment_levels) {
+        emit_level_range(out, levels, 0, levels.size(), std::string());
+        return;
+    }
+    const std::string k = std::to_string(temp_counter_next());
+    out << "({ ";
+    std::string previous;
+    for (std::size_t from = 0; from < levels.size(); from += chain_segment_levels) {
+        const std::size_t to = std::min(levels.size(), from + chain_segment_levels);
+        const std::string name = "_chain_" + k + "_" + std::to_string(from / chain_segment_levels);
+        out << "__auto_type " << name << " = ";
+        emit_level_range(out, levels, from, to, previous);
+        out << "; ";
+        previous = name;
+    }
+    out << previous << "; })";
 }
 
 void emit_binary(CSink& out, const Expr::Binary& binary) {

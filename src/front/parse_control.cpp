@@ -4,6 +4,7 @@
 //
 // Conditions, matched values, iterables, scrutinees and guards are read with
 // struct literals switched off, so that the `{` after them opens the body.
+#include <string>
 #include <utility>
 
 #include "front/parser.h"
@@ -152,6 +153,11 @@ void Parser::parse_else_chain(std::vector<ElseIfBranch>& else_ifs,
             return;
         }
         advance();  // if
+        if (else_ifs.size() >= max_else_if_branches) {
+            report_chain_limit("else if chain too long: more than " +
+                               std::to_string(max_else_if_branches) + " else if branches");
+            return;
+        }
         else_ifs.push_back(parse_else_if());
     }
 }

@@ -117,8 +117,13 @@ Expr Parser::parse_expression(std::uint8_t min_prec) {
     NestingGuard guard(*this);
     Expr expr = guard.too_deep() ? Expr(Expr::Literal{Literal::Int{0}}) : parse_primary();
     if (guard.too_deep()) return expr;
-    while (extend_expression(expr, min_prec)) {
+    // Each postfix step deepens the tree by one level and counts against the
+    // nesting limit until the expression ends.
+    const int depth_before_steps = depth;
+    ChainCount chain;
+    while (extend_expression(expr, min_prec, chain)) {
     }
+    depth = depth_before_steps;
     return expr;
 }
 
@@ -128,15 +133,21 @@ Box<Expr> Parser::parse_boxed_expression(std::uint8_t min_prec) {
 
 // One step of the expression loop; false when the current token ends the
 // expression (it is left current).
-bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec) {
+bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec, ChainCount& chain) {
     if (!current) return false;
     const TokenKind kind = current->kind;
     if (const OperatorLevel* level = operator_level(kind)) {
         if (level->level < min_prec) return false;
         if (min_prec == 0 && line_break_before_current()) return false;
+        if (++chain.operators >= max_chain_operands) {
+            report_chain_limit("Operator chain too long: more than " +
+                               std::to_string(max_chain_operands) + " operands");
+            return false;
+        }
         parse_operator_step(expr, level->level, level->op);
         return true;
     }
+    if (is_postfix_start(kind) && !enter_postfix_step()) return false;
     switch (kind) {
         case TokenKind::DotDot:
         case TokenKind::DotDotEq:
@@ -159,9 +170,56 @@ bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec) {
         case TokenKind::PathSep:
             parse_path_step(expr);
             return true;
+        case TokenKind::LParen:
+            if (line_break_before_current()) return false;
+            // `pick()(21)` or `handlers[i](x)`: a call whose callee is not a
+            // name. Read on as a new statement, it would drop the call and
+            // print what the callee gives; it is refused instead.
+            error(
+                "Only a name or a path can be called; bind this value to a name first "
+                "(let f = ...) and call f(...)");
+            take_current();
+            return false;
         default:
             return false;
     }
+}
+
+// Whether the token begins a postfix step of the expression loop: a cast,
+// `?`, an index, a member or a `::` step.
+bool Parser::is_postfix_start(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::As:
+        case TokenKind::Question:
+        case TokenKind::LBracket:
+        case TokenKind::Dot:
+        case TokenKind::PathSep:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A postfix step makes the expression so far the child of a new node, so a
+// chain of them is as deep as nested parentheses and counts against the same
+// limit; the passes after the parser may then walk it link by link.
+bool Parser::enter_postfix_step() {
+    // One level is left for what the step reads itself (a type, an index).
+    if (++depth < max_nesting_depth) return true;
+    report_chain_limit("Postfix chain too long: more than " + std::to_string(max_nesting_depth) +
+                       " postfix steps and nesting levels in one expression");
+    return false;
+}
+
+// Reports a chain the parser does not follow further at the current token,
+// once per parse, and ends the input there as the nesting limit does.
+void Parser::report_chain_limit(std::string_view message) {
+    if (!nesting_reported) {
+        error(message);
+        nesting_reported = true;  // what the enclosing constructs expect goes unsaid
+    }
+    had_error = true;
+    take_current();
 }
 
 // binop_step = binop expr(level + 1)

@@ -82,6 +82,20 @@ void report_parse_error(ParseDiagnostics& diagnostics, std::string_view message,
 // follows; deeper input is reported as "Nesting too deep".
 inline constexpr int max_nesting_depth = 1000;
 
+// The most operands one chain of two-operand operators may hold
+// (a + b + ... is read as one loop, not nested): far beyond written code,
+// and a size whose flat C text GCC still compiles in seconds. A longer
+// chain is reported as "Operator chain too long". A chain of postfix steps
+// (x.a.b, f()?, v[0][1], x as T, ...) deepens the tree at every step and
+// counts against max_nesting_depth ("Postfix chain too long").
+
+// The most `else if` branches one `if` may have. GCC's time grows with the
+// square of an else-if chain's length (10,000 branches take it seconds,
+// 100,000 many minutes), so a longer chain is reported ("else if chain too
+// long") before any C is written.
+inline constexpr std::size_t max_else_if_branches = 10000;
+inline constexpr std::size_t max_chain_operands = 100000;
+
 // A top-level function that parse_program_outline read without its body:
 // its index among the outline's items and its bytes [start, end), from its
 // `fn` (or `async`) to its closing brace; its body's '{' is at `body_start`.
@@ -193,7 +207,15 @@ class Parser {
     Stmt parse_index_assignment(Expr::Index& target, std::optional<BinOp> op);
 
     // postfix forms and operators (parse_expr.cpp); each step extends `expr` in place
-    bool extend_expression(Expr& expr, std::uint8_t min_prec);
+    // The state of one parse_expression loop: how many operators it has
+    // taken.
+    struct ChainCount {
+        std::size_t operators = 0;
+    };
+    bool extend_expression(Expr& expr, std::uint8_t min_prec, ChainCount& chain);
+    static bool is_postfix_start(TokenKind kind);
+    bool enter_postfix_step();
+    void report_chain_limit(std::string_view message);
     bool line_break_before_current() const;
     void parse_operator_step(Expr& expr, std::uint8_t level, BinOp op);
     void parse_range_step(Expr& expr);

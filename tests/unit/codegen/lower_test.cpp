@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "ast_builders.h"
 #include "codegen/builtins.h"
 #include "codegen/c_sink.h"
@@ -187,8 +190,24 @@ TEST_F(LowerTest, LongOperatorChainsAreLoweredWithoutDeepRecursion) {
     Expr chain = ident("a");
     for (int i = 1; i < terms; ++i) chain = binary(std::move(chain), BinOp::Add, ident("a"));
     const std::string text = stmt_text(let("total", std::move(chain)));
-    EXPECT_EQ(text.rfind("int64_t total = " + std::string(terms - 1, '(') + "a + a) + a)", 0), 0u);
-    EXPECT_TRUE(text.ends_with(" + a);\n"));
+    // Written in segments held in temporaries, so the C is nested a few
+    // hundred levels deep at most: GCC fails on tens of thousands.
+    EXPECT_EQ(text.rfind("int64_t total = ({ __auto_type _chain_", 0), 0u);
+    int depth = 0, deepest = 0;
+    for (char c : text) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_LE(deepest, 300);
+    auto is_name_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    std::size_t operands = 0;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        operands += text[i] == 'a' && !is_name_char(text[i - 1]) && !is_name_char(text[i + 1]);
+    }
+    EXPECT_EQ(operands, std::size_t{terms});
     EXPECT_EQ(local_c_type_get("total"), "int64_t");
 }
 

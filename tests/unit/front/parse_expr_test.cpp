@@ -95,18 +95,42 @@ TEST(ParseExpr, LongSumIsBuiltIterativelyCopiedAndFreed) {
     EXPECT_TRUE(copy.is<Expr::Binary>());
 }
 
-TEST(ParseExpr, LongPostfixChainsAreBuiltIteratively) {
-    std::string text = "fn main() { let x = v";
-    for (int i = 0; i < 100000; ++i)
-        text += (i % 4 == 0) ? ".f()" : (i % 4 == 1) ? "[0]" : (i % 4 == 2) ? "?" : ".g";
-    text += "\n x.a.b += 1 }";
-    ParseRun run = parse_text(text);
+// A chain of postfix steps deepens the tree at each step, so it counts
+// against the nesting limit: the longest allowed chain is built (by the
+// expression loop, without recursion), a longer one is refused once, at its
+// line, however long it is.
+TEST(ParseExpr, PostfixChainsCountAgainstTheNestingLimit) {
+    auto chain = [](int links) {
+        std::string text = "fn main() { let x = v";
+        for (int i = 0; i < links; ++i)
+            text += (i % 4 == 0) ? ".f()" : (i % 4 == 1) ? "[0]" : (i % 4 == 2) ? "?" : ".g";
+        return text + "\n x.a.b += 1 }";
+    };
+    ParseRun run = parse_text(chain(max_nesting_depth - 3));
     EXPECT_FALSE(run.had_error) << run.errors.substr(0, 2000);
+    for (int links : {max_nesting_depth, 100000}) {
+        run = parse_text(chain(links));
+        EXPECT_TRUE(run.had_error);
+        EXPECT_EQ(count(run.errors, "Postfix chain too long"), 1u) << links;
+        EXPECT_NE(run.errors.find("test.vyr:1:"), std::string::npos) << run.errors.substr(0, 500);
+    }
+}
+
+// Operator chains are read in a loop up to their own limit of operands.
+TEST(ParseExpr, OperatorChainsStopAtTheirLimit) {
+    auto chain = [](std::size_t operands) {
+        std::string text = "fn main() { let x = 1";
+        for (std::size_t i = 1; i < operands; ++i) text += " + 1";
+        return text + " }";
+    };
+    EXPECT_FALSE(parse_text(chain(max_chain_operands)).had_error);
+    ParseRun run = parse_text(chain(max_chain_operands + 1));
+    EXPECT_EQ(count(run.errors, "Operator chain too long: more than 100000 operands"), 1u);
 }
 
 TEST(ParseExpr, CompoundAssignmentToALongTargetCopiesIt) {
     std::string text = "fn main() { a0";
-    for (int i = 1; i < 100000; ++i) text += ".f";
+    for (int i = 1; i < max_nesting_depth - 1; ++i) text += ".f";
     text += " += 1 }";
     ParseRun run = parse_text(text);
     ASSERT_FALSE(run.had_error) << run.errors.substr(0, 2000);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "check_harness.h"
+#include "front/parser.h"
 #include "sema/type_compat.h"
 
 namespace vyr::sema {
@@ -536,13 +537,18 @@ std::string repeat(const std::string& piece, std::size_t count) {
 }
 
 TEST(TypeChecker, LongLeftChainsDoNotRecurse) {
-    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 100000) + " }"), "");
-    EXPECT_EQ(check_source("fn main() { let s = \"a\"" + repeat(".trim()", 100000) + " }"), "");
-    EXPECT_EQ(check_source("fn main() { let v = vec![1]" + repeat(".clone()", 100000) +
-                           "\nlet e: Bool = v }"),
-              "Type mismatch: expected Bool, got Array(Int)");
+    EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", front::max_chain_operands - 1) +
+                           " }"),
+              "");
+    EXPECT_EQ(check_source("fn main() { let s = \"a\"" +
+                           repeat(".trim()", front::max_nesting_depth - 2) + " }"),
+              "");
+    EXPECT_EQ(
+        check_source("fn main() { let v = vec![1]" +
+                     repeat(".clone()", front::max_nesting_depth - 2) + "\nlet e: Bool = v }"),
+        "Type mismatch: expected Bool, got Array(Int)");
     EXPECT_EQ(check_source("struct Node { next: Node }\nfn f(p: Node) { let x = p" +
-                           repeat(".next", 100000) + " }"),
+                           repeat(".next", front::max_nesting_depth - 2) + " }"),
               "");
     EXPECT_EQ(check_source("fn main() { let s = 1" + repeat(" + 1", 50000) + " + true }"),
               "Incompatible types for arithmetic: Int vs Bool");
