@@ -5,6 +5,8 @@
 #     on generated 10k, 100k and 1M-line programs: source lines/s, peak memory
 #     per source line, and the time of `gcc -fsyntax-only` on the C it wrote
 #     (ratio: gcc's time over vyr's, so above 1 means vyr is faster);
+#   - one chain of 10k, 100k and 1M links of each kind (operators, else if,
+#     `?`, fields, `.await`, indexes, method calls, casts), built the same way;
 #   - `vyr run hello.vyr` cold (empty build cache) and warm, beside
 #     `gcc hello.c -o hello && ./hello`;
 #   - JSON parse and stringify beside cJSON, SHA-256 beside OpenSSL as it runs
@@ -69,6 +71,22 @@ for size in 10000 100000 1000000; do
   awk -v n="$lines" -v a="$t_vyr" -v b="$t_gcc" -v kb="$kb" 'BEGIN {
     printf "%8d lines: vyr %6.3f s %9.0f lines/s   gcc -fsyntax-only %6.3f s %9.0f lines/s   ratio %5.2f   peak %4.0f bytes/line\n",
       n, a, n / a, b, n / b, b / a, kb * 1024 / n }'
+done
+
+echo "== one chain of N links (bench/make_chain.sh), vyr build with GCC replaced by a no-op"
+echo "   goal: linear in N, never a signal; past a limit (100,000 operands, 10,000 else-if"
+echo "   branches, 1,000 postfix steps) the time is the time to the parse error"
+for kind in binary elseif try field await index method cast; do
+  for links in 10000 100000 1000000; do
+    dir=$work/chain_${kind}_$links
+    mkdir -p "$dir"
+    "$root/bench/make_chain.sh" "$kind" "$links" >"$dir/prog.vyr"
+    # Exit code 1 (the limit's error) counts as an answer; a signal fails.
+    read -r t kb < <(measure 1 bash -c \
+      "cd '$dir' && rm -rf .vyr_cache; PATH='$work/nogcc':\$PATH '$vyr' build prog.vyr; [ \$? -lt 128 ]")
+    awk -v k="$kind" -v n="$links" -v t="$t" -v kb="$kb" 'BEGIN {
+      printf "%-7s %8d links: %7.3f s  %7.3f us/link  peak %7.0f KiB\n", k, n, t, t * 1e6 / n, kb }'
+  done
 done
 
 echo "== vyr run hello.vyr beside gcc hello.c -o hello && ./hello (ratio: gcc's time over vyr's)"
