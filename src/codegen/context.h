@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "front/ast.h"
+#include "sema/type_record.h"
 #include "support/ordered_map.h"
 
 namespace vyr::codegen {
@@ -80,6 +81,9 @@ class LocalScope;
 
 struct GenerationContext {
     Tables tables;
+    // The checker's record of the items being generated, when the driver
+    // gave one (recorded_types.h).
+    const sema::TypeRecord* record = nullptr;
     // The open local scopes that have not kept their start yet, innermost
     // last; each keeps it before the tables next change.
     std::vector<LocalScope*> unkept_scopes;

@@ -10,6 +10,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -573,6 +574,9 @@ bool is_long_chain(const Expr& expr) {
 }  // namespace
 
 std::string infer_c_type(const Expr& expr, const std::string& fallback) {
+    if (!takes_branch_type(expr)) {
+        if (std::optional<std::string> recorded = recorded_c_type(expr)) return *recorded;
+    }
     if (ChainAnswers* answers = chain_answers()) {
         if (auto found = answers->find(&expr); found != answers->end()) {
             return found->second.empty() ? fallback : found->second;

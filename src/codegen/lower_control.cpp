@@ -1,6 +1,8 @@
 // Control flow in expression position: if (a statement expression around a
 // result temporary when it has a value), loops, blocks, returns,
 // assignments, closures (GNU nested functions) and the `?` operator.
+#include <algorithm>
+
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
@@ -8,6 +10,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 #include "sema/closure_analysis.h"
@@ -113,7 +116,7 @@ std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
 }
 
 void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool pointer,
-                  const std::string& et) {
+                  const std::string& et, const front::Type* recorded) {
     const std::string it = emit_vec_iterable(out, iterable, pointer);
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
@@ -123,7 +126,10 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
     // The element's language type, for patterns on it (an Option element
     // keeps its payload type).
     std::optional<front::Type> lang;
-    if (auto iterable_type = lang_type_of(iterable)) lang = vec_element_type(*iterable_type);
+    if (recorded) lang = *recorded;
+    if (!lang) {
+        if (auto iterable_type = lang_type_of(iterable)) lang = vec_element_type(*iterable_type);
+    }
     if (!lang) lang = lang_type_of_c_text(et);
     if (lang) {
         local_type_insert(v, *lang);
@@ -134,8 +140,9 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
         << it << ", " << index << ");\n";
 }
 
-void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr& iterable,
-                   bool pointer) {
+void emit_for_many(CSink& out, const Expr::For& loop, bool pointer) {
+    const std::vector<std::string>& vars = loop.vars;
+    const Expr& iterable = *loop.iter;
     std::string joined;
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
     const std::string index = "_idx_" + joined, tuple = "_tup_" + joined;
@@ -148,7 +155,14 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
     // The elements' types come from the vector's element type when the
     // declarations tell it; only then are the variables named by it.
     std::optional<std::vector<std::string>> element_types;
-    if (const auto* ident = iterable.get_if<Expr::Ident>()) {
+    // The checker's types of the variables, when it knows every one.
+    std::vector<const front::Type*> recorded;
+    for (std::size_t i = 0; i < vars.size(); ++i) recorded.push_back(recorded_for_var(loop, i));
+    if (std::find(recorded.begin(), recorded.end(), nullptr) == recorded.end()) {
+        element_types.emplace();
+        for (const front::Type* type : recorded) element_types->emplace_back(c_type_name(*type));
+    }
+    if (const auto* ident = element_types ? nullptr : iterable.get_if<Expr::Ident>()) {
         // A local made from tuple literals records each position's type.
         std::vector<std::string> recorded;
         while (auto t = var_elem_type_get(ident->name + "#" + std::to_string(recorded.size()))) {
@@ -179,7 +193,11 @@ void emit_for_many(CSink& out, const std::vector<std::string>& vars, const Expr&
         if (element_types && i < element_types->size()) {
             const std::string& c_type = (*element_types)[i];
             local_declare(vars[i], c_type, c_name);
-            local_type_erase(vars[i]);
+            if (recorded[i]) {
+                local_type_insert(vars[i], *recorded[i]);
+            } else {
+                local_type_erase(vars[i]);
+            }
             out << "    " << c_type << " " << c_name << " = "
                 << tuple_slot_value(c_type, tuple + ".f" + std::to_string(i)) << ";\n";
             continue;
@@ -255,12 +273,14 @@ void emit_for(CSink& out, const Expr::For& loop) {
         refuse_option_as_vector("VyrVec", it);
         const bool pointer = is_pointer_text(it);
         std::optional<std::string> et;
-        if (const auto* ident = loop.iter->get_if<Expr::Ident>())
+        const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(loop, 0) : nullptr;
+        if (recorded) et = std::string(c_type_name(*recorded));
+        if (const auto* ident = et ? nullptr : loop.iter->get_if<Expr::Ident>())
             et = var_elem_type_get(ident->name);
         et = vec_field_elem_type(et, *loop.iter);
         if (!et) et = vec_elem_type_text(it);
         if (loop.vars.size() <= 1) {
-            emit_for_one(out, v, *loop.iter, pointer, *et);
+            emit_for_one(out, v, *loop.iter, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
             // body that may change or keep them works on a copy.
             const auto copies = owning_copy_statements(local_c_name(v), *et);
@@ -268,7 +288,7 @@ void emit_for(CSink& out, const Expr::For& loop) {
                 for (const std::string& copy : copies) out << "    " << copy << "\n";
             }
         } else {
-            emit_for_many(out, loop.vars, *loop.iter, pointer);
+            emit_for_many(out, loop, pointer);
         }
     }
     emit_stmts(out, loop.body);

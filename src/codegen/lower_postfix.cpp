@@ -18,7 +18,9 @@
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -104,7 +106,35 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
     return std::nullopt;
 }
 
+// A tuple's element is kept in an untyped slot: read as the element type
+// the checker recorded for the tuple, when it did.
+std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
+    const front::Type* tuple = recorded_type(*field.object);
+    if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
+    const auto& elements = tuple->as<front::Type::Tuple>().elements;
+    // The parser names the fields of t.0, t.1 ".0", ".1".
+    const std::string& name = field.field;
+    if (name.size() < 2 || name.size() > 3 || name[0] != '.' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::nullopt;
+    const std::size_t position = std::stoul(name.substr(1));
+    if (position >= elements.size()) return std::nullopt;
+    return std::string(c_type_name(elements[position]));
+}
+
+// The element read from slot `member` of the tuple the link's child gives.
+LinkText slot_link(const std::string& element, const std::string& member) {
+    // The conversion's text, around a marker where the tuple goes.
+    const std::string marker = "\x01";
+    const std::string whole = tuple_slot_value(element, "(" + marker + ")." + member);
+    const std::size_t cut = whole.find(marker);
+    return text_after(whole.substr(0, cut), whole.substr(cut + marker.size()));
+}
+
 LinkText field_link(const Expr::Field& field) {
+    if (std::optional<std::string> element = recorded_tuple_element(field)) {
+        return slot_link(*element, member_name(field.field));
+    }
     const std::string member = member_name(field.field);
     const auto* ident = field.object->get_if<Expr::Ident>();
     if (ident) {
@@ -146,7 +176,12 @@ LinkText index_link(const Expr::Index& index) {
     refuse_option_as_vector("VyrVec", t);
     if (t == "VyrVec" || t == "VyrVec*") {
         std::optional<std::string> elem;
-        if (const auto* ident = index.object->get_if<Expr::Ident>()) {
+        if (const front::Type* vector = recorded_type(*index.object)) {
+            if (std::optional<front::Type> element = sema::vector_element(*vector))
+                elem = std::string(c_type_name(*element));
+        }
+        if (elem) {
+        } else if (const auto* ident = index.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(ident->name);
         } else if (const auto* field = index.object->get_if<Expr::Field>()) {
             elem = var_elem_type_get(member_name(field->field));
@@ -268,7 +303,11 @@ void emit_postfix(CSink& out, const Expr& expr) {
     // A field of a name (p.x) is the most common form: its link never
     // writes its child and the chain is too short to keep answers for.
     if (const auto* field = expr.get_if<Expr::Field>(); field && field->object->is<Expr::Ident>()) {
-        out << field_link(*field).before;
+        const LinkText text = field_link(*field);
+        out << text.before;
+        if (!text.uses_child) return;
+        emit_expr(out, *field->object);
+        if (text.after) text.after(out);
         return;
     }
     std::vector<LinkText> texts;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "codegen/c_generator.h"
+#include "codegen/recorded_types.h"
 #include "driver/generated_files.h"
 #include "front/parser.h"
 #include "sema/closure_analysis.h"
@@ -198,6 +199,13 @@ void CompilerPipeline::place_regions() {
 std::string CompilerPipeline::generate() {
     progress(codegen_line);
     codegen::GenerationRun run;
+    // The C generator reads the types of the items as they now stand
+    // (instances and arenas included) from a record of their own.
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, *items);
+    sema::TypeRecord record;
+    sema::record_types(table, *items, record);
+    codegen::use_type_record(&record);
     try {
         codegen::generate_c_file(*items, c_path, std::string());
     } catch (const codegen::GenerationError& error) {

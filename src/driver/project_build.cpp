@@ -11,6 +11,7 @@
 
 #include "codegen/c_generator.h"
 #include "codegen/c_sink.h"
+#include "codegen/recorded_types.h"
 #include "driver/build_cache.h"
 #include "driver/module_loader.h"
 #include "driver/module_prototypes.h"
@@ -281,11 +282,26 @@ bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline
     }
     front::ParseDiagnostics quiet;
     quiet.set_quiet(true);
+    // Each item's types are kept while it is checked and written.
+    sema::TypeRecord record;
+    struct RecordInUse {
+        sema::TypeChecker& checker;
+        bool writing;
+        ~RecordInUse() {
+            checker.record_into(nullptr);
+            if (writing) codegen::use_type_record(nullptr);
+        }
+    } in_use{checker, writer != nullptr};
+    if (writer) {
+        checker.record_into(&record);
+        codegen::use_type_record(&record);
+    }
     auto next = deferred.begin();
     auto function = functions.begin();
     auto other = rest.begin();
     try {
         for (std::size_t i = 0; i < count; ++i) {
+            record.clear();
             if (next == deferred.end() || next->index != i) {
                 checker.check_item(*other);
                 if (writer) writer->emit(*other);
@@ -411,6 +427,11 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
     codegen::import_fn_return_types(table_);
     codegen::import_struct_defs(table_);
     codegen::import_enum_defs(table_);
+    // The types of every file's items, for the C generator.
+    sema::TypeRecord record;
+    for (const LoadedModule* module : modules) sema::record_types(table_, module->items, record);
+    sema::record_types(table_, items_, record);
+    codegen::use_type_record(&record);  // the run, and with it this use, ends here
 
     ProjectBuildResult result;
     std::string reason;

@@ -127,7 +127,10 @@ bool operator==(const Type& a, const Type& b) {
     if (a.node.index() != b.node.index()) return false;
     return std::visit(
         Overload{
-            [&](const Type::Custom& x) { return x.name == b.as<Type::Custom>().name; },
+            [&](const Type::Custom& x) {
+                const auto& y = b.as<Type::Custom>();
+                return x.name == y.name && same_list(x.args, y.args);
+            },
             [&](const Type::Generic& x) { return x.name == b.as<Type::Generic>().name; },
             [&](const Type::Ref& x) { return same_box(x.inner, b.as<Type::Ref>().inner); },
             [&](const Type::Ptr& x) { return same_box(x.inner, b.as<Type::Ptr>().inner); },

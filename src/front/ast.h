@@ -221,7 +221,13 @@ struct Type {
     struct Char {};
     struct Void {};
     struct Custom {
-        std::string name;  // a generic instance keeps its arguments in the text
+        // The type's text: its name, with any generic arguments folded in
+        // as messages show them ("Map<String,Vec<Int>>", "Vec<?>").
+        std::string name;
+        // The generic arguments as types, in order; empty when none were
+        // given. Unlike the text, they keep every argument whole (a tuple,
+        // a function type).
+        std::vector<Type> args;
     };
     struct Generic {
         std::string name;
@@ -259,7 +265,9 @@ struct Type {
 
     VYR_NODE_ACCESSORS(TypeKind)
 
-    static Type custom(std::string name) { return Custom{std::move(name)}; }
+    static Type custom(std::string name, std::vector<Type> args = {}) {
+        return Custom{std::move(name), std::move(args)};
+    }
     static Type generic(std::string name) { return Generic{std::move(name)}; }
     static Type ref(Type inner) { return Ref{make_box(std::move(inner))}; }
     static Type ptr(Type inner) { return Ptr{make_box(std::move(inner))}; }

@@ -1,6 +1,6 @@
 // Type annotations: builtin names, named and qualified types with generic
-// arguments folded into their text, function, tuple, array, pointer and
-// reference types.
+// arguments (folded into their text and kept as types), function, tuple,
+// array, pointer and reference types.
 #include <string_view>
 
 #include "front/parser.h"
@@ -77,7 +77,7 @@ std::optional<Type> builtin_type(std::string_view name) {
         if (!joined.empty()) joined += ',';
         joined += type_display_name(arg);
     }
-    return Type::custom(text + "<" + joined + ">");
+    return Type::custom(text + "<" + joined + ">", std::move(args));
 }
 
 // fn_type = "fn" "(" (type ("," type)*)? ")" ("->" type)?

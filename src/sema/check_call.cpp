@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "front/parser.h"
 #include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -34,7 +36,10 @@ enum class Yields {
     Strings,
     Chars,
     IntPtr,
-    Collect
+    Collect,
+    Element,          // the receiver's element
+    OptionOfElement,  // an Option of the receiver's element
+    Enumerated        // a vector of (index, element) pairs
 };
 
 Type yielded(Yields yields, const Type& receiver) {
@@ -63,6 +68,19 @@ Type yielded(Yields yields, const Type& receiver) {
             const auto* array = receiver.get_if<Type::Array>();
             if (array && array->element->is<Type::Char>()) return Type::String{};
             return receiver;
+        }
+        case Yields::Element:
+        case Yields::OptionOfElement:
+        case Yields::Enumerated: {
+            // What the element is not known of stays Unknown.
+            std::optional<Type> element = vector_element(receiver);
+            if (!element) return Type::Unknown{};
+            if (yields == Yields::Element) return *element;
+            if (yields == Yields::OptionOfElement) {
+                std::string text = "Option<" + front::type_display_name(*element) + ">";
+                return Type::custom(std::move(text), {std::move(*element)});
+            }
+            return Type::array(Type::tuple({Type::Int{}, std::move(*element)}));
         }
     }
     return Type::Unknown{};
@@ -176,19 +194,21 @@ constexpr Yields U = Yields::Unknown;
 constexpr VectorMethod vector_methods[] = {
     {"len", {Yields::Int, Yields::Int, Yields::Int, Yields::Int}},
     {"push", {R, R, R, R}},
-    {"last", {R, R, R, R}},
+    {"last", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
+              Yields::OptionOfElement}},
     {"sort", {R, R, R, R}},
     {"iter", {R, R, R, R}},
-    {"first", {R, R, R, R}},
+    {"first", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
+               Yields::OptionOfElement}},
     {"clone", {R, R, R, R}},
     {"filter", {R, R, R, R}},
     {"reverse", {R, R, R, R}},
-    {"get", {R, R, R, R}},
-    {"map", {R, R, R, R}},
+    {"get", {Yields::Element, Yields::Element, Yields::Element, Yields::Element}},
+    {"map", {U, U, U, U}},  // the closure decides the element
     {"contains", {Yields::Bool, Yields::Bool, Yields::Bool, R}},
     {"to_string", {Yields::String, Yields::String, Yields::String, Yields::String}},
     {"from_slice", {R, U, U, U}},
-    {"enumerate", {U, R, U, U}},
+    {"enumerate", {U, Yields::Enumerated, Yields::Enumerated, U}},
     {"collect", {U, Yields::Collect, U, U}},
 };
 
@@ -217,9 +237,10 @@ bool is_custom_named(const Type& t, std::string_view name) {
 // The shape of a vector receiver, or kShapes when `r` is not one.
 VectorShape vector_shape(const Type& r) {
     if (is_custom_named(r, "Vec")) return kVecObject;
-    if (r.is<Type::Array>()) return kArray;
+    // Vec<T> written out is a vector of its argument, like [T].
+    if (r.is<Type::Array>() || is_generic(r, "Vec", 1)) return kArray;
     if (const auto* ref = r.get_if<Type::Ref>()) {
-        if (ref->inner->is<Type::Array>()) return kRefArray;
+        if (ref->inner->is<Type::Array>() || is_generic(*ref->inner, "Vec", 1)) return kRefArray;
         if (is_custom_named(*ref->inner, "Vec")) return kRefVecObject;
     }
     return kShapes;
@@ -299,6 +320,7 @@ std::string joined(const std::vector<std::string>& segments, const char* separat
 Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& type_args,
                              const std::vector<Expr>& args, bool self_call) {
     if (is_constructor(name)) return check_constructor(name, args);
+    if (std::optional<Type> value = check_variant_constructor(name, args)) return *value;
     std::optional<CallSignature> callee = resolve_callee(name, self_call);
     if (!callee) {
         check_args(args);
@@ -309,7 +331,30 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         check_args(args);
     else
         check_arguments(name, *callee, args);
-    return substitute_type_params(*callee->ret, *callee->generics, type_args);
+    Type ret = substitute_type_params(*callee->ret, *callee->generics, type_args);
+    if (!callee->is_async) return ret;
+    // A call of an async function gives its future; `await` gives the value.
+    std::string text = "Future<" + front::type_display_name(ret) + ">";
+    return Type::custom(std::move(text), {std::move(ret)});
+}
+
+// Some(x), Ok(x) and Err(x) build the built-in Option and Result around the
+// argument's type (the other side of a Result is not known here), unless the
+// program declares a function of that name or an enum of its own with that
+// variant.
+std::optional<Type> TypeChecker::check_variant_constructor(const std::string& name,
+                                                           const std::vector<Expr>& args) {
+    if (args.size() != 1 || (name != "Some" && name != "Ok" && name != "Err")) return std::nullopt;
+    if (decls_.functions.contains(name)) return std::nullopt;
+    for (const auto& [enum_name, decl] : decls_.enums) {
+        if (enum_name == "Option" || enum_name == "Result") continue;
+        for (const auto& variant : decl.variants)
+            if (variant.first == name) return std::nullopt;
+    }
+    Type payload = check_expr(args.front());
+    if (name == "Some") return generic_type("Option", {std::move(payload)});
+    if (name == "Ok") return generic_type("Result", {std::move(payload), Type::Unknown{}});
+    return generic_type("Result", {Type::Unknown{}, std::move(payload)});
 }
 
 // vec![...] is an Array of its first element's type; the others construct
@@ -355,6 +400,7 @@ void TypeChecker::CallSignature::point_at(const FunctionSignature& signature) {
     params = &signature.param_types;
     ret = &signature.return_type;
     generics = &signature.generics;
+    is_async = signature.is_async;
 }
 
 TypeChecker::BorrowedSignature::BorrowedSignature(TypeChecker& checker, CallSignature& callee)
@@ -370,7 +416,8 @@ void TypeChecker::own_borrowed_signatures() {
     for (CallSignature* callee : borrowed_signatures_) {
         if (callee->owned) continue;
         callee->owned = std::make_unique<FunctionSignature>(
-            FunctionSignature{{}, *callee->generics, *callee->params, *callee->ret});
+            FunctionSignature{{}, *callee->generics, *callee->params, *callee->ret,
+                              callee->is_async});
         callee->point_at(*callee->owned);
     }
 }

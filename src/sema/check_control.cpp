@@ -3,6 +3,7 @@
 // compared with each other.
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -23,14 +24,25 @@ bool is_bool_or_unknown(const Type& t) {
 
 // An `else if let` inside an if chain is held to the Bool rule too: its
 // pattern is not examined.
+namespace {
+
+// The type of a later branch, with what an earlier one tells of the same
+// generic type filled in where the later leaves it Unknown.
+Type later_branch(Type later, const Type& earlier) {
+    if (!generic_args(later) || !generic_args(earlier)) return later;
+    return fill_unknown_args(std::move(later), earlier);
+}
+
+}  // namespace
+
 Type TypeChecker::check_if(const Expr::If& expr) {
     if (!is_bool_or_unknown(check_child(expr.cond))) fail("If condition must be bool");
     Type result = check_scoped_block(expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         if (!is_bool_or_unknown(check_expr(branch.cond))) fail("Else-if condition must be bool");
-        result = check_scoped_block(branch.body);
+        result = later_branch(check_scoped_block(branch.body), result);
     }
-    if (expr.else_body) result = check_scoped_block(*expr.else_body);
+    if (expr.else_body) result = later_branch(check_scoped_block(*expr.else_body), result);
     return result;
 }
 
@@ -39,9 +51,9 @@ Type TypeChecker::check_if_let(const Expr::IfLet& expr) {
     Type result = check_pattern_block(expr.pattern, value, expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         const Type cond = check_expr(branch.cond);
-        result = check_pattern_block(branch.pattern, cond, branch.body);
+        result = later_branch(check_pattern_block(branch.pattern, cond, branch.body), result);
     }
-    if (expr.else_body) result = check_scoped_block(*expr.else_body);
+    if (expr.else_body) result = later_branch(check_scoped_block(*expr.else_body), result);
     return result;
 }
 
@@ -67,23 +79,23 @@ Type TypeChecker::check_while_let(const Expr::WhileLet& expr) {
     return Type::Void{};
 }
 
-// Only an Array (or a Ref of one) gives its element type to the loop
-// variables; ranges, strings and vectors named as Custom give Unknown.
+// A vector (an Array, or Vec<T> with its argument kept, also behind a Ref)
+// gives its element type to the loop variables, a Map<K, V> its (K, V)
+// pairs; anything else, ranges and strings among them, gives Unknown. With
+// two or more variables a tuple element is taken apart.
 Type TypeChecker::check_for(const Expr::For& expr) {
     const Type iter = check_child(expr.iter);
     push_scope();
-    const Type* array = &iter;
-    if (const auto* r = iter.get_if<Type::Ref>()) array = r->inner.get();
-    const auto* a = array->get_if<Type::Array>();
-    const Type element = a ? *a->element : Type::Unknown{};
-    const auto* tuple = element.get_if<Type::Tuple>();
+    const Type element = iteration_element(iter).value_or(Type::Unknown{});
+    const auto* tuple = expr.vars.size() > 1 ? element.get_if<Type::Tuple>() : nullptr;
     for (std::size_t i = 0; i < expr.vars.size(); ++i) {
+        Type var = Type::Unknown{};
         if (!tuple)
-            declare_var(expr.vars[i], element);
+            var = element;
         else if (i < tuple->elements.size())
-            declare_var(expr.vars[i], tuple->elements[i]);
-        else
-            declare_var(expr.vars[i], Type::Unknown{});
+            var = tuple->elements[i];
+        if (record_) record_->note_for(expr, i, var);
+        declare_var(expr.vars[i], std::move(var));
     }
     ++loop_depth_;
     check_block(expr.body);
@@ -110,6 +122,8 @@ Type TypeChecker::check_match(const Expr::Match& expr) {
         else if (!body.is<Type::Void>() && !body.is<Type::Unknown>() &&
                  !types_compatible(result, body))
             result = std::move(body);
+        else if (generic_args(result) && generic_args(body))
+            result = fill_unknown_args(std::move(result), body);  // Ok(1) with Err("x")
     }
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -134,14 +135,6 @@ bool is_bool_or_unknown(const Type& t) {
     return t.is<Type::Bool>() || t.is<Type::Unknown>();
 }
 
-// The element type of an Array, or of the Array behind a Ref.
-const Type* array_element(const Type& t) {
-    const Type* array = &t;
-    if (const auto* r = t.get_if<Type::Ref>()) array = r->inner.get();
-    if (const auto* a = array->get_if<Type::Array>()) return a->element.get();
-    return nullptr;
-}
-
 }  // namespace
 
 Type within_size_limit(Type type) {
@@ -163,9 +156,9 @@ Type TypeChecker::check_expr(const Expr& expr) {
     // Most expressions are no chain or a chain of one link: they need no
     // stack.
     const Expr* next = chain_child(expr);
-    if (!next) return check_node(expr);
+    if (!next) return noted(expr, check_node(expr));
     const Expr* after = chain_child(*next);
-    if (!after) return check_link(expr, check_node(*next));
+    if (!after) return noted(expr, check_link(expr, noted(*next, check_node(*next))));
     const std::size_t first = chain_links_.size();
     chain_links_.push_back(&expr);
     chain_links_.push_back(next);
@@ -175,9 +168,11 @@ Type TypeChecker::check_expr(const Expr& expr) {
         base = next;
     }
     const std::size_t end = chain_links_.size();
-    Type type = check_node(*base);
-    for (std::size_t link = end; link > first; --link)
-        type = check_link(*chain_links_[link - 1], std::move(type));
+    Type type = noted(*base, check_node(*base));
+    for (std::size_t link = end; link > first; --link) {
+        const Expr& outer = *chain_links_[link - 1];
+        type = noted(outer, check_link(outer, std::move(type)));
+    }
     chain_links_.resize(first);
     return type;
 }
@@ -200,8 +195,10 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
             return field_type(first, expr.as<Expr::Field>().field);
         case ExprKind::Index: {
             check_child(expr.as<Expr::Index>().index);
-            const Type* element = array_element(first);
-            return element ? *element : Type::Unknown{};
+            if (std::optional<Type> element = vector_element(first)) return *element;
+            const Type& map = without_refs(first);
+            if (is_generic(map, "Map", 2)) return map.as<Type::Custom>().args[1];
+            return Type::Unknown{};
         }
         case ExprKind::Slice:
             return slice_type(expr.as<Expr::Slice>(), std::move(first));
@@ -213,12 +210,16 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
         case ExprKind::FieldAssign:
             return check_child(expr.as<Expr::FieldAssign>().value);
         case ExprKind::Try: {
+            // `?` gives the payload of Ok or Some where the type keeps it.
+            if (std::optional<Type> ok = result_ok_payload(first)) return *ok;
+            if (std::optional<Type> some = option_payload(first)) return *some;
             const auto* custom = first.get_if<Type::Custom>();
             if (custom && (custom->name == "Result" || custom->name.starts_with("Result<")))
                 return Type::Unknown{};
             return first;
         }
         case ExprKind::Await:
+            if (is_generic(first, "Future", 1)) return first.as<Type::Custom>().args[0];
             if (const auto* func = first.get_if<Type::Func>()) return *func->ret;
             return first;
         case ExprKind::Cast:
@@ -272,7 +273,7 @@ Type TypeChecker::check_node(const Expr& expr) {
         case ExprKind::Range:
             // A range used as a value is the vector of the Ints it runs
             // through; its bounds are not checked.
-            return Type::Custom{"Vec<Int>"};
+            return Type::custom("Vec<Int>", {Type::Int{}});
         case ExprKind::Loop:
             return Type::Void{};  // nothing inside it is checked
         case ExprKind::Break:
@@ -416,8 +417,10 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
     loop_depth_ = 0;
     push_scope();
     std::vector<Type> params;
-    for (const front::Param& param : expr.params) {
+    for (std::size_t i = 0; i < expr.params.size(); ++i) {
+        const front::Param& param = expr.params[i];
         declare_var(param.name, param.ty);
+        if (record_) record_->note_lambda_param(expr, i, param.ty);
         params.push_back(param.ty);
     }
     Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
@@ -448,6 +451,19 @@ const V* find_by_suffix(const support::OrderedMap<V>& map, const std::string& n,
 
 Type TypeChecker::field_type(const Type& object, const std::string& field) {
     switch (object.kind()) {
+        case front::TypeKind::Tuple: {
+            // t.0, t.1 (the parser names the fields ".0", ".1"): the element
+            // at that position.
+            const auto& elements = object.as<Type::Tuple>().elements;
+            if (field.size() < 2 || field[0] != '.') return Type::Unknown{};
+            std::size_t position = 0;
+            for (char c : std::string_view(field).substr(1)) {
+                if (c < '0' || c > '9' || position > elements.size()) return Type::Unknown{};
+                position = position * 10 + static_cast<std::size_t>(c - '0');
+            }
+            if (position >= elements.size()) return Type::Unknown{};
+            return elements[position];
+        }
         case front::TypeKind::Custom:
             return custom_field_type(object.as<Type::Custom>().name, field);
         case front::TypeKind::Ref: {

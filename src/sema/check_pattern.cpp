@@ -5,6 +5,7 @@
 
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -77,9 +78,19 @@ Type result_payload(std::string_view inner) {
 std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& pattern,
                                                     const Type& expected) const {
     const std::string& v = pattern.variant;
+    const bool has_sub = !pattern.subpatterns.empty();
+    // The payloads an Option or Result keeps as arguments.
+    if (has_sub && v == "Some") {
+        if (std::optional<Type> payload = option_payload(expected)) return {*payload};
+    }
+    if (has_sub && v == "Ok") {
+        if (std::optional<Type> payload = result_ok_payload(expected)) return {*payload};
+    }
+    if (has_sub && v == "Err") {
+        if (std::optional<Type> payload = result_err_payload(expected)) return {*payload};
+    }
     if (const auto* custom = expected.get_if<Type::Custom>()) {
         const std::string_view n = custom->name;
-        const bool has_sub = !pattern.subpatterns.empty();
         if (n.starts_with("Option<") && v == "Some" && has_sub)
             return {option_payload(strip_wrapper(n, "Option<"))};
         if (n.starts_with("Result<") && v == "Ok" && has_sub) {
@@ -98,13 +109,29 @@ std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& 
     return {};
 }
 
+bool TypeChecker::names_unit_variant(const std::string& name, const Type& expected) const {
+    if (name == "None" || name.find('.') != std::string::npos) return true;
+    const std::string_view base = generic_base(without_refs(expected));
+    const EnumDeclaration* decl = base.empty() ? nullptr : decls_.enums.find(std::string(base));
+    if (!decl) return false;
+    for (const auto& [variant, payload] : decl->variants)
+        if (variant == name && payload.empty()) return true;
+    return false;
+}
+
 void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
     switch (pattern.kind()) {
         case front::PatternKind::Wildcard:
         case front::PatternKind::Range:
             return;
-        case front::PatternKind::Ident:
-            return declare_var(pattern.as<Pattern::Ident>().name, expected);
+        case front::PatternKind::Ident: {
+            const std::string& name = pattern.as<Pattern::Ident>().name;
+            // A unit variant (None, Color.Red, Red on a Color) names a value
+            // to compare with; it binds nothing.
+            if (names_unit_variant(name, expected)) return;
+            if (record_) record_->note_pattern(pattern, expected);
+            return declare_var(name, expected);
+        }
         case front::PatternKind::Literal: {
             const Type t = literal_type(pattern.as<Pattern::Literal>().value);
             if (!types_compatible(expected, t))

@@ -29,7 +29,8 @@ FunctionSignature extern_signature(const front::ExternFn& fn) {
 }  // namespace
 
 FunctionSignature signature_of(const Item::Function& function) {
-    FunctionSignature sig{function.name, function.generics, {}, function.return_type};
+    FunctionSignature sig{function.name, function.generics, {}, function.return_type,
+                          function.is_async};
     for (const front::Param& p : function.params) sig.param_types.push_back(p.ty);
     return sig;
 }

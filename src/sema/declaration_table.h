@@ -33,6 +33,8 @@ struct FunctionSignature {
     std::vector<std::string> generics;
     std::vector<front::Type> param_types;  // a receiver is included as parsed
     front::Type return_type;
+    // An async function's call gives a future of the return type.
+    bool is_async = false;
 };
 
 // One declaration of a loaded module, under its unqualified name.

@@ -251,10 +251,16 @@ Type TypeChecker::check_stmt(const Stmt& stmt) {
     return Type::Void{};
 }
 
+// The variable has its annotation's type where one is written (it says what
+// the initialiser is meant to be: `let v: Vec<Float> = Vec::new()`), else
+// its initialiser's.
 Type TypeChecker::check_let(const Stmt::Let& let) {
     Type t = check_expr(let.value);
     check_annotation(let, t);
-    declare_var(let.name, t);
+    const bool annotated = let.ty && !let.ty->is<Type::Unknown>();
+    Type bound = annotated ? *let.ty : t;
+    if (record_) record_->note_let(let, bound);
+    declare_var(let.name, std::move(bound));
     return t;
 }
 
@@ -264,7 +270,10 @@ Type TypeChecker::check_let_tuple(const Stmt::LetTuple& let) {
     Type t = check_expr(let.value);
     if (const auto* tuple = t.get_if<Type::Tuple>()) {
         const std::size_t n = std::min(let.names.size(), tuple->elements.size());
-        for (std::size_t i = 0; i < n; ++i) declare_var(let.names[i], tuple->elements[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (record_) record_->note_let_tuple(let, i, tuple->elements[i]);
+            declare_var(let.names[i], tuple->elements[i]);
+        }
     } else {
         for (const std::string& name : let.names) declare_var(name, Type::Unknown{});
     }
@@ -291,6 +300,20 @@ void TypeChecker::return_rule(const Type& t) {
     const Type& r = *current_return_;
     if (types_compatible(t, r) || r.is<Type::Void>() || r.is<Type::Unknown>()) return;
     throw TypeError{"Return type mismatch: expected " + type_text(r) + ", got " + type_text(t)};
+}
+
+void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record) {
+    TypeChecker checker(decls);
+    checker.record_into(&record);
+    checker.bind_program_globals(items);
+    for (const Item& item : items) {
+        try {
+            checker.check_item(item);
+        } catch (const TypeError&) {
+            // The types found up to the error stay; the rest is left to the
+            // generator's own rules.
+        }
+    }
 }
 
 }  // namespace vyr::sema

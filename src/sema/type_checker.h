@@ -26,6 +26,7 @@
 
 #include "front/ast.h"
 #include "sema/declaration_table.h"
+#include "sema/type_record.h"
 
 namespace vyr::sema {
 
@@ -60,6 +61,10 @@ class TypeChecker {
     front::Type check_expr(const front::Expr& expr);
     front::Type check_call(const std::string& name, const std::vector<front::Type>& type_args,
                            const std::vector<front::Expr>& args, bool self_call);
+
+    // From now on the type of every expression and binding checked is kept
+    // in `record` (null: none is kept). The record must outlive the checks.
+    void record_into(TypeRecord* record) { record_ = record; }
 
     void push_scope();
     void pop_scope();  // does nothing when no scope is left
@@ -97,6 +102,8 @@ class TypeChecker {
     // A pattern bound in a new scope, its error ignored, then the body.
     front::Type check_pattern_block(const front::Pattern& pattern, const front::Type& value,
                                     const std::vector<front::Stmt>& stmts);
+    // Whether an identifier pattern names a unit variant rather than binding.
+    bool names_unit_variant(const std::string& name, const front::Type& expected) const;
     std::vector<front::Type> tuple_struct_payload(const front::Pattern::TupleStruct& pattern,
                                                   const front::Type& expected) const;
 
@@ -104,6 +111,11 @@ class TypeChecker {
     // objects are walked by a loop: check_link types one link from its
     // already-typed first child.
     front::Type check_node(const front::Expr& expr);
+    // Keeps the type of `expr` in the record, when one is kept.
+    front::Type noted(const front::Expr& expr, front::Type type) {
+        if (record_) record_->note(expr, type);
+        return type;
+    }
     front::Type check_child(const front::Box<front::Expr>& child);
     front::Type check_link(const front::Expr& expr, front::Type first);
     front::Type binary_type(front::BinOp op, const front::Type& l, const front::Type& r);
@@ -137,6 +149,7 @@ class TypeChecker {
         std::size_t first_param = 0;
         const front::Type* ret = nullptr;
         const std::vector<std::string>* generics = nullptr;
+        bool is_async = false;
         std::unique_ptr<FunctionSignature> owned;
         void point_at(const FunctionSignature& signature);
     };
@@ -157,6 +170,8 @@ class TypeChecker {
     // of functions changes.
     void own_borrowed_signatures();
     front::Type check_constructor(const std::string& name, const std::vector<front::Expr>& args);
+    std::optional<front::Type> check_variant_constructor(const std::string& name,
+                                                         const std::vector<front::Expr>& args);
     std::optional<CallSignature> resolve_callee(const std::string& name, bool self_call);
     void check_arguments(const std::string& name, const CallSignature& callee,
                          const std::vector<front::Expr>& args);
@@ -190,8 +205,17 @@ class TypeChecker {
     // Whether the program imports a module, whose declarations a check of
     // the main file alone may not know.
     bool has_imports_ = false;
+    TypeRecord* record_ = nullptr;
     DeclarationTable& decls_;
 };
+
+// Checks `items` with a checker of its own that keeps the type of every
+// expression and binding in `record`, for the phases after the check (the
+// items may be the checked program after later passes changed it). An item
+// whose check fails keeps the types found before the failure; nothing is
+// reported.
+void record_types(DeclarationTable& decls, const std::vector<front::Item>& items,
+                  TypeRecord& record);
 
 // Types the checker builds around other types (&x, vec![x], (x, y), lambdas)
 // may hold at most this many nodes: without a bound, a chain of lets such as

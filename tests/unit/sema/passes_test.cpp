@@ -113,7 +113,8 @@ TEST(Monomorphiser, InstancesInOrderOfFirstRequestWithSubstitutedTypes) {
     const auto& pair = m.instances[2].instance.as<front::Item::Function>();
     EXPECT_EQ(pair.name, "pair_Int_Vec_Int");
     EXPECT_EQ(pair.return_type,
-              front::Type::tuple({front::Type::Int{}, front::Type::custom("Vec<Int>")}));
+              front::Type::tuple({front::Type::Int{},
+                                  front::Type::custom("Vec<Int>", {front::Type::Int{}})}));
     EXPECT_EQ(items.size(), 7u);  // appended after the four source items
     items.resize(4);              // clashes are looked for among the source's own items
     EXPECT_TRUE(instance_name_clashes(m, items).empty());

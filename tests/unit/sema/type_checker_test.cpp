@@ -309,7 +309,9 @@ TEST(TypeChecker, MatchPatternsBindTheirPayloads) {
         // Annotations read i32 as Int, so the text is Result<Int,String>.
         {"fn f(o: Result<i32, String>) { match o { Ok(v) => { let e: Bool = v } } }",
          "Type mismatch: expected Bool, got Int"},
-        {"fn f(o: Result<i32, String>) { match o { Err(e) => { let x: Bool = e } } }", ""},
+        // Err binds the error type the Result keeps.
+        {"fn f(o: Result<i32, String>) { match o { Err(e) => { let x: Bool = e } } }",
+         "Type mismatch: expected Bool, got String"},
         {"fn main() { match 1 { (a, b) => { let e: Bool = b } } }",
          "Type mismatch: expected Bool, got Int"},
         {with_points("let c = Color.Red\nmatch c { Rgb(r, g, b, extra) => { let e: Bool = r } }")

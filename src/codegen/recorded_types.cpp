@@ -1,0 +1,115 @@
+// Reading the checker's record (see recorded_types.h).
+#include "codegen/recorded_types.h"
+
+#include "codegen/c_types.h"
+#include "codegen/context.h"
+#include "codegen/tables.h"
+#include "sema/type_shape.h"
+
+namespace vyr::codegen {
+
+using front::Type;
+
+void use_type_record(const sema::TypeRecord* record) {
+    current_context().record = record;
+}
+
+bool is_spelled_type(const Type& type) {
+    if (!sema::is_complete_type(type)) return false;
+    std::vector<const Type*> pending{&type};
+    while (!pending.empty()) {
+        const Type* t = pending.back();
+        pending.pop_back();
+        switch (t->kind()) {
+            case front::TypeKind::Int:
+            case front::TypeKind::Float:
+            case front::TypeKind::Bool:
+            case front::TypeKind::Char:
+            case front::TypeKind::String:
+                break;
+            case front::TypeKind::Array:
+                pending.push_back(t->as<Type::Array>().element.get());
+                break;
+            case front::TypeKind::Tuple: {
+                const auto& elements = t->as<Type::Tuple>().elements;
+                if (elements.size() < min_tuple_size || elements.size() > max_tuple_size)
+                    return false;
+                for (const Type& e : elements) pending.push_back(&e);
+                break;
+            }
+            case front::TypeKind::Custom: {
+                const auto& custom = t->as<Type::Custom>();
+                const std::string_view base = sema::generic_base(*t);
+                const bool builtin_generic =
+                    (base == "Vec" && custom.args.size() == 1) ||
+                    (base == "Option" && custom.args.size() == 1) ||
+                    (base == "Map" && custom.args.size() == 2) ||
+                    (base == "Result" && custom.args.size() == 2);
+                if (builtin_generic) {
+                    for (const Type& arg : custom.args) pending.push_back(&arg);
+                    break;
+                }
+                // A struct or enum of the program, named exactly; a generic
+                // one is spelled by its instances, not here.
+                if (!custom.args.empty()) return false;
+                if (!struct_defs_contains(custom.name) && !enum_defs_contains(custom.name))
+                    return false;
+                if (type_alias_get(custom.name)) return false;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+bool takes_branch_type(const front::Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::If:
+        case front::ExprKind::IfLet:
+        case front::ExprKind::Match:
+        case front::ExprKind::Block:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// A call of an async function gives its future, not the value the checker
+// types it by (the value `.await` gives).
+bool calls_async_function(const front::Expr& expr) {
+    const auto* call = expr.get_if<front::Expr::Call>();
+    if (!call || !call->callee) return false;
+    const auto* ident = call->callee->get_if<front::Expr::Ident>();
+    if (!ident) return false;
+    const std::optional<std::string> c_return = fn_c_return_type_get(ident->name);
+    return c_return && *c_return == "VyrFuture";
+}
+
+}  // namespace
+
+const Type* recorded_type(const front::Expr& expr) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record || calls_async_function(expr)) return nullptr;
+    const Type* type = record->find(expr);
+    return type && is_spelled_type(*type) ? type : nullptr;
+}
+
+std::optional<std::string> recorded_c_type(const front::Expr& expr) {
+    const Type* type = recorded_type(expr);
+    if (!type) return std::nullopt;
+    return std::string(c_type_name(*type));
+}
+
+const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record) return nullptr;
+    const Type* type = record->find_for(loop, position);
+    return type && is_spelled_type(*type) ? type : nullptr;
+}
+
+}  // namespace vyr::codegen
+

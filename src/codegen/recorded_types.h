@@ -1,0 +1,40 @@
+// The checker's record as C generation reads it: the language type the
+// checker gave an expression or binding, where that type says all C needs.
+// Where the record holds nothing usable the callers fall back to working
+// the type out from the tree and the tables (infer.h, lang_types.h).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+#include "sema/type_record.h"
+
+namespace vyr::codegen {
+
+// Makes `record` the one the current generation run reads from now on
+// (null: none). The record must describe the items generated while it is in
+// use and outlive that use.
+void use_type_record(const sema::TypeRecord* record);
+
+// The recorded type of `expr`, when there is one and C can spell it whole:
+// numbers, Bool, Char, String, the program's structs and enums, and vectors,
+// maps, Options, Results and tuples of such types.
+const front::Type* recorded_type(const front::Expr& expr);
+// Its C type text.
+std::optional<std::string> recorded_c_type(const front::Expr& expr);
+
+// The recorded type of a `for` loop's variable at `position`, under the same
+// condition.
+const front::Type* recorded_for_var(const front::Expr::For& loop, std::size_t position);
+
+// Whether the C type of `expr` is that of one of its branches, chosen by the
+// generator's own rule (the first branch with a value) rather than the
+// checker's (the last): an if, if-let, match or block.
+bool takes_branch_type(const front::Expr& expr);
+
+// Whether C can spell `type` whole (see recorded_type).
+bool is_spelled_type(const front::Type& type);
+
+}  // namespace vyr::codegen
