@@ -15,6 +15,16 @@ void use_type_record(const sema::TypeRecord* record) {
 }
 
 bool is_spelled_type(const Type& type) {
+    switch (type.kind()) {  // the common case, at once
+        case front::TypeKind::Int:
+        case front::TypeKind::Float:
+        case front::TypeKind::Bool:
+        case front::TypeKind::Char:
+        case front::TypeKind::String:
+            return true;
+        default:
+            break;
+    }
     if (!sema::is_complete_type(type)) return false;
     std::vector<const Type*> pending{&type};
     while (!pending.empty()) {

@@ -193,10 +193,10 @@ constexpr Yields R = Yields::Receiver;
 constexpr Yields U = Yields::Unknown;
 constexpr VectorMethod vector_methods[] = {
     {"len", {Yields::Int, Yields::Int, Yields::Int, Yields::Int}},
-    {"push", {R, R, R, R}},
+    {"push", {U, U, U, U}},  // changes the vector in place and gives nothing to use
     {"last", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
               Yields::OptionOfElement}},
-    {"sort", {R, R, R, R}},
+    {"sort", {U, U, U, U}},
     {"iter", {R, R, R, R}},
     {"first", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
                Yields::OptionOfElement}},

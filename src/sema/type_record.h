@@ -9,11 +9,13 @@
 // Entries are keyed by the address of the node, so a record describes the
 // tree it was made from for as long as those nodes stay where they are; a
 // tree that is copied or rebuilt is checked again for a record of its own.
+// Unknown types are not kept: finding nothing means the checker did not know.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "front/ast.h"
 
@@ -21,6 +23,8 @@ namespace vyr::sema {
 
 class TypeRecord {
   public:
+    TypeRecord();
+
     // The type of an expression (the last one noted for it).
     void note(const front::Expr& expr, const front::Type& type);
     const front::Type* find(const front::Expr& expr) const;
@@ -41,28 +45,34 @@ class TypeRecord {
     const front::Type* find_lambda_param(const front::Expr::Lambda& lambda,
                                          std::size_t position) const;
 
+    // Forgets every entry (the types kept for them may stay for reuse).
     void clear();
-    std::size_t size() const { return exprs_.size() + bindings_.size(); }
+    std::size_t size() const { return entries_.size(); }
 
   private:
-    // A binding: the node that binds it, the kind of that node (two nodes of
-    // different kinds can share an address when one starts the other) and
-    // the name's position.
-    enum class Site : std::uint8_t { Let, LetTuple, Pattern, For, LambdaParam };
-    struct Key {
+    // What an entry is of: an expression, or a name bound by a node of one
+    // kind (two nodes of different kinds can share an address when one
+    // starts the other) at a position among the names it binds.
+    enum class Site : std::uint8_t { Expr, Let, LetTuple, Pattern, For, LambdaParam };
+    struct Entry {
         const void* node;
-        std::size_t position;
+        std::uint32_t position;
         Site site;
-        bool operator==(const Key&) const = default;
+        std::uint32_t type;  // index into types_
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-    void bind(Site site, const void* node, std::size_t position, const front::Type& type);
-    const front::Type* bound(Site site, const void* node, std::size_t position) const;
+    void add(Site site, const void* node, std::size_t position, const front::Type& type);
+    const front::Type* lookup(Site site, const void* node, std::size_t position) const;
+    std::uint32_t intern(const front::Type& type);
 
-    std::unordered_map<const front::Expr*, front::Type> exprs_;
-    std::unordered_map<Key, front::Type, KeyHash> bindings_;
+    // The entries, in the order first noted, found through an open-addressed
+    // table of their places (0: empty, else place + 1).
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t slot_of(Site site, const void* node, std::size_t position) const;
+    void grow();
+    // Each distinct type once; the plain types sit at fixed places.
+    std::vector<front::Type> types_;
+    std::unordered_map<front::Type, std::uint32_t> type_index_;
 };
 
 }  // namespace vyr::sema
