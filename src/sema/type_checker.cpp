@@ -305,7 +305,11 @@ void TypeChecker::return_rule(const Type& t) {
 void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record) {
     TypeChecker checker(decls);
     checker.record_into(&record);
-    checker.bind_program_globals(items);
+    try {
+        checker.bind_program_globals(items);
+    } catch (const TypeError&) {
+        return;  // the check of the program reports it; nothing is recorded
+    }
     for (const Item& item : items) {
         try {
             checker.check_item(item);
