@@ -574,9 +574,7 @@ bool is_long_chain(const Expr& expr) {
 }  // namespace
 
 std::string infer_c_type(const Expr& expr, const std::string& fallback) {
-    if (!takes_branch_type(expr)) {
-        if (std::optional<std::string> recorded = recorded_c_type(expr)) return *recorded;
-    }
+    if (std::optional<std::string> recorded = recorded_c_type(expr)) return *recorded;
     if (ChainAnswers* answers = chain_answers()) {
         if (auto found = answers->find(&expr); found != answers->end()) {
             return found->second.empty() ? fallback : found->second;

@@ -221,9 +221,7 @@ std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
 namespace {
 
 std::optional<Type> find_lang_type(const Expr& expr) {
-    if (!takes_branch_type(expr)) {
-        if (const Type* recorded = recorded_type(expr)) return *recorded;
-    }
+    if (const Type* recorded = recorded_type(expr)) return *recorded;
     if (auto declared = declared_type(expr)) {
         if (!declared->is<Type::Unknown>()) return declared;
     }

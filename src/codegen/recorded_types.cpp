@@ -25,7 +25,6 @@ bool is_spelled_type(const Type& type) {
         default:
             break;
     }
-    if (!sema::is_complete_type(type)) return false;
     std::vector<const Type*> pending{&type};
     while (!pending.empty()) {
         const Type* t = pending.back();
@@ -103,7 +102,7 @@ bool calls_async_function(const front::Expr& expr) {
 
 const Type* recorded_type(const front::Expr& expr) {
     const sema::TypeRecord* record = current_context().record;
-    if (!record || calls_async_function(expr)) return nullptr;
+    if (!record || takes_branch_type(expr) || calls_async_function(expr)) return nullptr;
     const Type* type = record->find(expr);
     return type && is_spelled_type(*type) ? type : nullptr;
 }

@@ -20,7 +20,8 @@ void use_type_record(const sema::TypeRecord* record);
 
 // The recorded type of `expr`, when there is one and C can spell it whole:
 // numbers, Bool, Char, String, the program's structs and enums, and vectors,
-// maps, Options, Results and tuples of such types.
+// maps, Options, Results and tuples of such types. None for an expression
+// that takes its branch's type (see takes_branch_type).
 const front::Type* recorded_type(const front::Expr& expr);
 // Its C type text.
 std::optional<std::string> recorded_c_type(const front::Expr& expr);

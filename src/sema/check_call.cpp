@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "front/parser.h"
 #include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
@@ -76,10 +75,7 @@ Type yielded(Yields yields, const Type& receiver) {
             std::optional<Type> element = vector_element(receiver);
             if (!element) return Type::Unknown{};
             if (yields == Yields::Element) return *element;
-            if (yields == Yields::OptionOfElement) {
-                std::string text = "Option<" + front::type_display_name(*element) + ">";
-                return Type::custom(std::move(text), {std::move(*element)});
-            }
+            if (yields == Yields::OptionOfElement) return generic_type("Option", {std::move(*element)});
             return Type::array(Type::tuple({Type::Int{}, std::move(*element)}));
         }
     }
@@ -334,8 +330,7 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
     Type ret = substitute_type_params(*callee->ret, *callee->generics, type_args);
     if (!callee->is_async) return ret;
     // A call of an async function gives its future; `await` gives the value.
-    std::string text = "Future<" + front::type_display_name(ret) + ">";
-    return Type::custom(std::move(text), {std::move(ret)});
+    return generic_type("Future", {std::move(ret)});
 }
 
 // Some(x), Ok(x) and Err(x) build the built-in Option and Result around the

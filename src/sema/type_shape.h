@@ -49,9 +49,4 @@ front::Type generic_type(std::string_view base, std::vector<front::Type> args);
 // two branches Ok(1) and Err("x") together are a Result<Int, String>.
 front::Type fill_unknown_args(front::Type a, const front::Type& b);
 
-// Whether the type is complete: no Unknown, Generic or Void part inside
-// a composite, and every generic type keeps its arguments. Only a complete
-// type says all that later phases need to know about a value.
-bool is_complete_type(const front::Type& type);
-
 }  // namespace vyr::sema
