@@ -9,6 +9,7 @@
 #include "codegen/registration.h"
 #include "codegen/tables.h"
 #include "codegen/type_order.h"
+#include "codegen/value_helpers.h"
 
 namespace vyr::codegen {
 namespace {
@@ -112,6 +113,7 @@ void write_c_file(FileSink& out, const std::vector<Item>& items, const std::stri
     for (const Item& item : items) {
         if (!is_declaration(item)) emit_item(out, item);
     }
+    emit_value_helpers(out);
     if (has_main_function(items)) out << main_wrapper;
     out.close();
 }
@@ -157,6 +159,7 @@ void CFileWriter::emit(const Item& item) {
 }
 
 void CFileWriter::finish() {
+    emit_value_helpers(out_);
     if (has_main_) out_ << main_wrapper;
 }
 

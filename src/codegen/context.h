@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,14 @@ namespace vyr::codegen {
 
 using FieldList = std::vector<std::pair<std::string, front::Type>>;
 using VariantList = std::vector<std::pair<std::string, std::vector<front::Type>>>;
+
+// A generated helper function a file asked for (value_helpers.h): its C
+// name, what it does and the language type it works on.
+struct ValueHelperRequest {
+    std::string name;
+    bool show = false;  // printing; else equality
+    front::Type type;
+};
 
 // The code-generation tables. Three lifetimes: the declaration tables live
 // for the whole run, so a module generated earlier is visible to the files
@@ -67,6 +76,10 @@ struct Tables {
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;
+    // The value helpers the file asked for, in the order first asked, and
+    // their names. Asking for one changes nothing that inference reads.
+    std::vector<ValueHelperRequest> value_helpers;
+    std::unordered_set<std::string> value_helper_names;
 };
 
 // A construct the generator cannot write as C that means what the source

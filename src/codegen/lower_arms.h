@@ -72,14 +72,6 @@ bool is_option_or_result_text(const std::string& c_type);
 // vector (C type `expected`) is expected.
 void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type);
 void refuse_option_as_vector(const std::string& expected, const front::Expr& value);
-// `==` (or, with `negate`, `!=`) between two values of the C type `holder`,
-// "VyrOption" or "VyrResult": the texts before, between and after the
-// operands. Payloads other than numbers and strings stop the build.
-struct HeldEqualityText {
-    std::string prefix, middle, suffix;
-};
-HeldEqualityText held_equality_text(const front::Expr::Binary& node, const std::string& holder,
-                                    bool left_pointer, bool right_pointer, bool negate);
 // A returned Some, Ok or Err literal whose number argument is of the other
 // kind than the declared payload, with the argument converted; none when it
 // needs no conversion.

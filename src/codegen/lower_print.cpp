@@ -3,9 +3,12 @@
 // or several, print or println) formats an argument the same way, and the
 // arguments follow each other with nothing between them.
 #include "codegen/builtins.h"
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 
 namespace vyr::codegen {
 namespace {
@@ -91,31 +94,87 @@ bool is_printed_concatenation(const Expr& argument, const std::string& c_type) {
     return binary && binary->op == front::BinOp::Add && c_type == "rt_string_t";
 }
 
+// The type of an argument printed through a value helper (a struct, an
+// enum, an Option, a Result or a tuple), where the argument's C type agrees
+// with it.
+std::optional<ValueType> shown_type(const Expr& arg, const std::string& c_type) {
+    std::string base = c_type;
+    while (!base.empty() && base.back() == '*') base.pop_back();
+    auto shown = value_type_of(arg, c_type);
+    if (!shown || !uses_value_helper(shown->type) || c_type_name(shown->type) != base ||
+        base == "VyrVec") {
+        return std::nullopt;
+    }
+    return shown;
+}
+
+// A Bool the C type does not tell (a call the checker types as Bool).
+bool is_recorded_bool(const Expr& arg, const std::string& c_type) {
+    const auto recorded = recorded_value_type(arg);
+    return recorded && recorded->type->is<front::Type::Bool>() && !recorded->pointer &&
+           c_type == "int64_t";
+}
+
+// One printf call's format and arguments, gathered argument by argument.
+struct PrintfCall {
+    std::string format;
+    std::vector<std::string> texts;
+    void write(CSink& out, const std::string& prefix) const {
+        out << prefix << "\"" << format << "\"";
+        for (const std::string& text : texts) out << ", " << text;
+        out << ")";
+    }
+};
+
 void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
                  bool line_feed) {
-    std::string format, temps, releases;
-    std::vector<std::string> texts;
+    const std::string stream = prefix == "printf(" ? "stdout" : "stderr";
+    std::string temps, releases;
+    // A value printed by its helper splits the output into statements:
+    // printf calls for the arguments before it, then the helper's call.
+    std::string statements;
+    PrintfCall call;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Expr& argument = arguments[i];
-        const std::string t = print_arg_c_type(argument);
+        std::string t = print_arg_c_type(argument);
         if (is_printed_concatenation(argument, t)) {
             const std::string temp = "_pr_" + std::to_string(temp_counter_next());
             temps += "rt_string_t " + temp + " = " + render_expr(argument) + "; ";
             releases += " rt_string_release(&" + temp + ");";
-            format += "%s";
-            texts.push_back(temp + ".data");
+            call.format += "%s";
+            call.texts.push_back(temp + ".data");
             continue;
         }
+        if (auto shown = shown_type(argument, t)) {
+            if (!call.format.empty()) {
+                StringSink segment;
+                call.write(segment, prefix);
+                statements += segment.take_text() + "; ";
+                call = PrintfCall{};
+            }
+            const std::string text = render_expr(argument);
+            statements +=
+                show_statements(shown->type, stream, shown->pointer ? "*(" + text + ")" : text);
+            continue;
+        }
+        if (is_recorded_bool(argument, t)) t = "int";
         const PrintArg arg = format_arg(argument, t);
-        format += arg.conversion;
-        if (!arg.text.empty()) texts.push_back(arg.text);
+        call.format += arg.conversion;
+        if (!arg.text.empty()) call.texts.push_back(arg.text);
     }
-    if (line_feed) format += "\\n";
-    if (!temps.empty()) out << "({ " << temps;
-    out << prefix << "\"" << format << "\"";
-    for (const std::string& text : texts) out << ", " << text;
-    out << ")";
-    if (!temps.empty()) out << ";" << releases << " })";
+    if (line_feed) call.format += "\\n";
+    if (statements.empty()) {
+        if (!temps.empty()) out << "({ " << temps;
+        call.write(out, prefix);
+        if (!temps.empty()) out << ";" << releases << " })";
+        return;
+    }
+    out << "({ " << temps << statements;
+    if (!call.format.empty()) {
+        call.write(out, prefix);
+        out << ";";
+    }
+    out << releases << " })";
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/emit_item.h"
-#include "codegen/enum_equality.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
+#include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -172,11 +176,6 @@ std::pair<std::string, std::string> number_as_string(const std::string& c_type) 
         "); _s.ref_count = 1; _s; })"};
 }
 
-const char* enum_tag_suffix(const std::string& c_type) {
-    if (!enum_defs_contains_base(c_type)) return "";
-    return is_pointer_text(c_type) ? "->tag" : ".tag";
-}
-
 // One level of a binary chain as the text before its left operand, between
 // the operands, and after its right operand.
 struct BinaryText {
@@ -261,6 +260,95 @@ BinaryText concatenation_text(const BinaryLevel& level) {
     return text;
 }
 
+// The type two operands are compared at: either side's, an Unknown
+// argument of one (the payload of a bare None) filled from the other.
+struct ComparedType {
+    front::Type type;
+    bool left_pointer = false, right_pointer = false;
+};
+std::optional<ComparedType> compared_type(const BinaryLevel& level) {
+    const auto left = value_type_of(*level.node->left, level.left_type);
+    const auto right = value_type_of(*level.node->right, level.right_type);
+    if (!left && !right) return std::nullopt;
+    ComparedType compared;
+    compared.left_pointer = left ? left->pointer : is_pointer_text(level.left_type);
+    compared.right_pointer = right ? right->pointer : is_pointer_text(level.right_type);
+    if (left && right) {
+        compared.type = sema::fill_unknown_args(left->type, right->type);
+    } else {
+        compared.type = left ? left->type : right->type;
+    }
+    return compared;
+}
+
+bool is_bare_none(const Expr& expr) {
+    if (const auto* ident = expr.get_if<Expr::Ident>()) return ident->name == "None";
+    if (const auto* path = expr.get_if<Expr::Path>()) {
+        return !path->segments.empty() && path->segments.back() == "None";
+    }
+    return false;
+}
+
+bool is_float_operand(const Expr& operand, const std::string& c_type) {
+    if (auto recorded = recorded_value_type(operand)) {
+        return recorded->type->is<front::Type::Float>();
+    }
+    return c_type == "double" || c_type == "float";
+}
+
+bool is_ordering(BinOp op) {
+    return op == BinOp::Lt || op == BinOp::Le || op == BinOp::Gt || op == BinOp::Ge;
+}
+
+// `==` and `!=` on values that are more than one C scalar: equal values,
+// element by element. Nothing for numbers, Bool, Char and String.
+std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
+    const bool negated = level.node->op == BinOp::Ne;
+    const auto compared = compared_type(level);
+    const bool holds_options = is_option_or_result_text(level.left_type) ||
+                               is_option_or_result_text(level.right_type) ||
+                               (compared && is_option_type(compared->type));
+    if (holds_options && (is_bare_none(*level.node->left) || is_bare_none(*level.node->right))) {
+        // Against None only the variants matter.
+        const bool lp = compared ? compared->left_pointer : is_pointer_text(level.left_type);
+        const bool rp = compared ? compared->right_pointer : is_pointer_text(level.right_type);
+        return BinaryText{std::string("(") + (lp ? "(*(" : "(("),
+                          std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "(("),
+                          ")).tag)"};
+    }
+    if (compared && uses_value_helper(compared->type)) {
+        auto texts = equality_texts(compared->type, compared->left_pointer, compared->right_pointer,
+                                    negated);
+        return BinaryText{texts.before, texts.between, texts.after};
+    }
+    if (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type)) {
+        refuse("`==` on values whose type the checker left unknown");
+    }
+    return std::nullopt;
+}
+
+// `<`, `<=`, `>` and `>=`: Strings by their bytes; numbers and Chars as C
+// orders them. Other values have no order.
+std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
+    const auto compared = compared_type(level);
+    std::string op = binary_op_text(level.node->op);  // " < "
+    op = op.substr(1, op.size() - 2);
+    const bool strings = compared ? compared->type.is<front::Type::String>()
+                                  : level.left_string && level.right_string;
+    if (strings) {
+        auto texts = string_order_texts(op, compared && compared->left_pointer,
+                                        compared && compared->right_pointer);
+        return BinaryText{texts.before, texts.between, texts.after};
+    }
+    if (compared &&
+        (uses_value_helper(compared->type) || sema::generic_base(compared->type) == "Map")) {
+        throw GenerationError("`" + op + "` compares values of type " +
+                              lang_type_text(compared->type) +
+                              ", which have no order (only numbers, Chars and Strings have one)");
+    }
+    return std::nullopt;
+}
+
 BinaryText binary_text(const BinaryLevel& level) {
     const BinOp op = level.node->op;
     if (op == BinOp::Add && (level.left_string || level.right_string)) {
@@ -270,34 +358,17 @@ BinaryText binary_text(const BinaryLevel& level) {
     if (equality) {
         refuse_option_as_vector(level.left_type, level.right_type);
         refuse_option_as_vector(level.right_type, level.left_type);
-    }
-    if (equality &&
-        (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type))) {
-        // Equal variants with equal payloads, not only equal tags.
-        const std::string& e =
-            enum_defs_contains_base(level.left_type) ? level.left_type : level.right_type;
-        std::string name = e;
-        while (!name.empty() && name.back() == '*') name.pop_back();
-        if (name != "VyrOption" && name != "VyrResult") {
-            auto text = enum_equality_text(name, is_pointer_text(level.left_type),
-                                           is_pointer_text(level.right_type), op == BinOp::Ne);
-            return {text.open, text.between, text.close};
-        }
-        auto base = [](std::string t) {
-            while (!t.empty() && t.back() == '*') t.pop_back();
-            return t;
-        };
-        if (base(level.left_type) == name && base(level.right_type) == name) {
-            auto text = held_equality_text(*level.node, name, is_pointer_text(level.left_type),
-                                           is_pointer_text(level.right_type), op == BinOp::Ne);
-            return {text.prefix, text.middle, text.suffix};
-        }
-        return {"(",
-                enum_tag_suffix(level.left_type) + std::string(op == BinOp::Eq ? " == " : " != "),
-                enum_tag_suffix(level.right_type) + std::string(")")};
+        if (auto text = composite_equality(level)) return *text;
     }
     if (equality && (level.left_string || level.right_string)) {
         return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
+    }
+    if (is_ordering(op)) {
+        if (auto text = string_ordering(level)) return *text;
+    }
+    if (op == BinOp::Mod && (is_float_operand(*level.node->left, level.left_type) ||
+                             is_float_operand(*level.node->right, level.right_type))) {
+        return {"fmod((double)(", "), (double)(", "))"};
     }
     if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
         is_integer_c_type(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {

@@ -49,11 +49,10 @@ bool is_spelled_type(const Type& type) {
             case front::TypeKind::Custom: {
                 const auto& custom = t->as<Type::Custom>();
                 const std::string_view base = sema::generic_base(*t);
-                const bool builtin_generic =
-                    (base == "Vec" && custom.args.size() == 1) ||
-                    (base == "Option" && custom.args.size() == 1) ||
-                    (base == "Map" && custom.args.size() == 2) ||
-                    (base == "Result" && custom.args.size() == 2);
+                const bool builtin_generic = (base == "Vec" && custom.args.size() == 1) ||
+                                             (base == "Option" && custom.args.size() == 1) ||
+                                             (base == "Map" && custom.args.size() == 2) ||
+                                             (base == "Result" && custom.args.size() == 2);
                 if (builtin_generic) {
                     for (const Type& arg : custom.args) pending.push_back(&arg);
                     break;
@@ -107,6 +106,21 @@ const Type* recorded_type(const front::Expr& expr) {
     return type && is_spelled_type(*type) ? type : nullptr;
 }
 
+std::optional<RecordedValue> recorded_value_type(const front::Expr& expr) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record || takes_branch_type(expr) || calls_async_function(expr)) return std::nullopt;
+    const Type* type = record->find(expr);
+    RecordedValue value;
+    while (type && type->is<Type::Ref>()) {
+        const std::string_view c_type = c_type_name(*type);
+        value.pointer = value.pointer || (!c_type.empty() && c_type.back() == '*');
+        type = type->as<Type::Ref>().inner.get();
+    }
+    if (!type || !is_spelled_type(*type)) return std::nullopt;
+    value.type = type;
+    return value;
+}
+
 std::optional<std::string> recorded_c_type(const front::Expr& expr) {
     const Type* type = recorded_type(expr);
     if (!type) return std::nullopt;
@@ -121,4 +135,3 @@ const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position)
 }
 
 }  // namespace vyr::codegen
-

@@ -23,6 +23,13 @@ void use_type_record(const sema::TypeRecord* record);
 // maps, Options, Results and tuples of such types. None for an expression
 // that takes its branch's type (see takes_branch_type).
 const front::Type* recorded_type(const front::Expr& expr);
+// The recorded type of `expr` behind any references, under the same
+// condition, and whether the expression's C value points to it.
+struct RecordedValue {
+    const front::Type* type = nullptr;
+    bool pointer = false;
+};
+std::optional<RecordedValue> recorded_value_type(const front::Expr& expr);
 // Its C type text.
 std::optional<std::string> recorded_c_type(const front::Expr& expr);
 

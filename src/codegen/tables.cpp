@@ -76,6 +76,8 @@ void reset_file_tables() {
     t.fn_elem_types = {};
     t.current_return_type.reset();
     t.temp_counter = 0;
+    t.value_helpers.clear();
+    t.value_helper_names.clear();
     t.current_return_c_type.reset();
     t.current_return_elem_type.reset();
 }

@@ -1,0 +1,537 @@
+// Equality and printing of values by language type, with one generated C
+// function per composite type (see value_helpers.h). A helper's name is
+// made from its type's structure, so the same type gets the same helper in
+// every file, and the merged program keeps one definition of each.
+#include "codegen/value_helpers.h"
+
+#include "codegen/c_names.h"
+#include "codegen/c_types.h"
+#include "codegen/context.h"
+#include "codegen/lang_types.h"
+#include "codegen/lower_arms.h"
+#include "codegen/payload.h"
+#include "codegen/recorded_types.h"
+#include "codegen/tables.h"
+#include "sema/type_shape.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Type;
+
+// The one helper that is not per type: the byte order of two Strings.
+constexpr const char* order_helper = "vyr_order_s";
+
+// Whether the values `a` and `b` (texts read more than once) of `type` are
+// equal: inline for numbers, Bool, Char and String, else a helper call.
+std::string value_equality(const Type& type, const std::string& a, const std::string& b);
+// Statements printing `value` of `type` to `stream`; a String in double
+// quotes and a Char in single quotes when `quoted` (inside a composite).
+std::string show_value(const Type& type, const std::string& stream, const std::string& value,
+                       bool quoted = false);
+
+// What a value is, for comparing and printing it.
+enum class Kind { Int, Float, Bool, Char, String, Struct, Enum, Option, Result, Tuple, Vec, Map };
+
+struct Shape {
+    Kind kind;
+    std::vector<Type> parts;  // payloads, elements or arguments, by kind
+};
+
+std::optional<Shape> shape_of(const Type& type) {
+    switch (type.kind()) {
+        case front::TypeKind::Int:
+            return Shape{Kind::Int, {}};
+        case front::TypeKind::Float:
+            return Shape{Kind::Float, {}};
+        case front::TypeKind::Bool:
+            return Shape{Kind::Bool, {}};
+        case front::TypeKind::Char:
+            return Shape{Kind::Char, {}};
+        case front::TypeKind::String:
+            return Shape{Kind::String, {}};
+        case front::TypeKind::Array:
+            return Shape{Kind::Vec, {*type.as<Type::Array>().element}};
+        case front::TypeKind::Optional:
+            return Shape{Kind::Option, {*type.as<Type::Optional>().inner}};
+        case front::TypeKind::Tuple:
+            return Shape{Kind::Tuple, type.as<Type::Tuple>().elements};
+        case front::TypeKind::Custom:
+            break;
+        default:
+            return std::nullopt;
+    }
+    const auto& custom = type.as<Type::Custom>();
+    const std::string_view base = sema::generic_base(type);
+    const std::vector<Type> args = custom.args;
+    if (base == "String" && args.empty()) return Shape{Kind::String, {}};
+    if (base == "Option" && args.size() == 1) return Shape{Kind::Option, args};
+    if (base == "Result" && args.size() == 2) return Shape{Kind::Result, args};
+    if (base == "Vec" && args.size() == 1) return Shape{Kind::Vec, args};
+    if (base == "Map" && args.size() == 2) return Shape{Kind::Map, args};
+    if (!args.empty()) return std::nullopt;
+    if (struct_defs_contains(custom.name)) return Shape{Kind::Struct, {}};
+    if (enum_defs_contains(custom.name)) return Shape{Kind::Enum, {}};
+    return std::nullopt;
+}
+
+bool is_identifier(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+}
+
+// The part of a helper's name that spells its type: one letter per kind,
+// a struct or enum by the length and text of its C name, so no two types
+// share a spelling. None for a type without one.
+std::optional<std::string> spelling(const Type& type) {
+    const auto shape = shape_of(type);
+    if (!shape) return std::nullopt;
+    std::string text;
+    switch (shape->kind) {
+        case Kind::Int:
+            return "i";
+        case Kind::Float:
+            return "f";
+        case Kind::Bool:
+            return "b";
+        case Kind::Char:
+            return "c";
+        case Kind::String:
+            return "s";
+        case Kind::Struct:
+        case Kind::Enum: {
+            const std::string name(c_type_name(type));
+            if (!is_identifier(name)) return std::nullopt;
+            return "N" + std::to_string(name.size()) + name;
+        }
+        case Kind::Option:
+            text = "O";
+            break;
+        case Kind::Result:
+            text = "R";
+            break;
+        case Kind::Vec:
+            text = "V";
+            break;
+        case Kind::Map:
+            text = "M";
+            break;
+        case Kind::Tuple:
+            text = "T" + std::to_string(shape->parts.size());
+            break;
+    }
+    for (const Type& part : shape->parts) {
+        auto inner = spelling(part);
+        if (!inner) return std::nullopt;
+        text += *inner;
+    }
+    return text;
+}
+
+// The name a type's values have in messages: "P", "Option<Int>".
+std::string type_text(const Type& type) {
+    return lang_type_text(type);
+}
+
+[[noreturn]] void refuse_type(const std::string& what, const Type& type) {
+    refuse(what + " on values of type " + type_text(type));
+}
+
+// The name of the helper (show or equality) for `type`, asked for in the
+// current file.
+std::string request(bool show, const Type& type) {
+    const auto spelled = spelling(type);
+    if (!spelled) refuse_type(show ? "printing" : "`==`", type);
+    std::string name = std::string(show ? "vyr_show_" : "vyr_eq_") + *spelled;
+    Tables& tables = current_context().tables;
+    if (tables.value_helper_names.insert(name).second) {
+        tables.value_helpers.push_back(ValueHelperRequest{name, show, type});
+    }
+    return name;
+}
+
+// The C type that holds values of `type`.
+std::string c_type_of(const Type& type) {
+    return std::string(c_type_name(type));
+}
+
+// A value stored in an enum payload field `field` of declared type `type`
+// in enum `enum_name`: the enum itself and Box<T> are held by address.
+struct Stored {
+    Type type;
+    std::string value;
+};
+Stored enum_payload(const std::string& enum_name, const Type& type, const std::string& field) {
+    if (const auto* custom = type.get_if<Type::Custom>(); custom && custom->name == enum_name) {
+        return {type, "(*" + field + ")"};
+    }
+    if (sema::generic_base(type) == "Box") {
+        const auto* args = sema::generic_args(type);
+        if (!args || args->size() != 1) refuse_type("`==` or printing", type);
+        return {args->front(), "(*(" + c_type_of(args->front()) + "*)(" + field + "))"};
+    }
+    if (const auto* ref = type.get_if<Type::Ref>()) {
+        return {*ref->inner, "(*" + field + ")"};
+    }
+    return {type, field};
+}
+
+// The element slot `i` of a tuple value `v` of element type `element`.
+std::string tuple_element(const Type& element, const std::string& v, std::size_t i) {
+    std::string c = c_type_of(element);
+    if (c.empty() || c == "void") c = "int64_t";
+    return tuple_slot_value(c, v + ".f" + std::to_string(i));
+}
+
+std::string vec_element(const Type& element, const std::string& v, const std::string& i) {
+    return "(*(" + c_type_of(element) + "*)rt_vec_get_val(" + v + ", (int64_t)" + i + "))";
+}
+
+// The payload of Some, Ok or Err of type `payload` in the holder `v`.
+std::string held_payload(const Type& payload, const std::string& v) {
+    if (payload.is<Type::Unknown>())
+        refuse(
+            "`==` or printing of an Option or Result whose "
+            "payload type is not known");
+    return payload_load(c_type_of(payload), v);
+}
+
+// "a && b && ..." of the tests, "1" when there are none.
+std::string all_of(const std::vector<std::string>& tests) {
+    if (tests.empty()) return "1";
+    std::string all;
+    for (const std::string& test : tests) all += (all.empty() ? "" : " && ") + test;
+    return all;
+}
+
+std::string struct_display_name(const Type& type) {
+    std::string name = type.as<Type::Custom>().name;
+    for (const char* separator : {".", "::"}) {
+        const auto at = name.rfind(separator);
+        if (at != std::string::npos) name = name.substr(at + std::string(separator).size());
+    }
+    return name;
+}
+
+// A C string literal of `text` (an identifier or fixed punctuation).
+std::string literal(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string put(const std::string& text, const std::string& stream) {
+    return "fputs(" + literal(text) + ", " + stream + "); ";
+}
+
+// ---------------------------------------------------------------- equality
+
+std::string equality_body(const Type& type) {
+    const Shape shape = *shape_of(type);
+    switch (shape.kind) {
+        case Kind::Struct: {
+            std::vector<std::string> tests;
+            for (const auto& [field, field_type] :
+                 *struct_defs_find(type.as<Type::Custom>().name)) {
+                const std::string name = c_ident(field);
+                tests.push_back(value_equality(field_type, "a." + name, "b." + name));
+            }
+            return "    return " + all_of(tests) + ";\n";
+        }
+        case Kind::Enum: {
+            const std::string& e = type.as<Type::Custom>().name;
+            std::string body = "    if (a.tag != b.tag) return 0;\n    switch (a.tag) {\n";
+            const auto variants = enum_variants(e);
+            for (const auto& [variant, payloads] : *variants) {
+                if (payloads.empty()) continue;
+                std::vector<std::string> tests;
+                for (std::size_t i = 0; i < payloads.size(); ++i) {
+                    const std::string field = ".data." + variant + ".f" + std::to_string(i);
+                    const Stored left = enum_payload(e, payloads[i], "a" + field);
+                    const Stored right = enum_payload(e, payloads[i], "b" + field);
+                    tests.push_back(value_equality(left.type, left.value, right.value));
+                }
+                body += "    case TAG_" + e + "_" + variant + ": return " + all_of(tests) + ";\n";
+            }
+            return body + "    default: return 1;\n    }\n";
+        }
+        case Kind::Option:
+            return "    if (a.tag != b.tag) return 0;\n    if (a.tag == OPTION_NONE) return 1;\n"
+                   "    return " +
+                   value_equality(shape.parts[0], held_payload(shape.parts[0], "a"),
+                                  held_payload(shape.parts[0], "b")) +
+                   ";\n";
+        case Kind::Result:
+            return "    if (a.tag != b.tag) return 0;\n    if (a.tag == RESULT_OK) return " +
+                   value_equality(shape.parts[0], held_payload(shape.parts[0], "a"),
+                                  held_payload(shape.parts[0], "b")) +
+                   ";\n    return " +
+                   value_equality(shape.parts[1], held_payload(shape.parts[1], "a"),
+                                  held_payload(shape.parts[1], "b")) +
+                   ";\n";
+        case Kind::Tuple: {
+            std::vector<std::string> tests;
+            for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+                tests.push_back(value_equality(shape.parts[i],
+                                               tuple_element(shape.parts[i], "a", i),
+                                               tuple_element(shape.parts[i], "b", i)));
+            }
+            return "    return " + all_of(tests) + ";\n";
+        }
+        case Kind::Vec:
+            return "    if (a.len != b.len) return 0;\n"
+                   "    for (uint64_t i = 0; i < a.len; i++) {\n        if (!" +
+                   value_equality(shape.parts[0], vec_element(shape.parts[0], "a", "i"),
+                                  vec_element(shape.parts[0], "b", "i")) +
+                   ") return 0;\n    }\n    return 1;\n";
+        default:
+            refuse_type("`==`", type);
+    }
+}
+
+// ---------------------------------------------------------------- printing
+
+// Statements printing the parts `values` (of `types`) separated by ", ",
+// each after its label (a field name and ": ") when there are labels.
+std::string show_parts(const std::vector<Type>& types, const std::vector<std::string>& values,
+                       const std::vector<std::string>& labels) {
+    std::string body;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        std::string label = i ? ", " : "";
+        if (!labels.empty()) label += labels[i] + ": ";
+        if (!label.empty()) body += put(label, "f");
+        body += show_value(types[i], "f", values[i], true);
+    }
+    return body;
+}
+
+// Statements printing `name`, then the parts in parentheses, or in braces
+// with their labels when there are labels, or nothing more without parts.
+std::string show_named(const std::string& name, const std::vector<Type>& types,
+                       const std::vector<std::string>& values,
+                       const std::vector<std::string>& labels) {
+    if (types.empty()) return put(name, "f");
+    const bool braces = !labels.empty();
+    return put(name + (braces ? " { " : "("), "f") + show_parts(types, values, labels) +
+           put(braces ? " }" : ")", "f");
+}
+
+std::string show_body(const Type& type) {
+    const Shape shape = *shape_of(type);
+    switch (shape.kind) {
+        case Kind::Struct: {
+            std::vector<Type> types;
+            std::vector<std::string> values, labels;
+            for (const auto& [field, field_type] :
+                 *struct_defs_find(type.as<Type::Custom>().name)) {
+                types.push_back(field_type);
+                values.push_back("v." + c_ident(field));
+                labels.push_back(field);
+            }
+            const std::string name = struct_display_name(type);
+            if (types.empty()) return "    " + put(name + " {}", "f") + "\n";
+            return "    " + show_named(name, types, values, labels) + "\n";
+        }
+        case Kind::Enum: {
+            const std::string& e = type.as<Type::Custom>().name;
+            std::string body = "    switch (v.tag) {\n";
+            const auto variants = enum_variants(e);
+            for (const auto& [variant, payloads] : *variants) {
+                std::vector<Type> types;
+                std::vector<std::string> values;
+                for (std::size_t i = 0; i < payloads.size(); ++i) {
+                    const Stored stored = enum_payload(
+                        e, payloads[i], "v.data." + variant + ".f" + std::to_string(i));
+                    types.push_back(stored.type);
+                    values.push_back(stored.value);
+                }
+                std::vector<std::string> labels =
+                    variant_fields_get(e, variant).value_or(std::vector<std::string>{});
+                // A tuple variant's fields are named by position.
+                bool positional = labels.size() != types.size();
+                for (std::size_t i = 0; !positional && i < labels.size(); ++i) {
+                    positional = labels[i] == "f" + std::to_string(i);
+                }
+                if (positional) labels.clear();
+                body += "    case TAG_" + e + "_" + variant + ": " +
+                        show_named(variant, types, values, labels) + "break;\n";
+            }
+            return body + "    default: break;\n    }\n";
+        }
+        case Kind::Option:
+            return "    if (v.tag == OPTION_NONE) { " + put("None", "f") + "return; }\n    " +
+                   show_named("Some", {shape.parts[0]}, {held_payload(shape.parts[0], "v")}, {}) +
+                   "\n";
+        case Kind::Result:
+            return "    if (v.tag == RESULT_OK) { " +
+                   show_named("Ok", {shape.parts[0]}, {held_payload(shape.parts[0], "v")}, {}) +
+                   "return; }\n    " +
+                   show_named("Err", {shape.parts[1]}, {held_payload(shape.parts[1], "v")}, {}) +
+                   "\n";
+        case Kind::Tuple: {
+            std::vector<std::string> values;
+            for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+                values.push_back(tuple_element(shape.parts[i], "v", i));
+            }
+            return "    " + show_named("", shape.parts, values, {}) + "\n";
+        }
+        default:
+            refuse_type("printing", type);
+    }
+}
+
+std::string prototype(const ValueHelperRequest& helper) {
+    if (helper.name == order_helper) return "int " + helper.name + "(rt_string_t a, rt_string_t b)";
+    const std::string c = c_type_of(helper.type);
+    if (helper.show) return "void " + helper.name + "(FILE* f, " + c + " v)";
+    return "int " + helper.name + "(" + c + " a, " + c + " b)";
+}
+
+// The declaration a function body needs before calling a helper: the
+// helpers are defined after every function of the file.
+std::string declaration(const std::string& name, bool show, const Type& type) {
+    const std::string c = name == order_helper ? "rt_string_t" : c_type_of(type);
+    if (show) return "void " + name + "(FILE*, " + c + "); ";
+    return "int " + name + "(" + c + ", " + c + "); ";
+}
+
+OperandTexts call_texts(const std::string& name, const std::string& declared, const std::string& op,
+                        bool left_pointer, bool right_pointer) {
+    return {"({ " + declared + (op == "!" ? "!" : "") + name + (left_pointer ? "(*(" : "(("),
+            "), " + std::string(right_pointer ? "*(" : "("),
+            "))" + (op == "!" || op.empty() ? "" : " " + op + " 0") + "; })"};
+}
+
+std::string value_equality(const Type& type, const std::string& a, const std::string& b) {
+    const auto shape = shape_of(type);
+    if (!shape) refuse_type("`==`", type);
+    switch (shape->kind) {
+        case Kind::Int:
+        case Kind::Float:
+        case Kind::Bool:
+        case Kind::Char:
+            return "(" + a + " == " + b + ")";
+        case Kind::String:
+            return "rt_string_eq(" + a + ", " + b + ")";
+        case Kind::Map:
+            throw GenerationError("`==` compares values holding a map (" + type_text(type) +
+                                  "), and maps have no value equality");
+        default:
+            return request(false, type) + "(" + a + ", " + b + ")";
+    }
+}
+
+std::string show_value(const Type& type, const std::string& stream, const std::string& value,
+                       bool quoted) {
+    const auto shape = shape_of(type);
+    if (!shape) refuse_type("printing", type);
+    switch (shape->kind) {
+        case Kind::Int:
+            return "fprintf(" + stream + ", \"%lld\", (long long)(" + value + ")); ";
+        case Kind::Float:
+            return "fprintf(" + stream + ", \"%f\", (double)(" + value + ")); ";
+        case Kind::Bool:
+            return "fputs((" + value + ") ? \"true\" : \"false\", " + stream + "); ";
+        case Kind::Char: {
+            const std::string put_char = "fputc((char)(" + value + "), " + stream + "); ";
+            if (!quoted) return put_char;
+            return "fputc('\\'', " + stream + "); " + put_char + "fputc('\\'', " + stream + "); ";
+        }
+        case Kind::String: {
+            const std::string bytes =
+                "fwrite((" + value + ").data, 1, (size_t)(" + value + ").length, " + stream + "); ";
+            if (!quoted) return bytes;
+            return "fputc('\"', " + stream + "); " + bytes + "fputc('\"', " + stream + "); ";
+        }
+        case Kind::Vec:
+            return "fprintf(" + stream + ", \"VyrVec(len=%zu)\", (size_t)(" + value + ").len); ";
+        case Kind::Map:
+            return "fputs(\"VyrMap\", " + stream + "); ";
+        default:
+            return request(true, type) + "(" + stream + ", " + value + "); ";
+    }
+}
+
+}  // namespace
+
+bool uses_value_helper(const Type& type) {
+    const auto shape = shape_of(type);
+    if (!shape) return false;
+    switch (shape->kind) {
+        case Kind::Struct:
+        case Kind::Enum:
+        case Kind::Option:
+        case Kind::Result:
+        case Kind::Tuple:
+        case Kind::Vec:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<ValueType> value_type_of(const front::Expr& value, const std::string& c_type) {
+    if (auto recorded = recorded_value_type(value)) {
+        return ValueType{*recorded->type, recorded->pointer};
+    }
+    auto declared = lang_type_of(value);
+    if (!declared || declared->is<Type::Unknown>()) return std::nullopt;
+    return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
+}
+
+OperandTexts equality_texts(const Type& type, bool left_pointer, bool right_pointer, bool negated) {
+    if (!uses_value_helper(type)) refuse_type("`==`", type);
+    const std::string name = request(false, type);
+    return call_texts(name, declaration(name, false, type), negated ? "!" : "", left_pointer,
+                      right_pointer);
+}
+
+OperandTexts string_order_texts(const std::string& op, bool left_pointer, bool right_pointer) {
+    Tables& tables = current_context().tables;
+    if (tables.value_helper_names.insert(order_helper).second) {
+        tables.value_helpers.push_back(
+            ValueHelperRequest{order_helper, false, Type(Type::String{})});
+    }
+    return call_texts(order_helper, declaration(order_helper, false, Type(Type::String{})), op,
+                      left_pointer, right_pointer);
+}
+
+std::string show_statements(const Type& type, const std::string& stream, const std::string& value) {
+    if (!uses_value_helper(type) || shape_of(type)->kind == Kind::Vec) {
+        return show_value(type, stream, value);
+    }
+    const std::string name = request(true, type);
+    return declaration(name, true, type) + name + "(" + stream + ", " + value + "); ";
+}
+
+void emit_value_helpers(CSink& out) {
+    std::vector<ValueHelperRequest>& helpers = current_context().tables.value_helpers;
+    if (helpers.empty()) return;
+    // Writing a helper may ask for the helpers of its parts: they join the
+    // end of the list and are written in turn.
+    std::vector<std::string> bodies;
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        const ValueHelperRequest helper = helpers[i];
+        if (helper.name == order_helper) {
+            bodies.push_back(
+                "    size_t n = a.length < b.length ? a.length : b.length;\n"
+                "    int c = n ? memcmp(a.data, b.data, n) : 0;\n"
+                "    if (c != 0) return c;\n"
+                "    return (a.length > b.length) - (a.length < b.length);\n");
+            continue;
+        }
+        bodies.push_back(helper.show ? show_body(helper.type) : equality_body(helper.type));
+    }
+    out << "\n";
+    for (const ValueHelperRequest& helper : helpers) out << prototype(helper) << ";\n";
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        const std::string guard = "VYR_HELPER_" + helpers[i].name;
+        out << "\n#ifndef " << guard << "\n#define " << guard << "\n"
+            << prototype(helpers[i]) << " {\n"
+            << bodies[i] << "}\n#endif\n";
+    }
+    out << "\n";
+}
+
+}  // namespace vyr::codegen

@@ -1,0 +1,57 @@
+// Equality, order and printing of values, by language type. Numbers, Bool,
+// Char and String are compared and printed inline; a composite value (a
+// struct, an enum, an Option, a Result, a tuple, a vector) goes through a
+// C function generated for its type: `vyr_eq_<type>` compares two values
+// element by element, `vyr_show_<type>` prints one. Each is written once per
+// C file, after the file's functions, and requested where it is first used;
+// a helper for a nested type uses the helpers of its parts, so recursive
+// types (through Box or the enum itself) work as they stand.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "codegen/c_sink.h"
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// Whether values of `type` are compared or printed through a generated
+// helper (true for structs, enums, Options, Results, tuples and vectors).
+bool uses_value_helper(const front::Type& type);
+
+// The language type of a value compared or printed, with whether its C
+// value (of C type `c_type`) points to it: the checker's record, else what
+// declarations tell.
+struct ValueType {
+    front::Type type;
+    bool pointer = false;
+};
+std::optional<ValueType> value_type_of(const front::Expr& value, const std::string& c_type);
+
+// The texts before, between and after two operands that make a C truth
+// value of them; each operand is written once, a pointer operand
+// (`*_pointer`) read through.
+struct OperandTexts {
+    std::string before, between, after;
+};
+
+// Whether two values of `type` (one using a helper) are equal, or unequal
+// when `negated`. Stops the build for a type without value equality.
+OperandTexts equality_texts(const front::Type& type, bool left_pointer, bool right_pointer,
+                            bool negated);
+
+// `op` ("<", "<=", ">" or ">=") between two Strings: their bytes compared
+// in order, a shorter prefix first.
+OperandTexts string_order_texts(const std::string& op, bool left_pointer, bool right_pointer);
+
+// C statements printing `value`, of a type that uses a helper or a vector,
+// to the stream `stream` (a FILE* text).
+std::string show_statements(const front::Type& type, const std::string& stream,
+                            const std::string& value);
+
+// Writes the helpers the current file asked for (and those they ask for in
+// turn): every prototype, then each definition once in the merged program.
+void emit_value_helpers(CSink& out);
+
+}  // namespace vyr::codegen
