@@ -43,7 +43,7 @@ const std::vector<ReturnTypeGroup>& builtin_return_type_groups() {
         {"int64_t",
          {"random_int", "abs_int", "max_int", "min_int", "clamp_int", "sign_int", "epoch_ms"}},
         {"VyrOption", {"get_var", "get_int", "get_string", "channel_recv"}},
-        {"int", {"is_close", "contains"}},
+        {"int", {"is_close", "contains", "matches"}},
     };
     return groups;
 }

@@ -274,7 +274,12 @@ std::optional<ComparedType> compared_type(const BinaryLevel& level) {
     compared.left_pointer = left ? left->pointer : is_pointer_text(level.left_type);
     compared.right_pointer = right ? right->pointer : is_pointer_text(level.right_type);
     if (left && right) {
+        // The side C can spell whole (a declared type, not a bare `Err(1)`)
+        // leads; the other fills what it leaves Unknown.
         compared.type = sema::fill_unknown_args(left->type, right->type);
+        if (!is_spelled_type(compared.type)) {
+            compared.type = sema::fill_unknown_args(right->type, left->type);
+        }
     } else {
         compared.type = left ? left->type : right->type;
     }

@@ -41,6 +41,8 @@ class Emitter {
                 return "Vec<Int>";
             case Type::Fn:
                 return "fn(Int) -> Int";
+            case Type::Str:
+                return "String";
         }
         return "?";
     }
@@ -270,6 +272,8 @@ class Emitter {
                 }
                 return text + "})";
             }
+            case Expr::StrLit:
+                return "\"" + e.name + "\"";
             case Expr::SomeE:
                 return "Some(" + expr(*k[0]) + ")";
             case Expr::NoneE:

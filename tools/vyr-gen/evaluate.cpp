@@ -14,13 +14,30 @@ namespace {
 struct Closure;
 
 // Int and Bool use `i`; structs, enum payloads, Option, Result and vectors
-// use `items` (with `tag` for the variant); fn values use `fn`.
+// use `items` (with `tag` for the variant); fn values use `fn`; Strings `s`.
 struct Value {
     i64 i = 0;
     int tag = 0;
     std::vector<Value> items;
     std::shared_ptr<Closure> fn;
+    std::string s;
 };
+
+// Value equality: the same variant holding equal parts, element by element.
+bool same_value(const Value& a, const Value& b) {
+    if (a.i != b.i || a.tag != b.tag || a.s != b.s || a.items.size() != b.items.size()) {
+        return false;
+    }
+    for (std::size_t n = 0; n < a.items.size(); ++n) {
+        if (!same_value(a.items[n], b.items[n])) return false;
+    }
+    return true;
+}
+
+bool is_composite(const Type& t) {
+    return t.kind == Type::Struct || t.kind == Type::Enum || t.kind == Type::Opt ||
+           t.kind == Type::Res || t.kind == Type::Vec;
+}
 
 using Env = std::map<std::string, Value>;
 
@@ -110,10 +127,7 @@ class Evaluator {
                 if (trace_)
                     std::fprintf(stderr, "print %s = %lld\n", emit_expr(program_, *s.expr).c_str(),
                                  static_cast<long long>(v.i));
-                if (s.expr->type.kind == Type::Bool)
-                    out_ += v.i ? "true\n" : "false\n";
-                else
-                    out_ += std::to_string(v.i) + "\n";
+                out_ += show(v, s.expr->type, false) + "\n";
                 break;
             }
             case Stmt::Push:
@@ -247,7 +261,17 @@ class Evaluator {
                 v.fn->function = e.id;
                 return v;
             }
+            case Expr::StrLit: {
+                Value v;
+                v.s = e.name;
+                return v;
+            }
             case Expr::Binary: {
+                if (k[0]->type.kind == Type::Str) return string_binary(e.name, *k[0], *k[1], env);
+                if (is_composite(k[0]->type)) {
+                    const bool equal = same_value(eval(*k[0], env), eval(*k[1], env));
+                    return make_int(e.name == "==" ? equal : !equal);
+                }
                 if (e.name == "&&") return make_int(eval(*k[0], env).i && eval(*k[1], env).i);
                 if (e.name == "||") return make_int(eval(*k[0], env).i || eval(*k[1], env).i);
                 i64 a = eval(*k[0], env).i;
@@ -330,6 +354,69 @@ class Evaluator {
                 if (r.tag == 1) throw EarlyReturn{r};
                 return r.items[0];
             }
+        }
+        throw Reject{};
+    }
+
+    Value string_binary(const std::string& op, const Expr& a, const Expr& b, Env& env) {
+        Value left = eval(a, env);
+        Value right = eval(b, env);
+        if (op == "+") {
+            left.s += right.s;
+            return left;
+        }
+        // Byte order, a shorter prefix first.
+        const int c = left.s.compare(right.s);
+        if (op == "<") return make_int(c < 0);
+        if (op == "<=") return make_int(c <= 0);
+        if (op == ">") return make_int(c > 0);
+        if (op == ">=") return make_int(c >= 0);
+        if (op == "==") return make_int(c == 0);
+        return make_int(c != 0);
+    }
+
+    // The text println writes for a value: composite values by their
+    // contents, Strings inside them in double quotes.
+    std::string show(const Value& v, const Type& t, bool inside) const {
+        auto parts = [&](const std::vector<Type>& types, const std::vector<std::string>* labels) {
+            std::string text;
+            for (std::size_t n = 0; n < types.size(); ++n) {
+                if (n) text += ", ";
+                if (labels) text += (*labels)[n] + ": ";
+                text += show(v.items[n], types[n], true);
+            }
+            return text;
+        };
+        switch (t.kind) {
+            case Type::Int:
+                return std::to_string(v.i);
+            case Type::Bool:
+                return v.i ? "true" : "false";
+            case Type::Str:
+                return inside ? "\"" + v.s + "\"" : v.s;
+            case Type::Struct: {
+                const StructDef& def = program_.structs[t.id];
+                std::vector<Type> types;
+                std::vector<std::string> labels;
+                for (const Field& f : def.fields) {
+                    types.push_back(f.type);
+                    labels.push_back(f.name);
+                }
+                return def.name + " { " + parts(types, &labels) + " }";
+            }
+            case Type::Enum: {
+                const Variant& variant = program_.enums[t.id].variants[v.tag];
+                if (variant.payload.empty()) return variant.name;
+                return variant.name + "(" + parts(variant.payload, nullptr) + ")";
+            }
+            case Type::Opt:
+                return v.tag ? "Some(" + parts({{Type::Int, 0}}, nullptr) + ")" : "None";
+            case Type::Res:
+                return (v.tag ? "Err(" : "Ok(") + parts({{Type::Int, 0}}, nullptr) + ")";
+            case Type::Vec:
+                return "VyrVec(len=" + std::to_string(v.items.size()) + ")";
+            case Type::Fn:
+                break;
         }
         throw Reject{};
     }

@@ -5,6 +5,7 @@
 // run a bounded number of times, and divisors are kept away from zero by
 // construction.
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "program.h"
@@ -18,6 +19,7 @@ struct Var {
     bool assignable = false;  // a `let mut` the program may assign or push to
     bool is_mut = false;      // declared mut: closures and copies leave it alone
     bool iterating = false;   // a vector a for loop is walking through
+    bool typed = true;        // its type is written where it is declared
 };
 
 constexpr int kMaxExprDepth = 3;
@@ -210,6 +212,9 @@ class Generator {
                     break;
                 case 8:
                 case 9:
+                    if (in_main_ && chance(25)) {
+                        if (ExprP value = composite_value(kMaxExprDepth)) return print(value);
+                    }
                     if (in_main_) return print(expr(scalar(), kMaxExprDepth));
                     break;
                 case 10:
@@ -241,7 +246,7 @@ class Generator {
         Type::Kind k = s.type.kind;
         s.annotate =
             k != Type::Fn && (chance(60) || k == Type::Vec || k == Type::Opt || k == Type::Res);
-        scope_.push_back({s.name, s.type, s.is_mut, s.is_mut});
+        scope_.push_back({s.name, s.type, s.is_mut, s.is_mut, false, s.annotate});
         return s;
     }
 
@@ -473,8 +478,80 @@ class Generator {
                 return vec_expr(depth);
             case Type::Fn:
                 return fn_expr(depth);
+            case Type::Str:
+                return str_expr(depth);
         }
         return nullptr;
+    }
+
+    // A String: a literal, or a concatenation of Strings.
+    ExprP str_expr(int depth) {
+        static const char* const kWords[] = {"", "a", "ab", "abc", "b", "ba", "Z", "a b"};
+        Type st{Type::Str, 0};
+        if (depth <= 0 || chance(60)) {
+            auto e = node(Expr::StrLit, st);
+            e->name = kWords[pick(8)];
+            return e;
+        }
+        return binary("+", str_expr(depth - 1), str_expr(depth - 1), st);
+    }
+
+    // A composite type: a struct, an enum, an Option, a Result or a vector.
+    std::optional<Type> composite_type() {
+        for (int tries = 0; tries < 8; ++tries) {
+            const Type t = any_type(false);
+            if (t.kind != Type::Int && t.kind != Type::Bool) return t;
+        }
+        return std::nullopt;
+    }
+
+    // A value of a composite type whose type its declaration tells (a
+    // typed variable, a call, a field), or a struct or enum literal.
+    ExprP composite_value(int depth) {
+        const auto t = composite_type();
+        if (!t) return nullptr;
+        return typed_value(*t, depth);
+    }
+
+    ExprP typed_value(Type t, int depth) {
+        for (int tries = 0; tries < 10; ++tries) {
+            ExprP e;
+            switch (pick(4)) {
+                case 0: {
+                    std::vector<const Var*> vars;
+                    for (const Var* v : vars_of(t, true)) {
+                        if (v->typed) vars.push_back(v);
+                    }
+                    if (!vars.empty()) e = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
+                    break;
+                }
+                case 1:
+                    e = depth > 0 ? call(t, depth) : nullptr;
+                    break;
+                case 2:
+                    e = depth > 0 ? field(t, depth) : nullptr;
+                    break;
+                default:
+                    if (t.kind == Type::Enum || (t.kind == Type::Struct && !no_struct_)) {
+                        e = t.kind == Type::Struct ? struct_lit(t, depth) : enum_ctor(t, depth);
+                    }
+                    break;
+            }
+            if (e) return e;
+        }
+        return nullptr;
+    }
+
+    // `==` or `!=` between two composite values, one of them typed.
+    ExprP value_equality(int depth) {
+        const auto t = composite_type();
+        if (!t) return nullptr;
+        ExprP typed = typed_value(*t, depth - 1);
+        if (!typed || !can_make(*t)) return nullptr;
+        ExprP other = chance(40) ? typed : expr(*t, depth - 1);
+        const bool typed_first = chance(50);
+        return binary(chance(50) ? "==" : "!=", typed_first ? typed : other,
+                      typed_first ? other : typed, {Type::Bool, 0});
     }
 
     ExprP call(Type t, int depth) {
@@ -604,6 +681,11 @@ class Generator {
             case 6:
                 return binary(chance(50) ? "==" : "!=", expr(bt, depth - 1), expr(bt, depth - 1),
                               bt);
+            case 7:
+                if (chance(50)) {
+                    return binary(kCompare[pick(6)], str_expr(depth - 1), str_expr(depth - 1), bt);
+                }
+                return value_equality(depth);
             default:
                 return bool_expr(0);
         }

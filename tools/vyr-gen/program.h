@@ -12,9 +12,10 @@ namespace vyrgen {
 using i64 = std::int64_t;
 
 // Int, Bool, a struct or enum of the program (by index), Option<Int>,
-// Result<Int, Int>, Vec<Int>, or fn(Int) -> Int.
+// Result<Int, Int>, Vec<Int>, fn(Int) -> Int, or String (only as an
+// operand of a comparison or a concatenation).
 struct Type {
-    enum Kind { Int, Bool, Struct, Enum, Opt, Res, Vec, Fn } kind = Int;
+    enum Kind { Int, Bool, Struct, Enum, Opt, Res, Vec, Fn, Str } kind = Int;
     int id = 0;
     bool operator==(const Type& o) const { return kind == o.kind && id == o.id; }
 };
@@ -72,7 +73,8 @@ struct Expr {
         MethodCall,
         Try,
         SafeDiv,
-        SafeRem
+        SafeRem,
+        StrLit  // `name` holds the text (no quotes or backslashes)
     } kind = IntLit;
     Type type;
     i64 value = 0;     // literal
