@@ -510,43 +510,14 @@ class Generator {
     ExprP composite_value(int depth) {
         const auto t = composite_type();
         if (!t) return nullptr;
-        return typed_value(*t, depth);
-    }
-
-    ExprP typed_value(Type t, int depth) {
-        for (int tries = 0; tries < 10; ++tries) {
-            ExprP e;
-            switch (pick(4)) {
-                case 0: {
-                    std::vector<const Var*> vars;
-                    for (const Var* v : vars_of(t, true)) {
-                        if (v->typed) vars.push_back(v);
-                    }
-                    if (!vars.empty()) e = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
-                    break;
-                }
-                case 1:
-                    e = depth > 0 ? call(t, depth) : nullptr;
-                    break;
-                case 2:
-                    e = depth > 0 ? field(t, depth) : nullptr;
-                    break;
-                default:
-                    if (t.kind == Type::Enum || (t.kind == Type::Struct && !no_struct_)) {
-                        e = t.kind == Type::Struct ? struct_lit(t, depth) : enum_ctor(t, depth);
-                    }
-                    break;
-            }
-            if (e) return e;
-        }
-        return nullptr;
+        return declared_value(*t, depth, true);
     }
 
     // `==` or `!=` between two composite values, one of them typed.
     ExprP value_equality(int depth) {
         const auto t = composite_type();
         if (!t) return nullptr;
-        ExprP typed = typed_value(*t, depth - 1);
+        ExprP typed = declared_value(*t, depth - 1, true);
         if (!typed || !can_make(*t)) return nullptr;
         ExprP other = chance(40) ? typed : expr(*t, depth - 1);
         const bool typed_first = chance(50);
@@ -733,12 +704,17 @@ class Generator {
     // declaration (a variable, a call, a field), as a match needs it:
     // `match Ok(1) { Err(e) => ... }` stops the build with E0010 because the
     // error type of the literal is not declared anywhere.
-    ExprP declared_value(Type t, int depth) {
+    // With `typed`, only variables whose declaration writes their type, and
+    // struct and enum literals too (they name their type).
+    ExprP declared_value(Type t, int depth, bool typed = false) {
         for (int tries = 0; tries < 10; ++tries) {
             ExprP e;
-            switch (pick(3)) {
+            switch (pick(typed ? 4 : 3)) {
                 case 0: {
-                    auto vars = vars_of(t, true);
+                    std::vector<const Var*> vars;
+                    for (const Var* v : vars_of(t, true)) {
+                        if (!typed || v->typed) vars.push_back(v);
+                    }
                     if (!vars.empty()) e = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
                     break;
                 }
@@ -749,6 +725,9 @@ class Generator {
                     e = depth > 0 ? field(t, depth) : nullptr;
                     break;
                 default:
+                    if (t.kind == Type::Enum || (t.kind == Type::Struct && !no_struct_)) {
+                        e = t.kind == Type::Struct ? struct_lit(t, depth) : enum_ctor(t, depth);
+                    }
                     break;
             }
             if (e) return e;
