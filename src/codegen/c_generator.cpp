@@ -61,6 +61,7 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 }
 
 void register_file(const std::vector<Item>& items) {
+    refuse_method_name_clashes(items);
     register_names(items);
     for (const Item& item : items) register_item_signatures(item);
     register_builtin_enums();

@@ -52,6 +52,11 @@ class CFileWriter {
     bool has_main_;
 };
 
+// One message for each method whose C name (the type's name, "_", the
+// method's name) is also the C name of a function or of another type's
+// method, in the items' order: two C definitions of one name would follow.
+std::vector<std::string> method_name_clashes(const std::vector<front::Item>& items);
+
 // Records the return types and parameters of every function and impl method
 // of `items`, replacing earlier entries of the same name.
 void register_signatures(const std::vector<front::Item>& items);

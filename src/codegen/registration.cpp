@@ -2,7 +2,11 @@
 // and the import of the program-wide declaration table.
 #include "codegen/registration.h"
 
+#include <map>
+#include <utility>
+
 #include "codegen/c_generator.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/tables.h"
@@ -58,6 +62,33 @@ std::optional<std::string> returned_vec_elem_type(const front::Type& return_type
     return vec_element_c_type(custom->name);
 }
 
+std::vector<std::string> method_name_clashes(const std::vector<Item>& items) {
+    // C name -> what defines it, for every function and method seen so far.
+    std::map<std::string, std::string> defined;
+    std::vector<std::pair<std::string, std::string>> methods;  // C name, what
+    for (const Item& item : items) {
+        if (const auto* function = item.get_if<Item::Function>()) {
+            defined.emplace(function->name == "main" ? "vyr_main" : c_ident(function->name),
+                            "function " + function->name);
+        } else if (const auto* impl = item.get_if<Item::Impl>()) {
+            for_each_method(*impl, [&](const std::string&, const Item::Function& method) {
+                methods.emplace_back(method_c_name(impl->type_name, method.name),
+                                     "Method " + method.name + " of impl " + impl->type_name);
+            });
+        }
+    }
+    std::vector<std::string> messages;
+    for (const auto& [c_name, what] : methods) {
+        if (!defined.emplace(c_name, what).second) messages.push_back(what + " clashes with a declared name " + c_name);
+    }
+    return messages;
+}
+
+void refuse_method_name_clashes(const std::vector<Item>& items) {
+    const std::vector<std::string> clashes = method_name_clashes(items);
+    if (!clashes.empty()) throw GenerationError(clashes.front());
+}
+
 void register_names(const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* alias = item.get_if<Item::TypeAlias>()) {
@@ -104,6 +135,7 @@ void register_item_signatures(const Item& item) {
 }
 
 void register_signatures(const std::vector<Item>& items) {
+    refuse_method_name_clashes(items);
     register_names(items);
     for (const Item& item : items) register_item_signatures(item);
     for (const Item& item : items) {

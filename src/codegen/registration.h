@@ -20,6 +20,10 @@ void register_names(const std::vector<front::Item>& items);
 // types; later records of a name replace earlier ones.
 void register_item_signatures(const front::Item& item);
 
+// Stops the generation (GenerationError) when a method's C name is taken
+// (see method_name_clashes).
+void refuse_method_name_clashes(const std::vector<front::Item>& items);
+
 // The element C type of a function returning "Vec<...>", else none.
 std::optional<std::string> returned_vec_elem_type(const front::Type& return_type);
 

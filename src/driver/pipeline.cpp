@@ -72,6 +72,7 @@ void CompilerPipeline::progress(const char* line, bool green) {
 PipelineResult CompilerPipeline::run() {
     if (!parse() || !check()) return fail();
     monomorphise();
+    report_method_name_clashes();
     if (bag.error_count != 0) return fail();
     place_regions();
     if (verbose && optimize) {
@@ -185,6 +186,14 @@ void CompilerPipeline::monomorphise() {
     sema::redirect_instance_calls(monomorphizer, expanded);
     items = std::move(expanded);
     progress(mono_done_line, true);
+}
+
+// A method whose C name a function or another method also has would give
+// two C definitions of one name.
+void CompilerPipeline::report_method_name_clashes() {
+    for (const std::string& clash : codegen::method_name_clashes(*items)) {
+        bag.error(file_start(file_name), support::codes::InstanceClash, clash);
+    }
 }
 
 // Phase 4: every top-level function gets its arena.

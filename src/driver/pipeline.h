@@ -58,6 +58,7 @@ struct CompilerPipeline {
     bool parse();
     bool check();
     void monomorphise();
+    void report_method_name_clashes();
     void place_regions();
     std::string generate();
     PipelineResult fail();
