@@ -104,15 +104,36 @@ Type TypeChecker::check_for(const Expr::For& expr) {
     return Type::Void{};
 }
 
+namespace {
+
+// A call of Ok, Err or Some written as it stands (`Ok(n * 2)`).
+bool is_bare_variant(const Expr& expr) {
+    const auto* call = expr.get_if<Expr::Call>();
+    if (!call) return false;
+    std::string name;
+    if (const auto* ident = call->callee->get_if<Expr::Ident>()) name = ident->name;
+    if (const auto* path = call->callee->get_if<Expr::Path>(); path && !path->segments.empty())
+        name = path->segments.back();
+    return name == "Ok" || name == "Err" || name == "Some";
+}
+
+}  // namespace
+
 // A pattern that does not fit the scrutinee is a hard error here. A guard
 // that is not Bool is the one soft error: recorded, and the check goes on.
 Type TypeChecker::check_match(const Expr::Match& expr) {
     Type scrutinee = check_child(expr.scrutinee);
     if (auto* r = scrutinee.get_if<Type::Ref>()) scrutinee = Type(std::move(*r->inner));
     Type result = Type::Void{};
+    // A bare Ok(..), Err(..) or Some(..) is matched knowing its variant: the
+    // arms of the other one are never taken and may bind names of no known
+    // type.
+    const bool bare = is_bare_variant(*expr.scrutinee);
     for (const front::MatchArm& arm : expr.arms) {
         push_scope();
+        bare_variant_scrutinee_ = bare;
         check_pattern(arm.pattern, scrutinee);
+        bare_variant_scrutinee_ = false;
         if (arm.guard && !is_bool_or_unknown(check_expr(*arm.guard)))
             errors_.push_back("Match guard must be bool");
         Type body = check_expr(arm.body);

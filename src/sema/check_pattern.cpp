@@ -109,6 +109,31 @@ std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& 
     return {};
 }
 
+// An Option or Result whose payload type nothing has told (the Ok side of
+// `let r = Err("x")`) cannot give a name bound to that payload a type; the
+// program must say it rather than have one guessed.
+void TypeChecker::refuse_unknown_payload(const std::string& variant, const Pattern& sub,
+                                         const Type& payload, const Type& expected) const {
+    if (bare_variant_scrutinee_ || !payload.is<Type::Unknown>() || !binds_name(sub, payload))
+        return;
+    if (variant != "Some" && variant != "Ok" && variant != "Err") return;
+    fail("Cannot infer the " + variant + " payload type of " + type_text(expected) +
+         ": annotate the matched value's type");
+}
+
+bool TypeChecker::binds_name(const Pattern& pattern, const Type& expected) const {
+    switch (pattern.kind()) {
+        case front::PatternKind::Ident:
+            return !names_unit_variant(pattern.as<Pattern::Ident>().name, expected);
+        case front::PatternKind::Or:
+            for (const Pattern& alternative : pattern.as<Pattern::Or>().alternatives)
+                if (binds_name(alternative, expected)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
 bool TypeChecker::names_unit_variant(const std::string& name, const Type& expected) const {
     if (name == "None" || name.find('.') != std::string::npos) return true;
     const std::string_view base = generic_base(without_refs(expected));
@@ -205,7 +230,10 @@ void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
                 return;
             }
             const std::size_t n = std::min(payload.size(), subpatterns.size());
-            for (std::size_t i = 0; i < n; ++i) check_pattern(subpatterns[i], payload[i]);
+            for (std::size_t i = 0; i < n; ++i) {
+                refuse_unknown_payload(tuple_struct.variant, subpatterns[i], payload[i], expected);
+                check_pattern(subpatterns[i], payload[i]);
+            }
             return;
         }
         case front::PatternKind::Or:

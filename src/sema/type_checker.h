@@ -104,6 +104,9 @@ class TypeChecker {
                                     const std::vector<front::Stmt>& stmts);
     // Whether an identifier pattern names a unit variant rather than binding.
     bool names_unit_variant(const std::string& name, const front::Type& expected) const;
+    bool binds_name(const front::Pattern& pattern, const front::Type& expected) const;
+    void refuse_unknown_payload(const std::string& variant, const front::Pattern& sub,
+                                const front::Type& payload, const front::Type& expected) const;
     std::vector<front::Type> tuple_struct_payload(const front::Pattern::TupleStruct& pattern,
                                                   const front::Type& expected) const;
 
@@ -202,6 +205,9 @@ class TypeChecker {
     // How many loops enclose the expression being checked, within the
     // innermost function or closure: break and continue need one.
     std::size_t loop_depth_ = 0;
+    // While the patterns of a match on a bare Ok(..), Err(..) or Some(..)
+    // are checked (see check_match).
+    bool bare_variant_scrutinee_ = false;
     // Whether the program imports a module, whose declarations a check of
     // the main file alone may not know.
     bool has_imports_ = false;
