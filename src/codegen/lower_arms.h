@@ -148,6 +148,8 @@ std::string vec_new_text(const std::optional<std::string>& elem);
 // read back from the slot text `slot` (such as "_t.f0").
 std::string tuple_element_c_type(const front::Expr& element);
 std::string tuple_slot_value(const std::string& t, const std::string& slot);
+// The slot value of the C text `text` of type `t` (the inverse of tuple_slot_value).
+void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
 // The C types of a tuple type's elements (written as a tuple or as the text
 // "(A, B)"); nothing for any other type.
 std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type);

@@ -2,6 +2,7 @@
 // result temporary when it has a value), loops, blocks, returns,
 // assignments, closures (GNU nested functions) and the `?` operator.
 #include <algorithm>
+#include <utility>
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
@@ -14,6 +15,8 @@
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 #include "sema/closure_analysis.h"
+#include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -210,6 +213,93 @@ void emit_for_many(CSink& out, const Expr::For& loop, bool pointer) {
     }
 }
 
+// The key and value types of the map a `for` walks; none when the iterable
+// is no map.
+std::optional<std::pair<front::Type, front::Type>> iterated_map(const Expr& iterable) {
+    std::optional<front::Type> lang;
+    if (const front::Type* recorded = recorded_type(iterable)) lang = *recorded;
+    if (!lang) lang = lang_type_of(iterable);
+    if (!lang) return std::nullopt;
+    const front::Type& map = sema::without_refs(*lang);
+    if (sema::generic_base(map) != "Map") return std::nullopt;
+    if (!sema::is_generic(map, "Map", 2)) {
+        refuse("a `for` over a map whose key and value types are not known");
+    }
+    const auto& args = *sema::generic_args(map);
+    return std::make_pair(args[0], args[1]);
+}
+
+// The key at position `pos` of the map `it` points to, as a value of `key`:
+// a String key is a new string, the integer keys (Int, Char, Bool) come back
+// as the integers they were stored as.
+std::string map_key_text(const front::Type& key, const std::string& it, const std::string& pos) {
+    if (key.is<front::Type::String>()) return "rt_map_key_at(" + it + ", " + pos + ")";
+    if (!key.is<front::Type::Int>() && !key.is<front::Type::Char>() &&
+        !key.is<front::Type::Bool>()) {
+        refuse("a `for` over a map with keys of type " + sema::type_text(key));
+    }
+    return "((" + std::string(c_type_name(key)) + ")rt_map_int_key_at(" + it + ", " + pos + "))";
+}
+
+// The value at position `pos`, read back from its 64-bit slot by the
+// payload convention the map stores it by (see map_slot).
+std::string map_value_text(const std::string& c_type, const std::string& it,
+                           const std::string& pos) {
+    return "({ VyrOption _mv; _mv.data.int_val = rt_map_value_at(" + it + ", " + pos + "); " +
+           payload_load(c_type, "_mv") + "; })";
+}
+
+void declare_loop_variable(const std::string& name, const std::string& c_type,
+                           const front::Type& type) {
+    local_declare(name, c_type, local_c_name_for_declaration(name));
+    local_type_insert(name, type);
+}
+
+// A map is walked in the order its keys were first inserted. The map is
+// reached where it lives (or through a local copy of a value that is no
+// place); two variables bind the key and the value, one binds the pair as a
+// tuple.
+void emit_for_map(CSink& out, const Expr::For& loop, bool pointer,
+                  const std::pair<front::Type, front::Type>& types) {
+    if (loop.vars.size() > 2) refuse("a `for` over a map with more than two variables");
+    const std::string k = std::to_string(temp_counter_next());
+    const std::string it = "_iter_" + k, pos = "_pos_" + k;
+    out << "{ VyrMap* " << it << " = ";
+    if (pointer) {
+        emit_expr(out, *loop.iter);
+        out << ";\n";
+    } else if (names_storage(*loop.iter)) {
+        out << "&(";
+        emit_expr(out, *loop.iter);
+        out << ");\n";
+    } else {
+        out << "&(VyrMap){0}; *" << it << " = ";
+        emit_expr(out, *loop.iter);
+        out << ";\n";
+    }
+    out << "for (int64_t " << pos << " = rt_map_next(" << it << ", 0); " << pos << " >= 0; "
+        << pos << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
+    const auto& [key, value] = types;
+    const std::string key_c(c_type_name(key)), value_c(c_type_name(value));
+    const std::string key_text = map_key_text(key, it, pos);
+    const std::string value_text = map_value_text(value_c, it, pos);
+    const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
+    if (loop.vars.size() == 2) {
+        declare_loop_variable(loop.vars[0], key_c, key);
+        declare_loop_variable(loop.vars[1], value_c, value);
+        out << "    " << c_declaration(key_c, local_c_name(loop.vars[0])) << " = " << key_text
+            << ";\n    " << c_declaration(value_c, local_c_name(loop.vars[1])) << " = "
+            << value_text << ";\n";
+        return;
+    }
+    declare_loop_variable(v, "VyrTuple2", front::Type::tuple({key, value}));
+    out << "    VyrTuple2 " << local_c_name(v) << " = { .f0 = ";
+    emit_tuple_slot(out, key_c, key_text);
+    out << ", .f1 = ";
+    emit_tuple_slot(out, value_c, value_text);
+    out << " };\n";
+}
+
 }  // namespace
 
 void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
@@ -270,8 +360,14 @@ void emit_for(CSink& out, const Expr::For& loop) {
         emit_for_range(out, v, *range);
     } else {
         const std::string it = infer_c_type(*loop.iter, "");
-        refuse_option_as_vector("VyrVec", it);
         const bool pointer = is_pointer_text(it);
+        if (auto map = iterated_map(*loop.iter)) {
+            emit_for_map(out, loop, pointer, *map);
+            emit_stmts(out, loop.body);
+            out << "}\n}\n";  // the loop, then the iterable's block
+            return;
+        }
+        refuse_option_as_vector("VyrVec", it);
         std::optional<std::string> et;
         const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(loop, 0) : nullptr;
         if (recorded) et = std::string(c_type_name(*recorded));

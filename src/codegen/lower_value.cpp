@@ -555,6 +555,8 @@ void emit_path(CSink& out, const Expr::Path& path) {
     for (const std::string& segment : segments) out << "_" << segment;
 }
 
+}  // namespace
+
 // A tuple slot holds an untyped pointer: an integer, a truth value or a
 // character is stored in it as a number, a double by its bits, a pointer as
 // it is, and any other value (a string, a struct) in a heap copy, so the
@@ -572,6 +574,8 @@ void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text) 
             << "); (void*)_sb; })";
     }
 }
+
+namespace {
 
 void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
     const auto& elements = tuple.elements;
