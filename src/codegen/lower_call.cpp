@@ -408,13 +408,34 @@ bool emit_variant_method_constructor(CSink& out, const Expr::MethodCall& call) {
 
 namespace {
 
-bool is_string_target(const front::Type& type) {
+// The String behind a reference parameter, or null when the parameter is no
+// reference to a String.
+const front::Type* referenced_string(const front::Type& type) {
     const front::Type* inner = nullptr;
     if (const auto* ref = type.get_if<front::Type::Ref>()) inner = ref->inner.get();
     if (const auto* ptr = type.get_if<front::Type::Ptr>()) inner = ptr->inner.get();
-    if (!inner) return true;  // not a reference: passed by value
+    if (!inner || inner->is<front::Type::String>()) return inner;
     const auto* custom = inner->get_if<front::Type::Custom>();
-    return custom && (custom->name == "String" || custom->name == "str");
+    return custom && (custom->name == "String" || custom->name == "str") ? inner : nullptr;
+}
+
+bool is_string_target(const front::Type& type) {
+    const bool reference = type.is<front::Type::Ref>() || type.is<front::Type::Ptr>();
+    return !reference || referenced_string(type);  // not a reference: passed by value
+}
+
+// An argument for a String reference parameter, which C takes as the string
+// itself (strings are passed by value): `&s` passes s, a local holding a
+// reference passes the string it points to.
+void emit_string_by_value(CSink& out, const Expr& arg) {
+    if (const auto* unary = arg.get_if<Expr::Unary>();
+        unary && (unary->op == front::UnaryOp::Ref || unary->op == front::UnaryOp::RefMut)) {
+        return emit_string_by_value(out, *unary->operand);
+    }
+    if (!is_pointer_text(infer_c_type(arg, ""))) return emit_expr(out, arg);
+    out << "(*";
+    emit_expr(out, arg);
+    out << ")";
 }
 
 // The C name a call writes: the program's own functions (and locals holding
@@ -517,6 +538,8 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         const Expr& arg = converted ? *converted : args[i];
         if (by_reference) {
             emit_by_address(call, arg, "_atmp_" + std::to_string(i), temps);
+        } else if (params && p < params->size() && referenced_string((*params)[p])) {
+            emit_string_by_value(call, arg);
         } else {
             emit_expr(call, arg);
         }

@@ -109,7 +109,12 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
 // A tuple's element is kept in an untyped slot: read as the element type
 // the checker recorded for the tuple, when it did.
 std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
-    const front::Type* tuple = recorded_type(*field.object);
+    // A reference to a tuple is not spelled by the record; its declared
+    // type tells the elements.
+    std::optional<front::Type> object;
+    if (const front::Type* recorded = recorded_type(*field.object)) object = *recorded;
+    if (!object) object = lang_type_of(*field.object);
+    const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
     const auto& elements = tuple->as<front::Type::Tuple>().elements;
     // The parser names the fields of t.0, t.1 ".0", ".1".
@@ -122,18 +127,21 @@ std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
     return std::string(c_type_name(elements[position]));
 }
 
-// The element read from slot `member` of the tuple the link's child gives.
-LinkText slot_link(const std::string& element, const std::string& member) {
+// The element read from slot `member` of the tuple the link's child gives
+// (through the pointer the child gives, when `pointer`).
+LinkText slot_link(const std::string& element, const std::string& member, bool pointer) {
     // The conversion's text, around a marker where the tuple goes.
     const std::string marker = "\x01";
-    const std::string whole = tuple_slot_value(element, "(" + marker + ")." + member);
+    const std::string whole =
+        tuple_slot_value(element, (pointer ? "(*" : "(") + marker + ")." + member);
     const std::size_t cut = whole.find(marker);
     return text_after(whole.substr(0, cut), whole.substr(cut + marker.size()));
 }
 
 LinkText field_link(const Expr::Field& field) {
     if (std::optional<std::string> element = recorded_tuple_element(field)) {
-        return slot_link(*element, member_name(field.field));
+        const bool pointer = is_pointer_text(infer_c_type(*field.object, ""));
+        return slot_link(*element, member_name(field.field), pointer);
     }
     const std::string member = member_name(field.field);
     const auto* ident = field.object->get_if<Expr::Ident>();

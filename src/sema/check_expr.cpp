@@ -467,7 +467,9 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
         case front::TypeKind::Custom:
             return custom_field_type(object.as<Type::Custom>().name, field);
         case front::TypeKind::Ref: {
-            const auto* custom = object.as<Type::Ref>().inner->get_if<Type::Custom>();
+            const Type& inner = *object.as<Type::Ref>().inner;
+            if (inner.is<Type::Tuple>()) return field_type(inner, field);
+            const auto* custom = inner.get_if<Type::Custom>();
             const auto* decl = custom ? decls_.structs.find(custom->name) : nullptr;
             if (decl) {
                 for (const auto& [name, type] : decl->fields)
