@@ -8,6 +8,7 @@
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -196,8 +197,9 @@ bool is_void_call(const Expr& expr) {
             const auto& branch = expr.as<Expr::If>();
             return branch.else_ifs.empty() && !branch.else_body;
         }
+        case front::ExprKind::Loop:  // unless its breaks give a value
+            return !recorded_type(expr);
         case front::ExprKind::While:
-        case front::ExprKind::Loop:
         case front::ExprKind::Break:
         case front::ExprKind::Continue:
             return true;

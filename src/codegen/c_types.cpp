@@ -142,11 +142,12 @@ std::string_view custom_c_type_name(const std::string& name) {
         return c_type_name(*target);
     }
     if (auto fixed = lookup_row(resolved_name_rows(), base)) return *fixed;
-    if (is_known_name(base)) return pooled(base);
+    // A module's struct is known under "module.Name" too; C names it Name.
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && is_known_name(name.substr(dot + 1))) {
         return pooled(name.substr(dot + 1));
     }
+    if (is_known_name(base)) return pooled(base);
     if (auto tuple = tuple_name(base)) return pooled(*tuple);
     return "void*";
 }
@@ -158,11 +159,12 @@ std::string custom_c_type_of_type_expr(const std::string& name) {
         return c_type_of_type_expr(*target);
     }
     if (auto fixed = lookup_row(written_name_rows(), base)) return std::string(*fixed);
-    if (is_known_name(base)) return base;
+    // A module's struct is known under "module.Name" too; C names it Name.
     const std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && is_known_name(base.substr(dot + 1))) {
         return base.substr(dot + 1);
     }
+    if (is_known_name(base)) return base;
     if (base.empty()) return "void*";
     if (auto tuple = tuple_name(base)) return *tuple;
     if (is_capitalised(base)) return base;

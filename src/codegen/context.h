@@ -97,6 +97,9 @@ struct GenerationContext {
     // The checker's record of the items being generated, when the driver
     // gave one (recorded_types.h).
     const sema::TypeRecord* record = nullptr;
+    // The C names of the result temporaries of the `loop`s with a value
+    // around the code being written, innermost last; `break v` stores there.
+    std::vector<std::string> loop_results;
     // The open local scopes that have not kept their start yet, innermost
     // last; each keeps it before the tables next change.
     std::vector<LocalScope*> unkept_scopes;

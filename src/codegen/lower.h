@@ -19,6 +19,9 @@ std::string render_expr(const front::Expr& expr);
 
 // One statement, ending in ";\n" (or a closing brace).
 void emit_stmt(CSink& out, const front::Stmt& stmt);
+// `expr` as an expression statement, written in place: a copy made into a
+// statement would be a tree the checker's record does not know.
+void emit_expression_statement(CSink& out, const front::Expr& expr);
 // Statements leaving the value of `expr` in the C variable `target`.
 void emit_value_into(CSink& out, const front::Expr& expr, const std::string& target);
 // A statement list whose last statement's value goes into `target`.

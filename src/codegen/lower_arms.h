@@ -13,7 +13,12 @@ namespace vyr::codegen {
 void emit_if(CSink& out, const front::Expr::If& expr, const front::Expr& whole,
              bool statement = false);
 void emit_while(CSink& out, const front::Expr::While& expr);
-void emit_loop(CSink& out, const front::Expr::Loop& expr);
+// A `loop` whose breaks give a value (the checker's type of `whole`) is a
+// statement expression around a result temporary that `break v` fills.
+void emit_loop(CSink& out, const front::Expr::Loop& expr, const front::Expr& whole);
+// "break", or for `break v` the store of v into the innermost value loop's
+// result temporary before it.
+void emit_break(CSink& out, const front::Expr::Break& expr);
 void emit_for(CSink& out, const front::Expr::For& expr);
 void emit_block(CSink& out, const front::Expr::Block& expr);
 void emit_return_expr(CSink& out, const front::Expr::Return& expr);

@@ -6,6 +6,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/context.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -347,10 +348,30 @@ void emit_while(CSink& out, const Expr::While& loop) {
     out << "}\n";
 }
 
-void emit_loop(CSink& out, const Expr::Loop& loop) {
-    out << "while (1) {\n";
+void emit_loop(CSink& out, const Expr::Loop& loop, const Expr& whole) {
+    const front::Type* value = recorded_type(whole);
+    if (!value) {
+        out << "while (1) {\n";
+        emit_stmts(out, loop.body);
+        out << "}\n";
+        return;
+    }
+    std::vector<std::string>& results = current_context().loop_results;
+    const std::string result = "__loop_res_" + std::to_string(temp_counter_next());
+    out << "({ " << c_declaration(std::string(c_type_name(*value)), result) << "; while (1) {\n";
+    results.push_back(result);
     emit_stmts(out, loop.body);
-    out << "}\n";
+    results.pop_back();
+    out << "}\n" << result << "; })";
+}
+
+void emit_break(CSink& out, const Expr::Break& jump) {
+    if (!jump.value) return void(out << "break");
+    const std::vector<std::string>& results = current_context().loop_results;
+    if (results.empty()) refuse("a `break` with a value outside a `loop` with a value");
+    out << "({ " << results.back() << " = ";
+    emit_owned_value(out, *jump.value);
+    out << "; break; })";
 }
 
 void emit_for(CSink& out, const Expr::For& loop) {
@@ -670,7 +691,7 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     if (const auto* block = lambda.body->get_if<Expr::Block>()) {
         emit_stmts(out, block->stmts);
     } else {
-        emit_stmt(out, front::Stmt(front::Stmt::Expr{*lambda.body}));
+        emit_expression_statement(out, *lambda.body);
     }
     out << "} " << name << "; })";
 }

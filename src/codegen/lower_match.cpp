@@ -280,7 +280,8 @@ void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis
     }
     const std::string name = last_segment(pattern.name);
     const auto fields = struct_defs_fields(name);
-    if (!fields || (place.c_type != name && !place.c_type.empty())) {
+    // A value of a module's struct may carry the module in its type's name.
+    if (!fields || (last_segment(place.c_type) != name && !place.c_type.empty())) {
         refuse("a struct pattern `" + pattern.name + "` on a value of another type");
     }
     for (const auto& [field, sub] : pattern.fields) {
@@ -293,6 +294,47 @@ void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis
             sub,
             Place{place.text + "." + c_ident(field), std::string(c_type_name(*type)), *type, {}},
             out);
+    }
+}
+
+// The binding of `name` in one alternative, which must bind it as the first
+// alternative does.
+const Binding& binding_in(const Analysis& alternative, const Binding& first) {
+    for (const Binding& b : alternative.bindings) {
+        if (b.name != first.name) continue;
+        if (b.c_type != first.c_type) {
+            refuse("alternatives in a pattern that bind `" + first.name + "` to different types");
+        }
+        return b;
+    }
+    refuse("alternatives in a pattern that do not all bind `" + first.name + "`");
+}
+
+// `a | b | c` holds when one alternative does. Alternatives bind the same
+// names; each name takes its value from the first alternative that holds
+// (the tests are free of side effects, so reading them again is sound).
+void analyse_alternatives(const Pattern::Or& pattern, const Place& place, Analysis& out) {
+    std::vector<Analysis> alternatives;
+    std::string text;
+    for (const Pattern& alternative : pattern.alternatives) {
+        analyse(alternative, place, alternatives.emplace_back());
+        text += (text.empty() ? "(" : " || ") + alternatives.back().condition();
+    }
+    out.tests.push_back(text.empty() ? "0" : text + ")");
+    if (alternatives.empty()) return;
+    for (const Analysis& alternative : alternatives) {
+        if (alternative.bindings.size() != alternatives.front().bindings.size()) {
+            refuse("alternatives in a pattern that bind different names");
+        }
+    }
+    for (const Binding& first : alternatives.front().bindings) {
+        Binding merged = first;
+        merged.value = binding_in(alternatives.back(), first).value;
+        for (std::size_t i = alternatives.size() - 1; i-- > 0;) {
+            merged.value = "(" + alternatives[i].condition() + " ? " +
+                           binding_in(alternatives[i], first).value + " : " + merged.value + ")";
+        }
+        out.bindings.push_back(std::move(merged));
     }
 }
 
@@ -316,17 +358,8 @@ void analyse(const Pattern& pattern, const Place& place, Analysis& out) {
                                 bound_text(*range.end) + ")");
             return;
         }
-        case front::PatternKind::Or: {
-            std::string text;
-            for (const Pattern& alternative : pattern.as<Pattern::Or>().alternatives) {
-                Analysis one;
-                analyse(alternative, place, one);
-                if (!one.bindings.empty()) refuse("alternatives in a pattern that bind names");
-                text += (text.empty() ? "(" : " || ") + one.condition();
-            }
-            out.tests.push_back(text.empty() ? "0" : text + ")");
-            return;
-        }
+        case front::PatternKind::Or:
+            return analyse_alternatives(pattern.as<Pattern::Or>(), place, out);
         case front::PatternKind::Tuple:
             return analyse_tuple(pattern.as<Pattern::Tuple>(), place, out);
         case front::PatternKind::Struct:
@@ -433,7 +466,7 @@ void emit_effect(CSink& out, const Expr& body) {
         return;
     }
     if (body.is<Expr::Literal>() || body.is<Expr::Ident>() || body.is<Expr::Path>()) return;
-    emit_stmt(out, Stmt(Stmt::Expr{body}));
+    emit_expression_statement(out, body);
 }
 
 using Mode = BranchMode;

@@ -11,6 +11,7 @@
 #include "codegen/lower_arms.h"
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
@@ -415,12 +416,17 @@ void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
     }
 }
 
+// A `loop` whose breaks give a value is a value like any other expression.
 bool is_loop_or_block(const Expr& expr) {
     return expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Block>() ||
-           expr.is<Expr::Loop>();
+           (expr.is<Expr::Loop>() && !recorded_type(expr));
 }
 
 }  // namespace
+
+void emit_expression_statement(CSink& out, const Expr& expr) {
+    emit_expr_stmt(out, expr);
+}
 
 void emit_stmt(CSink& out, const Stmt& stmt) {
     switch (stmt.kind()) {
@@ -476,12 +482,15 @@ void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
         out << ";\n";
         return;
     }
-    if (expr.is<Expr::Break>()) return void(out << "break;\n");
+    if (const auto* jump = expr.get_if<Expr::Break>()) {
+        emit_break(out, *jump);
+        return void(out << ";\n");
+    }
     if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
     const auto* iflet = expr.get_if<Expr::IfLet>();
-    if (expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Loop>() ||
+    if (expr.is<Expr::While>() || expr.is<Expr::For>() || is_loop_or_block(expr) ||
         expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(expr)) {
-        return emit_stmt(out, Stmt(Stmt::Expr{expr}));
+        return emit_expr_stmt(out, expr);
     }
     out << target << " = ";
     emit_expr(out, expr);
@@ -499,7 +508,10 @@ void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::str
     const auto* expr_stmt = last.get_if<Stmt::Expr>();
     if (!expr_stmt || is_loop_or_block(expr_stmt->expr)) return emit_stmt(out, last);
     const Expr& expr = expr_stmt->expr;
-    if (expr.is<Expr::Break>()) return void(out << "break;\n");
+    if (const auto* jump = expr.get_if<Expr::Break>()) {
+        emit_break(out, *jump);
+        return void(out << ";\n");
+    }
     if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
     if (is_void_call(expr)) return emit_stmt(out, last);
     emit_value_into(out, expr, target);

@@ -819,10 +819,9 @@ void emit_expr(CSink& out, const Expr& expr) {
         case ExprKind::Lambda:
             return emit_lambda(out, expr.as<Expr::Lambda>());
         case ExprKind::Loop:
-            return emit_loop(out, expr.as<Expr::Loop>());
+            return emit_loop(out, expr.as<Expr::Loop>(), expr);
         case ExprKind::Break:
-            out << "break";
-            return;
+            return emit_break(out, expr.as<Expr::Break>());
         case ExprKind::Continue:
             out << "continue";
             return;

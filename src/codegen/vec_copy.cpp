@@ -342,6 +342,7 @@ class ParamSurvey {
             case Slot::ArmBody:
                 return use;
             case Slot::Returned:
+            case Slot::Broken:  // the loop's value, which may be kept
                 return Use::Keep;
             case Slot::Matched:  // its patterns bind names to parts of it
             case Slot::Target:

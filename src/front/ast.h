@@ -496,7 +496,9 @@ struct Expr {
     struct Loop {
         std::vector<Stmt> body;
     };
-    struct Break {};
+    struct Break {
+        Box<Expr> value;  // `break v` of a `loop` with a value; empty for a bare `break`
+    };
     struct Continue {};
     struct Range {
         Box<Expr> start;

@@ -42,6 +42,7 @@ enum class Slot {
     Stmts,       // statements: Block
     Body,        // Lambda
     Returned,    // Return, and a Return statement
+    Broken,      // the value a Break gives its loop
     Value,       // the value assigned by Assign, IndexAssign, FieldAssign, DerefAssign
     Target,      // the place assigned: IndexAssign and FieldAssign object, DerefAssign target
     Object,      // Field, Index, Slice
@@ -205,7 +206,9 @@ void parts(const Expr::Loop& n, Sink<F>& s) {
     s.stmts(Slot::LoopBody, n.body);
 }
 template <class F>
-void parts(const Expr::Break&, Sink<F>&) {}
+void parts(const Expr::Break& n, Sink<F>& s) {
+    s.expr(Slot::Broken, n.value);
+}
 template <class F>
 void parts(const Expr::Continue&, Sink<F>&) {}
 template <class F>

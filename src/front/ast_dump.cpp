@@ -337,7 +337,8 @@ std::string Dumper::describe(const Expr& expr, Children& c) {
                         return n.body;
                 }();
                 for (const auto& s : stmts) c.node(&s);
-            } else if constexpr (std::is_same_v<N, Expr::Return>) {
+            } else if constexpr (std::is_same_v<N, Expr::Return> ||
+                                 std::is_same_v<N, Expr::Break>) {
                 if (n.value) c.expr(*n.value);
             } else if constexpr (std::is_same_v<N, Expr::Assign>) {
                 head.append(" ").append(n.name);
@@ -390,7 +391,7 @@ std::string Dumper::describe(const Expr& expr, Children& c) {
                 c.opt_expr(n.target);
                 c.opt_expr(n.value);
             }
-            // Break and Continue have nothing besides their kind.
+            // Continue has nothing besides its kind.
         },
         expr);
     return head;

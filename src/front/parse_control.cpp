@@ -82,7 +82,7 @@ Expr Parser::parse_control(TokenKind keyword) {
         case TokenKind::Loop:
             return parse_loop();
         case TokenKind::Break:
-            return Expr::Break{};
+            return parse_break();
         case TokenKind::Continue:
             return Expr::Continue{};
         case TokenKind::Return:
@@ -92,6 +92,17 @@ Expr Parser::parse_control(TokenKind keyword) {
         default:
             return parse_block_expr();
     }
+}
+
+// break_expr = "break" [expr]      (the keyword already read)
+//
+// The value, which a `loop` then gives, starts on the break's own line; a
+// `break` at the end of a line, or before `}`, `;`, `,` or `)`, has none.
+Expr Parser::parse_break() {
+    if (!current || line_break_before_current() || at(TokenKind::RBrace) ||
+        at(TokenKind::Semicolon) || at(TokenKind::Comma) || at(TokenKind::RParen))
+        return Expr::Break{};
+    return Expr::Break{parse_boxed_expression(0)};
 }
 
 // loop_expr = "loop" braced_block

@@ -110,12 +110,11 @@ Stmt Parser::parse_statement() {
     }
 }
 
-// jump_stmt = "break" | "continue"       (no value, no label: in `break x`
-//                                         the x is the next statement)
+// jump_stmt = "break" [expr] | "continue"      (no label; see parse_break)
 Stmt Parser::parse_jump_statement() {
     const bool is_break = at(TokenKind::Break);
     advance();
-    if (is_break) return expr_stmt_of<Expr::Break>();
+    if (is_break) return expr_stmt(parse_break());
     return expr_stmt_of<Expr::Continue>();
 }
 

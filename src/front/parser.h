@@ -187,6 +187,7 @@ class Parser {
     Expr parse_expression(std::uint8_t min_prec);
     // parse_expression's result built straight in a box of its own.
     Box<Expr> parse_boxed_expression(std::uint8_t min_prec);
+    Expr parse_break();
     Expr parse_primary();
     CallArgs parse_call_args();
     Expr parse_closure();

@@ -16,8 +16,8 @@ bool is_bool_or_unknown(const Type& t) {
     return t.is<Type::Bool>() || t.is<Type::Unknown>();
 }
 
-[[noreturn]] void fail(const char* message) {
-    throw TypeError{message};
+[[noreturn]] void fail(std::string message) {
+    throw TypeError{std::move(message)};
 }
 
 }  // namespace
@@ -57,12 +57,44 @@ Type TypeChecker::check_if_let(const Expr::IfLet& expr) {
     return result;
 }
 
-// A hard error ends the whole check, so the depth needs no restoring then.
+// A hard error ends the whole check, so the frames need no restoring then.
 Type TypeChecker::check_loop_body(const std::vector<front::Stmt>& stmts) {
-    ++loop_depth_;
+    loop_frames_.emplace_back();
     Type type = check_scoped_block(stmts);
-    --loop_depth_;
+    loop_frames_.pop_back();
     return type;
+}
+
+// A `loop` has the type its breaks' values agree on, and none (Void) when
+// its breaks give no value.
+Type TypeChecker::check_loop(const Expr::Loop& expr) {
+    loop_frames_.push_back(LoopFrame{true, std::nullopt, false});
+    check_scoped_block(expr.body);
+    LoopFrame frame = std::move(loop_frames_.back());
+    loop_frames_.pop_back();
+    if (!frame.value) return Type::Void{};
+    if (frame.bare_break)
+        fail("Loop breaks disagree: a break without a value in a loop whose breaks give " +
+             type_text(*frame.value));
+    return std::move(*frame.value);
+}
+
+// `break v` gives the innermost loop, which must be a `loop`, its value.
+Type TypeChecker::check_break(const Expr::Break& expr) {
+    if (loop_frames_.empty()) fail("break outside a loop");
+    if (!expr.value) {
+        loop_frames_.back().bare_break = true;
+        return Type::Void{};
+    }
+    Type value = check_expr(*expr.value);
+    LoopFrame& frame = loop_frames_.back();
+    if (!frame.gives_value) fail("break with a value inside a while or for loop");
+    if (!frame.value || frame.value->is<Type::Unknown>()) {
+        frame.value = std::move(value);
+    } else if (!value.is<Type::Unknown>() && !types_compatible(*frame.value, value)) {
+        fail("Loop breaks disagree: " + type_text(*frame.value) + " vs " + type_text(value));
+    }
+    return Type::Void{};
 }
 
 Type TypeChecker::check_while(const Expr::While& expr) {
@@ -73,9 +105,9 @@ Type TypeChecker::check_while(const Expr::While& expr) {
 
 Type TypeChecker::check_while_let(const Expr::WhileLet& expr) {
     const Type value = check_child(expr.value);
-    ++loop_depth_;
+    loop_frames_.emplace_back();
     check_pattern_block(expr.pattern, value, expr.body);
-    --loop_depth_;
+    loop_frames_.pop_back();
     return Type::Void{};
 }
 
@@ -97,9 +129,9 @@ Type TypeChecker::check_for(const Expr::For& expr) {
         if (record_) record_->note_for(expr, i, var);
         declare_var(expr.vars[i], std::move(var));
     }
-    ++loop_depth_;
+    loop_frames_.emplace_back();
     check_block(expr.body);
-    --loop_depth_;
+    loop_frames_.pop_back();
     pop_scope();
     return Type::Void{};
 }

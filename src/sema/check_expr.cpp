@@ -275,12 +275,11 @@ Type TypeChecker::check_node(const Expr& expr) {
             // through; its bounds are not checked.
             return Type::custom("Vec<Int>", {Type::Int{}});
         case ExprKind::Loop:
-            return Type::Void{};  // nothing inside it is checked
+            return check_loop(expr.as<Expr::Loop>());
         case ExprKind::Break:
-            if (loop_depth_ == 0) fail("break outside a loop");
-            return Type::Void{};
+            return check_break(expr.as<Expr::Break>());
         case ExprKind::Continue:
-            if (loop_depth_ == 0) fail("continue outside a loop");
+            if (loop_frames_.empty()) fail("continue outside a loop");
             return Type::Void{};
         case ExprKind::Return:
             return Type::Void{};  // a bare `return`
@@ -413,8 +412,8 @@ Type TypeChecker::check_path(const Expr::Path& expr) {
 // A closure's body is a function of its own: a loop around the closure does
 // not hold a break inside it.
 Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
-    const std::size_t enclosing_loops = loop_depth_;
-    loop_depth_ = 0;
+    std::vector<LoopFrame> enclosing_loops = std::move(loop_frames_);
+    loop_frames_.clear();
     push_scope();
     std::vector<Type> params;
     for (std::size_t i = 0; i < expr.params.size(); ++i) {
@@ -425,7 +424,7 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
     }
     Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
     pop_scope();
-    loop_depth_ = enclosing_loops;
+    loop_frames_ = std::move(enclosing_loops);
     return within_size_limit(Type::func(std::move(params), std::move(ret)));
 }
 

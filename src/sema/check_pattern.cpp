@@ -134,6 +134,26 @@ bool TypeChecker::binds_name(const Pattern& pattern, const Type& expected) const
     }
 }
 
+// A struct pattern's name names the struct of type `type_name` when the two
+// are one name, written with "." or "::" between the module and the struct,
+// or when a module-qualified pattern name is declared as the same struct as
+// the short name (an imported struct is declared under both).
+bool TypeChecker::names_same_struct(const std::string& pattern_name,
+                                    const std::string& type_name) const {
+    const auto dotted = [](std::string text) {
+        for (std::size_t at = text.find("::"); at != std::string::npos; at = text.find("::", at))
+            text.replace(at, 2, ".");
+        return text;
+    };
+    const std::string pattern = dotted(pattern_name), type = dotted(type_name);
+    if (pattern == type) return true;
+    const auto last = [](const std::string& text) { return text.substr(text.rfind('.') + 1); };
+    if (last(pattern) != last(type)) return false;
+    const StructDeclaration* named = decls_.structs.find(pattern);
+    const StructDeclaration* typed = decls_.structs.find(type);
+    return named && typed && named->fields == typed->fields;
+}
+
 bool TypeChecker::names_unit_variant(const std::string& name, const Type& expected) const {
     if (name == "None" || name.find('.') != std::string::npos) return true;
     const std::string_view base = generic_base(without_refs(expected));
@@ -194,7 +214,7 @@ void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
             // A struct pattern names the struct itself, or a variant of the
             // enum (Shape.Rect { w, h }, or Rect { w, h } on a Shape).
             bool variant = false;
-            if (name != custom->name) {
+            if (!names_same_struct(name, custom->name)) {
                 const std::size_t dot = name.rfind('.');
                 const std::string owner = dot == std::string::npos ? "" : name.substr(0, dot);
                 const std::string member = dot == std::string::npos ? name : name.substr(dot + 1);
@@ -211,6 +231,7 @@ void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
             // variant's field names are not kept here, so its fields bind
             // names of a type left to the code generator.
             const auto* fields = variant ? nullptr : decls_.structs.find(custom->name);
+            if (!variant && !fields) fields = decls_.structs.find(name);
             for (const auto& [field, sub] : struct_pattern.fields) {
                 Type field_type = Type::Unknown{};
                 if (fields) {

@@ -105,6 +105,7 @@ class TypeChecker {
     // Whether an identifier pattern names a unit variant rather than binding.
     bool names_unit_variant(const std::string& name, const front::Type& expected) const;
     bool binds_name(const front::Pattern& pattern, const front::Type& expected) const;
+    bool names_same_struct(const std::string& pattern_name, const std::string& type_name) const;
     void refuse_unknown_payload(const std::string& variant, const front::Pattern& sub,
                                 const front::Type& payload, const front::Type& expected) const;
     std::vector<front::Type> tuple_struct_payload(const front::Pattern::TupleStruct& pattern,
@@ -137,8 +138,10 @@ class TypeChecker {
     // Control flow (check_control.cpp).
     front::Type check_if(const front::Expr::If& expr);
     front::Type check_if_let(const front::Expr::IfLet& expr);
-    // Checks a loop's body with loop_depth_ one higher.
+    // Checks a while loop's body inside a frame of its own.
     front::Type check_loop_body(const std::vector<front::Stmt>& stmts);
+    front::Type check_loop(const front::Expr::Loop& expr);
+    front::Type check_break(const front::Expr::Break& expr);
     front::Type check_while(const front::Expr::While& expr);
     front::Type check_while_let(const front::Expr::WhileLet& expr);
     front::Type check_for(const front::Expr::For& expr);
@@ -204,7 +207,15 @@ class TypeChecker {
     std::optional<front::Type> current_return_;
     // How many loops enclose the expression being checked, within the
     // innermost function or closure: break and continue need one.
-    std::size_t loop_depth_ = 0;
+    // The loops around the code being checked, innermost last: whether it
+    // is a `loop` (which may give a value), the type its breaks' values
+    // agree on so far, and whether a break without a value was seen.
+    struct LoopFrame {
+        bool gives_value = false;
+        std::optional<front::Type> value;
+        bool bare_break = false;
+    };
+    std::vector<LoopFrame> loop_frames_;
     // While the patterns of a match on a bare Ok(..), Err(..) or Some(..)
     // are checked (see check_match).
     bool bare_variant_scrutinee_ = false;

@@ -52,7 +52,6 @@ TEST(TypeChecker, AcceptsLenientPrograms) {
         {"fn id<T>(x: T) -> T { x }\nfn main() { let a = id::<Int>(5) }", ""},
         {"fn id<T>(x: T) -> T { x }\nfn main() { let y: Int = id::<Int>(5) }", ""},
         {"fn main() { let x: Float = 1 }", ""},
-        {"fn main() { loop { undefined_name } }", ""},
         {"fn main() { let r = 1..undefined_name }", ""},
         // An imported module may declare it, which a check of this file
         // alone cannot see.
@@ -279,6 +278,19 @@ TEST(TypeChecker, TypesOfExpressions) {
         {"fn main() { continue }", "continue outside a loop"},
         {"fn main() { while true { let f = || { break } } }", "break outside a loop"},
         {"fn main() { while true { let f = || { 1 } \n break } }", ""},
+        // A `loop` body is checked like any other; its breaks' values give
+        // the loop its type and must agree.
+        {"fn main() { loop { undefined_name } }", "Undefined variable: undefined_name"},
+        {"fn main() { let v = loop { break 5 }\nlet e: String = v }",
+         "Type mismatch: expected String, got Int"},
+        {"fn main() { let v = loop { if true { break 1 }\nbreak 2 }\nlet e: Int = v }", ""},
+        {"fn main() { let v = loop { if true { break 1 }\nbreak \"x\" } }",
+         "Loop breaks disagree: Int vs String"},
+        {"fn main() { let v = loop { if true { break }\nbreak 2 } }",
+         "Loop breaks disagree: a break without a value in a loop whose breaks give Int"},
+        {"fn main() { for i in 0..3 { break i } }",
+         "break with a value inside a while or for loop"},
+        {"fn main() { let v = loop { while true { break }\nbreak 1 }\nlet e: Int = v }", ""},
         // Bitwise operators take integers (and what the checker cannot see).
         {"fn main() { let v = 6 & 3 | 1 << 2 }", ""},
         {"fn main() { let v = 1 << 2.0 }", "Bitwise ops require integers: Int vs Float"},
