@@ -425,6 +425,11 @@ std::string value_equality(const Type& type, const std::string& a, const std::st
 std::string show_value(const Type& type, const std::string& stream, const std::string& value,
                        bool quoted) {
     const auto shape = shape_of(type);
+    if (!shape && type.is<Type::Func>()) {
+        throw GenerationError(
+            "printing a value that holds a function: functions have no "
+            "printed form");
+    }
     if (!shape) refuse_type("printing", type);
     switch (shape->kind) {
         case Kind::Int:
