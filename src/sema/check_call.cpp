@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "sema/builtin_table.h"
 #include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
@@ -21,244 +22,40 @@ namespace {
     throw TypeError{std::move(message)};
 }
 
-// ------------------------------------------------------------ method tables
-
-// What a table entry yields.
-enum class Yields {
-    Int,
-    Float,
-    Bool,
-    String,
-    Char,
-    Receiver,
-    Unknown,
-    Strings,
-    Chars,
-    IntPtr,
-    Collect,
-    Element,          // the receiver's element
-    OptionOfElement,  // an Option of the receiver's element
-    Enumerated        // a vector of (index, element) pairs
-};
-
-Type yielded(Yields yields, const Type& receiver) {
-    switch (yields) {
-        case Yields::Int:
-            return Type::Int{};
-        case Yields::Float:
-            return Type::Float{};
-        case Yields::Bool:
-            return Type::Bool{};
-        case Yields::String:
-            return Type::String{};
-        case Yields::Char:
-            return Type::Char{};
-        case Yields::Receiver:
-            return receiver;
-        case Yields::Unknown:
-            return Type::Unknown{};
-        case Yields::Strings:
-            return Type::array(Type::String{});
-        case Yields::Chars:
-            return Type::array(Type::Char{});
-        case Yields::IntPtr:
-            return Type::ptr(Type::Int{});
-        case Yields::Collect: {  // only reached for an Array receiver
-            const auto* array = receiver.get_if<Type::Array>();
-            if (array && array->element->is<Type::Char>()) return Type::String{};
-            return receiver;
-        }
-        case Yields::Element:
-        case Yields::OptionOfElement:
-        case Yields::Enumerated: {
-            // What the element is not known of stays Unknown.
-            std::optional<Type> element = vector_element(receiver);
-            if (!element) return Type::Unknown{};
-            if (yields == Yields::Element) return *element;
-            if (yields == Yields::OptionOfElement) return generic_type("Option", {std::move(*element)});
-            return Type::array(Type::tuple({Type::Int{}, std::move(*element)}));
-        }
-    }
-    return Type::Unknown{};
-}
-
-// Receiver kinds of the primitive table, as bits.
-enum : std::uint8_t { kInt = 1, kFloat = 2, kBool = 4, kString = 8, kChar = 16 };
-constexpr std::uint8_t kAll = kInt | kFloat | kBool | kString | kChar;
-
-struct PrimitiveMethod {
-    const char* name;
-    std::uint8_t receivers;
-    Yields yields;
-};
-
-constexpr PrimitiveMethod primitive_methods[] = {
-    {"to_string", kAll, Yields::String},
-    {"clone", kAll, Yields::String},
-    {"sqrt", kInt | kFloat, Yields::Receiver},
-    {"abs", kInt | kFloat, Yields::Receiver},
-    {"min", kInt | kFloat, Yields::Receiver},
-    {"max", kInt | kFloat, Yields::Receiver},
-    {"ln", kFloat, Yields::Float},
-    {"sin", kFloat, Yields::Float},
-    {"cos", kFloat, Yields::Float},
-    {"tan", kFloat, Yields::Float},
-    {"log", kFloat, Yields::Float},
-    {"pow", kFloat, Yields::Float},
-    {"asin", kFloat, Yields::Float},
-    {"acos", kFloat, Yields::Float},
-    {"atan", kFloat, Yields::Float},
-    {"log2", kFloat, Yields::Float},
-    {"ceil", kFloat, Yields::Float},
-    {"log10", kFloat, Yields::Float},
-    {"floor", kFloat, Yields::Float},
-    {"round", kFloat, Yields::Float},
-    {"to_char", kInt, Yields::String},
-    {"get_string", kInt, Yields::String},
-    {"is_alphabetic", kChar, Yields::Bool},
-    {"is_whitespace", kChar, Yields::Bool},
-    {"is_alphanumeric", kChar, Yields::Bool},
-    {"is_digit", kChar, Yields::Bool},
-    {"is_ascii", kChar, Yields::Bool},
-    {"len", kString, Yields::Int},
-    {"is_empty", kString, Yields::Bool},
-    {"parse_int", kString, Yields::Int},
-    {"trim", kString, Yields::String},
-    {"as_str", kString, Yields::String},
-    {"reverse", kString, Yields::String},
-    {"replace", kString, Yields::String},
-    {"to_upper", kString, Yields::String},
-    {"to_lower", kString, Yields::String},
-    {"to_uppercase", kString, Yields::String},
-    {"to_lowercase", kString, Yields::String},
-    {"as_bytes", kString, Yields::String},
-    {"from_char", kString, Yields::String},
-    {"from_utf8", kString, Yields::String},
-    {"split", kString, Yields::Strings},
-    {"lines", kString, Yields::Strings},
-    {"chars", kString, Yields::Chars},
-    {"iter", kString, Yields::Chars},
-    {"as_ptr", kString, Yields::IntPtr},
-    {"char_at", kString, Yields::Char},
-    {"contains", kString, Yields::Bool},
-    {"starts_with", kString, Yields::Bool},
-    {"ends_with", kString, Yields::Bool},
-    {"parse_float", kString, Yields::Float},
-};
-
-struct NamedMethod {
-    const char* name;
-    Yields yields;
-};
-
-// Methods of Custom(String).
-constexpr NamedMethod string_object_methods[] = {
-    {"len", Yields::Int},
-    {"parse_int", Yields::Int},
-    {"new", Yields::String},
-    {"trim", Yields::String},
-    {"clone", Yields::String},
-    {"split", Yields::String},
-    {"as_str", Yields::String},
-    {"replace", Yields::String},
-    {"reverse", Yields::String},
-    {"as_bytes", Yields::String},
-    {"from_char", Yields::String},
-    {"from_utf8", Yields::String},
-    {"to_string", Yields::String},
-    {"to_uppercase", Yields::String},
-    {"to_lowercase", Yields::String},
-    {"chars", Yields::Chars},
-    {"as_ptr", Yields::IntPtr},
-    {"char_at", Yields::Char},
-    {"contains", Yields::Bool},
-    {"starts_with", Yields::Bool},
-    {"ends_with", Yields::Bool},
-    {"parse_float", Yields::Float},
-};
-
-// Vector methods, one column per receiver shape.
-enum VectorShape { kVecObject, kArray, kRefArray, kRefVecObject, kShapes };
-
-struct VectorMethod {
-    const char* name;
-    Yields yields[kShapes];
-};
-
-constexpr Yields R = Yields::Receiver;
-constexpr Yields U = Yields::Unknown;
-constexpr VectorMethod vector_methods[] = {
-    {"len", {Yields::Int, Yields::Int, Yields::Int, Yields::Int}},
-    {"push", {U, U, U, U}},  // changes the vector in place and gives nothing to use
-    {"last", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
-              Yields::OptionOfElement}},
-    {"sort", {U, U, U, U}},
-    {"iter", {R, R, R, R}},
-    {"first", {Yields::OptionOfElement, Yields::OptionOfElement, Yields::OptionOfElement,
-               Yields::OptionOfElement}},
-    {"clone", {R, R, R, R}},
-    {"filter", {R, R, R, R}},
-    {"reverse", {R, R, R, R}},
-    {"get", {Yields::Element, Yields::Element, Yields::Element, Yields::Element}},
-    {"map", {U, U, U, U}},  // the closure decides the element
-    {"contains", {Yields::Bool, Yields::Bool, Yields::Bool, R}},
-    {"to_string", {Yields::String, Yields::String, Yields::String, Yields::String}},
-    {"from_slice", {R, U, U, U}},
-    {"enumerate", {U, Yields::Enumerated, Yields::Enumerated, U}},
-    {"collect", {U, Yields::Collect, U, U}},
-};
-
-std::uint8_t primitive_bit(const Type& t) {
-    switch (t.kind()) {
-        case TypeKind::Int:
-            return kInt;
-        case TypeKind::Float:
-            return kFloat;
-        case TypeKind::Bool:
-            return kBool;
-        case TypeKind::String:
-            return kString;
-        case TypeKind::Char:
-            return kChar;
-        default:
-            return 0;
-    }
-}
+// ------------------------------------------------------------ builtin rows
 
 bool is_custom_named(const Type& t, std::string_view name) {
     const auto* custom = t.get_if<Type::Custom>();
     return custom && custom->name == name;
 }
 
-// The shape of a vector receiver, or kShapes when `r` is not one.
-VectorShape vector_shape(const Type& r) {
-    if (is_custom_named(r, "Vec")) return kVecObject;
-    // Vec<T> written out is a vector of its argument, like [T].
-    if (r.is<Type::Array>() || is_generic(r, "Vec", 1)) return kArray;
-    if (const auto* ref = r.get_if<Type::Ref>()) {
-        if (ref->inner->is<Type::Array>() || is_generic(*ref->inner, "Vec", 1)) return kRefArray;
-        if (is_custom_named(*ref->inner, "Vec")) return kRefVecObject;
+bool is_primitive(const Type& t) {
+    switch (t.kind()) {
+        case TypeKind::Int:
+        case TypeKind::Float:
+        case TypeKind::Bool:
+        case TypeKind::String:
+        case TypeKind::Char:
+            return true;
+        default:
+            return false;
     }
-    return kShapes;
 }
 
-Type vector_method_type(VectorShape shape, const std::string& method, const Type& r) {
-    for (const VectorMethod& entry : vector_methods)
-        if (method == entry.name) return yielded(entry.yields[shape], r);
-    return Type::Unknown{};
+// A vector receiver: Vec (with or without its element), an Array, or a
+// reference to one.
+bool is_vector_receiver(const Type& r) {
+    const Type& t = without_refs(r);
+    return t.is<Type::Array>() || generic_base(t) == "Vec";
 }
 
-Type string_object_method_type(const std::string& method, const Type& r) {
-    for (const NamedMethod& entry : string_object_methods)
-        if (method == entry.name) return yielded(entry.yields, r);
-    return Type::Unknown{};
-}
-
-Type primitive_method_type(const std::string& method, const Type& r) {
-    const std::uint8_t bit = primitive_bit(r);
-    for (const PrimitiveMethod& entry : primitive_methods)
-        if (method == entry.name && (entry.receivers & bit)) return yielded(entry.yields, r);
-    fail("Method '" + method + "' not supported on " + type_text(r));
+// The type a builtin method gives on a receiver of type `r`. Collecting a
+// vector of characters gives a String.
+Type builtin_method_type(const Builtin& builtin, const Type& r) {
+    BuiltinBindings bindings = receiver_bindings(r);
+    if (builtin.name == "collect" && bindings.element && bindings.element->is<Type::Char>())
+        return Type::String{};
+    return instantiate_builtin_type(builtin.ret, bindings);
 }
 
 // --------------------------------------------------------------- signatures
@@ -319,6 +116,8 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
     if (std::optional<Type> value = check_variant_constructor(name, args)) return *value;
     std::optional<CallSignature> callee = resolve_callee(name, self_call);
     if (!callee) {
+        if (const Builtin* builtin = find_builtin(BuiltinReceiver::None, name))
+            return builtin_call(name, *builtin, args);
         check_args(args);
         return Type::Unknown{};  // an undeclared function is not an error
     }
@@ -410,9 +209,8 @@ TypeChecker::BorrowedSignature::~BorrowedSignature() {
 void TypeChecker::own_borrowed_signatures() {
     for (CallSignature* callee : borrowed_signatures_) {
         if (callee->owned) continue;
-        callee->owned = std::make_unique<FunctionSignature>(
-            FunctionSignature{{}, *callee->generics, *callee->params, *callee->ret,
-                              callee->is_async});
+        callee->owned = std::make_unique<FunctionSignature>(FunctionSignature{
+            {}, *callee->generics, *callee->params, *callee->ret, callee->is_async});
         callee->point_at(*callee->owned);
     }
 }
@@ -462,14 +260,16 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
 // ----------------------------------------------------------- method calls
 
 Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) {
-    if (primitive_bit(r) != 0) return primitive_method_type(call.method, r);
-    if (is_custom_named(r, "String")) {
-        check_args(call.args);
-        return string_object_method_type(call.method, r);
+    if (is_primitive(r)) {
+        // The arguments of a primitive's method are not checked.
+        const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
+        if (!builtin) fail("Method '" + call.method + "' not supported on " + type_text(r));
+        return builtin_method_type(*builtin, r);
     }
-    if (const VectorShape shape = vector_shape(r); shape != kShapes) {
+    if (is_custom_named(r, "String") || is_vector_receiver(r)) {
         check_args(call.args);
-        return vector_method_type(shape, call.method, r);
+        const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
+        return builtin ? builtin_method_type(*builtin, r) : Type::Unknown{};
     }
     if (const auto* custom = r.get_if<Type::Custom>()) {
         if (const auto* decl = decls_.enums.find(custom->name)) {
@@ -480,14 +280,83 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
                     return enum_variant_call(custom->name, copy, copy.variants[v].second, call);
                 }
         }
+        if (std::optional<Type> module = builtin_module_call(custom->name, call)) return *module;
+        if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
         return user_method_call(custom->name, call);
     }
     if (const auto* ref = r.get_if<Type::Ref>()) {
+        if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
         if (const auto* custom = ref->inner->get_if<Type::Custom>())
             return user_method_call(custom->name, call);
     }
+    if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
     check_args(call.args);
     return Type::Unknown{};
+}
+
+// A builtin method of a map, an Option or a Result (a String or a vector
+// reached through a reference included); none when the table has no row for
+// the receiver and method, or the program declares the method itself.
+std::optional<Type> TypeChecker::builtin_value_method(const Type& r, const Expr::MethodCall& call) {
+    const std::optional<BuiltinReceiver> receiver = builtin_receiver_of(r);
+    if (!receiver) return std::nullopt;
+    const Builtin* builtin = find_builtin(*receiver, call.method);
+    if (!builtin) return std::nullopt;
+    if (const auto* custom = without_refs(r).get_if<Type::Custom>();
+        custom &&
+        decls_.functions.contains(std::string(generic_base(without_refs(r))) + "::" + call.method))
+        return std::nullopt;
+    check_args(call.args);
+    return builtin_method_type(*builtin, r);
+}
+
+// io.f(...), fs.f(...), env.f(...), string.f(...), process.f(...) and the
+// modules std.env(), std.fs() and std.io() stand for; none when `name` is no
+// such module (a program's struct or module of that name comes first).
+std::optional<Type> TypeChecker::builtin_module_call(const std::string& name,
+                                                     const Expr::MethodCall& call) {
+    const std::optional<BuiltinReceiver> module = builtin_module(name);
+    if (!module || decls_.structs.contains(name) || decls_.enums.contains(name) ||
+        decls_.functions.contains(name + "." + call.method))
+        return std::nullopt;
+    if (*module == BuiltinReceiver::Std) {
+        if (call.args.empty() && builtin_module(call.method) &&
+            builtin_module(call.method) != BuiltinReceiver::Std)
+            return Type::custom(call.method);
+        check_args(call.args);
+        return Type::Unknown{};
+    }
+    if (*module == BuiltinReceiver::Io && is_print_builtin(call.method)) {
+        check_args(call.args);
+        return Type::Void{};
+    }
+    const Builtin* builtin = find_builtin(*module, call.method);
+    if (!builtin) {
+        check_args(call.args);
+        return Type::Unknown{};
+    }
+    return builtin_call(name + "." + call.method, *builtin, call.args);
+}
+
+// A call of a builtin function: the arguments counted and compared with
+// the row's parameters, T taking the type of the first argument it stands
+// for.
+Type TypeChecker::builtin_call(const std::string& name, const Builtin& builtin,
+                               const std::vector<Expr>& args) {
+    if (args.size() != builtin.params.size())
+        fail_arg_count(name, builtin.params.size(), args.size());
+    BuiltinBindings bindings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Type a = check_expr(args[i]);
+        const Type& p = builtin.params[i];
+        if (p.is<Type::Generic>() && !bindings.element) {
+            bindings.element = a;
+            continue;
+        }
+        const Type expected = instantiate_builtin_type(p, bindings);
+        if (!types_compatible(a, expected)) fail_arg_type(name, expected, a);
+    }
+    return instantiate_builtin_type(builtin.ret, bindings);
 }
 
 // A variant written as a method of its enum: Color.Rgb(1, 2, 3). Arguments

@@ -10,6 +10,7 @@
 // by the parser's nesting limit.
 #include <algorithm>
 
+#include "sema/builtin_table.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
@@ -389,6 +390,9 @@ Type TypeChecker::check_ident(const std::string& name) {
     if (decls_.structs.contains(name) || name == "self" || starts_uppercase(name))
         return Type::custom(name);
     if (decls_.functions.contains(name)) return Type::Unknown{};
+    // A builtin module (io, fs, env, string, process, std) stands as a value
+    // of its own name, whose methods are the module's functions.
+    if (builtin_module(name)) return Type::custom(name);
     fail("Undefined variable: " + name);
 }
 

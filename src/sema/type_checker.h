@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "front/ast.h"
+#include "sema/builtin_table.h"
 #include "sema/declaration_table.h"
 #include "sema/type_record.h"
 
@@ -184,6 +185,12 @@ class TypeChecker {
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
+    std::optional<front::Type> builtin_value_method(const front::Type& r,
+                                                    const front::Expr::MethodCall& call);
+    std::optional<front::Type> builtin_module_call(const std::string& name,
+                                                   const front::Expr::MethodCall& call);
+    front::Type builtin_call(const std::string& name, const Builtin& builtin,
+                             const std::vector<front::Expr>& args);
     front::Type enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                   const std::vector<front::Type>& payload,
                                   const front::Expr::MethodCall& call);
