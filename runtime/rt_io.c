@@ -4,7 +4,10 @@
 
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include "rt_panic.h"
 
 static void write_text(FILE* stream, rt_string_t s) {
     if (s.data != NULL && s.length > 0) fwrite(s.data, 1, (size_t)s.length, stream);
@@ -42,4 +45,24 @@ int64_t rt_read_stdin(char* buffer, int64_t size) {
     size_t len = strlen(buffer);
     if (len > 0 && buffer[len - 1] == '\n') buffer[--len] = '\0';
     return (int64_t)len;
+}
+
+rt_string_t rt_read_stdin_line(void) {
+    size_t capacity = 64;
+    size_t length = 0;
+    char* text = rt_xmalloc(capacity);
+    int c;
+    while ((c = fgetc(stdin)) != EOF && c != '\n') {
+        if (length + 1 >= capacity) {
+            capacity *= 2;
+            text = rt_xrealloc(text, capacity);
+        }
+        text[length++] = (char)c;
+    }
+    text[length] = '\0';
+    rt_string_t s;
+    s.data = text;
+    s.length = (int64_t)length;
+    s.ref_count = 1;
+    return s;
 }

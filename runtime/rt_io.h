@@ -30,6 +30,11 @@ void rt_print_float(double value);
  * error, for a NULL buffer or a size below 1. A carriage return before the newline stays. */
 int64_t rt_read_stdin(char* buffer, int64_t size);
 
+/* Reads one line of standard input of any length as a new string (count 1) without its
+ * newline (the builtin io.read_stdin()); the empty string at end of input or on a read
+ * error. A carriage return before the newline stays. */
+rt_string_t rt_read_stdin_line(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,7 @@
 
 #include "platform/vyr_sys.h"
 #include "rt_panic.h"
+#include "rt_result.h"
 
 /* ---- the tree's blocks ---- */
 
@@ -297,15 +298,24 @@ static unsigned char* read_unicode_escape(const unsigned char* t, size_t* i, siz
 /* The byte a one-letter escape stands for; 0 when it is not one. */
 static unsigned char short_escape_byte(unsigned char c) {
     switch (c) {
-        case '"': return '"';
-        case '\\': return '\\';
-        case '/': return '/';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        default: return 0;
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case '/':
+            return '/';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
     }
 }
 
@@ -461,8 +471,8 @@ static VyrJsonValue* parse_array(Parser* p) {
         skip_space(p);
     }
     size_t n = p->value_count - base;
-    arr->as.array.items = (VyrJsonValue**)pop_into_tree(p, p->values + p->value_count, n,
-                                                        sizeof(VyrJsonValue*));
+    arr->as.array.items =
+        (VyrJsonValue**)pop_into_tree(p, p->values + p->value_count, n, sizeof(VyrJsonValue*));
     arr->as.array.count = (int64_t)n;
     p->value_count = base;
     return arr;
@@ -498,8 +508,8 @@ static VyrJsonValue* parse_object(Parser* p) {
     size_t n = p->value_count - base;
     obj->as.object.keys =
         (rt_string_t*)pop_into_tree(p, p->keys + p->key_count, n, sizeof(rt_string_t));
-    obj->as.object.values = (VyrJsonValue**)pop_into_tree(p, p->values + p->value_count, n,
-                                                          sizeof(VyrJsonValue*));
+    obj->as.object.values =
+        (VyrJsonValue**)pop_into_tree(p, p->values + p->value_count, n, sizeof(VyrJsonValue*));
     obj->as.object.count = (int64_t)n;
     p->value_count = base;
     p->key_count = key_base;
@@ -822,4 +832,20 @@ rt_string_t stringify(VyrJsonDoc doc) {
 
 rt_string_t pretty(rt_string_t text) {
     return text;
+}
+
+VyrResult rt_json_parse(rt_string_t text) {
+    VyrResult r = parse(text);
+    if (r.tag == RESULT_ERR) {
+        char* message = r.data.ptr_val;
+        r.data.ptr_val = rt_string_box(rt_string_from(message));
+        free(message);
+    }
+    return r;
+}
+
+rt_string_t rt_json_stringify(VyrJsonValue* root) {
+    VyrJsonDoc doc;
+    doc.root = root;
+    return stringify(doc);
 }

@@ -84,6 +84,13 @@ void json_free(VyrJsonValue* node);
  * double; non-finite numbers are written as null. */
 rt_string_t stringify(VyrJsonDoc doc);
 
+/* parse as the language's builtin gives it: the same Ok; an Err carries its text as a
+ * heap rt_string_t (count 1) in ptr_val, as every builtin's Err does. */
+VyrResult rt_json_parse(rt_string_t text);
+
+/* stringify of the tree whose root is root (the builtin stringify of a parsed value). */
+rt_string_t rt_json_stringify(VyrJsonValue* root);
+
 /* Returns its argument unchanged: same text, length and count. */
 rt_string_t pretty(rt_string_t text);
 

@@ -33,6 +33,7 @@ const std::vector<NameRow>& resolved_name_rows() {
         {{"Map"}, "VyrMap"},
         {{"Option", "VyrOption"}, "VyrOption"},
         {{"Result", "VyrResult"}, "VyrResult"},
+        {{"Json"}, "VyrJsonValue*"},
     };
     return rows;
 }
@@ -50,6 +51,7 @@ const std::vector<NameRow>& written_name_rows() {
         {{"Map"}, "VyrMap"},
         {{"Option", "VyrOption"}, "VyrOption"},
         {{"Result", "VyrResult"}, "VyrResult"},
+        {{"Json"}, "VyrJsonValue*"},
     };
     return rows;
 }

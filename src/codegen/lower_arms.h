@@ -4,6 +4,7 @@
 
 #include "codegen/lower.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 
@@ -145,6 +146,16 @@ bool emit_variant_method_constructor(CSink& out, const front::Expr::MethodCall& 
 // results, by the receiver's C type; false when `expr` is none of them.
 bool emit_builtin_method(CSink& out, const front::Expr::MethodCall& expr);
 // A vector holding `args` (at least one), each stored with the first's C type.
+// A call of the builtin row `builtin` (named `name` in messages) on
+// `receiver` (null for a plain or module function) by its C form.
+void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin& builtin,
+                        const front::Expr* receiver, const std::vector<front::Expr>& args);
+
+// A call of `function` of the builtin module `module` (io, fs, env, string,
+// process); false when `module` is none of them.
+bool emit_builtin_module_call(CSink& out, const std::string& module, const std::string& function,
+                              const std::vector<front::Expr>& args);
+
 void emit_vec_literal_of(CSink& out, const std::vector<front::Expr>& args);
 // An empty vector of elements of C type `elem` (Int when not known).
 std::string vec_new_text(const std::optional<std::string>& elem);

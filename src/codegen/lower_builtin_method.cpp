@@ -272,29 +272,6 @@ bool emit_map_method(CSink& out, const Call& c) {
 
 // ------------------------------------------------------------------ strings
 
-// Methods the string module of the runtime defines: name, the runtime
-// function and the number of arguments after the receiver.
-struct StringMethod {
-    const char* name;
-    const char* function;
-    std::size_t args;
-};
-constexpr StringMethod string_methods[] = {
-    {"trim", "rt_string_trim", 0},
-    {"to_upper", "rt_string_to_upper", 0},
-    {"to_uppercase", "rt_string_to_upper", 0},
-    {"to_lower", "rt_string_to_lower", 0},
-    {"to_lowercase", "rt_string_to_lower", 0},
-    {"reverse", "rt_string_reverse", 0},
-    {"contains", "rt_string_contains", 1},
-    {"starts_with", "rt_string_starts_with", 1},
-    {"ends_with", "rt_string_ends_with", 1},
-    {"replace", "rt_string_replace", 2},
-    {"split", "rt_string_split", 1},
-    {"parse_int", "rt_string_parse_int", 0},
-    {"parse_float", "rt_string_parse_float", 0},
-};
-
 bool emit_string_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
     if (m == "len") return out << c.member("length"), true;
@@ -307,17 +284,6 @@ bool emit_string_method(CSink& out, const Call& c) {
                true;
     }
     if (m == "as_ptr") return out << "((char*)(" << c.value() << ".data))", true;
-    for (const StringMethod& method : string_methods) {
-        if (m != method.name) continue;
-        need_args(c, method.args);
-        out << method.function << "(" << c.value();
-        for (const Expr& argument : c.args()) {
-            out << ", ";
-            emit_expr(out, argument);
-        }
-        out << ")";
-        return true;
-    }
     return false;
 }
 
@@ -446,9 +412,34 @@ std::optional<Expr::MethodCall> with_stored_payload(const Expr::MethodCall& call
     return copy;
 }
 
+// The builtin table's receiver kind of a value of C type `base` (no
+// pointer); none for any other.
+std::optional<sema::BuiltinReceiver> receiver_kind(const std::string& base) {
+    using sema::BuiltinReceiver;
+    if (base == "VyrVec") return BuiltinReceiver::Vec;
+    if (base == "VyrMap") return BuiltinReceiver::Map;
+    if (base == "rt_string_t") return BuiltinReceiver::String;
+    if (base == "int64_t") return BuiltinReceiver::Int;
+    if (base == "double") return BuiltinReceiver::Float;
+    if (base == "int") return BuiltinReceiver::Bool;
+    if (base == "char") return BuiltinReceiver::Char;
+    if (base == "VyrOption") return BuiltinReceiver::Option;
+    if (base == "VyrResult") return BuiltinReceiver::Result;
+    return std::nullopt;
+}
+
 bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
     const std::string t = infer_c_type(*given.receiver, "");
     const std::string base = strip_pointer(t);
+    // A row with a C function (or a refusal) is written as the row says;
+    // the rows the lowering writes itself follow.
+    if (const auto kind = receiver_kind(base)) {
+        const sema::Builtin* row = sema::find_builtin(*kind, given.method);
+        if (row && !row->lowered_inline()) {
+            emit_table_builtin(out, given.method, *row, given.receiver.get(), given.args);
+            return true;
+        }
+    }
     const auto stored = with_stored_payload(given, base);
     const Expr::MethodCall& call = stored ? *stored : given;
     auto lowered = [&](auto&& emit) {

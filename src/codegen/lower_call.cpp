@@ -5,10 +5,13 @@
 #include "codegen/c_types.h"
 #include "codegen/emit_item.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
+#include "sema/builtin_table.h"
+#include "sema/type_compat.h"
 
 namespace vyr::codegen {
 namespace {
@@ -173,70 +176,67 @@ bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Ex
     return false;
 }
 
-// Builtin names of the return-type table that neither the runtime headers
-// nor the C library declare and that no lowering writes: a call of one as a
-// plain function stops the build instead of reaching the C compiler.
-bool is_builtin_without_c_function(const std::string& n) {
-    static const char* const names[] = {"remove_dir",
-                                        "create_dir",
-                                        "create_dir_all",
-                                        "read_bytes",
-                                        "write_bytes",
-                                        "append",
-                                        "rename_file",
-                                        "copy",
-                                        "copy_dir",
-                                        "read_dir",
-                                        "read_dir_names",
-                                        "file_size",
-                                        "stat",
-                                        "set_var",
-                                        "unset_var",
-                                        "open",
-                                        "sleep",
-                                        "close",
-                                        "sort",
-                                        "assert_eq",
-                                        "assert_true",
-                                        "assert_false",
-                                        "assert_near",
-                                        "assert_null",
-                                        "assert_some",
-                                        "assert_ok",
-                                        "assert_err",
-                                        "assert_contains",
-                                        "assert_len",
-                                        "hash_password",
-                                        "bytes_to_hex",
-                                        "clone",
-                                        "name",
-                                        "message",
-                                        "base64_encode",
-                                        "hex_encode",
-                                        "trim",
-                                        "to_upper",
-                                        "to_lower",
-                                        "reverse",
-                                        "sha256",
-                                        "sha512",
-                                        "md5",
-                                        "hmac_sha256",
-                                        "random_bytes",
-                                        "base64_decode",
-                                        "hex_decode",
-                                        "map",
-                                        "filter",
-                                        "args",
-                                        "random_int",
-                                        "epoch_ms",
-                                        "get_var",
-                                        "is_close",
-                                        "contains"};
-    for (const char* name : names) {
-        if (n == name) return true;
-    }
-    return false;
+// The address of a value a call changes in place: a pointer as it is, a
+// place by &. A change to a value stored nowhere would be lost.
+void emit_address_of(CSink& out, const Expr& value, const std::string& name) {
+    if (is_pointer_text(infer_c_type(value, ""))) return emit_expr(out, value);
+    if (!names_storage(value)) refuse("`" + name + "` of a value that is not stored anywhere");
+    out << "&(";
+    emit_expr(out, value);
+    out << ")";
 }
+
+}  // namespace
+
+// A call of a builtin row with a C function: the function (its % replaced by
+// the kind of T, taken from the receiver's element or the first argument
+// standing for T), then the receiver (by address when the row says so) and
+// the arguments by value.
+void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin& builtin,
+                        const Expr* receiver, const std::vector<Expr>& args) {
+    if (auto why = builtin.refusal())
+        refuse("a call of `" + name + "` (" + std::string(*why) + ")");
+    std::string function(builtin.c_function());
+    if (function.empty()) refuse("a call of `" + name + "` in this form");
+    if (args.size() != builtin.params.size()) {
+        refuse("`" + name + "` with " + std::to_string(args.size()) + " arguments");
+    }
+    if (const std::size_t at = function.find_first_of("%#"); at != std::string::npos) {
+        std::optional<front::Type> t;
+        if (receiver) {
+            if (auto r = lang_type_of(*receiver)) t = sema::receiver_bindings(*r).element;
+        } else {
+            for (std::size_t i = 0; i < args.size() && !t; ++i) {
+                if (builtin.params[i].is<front::Type::Generic>()) t = lang_type_of(args[i]);
+            }
+        }
+        const auto kind = t ? sema::builtin_kind_suffix(*t) : std::nullopt;
+        if (!kind) {
+            refuse("`" + name + "` of values of type " +
+                   (t ? sema::type_text(*t) : std::string("unknown")) +
+                   " (it takes numbers, Bool, Char or String)");
+        }
+        const bool wide = function[at] == '#' && (*kind == "bool" || *kind == "char");
+        function.replace(at, 1, wide ? "int" : *kind);
+    }
+    out << function << "(";
+    if (receiver) {
+        if (builtin.by_address()) {
+            emit_address_of(out, *receiver, name);
+        } else if (is_pointer_text(infer_c_type(*receiver, ""))) {
+            out << "(*(";
+            emit_expr(out, *receiver);
+            out << "))";
+        } else {
+            emit_expr(out, *receiver);
+        }
+        if (!args.empty()) out << ", ";
+    }
+    emit_joined(out, args);
+    out << ")";
+}
+
+namespace {
 
 // The builtins recognised by the callee's name; false when it is none.
 bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
@@ -564,8 +564,10 @@ void emit_call(CSink& out, const Expr::Call& call) {
     if (plain_name && emit_numeric_builtin(out, n, call.args)) return;
 
     if (!own_function && emit_variant_constructor(out, n, call)) return;
-    if (plain_name && is_builtin_without_c_function(n)) {
-        refuse("a call of the builtin `" + n + "`, which has no runtime function,");
+    if (plain_name) {
+        if (const sema::Builtin* builtin = sema::find_builtin(sema::BuiltinReceiver::None, n)) {
+            return emit_table_builtin(out, n, *builtin, nullptr, call.args);
+        }
     }
     if (generic_fn_contains(n) && !local_c_type_contains(n)) {
         // The call was not given an instance of its own.
@@ -575,13 +577,33 @@ void emit_call(CSink& out, const Expr::Call& call) {
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
     if (emit_qualified_call(out, f, call)) return;
-    if (f == "char_to_string") {
-        out << "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = ";
-        emit_joined(out, call.args);
-        out << "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
-        return;
-    }
     emit_function_call(out, *call.callee, f, call.args);
+}
+
+bool emit_builtin_module_call(CSink& out, const std::string& module, const std::string& function,
+                              const std::vector<Expr>& args) {
+    const std::optional<sema::BuiltinReceiver> kind = sema::builtin_module(module);
+    if (!kind) return false;
+    if (*kind == sema::BuiltinReceiver::Io &&
+        (function == "print" || function == "println" || function == "eprintln")) {
+        if (function == "print" && args.size() == 1)
+            return emit_print_call(out, args.front()), true;
+        if (function == "print") return emit_print_args(out, args), true;
+        return emit_println_call(out, function, args), true;
+    }
+    const sema::Builtin* builtin = sema::find_builtin(*kind, function);
+    if (!builtin)
+        refuse("the function `" + module + "." + function + "`, which the module `" + module +
+               "` does not have,");
+    if (*kind == sema::BuiltinReceiver::Str && function == "from") {
+        // A string literal is a String already.
+        if (args.size() != 1)
+            refuse("`string.from` with " + std::to_string(args.size()) + " arguments");
+        emit_owned_value(out, args.front());
+        return true;
+    }
+    emit_table_builtin(out, module + "." + function, *builtin, nullptr, args);
+    return true;
 }
 
 void emit_module_call(CSink& out, const Expr& receiver, const std::string& function,
@@ -601,14 +623,15 @@ void emit_module_call(CSink& out, const Expr& receiver, const std::string& funct
         return;
     }
     // A module function of the program is named by the generator's rule;
-    // any other (a C library function) keeps its name.
+    // a builtin module's function is written as its row says; any other (a
+    // C library function) keeps its name.
     auto params = fn_params_get(function);
     if (!params) params = fn_params_get(module + "." + function);
-    const auto runtime = builtin_runtime_name(module, function);
-    out << runtime.value_or(params ? function_c_name(function) : function) << "(";
+    if (!params && emit_builtin_module_call(out, module, function, args)) return;
+    out << (params ? function_c_name(function) : function) << "(";
     // A number payload of the other kind than a parameter of the program's
     // own module function declares is converted to it.
-    const auto converted = params && !runtime ? args_with_payloads_of(args, *params) : std::nullopt;
+    const auto converted = params ? args_with_payloads_of(args, *params) : std::nullopt;
     emit_joined(out, converted ? *converted : args);
     out << ")";
 }

@@ -70,27 +70,7 @@ std::optional<std::string> std_module_of(const Expr& receiver) {
 bool emit_std_module_call(CSink& out, const Expr::MethodCall& call) {
     auto module = std_module_of(*call.receiver);
     if (!module) return false;
-    const std::string& m = call.method;
-    if (*module == "env" || *module == "fs") {
-        out << "rt_" << *module << "_" << m << "(";
-        emit_joined(out, call.args);
-        out << ")";
-        return true;
-    }
-    if (*module != "io") return false;
-    if (m == "print") {
-        if (call.args.size() == 1) {
-            emit_print_call(out, call.args.front());
-        } else {
-            emit_print_args(out, call.args);
-        }
-        return true;
-    }
-    if (m == "println" || m == "eprintln") {
-        emit_println_call(out, m, call.args);
-        return true;
-    }
-    return false;
+    return emit_builtin_module_call(out, *module, call.method, call.args);
 }
 
 // recv.m(args) where recv's type is a program struct or enum with a method

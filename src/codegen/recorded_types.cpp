@@ -54,12 +54,17 @@ bool is_spelled_type(const Type& type) {
                                              (base == "Map" && custom.args.size() == 2) ||
                                              (base == "Result" && custom.args.size() == 2);
                 if (builtin_generic) {
-                    for (const Type& arg : custom.args) pending.push_back(&arg);
+                    // A Result of nothing to use (Result<Void, String>) has
+                    // no payload on that side.
+                    for (const Type& arg : custom.args)
+                        if (!arg.is<Type::Void>() || base != "Result") pending.push_back(&arg);
                     break;
                 }
                 // A struct or enum of the program, named exactly; a generic
-                // one is spelled by its instances, not here.
+                // one is spelled by its instances, not here. A parsed JSON
+                // value is the runtime's node.
                 if (!custom.args.empty()) return false;
+                if (custom.name == "Json") break;
                 if (!struct_defs_contains(custom.name) && !enum_defs_contains(custom.name))
                     return false;
                 if (type_alias_get(custom.name)) return false;
