@@ -1,52 +1,14 @@
 // The builtin definitions installed in every generated file.
 #include "codegen/builtin_defs.h"
 
+#include "codegen/c_types.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 namespace {
 
 using front::Type;
-
-// The C result types of the builtin functions and methods, by type. Names
-// are distinct within the whole table, so the order of insertion does not
-// change the result.
-struct ReturnTypeGroup {
-    const char* c_type;
-    std::vector<const char*> names;
-};
-
-const std::vector<ReturnTypeGroup>& builtin_return_type_groups() {
-    static const std::vector<ReturnTypeGroup> groups = {
-        {"VyrResult",
-         {"read_to_string", "write_string", "remove_file", "remove_dir",     "create_dir",
-          "create_dir_all", "read_bytes",   "write_bytes", "append",         "rename_file",
-          "copy",           "copy_dir",     "read_dir",    "read_dir_names", "file_size",
-          "stat",           "parse",        "exec",        "set_var",        "unset_var",
-          "open",           "prepare",      "bind_string", "execute",        "step",
-          "current_row",    "query",        "new_router",  "channel_new",    "mutex_new",
-          "spawn_thread"}},
-        {"double",
-         {"sqrt", "sin", "cos", "tan", "log", "exp", "pow", "floor", "ceil", "round", "fabs",
-          "fmod", "atan2", "lerp", "abs", "max", "min", "clamp", "sign"}},
-        {"void",
-         {"sleep", "close", "serve", "channel_send", "mutex_lock", "mutex_unlock", "sort",
-          "assert_eq", "assert_true", "assert_false", "assert_near", "assert_null", "assert_some",
-          "assert_ok", "assert_err", "assert_contains", "assert_len"}},
-        {"rt_string_t",
-         {"sha256_hex", "md5_hex", "hash_password", "bytes_to_hex", "pretty", "stringify", "clone",
-          "name", "message", "base64_encode", "hex_encode", "trim", "to_upper", "to_lower",
-          "reverse"}},
-        {"VyrVec",
-         {"sha256", "sha512", "md5", "hmac_sha256", "random_bytes", "base64_decode", "hex_decode",
-          "map", "filter", "args", "env.args", "std.env.args"}},
-        {"int64_t",
-         {"random_int", "abs_int", "max_int", "min_int", "clamp_int", "sign_int", "epoch_ms"}},
-        {"VyrOption", {"get_var", "get_int", "get_string", "channel_recv"}},
-        {"int", {"is_close", "contains", "matches"}},
-    };
-    return groups;
-}
 
 std::vector<std::pair<std::string, Type>> one_field(const char* name, Type type) {
     return {{name, std::move(type)}};
@@ -73,9 +35,25 @@ void register_builtin_structs() {
     }
 }
 
+// The C result type of every builtin function of the table whose result
+// does not depend on its arguments, under its name; a module's function also
+// under "module.name" and, for env, fs and io, "std.module.name".
 void register_builtin_return_types() {
-    for (const ReturnTypeGroup& group : builtin_return_type_groups()) {
-        for (const char* name : group.names) fn_c_return_type_insert_if_absent(name, group.c_type);
+    for (const sema::Builtin& builtin : sema::builtins()) {
+        if (builtin.ret.is<Type::Generic>()) continue;
+        const std::string c_type(c_type_name(builtin.ret));
+        const std::string name(builtin.name);
+        switch (builtin.receiver) {
+            case sema::BuiltinReceiver::None:
+                fn_c_return_type_insert_if_absent(name, c_type);
+                break;
+            case sema::BuiltinReceiver::Env:
+                fn_c_return_type_insert_if_absent("env." + name, c_type);
+                fn_c_return_type_insert_if_absent("std.env." + name, c_type);
+                break;
+            default:
+                break;
+        }
     }
 }
 

@@ -209,6 +209,11 @@ bool is_void_call(const Expr& expr) {
 }
 
 bool yields_string(const Expr& expr) {
+    // The checker's type, where it recorded one, decides (an Int field
+    // called `name` is an Int).
+    if (std::optional<std::string> recorded = recorded_c_type(expr)) {
+        return *recorded == "rt_string_t";
+    }
     switch (expr.kind()) {
         case front::ExprKind::Binary:
             return binary_chain_value(expr.as<Expr::Binary>()).yields_string;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <deque>
 #include <string_view>
 #include <vector>
 
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 namespace {
@@ -286,7 +288,23 @@ struct ReservedNames {
     ReservedNames() : buckets(std::size_t{256} * 64) {
         for (std::string_view name : c_keywords) add(name);
         for (std::string_view name : reserved_names) add(name);
+        // The C functions the builtin table names, each kind of a "f_%" or
+        // "f_#" form spelled out.
+        for (const sema::Builtin& builtin : sema::builtins()) {
+            const std::string_view function = builtin.c_function();
+            if (function.empty()) continue;
+            const std::size_t at = function.find_first_of("%#");
+            if (at == std::string_view::npos) {
+                add(function);
+                continue;
+            }
+            for (const char* kind : {"int", "float", "bool", "char", "string"}) {
+                spelled.push_back(std::string(function.substr(0, at)) + kind);
+                add(spelled.back());
+            }
+        }
     }
+    std::deque<std::string> spelled;  // the spelled-out names the buckets view
     static std::size_t bucket_of(std::string_view name) {
         const std::size_t length = name.size() < 63 ? name.size() : 63;
         return static_cast<std::size_t>(static_cast<unsigned char>(name.front())) * 64 + length;

@@ -8,6 +8,7 @@
 #include "codegen/infer.h"
 #include "codegen/payload.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 namespace {
@@ -143,81 +144,41 @@ std::optional<std::string> held_c_type(const Expr& expr) {
     }
 }
 
-namespace {
+namespace {}  // namespace
 
-std::optional<std::string> vec_method_type(const Expr::MethodCall& call) {
-    const std::string& m = call.method;
-    if (m == "len") return "int64_t";
-    if (m == "is_empty") return "int";
-    if (m == "push" || m == "clear") return "void";
-    if (m == "pop" || m == "first" || m == "last" || m == "last_mut") return "VyrOption";
-    if (m == "get") return held_c_type(*call.receiver).value_or("int64_t");
-    if (m == "clone" || m == "filter" || m == "reverse") return "VyrVec";
+std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base) {
+    using sema::BuiltinReceiver;
+    if (base == "VyrVec") return BuiltinReceiver::Vec;
+    if (base == "VyrMap") return BuiltinReceiver::Map;
+    if (base == "rt_string_t") return BuiltinReceiver::String;
+    if (base == "int64_t") return BuiltinReceiver::Int;
+    if (base == "double") return BuiltinReceiver::Float;
+    if (base == "int") return BuiltinReceiver::Bool;
+    if (base == "char") return BuiltinReceiver::Char;
+    if (base == "VyrOption") return BuiltinReceiver::Option;
+    if (base == "VyrResult") return BuiltinReceiver::Result;
     return std::nullopt;
 }
-
-std::optional<std::string> map_method_type(const std::string& m) {
-    if (m == "len") return "int64_t";
-    if (m == "is_empty" || m == "contains" || m == "contains_key" || m == "remove") return "int";
-    if (m == "get") return "VyrOption";
-    if (m == "insert") return "void";
-    return std::nullopt;
-}
-
-std::optional<std::string> string_method_type(const std::string& m) {
-    if (m == "len" || m == "parse_int") return "int64_t";
-    for (const char* yes_no : {"is_empty", "contains", "starts_with", "ends_with"}) {
-        if (m == yes_no) return "int";
-    }
-    if (m == "parse_float") return "double";
-    if (m == "split") return "VyrVec";
-    if (m == "as_ptr") return "char*";
-    for (const char* text :
-         {"to_string", "to_str", "as_str", "as_ref", "to_owned", "clone", "trim", "to_upper",
-          "to_uppercase", "to_lower", "to_lowercase", "reverse", "replace"}) {
-        if (m == text) return "rt_string_t";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> number_method_type(const Expr::MethodCall& call, const std::string& t) {
-    const std::string& m = call.method;
-    if (m == "to_string" || m == "to_str") return "rt_string_t";
-    if (m == "clone") return t;
-    if (t == "int" || t == "char") return std::nullopt;
-    if (m == "abs") return t;
-    if (m == "min" || m == "max") {
-        if (t == "double" || call.args.empty()) return t;
-        return infer_c_type(call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
-    }
-    for (const char* math : {"sqrt", "sin", "cos", "tan", "asin", "acos", "atan", "exp", "ln",
-                             "log", "log2", "log10", "floor", "ceil", "round", "pow"}) {
-        if (m == math) return "double";
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> builtin_method_c_type(const Expr::MethodCall& call,
                                                  const std::string& receiver) {
     const std::string base = strip_pointer(receiver);
-    const std::string& m = call.method;
-    if (base == "VyrVec") return vec_method_type(call);
-    if (base == "VyrMap") return map_method_type(m);
-    if (base == "rt_string_t") return string_method_type(m);
-    if (receiver == "int64_t" || receiver == "double" || receiver == "int" || receiver == "char") {
-        return number_method_type(call, receiver);
+    const auto kind = builtin_receiver_of_c_type(base);
+    if (!kind) return std::nullopt;
+    const sema::Builtin* row = sema::find_builtin(*kind, call.method);
+    if (!row) return std::nullopt;
+    // An Int's min or max with a Float is a Float, as the lowering computes it.
+    if (*kind == sema::BuiltinReceiver::Int && (call.method == "min" || call.method == "max") &&
+        !call.args.empty() && infer_c_type(call.args.front(), "int64_t") == "double")
+        return "double";
+    if (const auto* placeholder = row->ret.get_if<Type::Generic>()) {
+        // T and V: what the receiver holds; Self: the receiver.
+        if (placeholder->name == "Self") return base;
+        auto held = held_c_type(*call.receiver);
+        if (!held && *kind == sema::BuiltinReceiver::Vec) return "int64_t";
+        return held;
     }
-    // Looked through one reference, as the method lowering does.
-    if (receiver == "VyrOption" || receiver == "VyrResult" || receiver == "VyrOption*" ||
-        receiver == "VyrResult*") {
-        for (const char* test : {"is_some", "is_none", "is_ok", "is_err"}) {
-            if (m == test) return "int";
-        }
-        if (m == "unwrap" || m == "expect" || m == "unwrap_or") return held_c_type(*call.receiver);
-    }
-    return std::nullopt;
+    return std::string(c_type_name(sema::instantiate_builtin_type(row->ret, {})));
 }
 
 }  // namespace vyr::codegen

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "front/ast.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 
@@ -26,5 +27,10 @@ std::optional<std::string> held_c_type(const front::Expr& expr);
 // nothing when the method is not one of them or its type is not known.
 std::optional<std::string> builtin_method_c_type(const front::Expr::MethodCall& call,
                                                  const std::string& receiver);
+
+// The builtin table's receiver kind of a value of C type `base` (no
+// pointer): vectors, maps, strings, numbers, Bool, Char, options and
+// results; none for any other.
+std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base);
 
 }  // namespace vyr::codegen

@@ -218,14 +218,17 @@ bool emit_vec_method(CSink& out, const Call& c) {
 
 // --------------------------------------------------------------------- maps
 
-std::string map_key(const Call& c) {
+// The key's C text and whether it is an integer key (Int, Char or Bool,
+// which the runtime keeps apart from string keys).
+std::pair<std::string, bool> map_key(const Call& c) {
     const Expr& key = c.args().front();
     const std::string t = infer_c_type(key, "");
-    if (t != "rt_string_t" && !yields_string(key)) {
-        refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
-               " (map keys are strings)");
+    if (t == "rt_string_t" || yields_string(key)) return {render_expr(key), false};
+    if (t == "int64_t" || t == "char" || t == "int") {
+        return {"(int64_t)(" + render_expr(key) + ")", true};
     }
-    return render_expr(key);
+    refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
+           " (map keys are strings, Int, Char or Bool)");
 }
 
 // The 64-bit slot a map keeps a value in: integers as they are, a Float by
@@ -262,7 +265,8 @@ bool emit_map_method(CSink& out, const Call& c) {
     } else {
         return false;
     }
-    const std::string key = map_key(c);
+    const auto [key, integer] = map_key(c);
+    if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";
     const std::string slot = m == "insert" ? ", " + map_slot(c) : "";
     with_address(out, c, "VyrMap", [&](const std::string& addr) {
         return function + "(" + addr + ", " + key + slot + ")";
@@ -412,28 +416,12 @@ std::optional<Expr::MethodCall> with_stored_payload(const Expr::MethodCall& call
     return copy;
 }
 
-// The builtin table's receiver kind of a value of C type `base` (no
-// pointer); none for any other.
-std::optional<sema::BuiltinReceiver> receiver_kind(const std::string& base) {
-    using sema::BuiltinReceiver;
-    if (base == "VyrVec") return BuiltinReceiver::Vec;
-    if (base == "VyrMap") return BuiltinReceiver::Map;
-    if (base == "rt_string_t") return BuiltinReceiver::String;
-    if (base == "int64_t") return BuiltinReceiver::Int;
-    if (base == "double") return BuiltinReceiver::Float;
-    if (base == "int") return BuiltinReceiver::Bool;
-    if (base == "char") return BuiltinReceiver::Char;
-    if (base == "VyrOption") return BuiltinReceiver::Option;
-    if (base == "VyrResult") return BuiltinReceiver::Result;
-    return std::nullopt;
-}
-
 bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
     const std::string t = infer_c_type(*given.receiver, "");
     const std::string base = strip_pointer(t);
     // A row with a C function (or a refusal) is written as the row says;
     // the rows the lowering writes itself follow.
-    if (const auto kind = receiver_kind(base)) {
+    if (const auto kind = builtin_receiver_of_c_type(base)) {
         const sema::Builtin* row = sema::find_builtin(*kind, given.method);
         if (row && !row->lowered_inline()) {
             emit_table_builtin(out, given.method, *row, given.receiver.get(), given.args);
