@@ -189,6 +189,26 @@ void emit_vec_get(CSink& out, const Call& c) {
     out << "(*(" << x << "*)rt_vec_get(" << c.r << ", (int64_t)(" << i << ")))";
 }
 
+// v.insert(i, x): x stored as the vector's element before position i;
+// v.remove(i): the element at i, taken out. A bad index stops the program.
+void emit_vec_insert_remove(CSink& out, const Call& c, bool insert) {
+    need_args(c, insert ? 2 : 1);
+    const std::string x = elem_of(c);
+    const std::string i = arg(c, 0);
+    const std::string n = std::to_string(temp_counter_next());
+    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+        const std::string temp = "_tmp_" + n;
+        if (insert) {
+            const Expr& value = c.args()[1];
+            return "({ " + x + " " + temp + " = " + owned_value_text(value, render_expr(value)) +
+                   "; rt_vec_insert(rt_vec_sized(" + addr + ", sizeof(" + x + ")), (int64_t)(" + i +
+                   "), &" + temp + "); })";
+        }
+        return "({ " + x + " " + temp + "; rt_vec_remove(" + addr + ", (int64_t)(" + i + "), &" +
+               temp + "); " + temp + "; })";
+    });
+}
+
 bool emit_vec_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
     if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
@@ -198,6 +218,8 @@ bool emit_vec_method(CSink& out, const Call& c) {
     if (m == "first") return emit_vec_end(out, c, true), true;
     if (m == "last" || m == "last_mut") return emit_vec_end(out, c, false), true;
     if (m == "get") return emit_vec_get(out, c), true;
+    if (m == "insert") return emit_vec_insert_remove(out, c, true), true;
+    if (m == "remove") return emit_vec_insert_remove(out, c, false), true;
     if (m == "as_ref") return out << c.r, true;
     if (m == "clone" || m == "reverse") {
         need_args(c, 0);
