@@ -42,6 +42,10 @@ rt_string_t rt_string_concat(rt_string_t a, rt_string_t b) {
     return s;
 }
 
+rt_string_t rt_string_copy(rt_string_t s) {
+    return rt_string_from_bytes(s.data, visible_length(s));
+}
+
 void rt_string_retain(rt_string_t* s) {
     if (s != NULL) s->ref_count++;
 }

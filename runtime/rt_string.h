@@ -34,6 +34,9 @@ rt_string_t rt_string_from_bytes(const char* bytes, size_t length);
  * are neither released nor changed; count 1, caller owns the text. */
 rt_string_t rt_string_concat(rt_string_t a, rt_string_t b);
 
+/* New string holding s's bytes (NULL text gives ""); count 1, caller owns the text. */
+rt_string_t rt_string_copy(rt_string_t s);
+
 /* Adds one to s's count; NULL is ignored. */
 void rt_string_retain(rt_string_t* s);
 

@@ -2,6 +2,8 @@
 // constants, extern blocks and the comment lines of modules and imports.
 #include "codegen/emit_item.h"
 
+#include <algorithm>
+
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/lower.h"
@@ -80,15 +82,18 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
 
 // Establishes the function context: return facts, fresh locals, and every
 // parameter recorded with the C type its declaration has.
-void open_function_context(const Item::Function& function, const std::string& self_type) {
+// Gives the String parameters the function may keep (see sole_owner_strings).
+std::vector<std::string> open_function_context(const Item::Function& function,
+                                               const std::string& self_type) {
     current_return_c_type_set(function.return_type.is<Type::Void>()
                                   ? std::nullopt
                                   : std::optional<std::string>(c_type_name(function.return_type)));
     current_return_elem_type_set(returned_vec_elem_type(function.return_type));
     current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     reset_function_locals();
+    std::vector<std::string> kept;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
-        sole_owner_strings_set(sole_owner_strings(function.params, body->stmts));
+        sole_owner_strings_set(sole_owner_strings(function.params, body->stmts, &kept));
     }
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {
@@ -109,6 +114,7 @@ void open_function_context(const Item::Function& function, const std::string& se
             }
         }
     }
+    return kept;
 }
 
 void close_function_context() {
@@ -121,8 +127,16 @@ void close_function_context() {
 // A vector (or a struct holding vectors) passed by value shares the caller's
 // element blocks; a function that may change or keep it takes its own copy
 // first.
-void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type) {
+// A String parameter is borrowed from the caller, who may free it once the
+// call returns; one the function may keep gets a text of its own.
+void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type,
+                       const std::vector<std::string>& kept) {
     for (const front::Param& param : function.params) {
+        if (param_c_type(param, self_type) == "rt_string_t" &&
+            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+            out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
+            continue;
+        }
         const auto statements =
             owning_copy_statements(c_ident(param.name), param_c_type(param, self_type));
         if (statements.empty() || !vec_param_needs_copy(param.name, function.body)) continue;
@@ -142,8 +156,8 @@ void emit_definition(CSink& out, const Item::Function& function, const std::stri
         out << function_signature(function, c_name, self_type);
     }
     out << " {\n";
-    open_function_context(function, self_type);
-    emit_param_copies(out, function, self_type);
+    const std::vector<std::string> kept = open_function_context(function, self_type);
+    emit_param_copies(out, function, self_type, kept);
     emit_body(out, function.body);
     close_function_context();
     out << "}\n\n";

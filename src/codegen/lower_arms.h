@@ -130,6 +130,8 @@ void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
 // A call of the program's function `c_name` with `args`, each reference
 // parameter (by `params`) passed by address; `receiver`, when given, is
 // passed first by address (impl methods take their receiver as a pointer).
+// When `params` are known the callee is one of the program's functions,
+// which only borrows a String argument: a new one is freed after the call.
 void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* receiver,
                     const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params);

@@ -12,6 +12,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 
@@ -458,6 +459,18 @@ bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
     };
     if (base == "VyrVec") return lowered(emit_vec_method);
     if (base == "VyrMap") return lowered(emit_map_method);
+    if (t == "rt_string_t" && string_method_only_looks(call.method) &&
+        is_fresh_string(*call.receiver)) {
+        // A new string only looked at: held until the method is done.
+        const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+        StringSink text;
+        if (emit_string_method(text, Call{call, holder, t})) {
+            out << "({ rt_string_t " << holder
+                << " __attribute__((cleanup(rt_string_release))) = " << render_expr(*call.receiver)
+                << "; " << text.text() << "; })";
+            return true;
+        }
+    }
     if (base == "rt_string_t") return lowered(emit_string_method);
     if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
     // An Option or Result reached through a reference is read where it is.

@@ -8,6 +8,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 #include "sema/builtin_table.h"
@@ -254,6 +255,14 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
                             (!args.empty() && yields_string(args.front()));
         if (!string && t != "VyrVec" && t != "VyrVec*")
             refuse("`len` of a value that is no string or vector");
+        if (t == "rt_string_t" && is_fresh_string(args.front())) {
+            // A new string measured and freed.
+            const std::string held = "_lh_" + std::to_string(temp_counter_next());
+            out << "({ rt_string_t " << held << " __attribute__((cleanup(rt_string_release))) = ";
+            emit_expr(out, args.front());
+            out << "; (int64_t)" << held << ".length; })";
+            return true;
+        }
         out << "((int64_t)(";
         emit_expr(out, args.front());
         out << (is_pointer_text(t) ? ")->" : ").") << (string ? "length" : "len") << ")";
@@ -467,7 +476,10 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
 
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
-    const auto params = fn_params_get(f);
+    // A local holding a function is called, not the program's function of
+    // its name.
+    const auto params =
+        local_c_type_contains(f) && callee.is<Expr::Ident>() ? std::nullopt : fn_params_get(f);
     if (!params && callee.is<Expr::Ident>() && local_c_type_get(f) == "void*") {
         // A local of no known C function type (an element of a vector whose
         // function type its declaration does not spell out): no C call of it
@@ -516,7 +528,11 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
                     const std::optional<std::vector<front::Type>>& params) {
     // Values passed by address live in temporaries declared before the call,
     // in a statement expression around it, so none ends before the call does.
+    // A new String passed to the program's own function is only borrowed by
+    // it: it is caught in a holder, in place so the arguments keep their
+    // order, that frees it when the call is done.
     std::string temps;
+    const bool borrows = params.has_value();
     StringSink call;
     call << c_name << "(";
     std::size_t first = 0;
@@ -540,6 +556,13 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             emit_by_address(call, arg, "_atmp_" + std::to_string(i), temps);
         } else if (params && p < params->size() && referenced_string((*params)[p])) {
             emit_string_by_value(call, arg);
+        } else if (borrows && is_fresh_string(arg) && infer_c_type(arg, "") == "rt_string_t") {
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
+            temps +=
+                "rt_string_t " + holder + " __attribute__((cleanup(rt_string_release))) = {0}; ";
+            call << "(" << holder << " = ";
+            emit_expr(call, arg);
+            call << ")";
         } else {
             emit_expr(call, arg);
         }

@@ -7,6 +7,7 @@
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/value_helpers.h"
 
@@ -87,11 +88,10 @@ PrintArg format_arg(const Expr& arg, const std::string& t) {
     return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
 }
 
-// A concatenation printed is made for the print alone: it is held in a
-// temporary and freed after the call.
+// A new string printed (a concatenation, a call returning one) is made for
+// the print alone: it is held in a temporary and freed after the call.
 bool is_printed_concatenation(const Expr& argument, const std::string& c_type) {
-    const auto* binary = argument.get_if<Expr::Binary>();
-    return binary && binary->op == front::BinOp::Add && c_type == "rt_string_t";
+    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() && is_fresh_string(argument);
 }
 
 // The type of an argument printed through a value helper (a struct, an
@@ -129,7 +129,7 @@ struct PrintfCall {
 void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
                  bool line_feed) {
     const std::string stream = prefix == "printf(" ? "stdout" : "stderr";
-    std::string temps, releases;
+    std::string temps;
     // A value printed by its helper splits the output into statements:
     // printf calls for the arguments before it, then the helper's call.
     std::string statements;
@@ -138,11 +138,11 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
         const Expr& argument = arguments[i];
         std::string t = print_arg_c_type(argument);
         if (is_printed_concatenation(argument, t)) {
+            // Caught in place, so the arguments keep their order.
             const std::string temp = "_pr_" + std::to_string(temp_counter_next());
-            temps += "rt_string_t " + temp + " = " + render_expr(argument) + "; ";
-            releases += " rt_string_release(&" + temp + ");";
+            temps += "rt_string_t " + temp + " __attribute__((cleanup(rt_string_release))) = {0}; ";
             call.format += "%s";
-            call.texts.push_back(temp + ".data");
+            call.texts.push_back("(" + temp + " = " + render_expr(argument) + ").data");
             continue;
         }
         if (auto shown = shown_type(argument, t)) {
@@ -166,7 +166,7 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
     if (statements.empty()) {
         if (!temps.empty()) out << "({ " << temps;
         call.write(out, prefix);
-        if (!temps.empty()) out << ";" << releases << " })";
+        if (!temps.empty()) out << "; })";
         return;
     }
     out << "({ " << temps << statements;
@@ -174,7 +174,7 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
         call.write(out, prefix);
         out << ";";
     }
-    out << releases << " })";
+    out << " })";
 }
 
 }  // namespace

@@ -214,7 +214,10 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         if (elem.empty() || elem == "void") elem = "int64_t";
         var_elem_type_insert(let.name, elem);
     }
-    out << t << " " << c_name << " = ";
+    out << t << " " << c_name;
+    // The local owns its text alone: leaving its scope by any road frees it.
+    if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    out << " = ";
     if (is_empty_vec_new(let.value)) {
         // Sized by the annotation's element type when there is one; pushes
         // size a vector whose element type is not known yet.
@@ -327,6 +330,14 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         // assignment gives the if no value to store.
         emit_if(out, *branch, expr, true);
         out << ";\n";
+        return;
+    }
+    if (is_fresh_string(expr) && infer_c_type(expr, "") == "rt_string_t") {
+        // A new string nobody takes: freed at once.
+        const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
+        out << "{ rt_string_t " << dropped << " = ";
+        emit_expr(out, expr);
+        out << "; rt_string_release(&" << dropped << "); }\n";
         return;
     }
     emit_expr(out, expr);

@@ -17,6 +17,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
@@ -221,14 +222,10 @@ BinaryText checked_division(BinOp op) {
 }
 
 // An operand of a concatenation that nothing else holds: a number turned
-// into a string, a string literal or another concatenation.
+// into a string, or a new string (a literal, another concatenation, a call
+// of a function returning one).
 bool is_fresh_operand(const Expr& operand, bool is_string) {
-    if (!is_string) return true;
-    if (const auto* literal = operand.get_if<Expr::Literal>()) {
-        return literal->value.kind() == front::LiteralKind::String;
-    }
-    const auto* binary = operand.get_if<Expr::Binary>();
-    return binary && binary->op == BinOp::Add;
+    return !is_string || is_fresh_string(operand);
 }
 
 // `+` with a string: both operands are evaluated once, in order, into

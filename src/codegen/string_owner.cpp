@@ -1,18 +1,32 @@
-// Which String locals of a function own their text alone, so that assigning
-// a new value may free the old one. Strings are passed and stored by value
-// (the structure copied, the text shared), so freeing is safe only where no
-// copy of the local's value can outlive it: the local is declared once, by a
-// `let` whose value is freshly made, every assignment to it gives a freshly
-// made value, and every read of it is one that copies or only looks at the
-// text (an operand of an operator, printed, measured, indexed or sliced).
+// Who releases a String's text. A string value is a structure passed and
+// stored by copy (the text shared, the count copied with it), so the count
+// cannot tell two holders apart; ownership is decided where the C is written:
+// - a value made by the expression that yields it (makes_new_string) is
+//   owned by whoever takes it;
+// - a local declared once by a `let` of a new value, only ever assigned new
+//   values and never read where a copy of it may be kept, owns its text
+//   alone: an assignment frees the text it replaces, and the end of its
+//   scope (however it is left) frees the last one, unless it is returned;
+// - a function returning a String gives its caller a text of its own;
+// - a parameter is borrowed: the caller keeps ownership, and a function that
+//   may keep a String parameter copies it on entry;
+// - a new value that is only looked at (an operand, an argument, a dropped
+//   statement value) is freed once it has been used.
+// Anything else (a String in a struct, vector, map, closure or global) is
+// never freed: a value of unknown ownership is kept rather than risk a
+// second free.
 #include "codegen/string_owner.h"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "codegen/infer.h"
+#include "codegen/recorded_types.h"
+#include "codegen/tables.h"
 #include "front/ast_children.h"
 
 namespace vyr::codegen {
@@ -23,6 +37,34 @@ using front::Expr;
 using front::Pattern;
 using front::Slot;
 using front::Stmt;
+using IsLocal = std::function<bool(const std::string&)>;
+
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// String methods that make a new text from their receiver.
+bool makes_new_text(std::string_view method) {
+    return is_one_of(method, {"trim", "to_upper", "to_uppercase", "to_lower", "to_lowercase",
+                              "reverse", "replace"});
+}
+
+// Methods that only look at a String receiver and their arguments: what
+// they give holds no part of either.
+bool only_looks_at(std::string_view method) {
+    return makes_new_text(method) ||
+           is_one_of(method, {"len", "is_empty", "contains", "starts_with", "ends_with", "split",
+                              "parse_int", "parse_float", "chars", "lines", "as_bytes", "char_at"});
+}
+
+bool is_string_type(const front::Type* type) {
+    return type && type->is<front::Type::String>();
+}
+
+bool is_program_function(const std::string& name, const IsLocal& is_local) {
+    return !is_local(name) && fn_params_get(name).has_value() && !generic_fn_contains(name) &&
+           !extern_fn_contains(name);
+}
 
 struct NameFacts {
     int lets = 0;                // `let` declarations of the name
@@ -41,6 +83,12 @@ class Survey {
   public:
     std::vector<std::pair<const std::string*, Event>> events;
     bool any_fresh_let = false;
+
+    // `bound`: the names bound anywhere in the function (none on a first
+    // pass that only collects them).
+    explicit Survey(const std::unordered_set<std::string_view>* bound)
+        : is_local_([bound](const std::string& name) { return bound && bound->count(name) != 0; }) {
+    }
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
@@ -63,17 +111,20 @@ class Survey {
   private:
     struct Item {
         const Expr* expr;
-        bool in_lambda;  // inside a closure, whose returns its caller keeps
+        bool in_lambda;  // inside a closure, which may outlive the scope it reads
     };
     std::vector<Item> work_;
     bool in_lambda_ = false;
+    IsLocal is_local_;
+
+    bool fresh(const Expr& value) const { return makes_new_string(value, is_local_); }
 
     // The statements of a body; the value of `leaving`, an expression
     // statement, is not kept.
     void stmts(const std::vector<Stmt>& list, const Stmt* leaving = nullptr) {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
-                note(let->name, is_fresh_string(let->value) ? Event::FreshLet : Event::StaleLet);
+                note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
                 for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
             }
@@ -107,30 +158,54 @@ class Survey {
     }
 
     // Whether a read of a name standing in `slot` of `parent` may keep a
-    // copy: operators copy or compare their operands; a call that `looks`
-    // (printing, measuring) only reads its arguments; indexing and slicing
-    // read the text; a value returned from the function leaves with it.
+    // copy: operators copy or compare their operands; a call that only
+    // looks (printing, measuring, a String method that makes a new text)
+    // reads its receiver and arguments; the program's own functions borrow
+    // their arguments; indexing and slicing read the text; a value returned
+    // from the function leaves with it. Inside a closure every read may be
+    // kept, as the closure may be called after the scope has ended.
     bool retains(const Expr& parent, Slot slot, bool looks) const {
+        if (in_lambda_) return true;
         switch (slot) {
             case Slot::Left:
             case Slot::Right:
                 return false;
             case Slot::Argument:
+            case Slot::Receiver:
                 return !looks;
             case Slot::Object:
-                return parent.is<Expr::Field>();
-            case Slot::Returned:
-                return in_lambda_;
+                // A String's own fields (its length, its bytes' address) hold
+                // no String.
+                if (const auto* field = parent.get_if<Expr::Field>()) {
+                    return !is_string_type(recorded_type(*field->object));
+                }
+                return false;
             default:
                 return true;
         }
     }
 
-    static bool only_looks(const Expr& parent) {
+    bool only_looks(const Expr& parent) const {
+        if (const auto* method = parent.get_if<Expr::MethodCall>()) {
+            return only_looks_at(method->method) &&
+                   is_string_type(recorded_type(*method->receiver));
+        }
         const auto* call = parent.get_if<Expr::Call>();
-        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
-        return callee && (callee->name == "print" || callee->name == "println" ||
-                          callee->name == "eprintln" || callee->name == "len");
+        if (!call) return false;
+        if (borrows_arguments(*call, is_local_)) return true;
+        // A C function of an extern block, and the builtins below, use
+        // their arguments only while they run.
+        const auto* callee = call->callee->get_if<Expr::Ident>();
+        if (!callee || is_local_(callee->name)) return false;
+        return extern_fn_contains(callee->name) ||
+               is_one_of(callee->name,
+                         {"print",          "println",         "eprintln",    "len",
+                          "write_string",   "read_to_string",  "remove_file", "create_dir",
+                          "create_dir_all", "append",          "file_size",   "exec",
+                          "set_var",        "get_var",         "assert_eq",   "assert_true",
+                          "assert_false",   "assert_contains", "assert_len",  "contains",
+                          "trim",           "to_upper",        "to_lower",    "reverse",
+                          "hex_encode",     "parse_int"});
     }
 
     // A name read where `retaining` says a copy may be kept is noted at
@@ -147,7 +222,9 @@ class Survey {
 
     void visit(const Expr& expr) {
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
-            if (!is_fresh_string(*assign->value)) note(assign->name, Event::StaleAssign);
+            if (!fresh(*assign->value)) note(assign->name, Event::StaleAssign);
+            // An assignment inside a closure may run after the scope ended.
+            if (in_lambda_) note(assign->name, Event::Retained);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
@@ -169,23 +246,7 @@ class Survey {
     }
 };
 
-}  // namespace
-
-bool is_fresh_string(const Expr& value) {
-    if (const auto* literal = value.get_if<Expr::Literal>()) {
-        return literal->value.kind() == front::LiteralKind::String;
-    }
-    // Given to a String, `+` is a concatenation, which makes a new string.
-    const auto* binary = value.get_if<Expr::Binary>();
-    return binary && binary->op == BinOp::Add;
-}
-
-std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
-                                            const std::vector<Stmt>& body) {
-    Survey survey;
-    for (const front::Param& param : params) survey.note(param.name, Event::OtherBinding);
-    survey.run(body);
-    if (!survey.any_fresh_let) return {};  // no name is declared by a fresh `let`
+std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
     std::unordered_map<std::string_view, NameFacts> facts;
     for (const auto& [name, event] : survey.events) {
         NameFacts& f = facts[*name];
@@ -206,6 +267,78 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             case Event::StaleAssign:
                 f.stale_assign = true;
                 break;
+        }
+    }
+    return facts;
+}
+
+}  // namespace
+
+bool makes_new_string(const Expr& value, const IsLocal& is_local) {
+    if (const auto* literal = value.get_if<Expr::Literal>()) {
+        return literal->value.kind() == front::LiteralKind::String;
+    }
+    // Given to a String, `+` is a concatenation, which makes a new string.
+    if (const auto* binary = value.get_if<Expr::Binary>()) return binary->op == BinOp::Add;
+    if (const auto* slice = value.get_if<Expr::Slice>()) {
+        return is_string_type(recorded_type(*slice->object));
+    }
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const front::Type* receiver = recorded_type(*method->receiver);
+        if (!receiver) return false;
+        if (method->method == "to_string" || method->method == "to_str") {
+            // A number, Bool or Char written as text; a String gives itself.
+            return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
+                   receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>();
+        }
+        return makes_new_text(method->method) && is_string_type(receiver);
+    }
+    if (const auto* call = value.get_if<Expr::Call>()) {
+        const auto* callee = call->callee->get_if<Expr::Ident>();
+        return callee && call->type_args.empty() && is_program_function(callee->name, is_local) &&
+               fn_c_return_type_get(callee->name) == "rt_string_t";
+    }
+    return false;
+}
+
+bool string_method_only_looks(const std::string& method) {
+    return only_looks_at(method);
+}
+
+bool is_fresh_string(const Expr& value) {
+    return makes_new_string(value,
+                            [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {
+    const auto* callee = call.callee->get_if<Expr::Ident>();
+    return callee && call.type_args.empty() && is_program_function(callee->name, is_local);
+}
+
+std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
+                                            const std::vector<Stmt>& body,
+                                            std::vector<std::string>* kept_params) {
+    // A first pass collects the names bound in the function, so that a call
+    // of a local holding a function is not taken for a program function's.
+    Survey first(nullptr);
+    for (const front::Param& param : params) first.note(param.name, Event::OtherBinding);
+    first.run(body);
+    std::unordered_set<std::string_view> bound;
+    for (const auto& [name, event] : first.events) {
+        if (event != Event::Retained && event != Event::StaleAssign) bound.insert(*name);
+    }
+    Survey survey(&bound);
+    for (const front::Param& param : params) survey.note(param.name, Event::OtherBinding);
+    survey.run(body);
+    if (!survey.any_fresh_let && !kept_params) return {};
+    const auto facts = facts_of(survey);
+    if (kept_params) {
+        kept_params->clear();
+        for (const front::Param& param : params) {
+            const auto found = facts.find(param.name);
+            if (found != facts.end() && found->second.retained) {
+                kept_params->push_back(param.name);
+            }
         }
     }
     std::vector<std::string> owners;

@@ -1,6 +1,7 @@
 // String locals whose old text an assignment may free (see string_owner.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,15 +9,37 @@
 
 namespace vyr::codegen {
 
-// A string literal or a `+` (given to a String, a new concatenation): a value
-// that nothing else holds yet.
+// A String value that nothing else holds yet, so whoever takes it owns it: a
+// string literal, a concatenation, a slice, a number written as text, a
+// string method that makes a new text, and a call of one of the program's
+// own functions returning a String (those always give their caller a text
+// of its own). `+` counts whatever its type; callers that care check that
+// the value is a String. `is_local` tells whether a name is bound in the
+// function, so that a call of it is not one of a program function.
+bool makes_new_string(const front::Expr& value,
+                      const std::function<bool(const std::string&)>& is_local);
+// The same, with the locals the generator has declared so far.
 bool is_fresh_string(const front::Expr& value);
+
+// Whether a String method only looks at its receiver and arguments: what it
+// gives holds no part of either.
+bool string_method_only_looks(const std::string& method);
+
+// Whether a call passes its arguments to one of the program's own functions,
+// which borrows them: it takes its own copy of any String it keeps.
+bool borrows_arguments(const front::Expr::Call& call,
+                       const std::function<bool(const std::string&)>& is_local);
 
 // The names, among a function's locals, that are declared once by a `let` of
 // a fresh value, only ever assigned fresh values, and never read where a copy
 // of the value may be kept; for a String among them an assignment frees the
 // text it replaces.
+//
+// `kept_params` receives the String parameters the function may keep beyond
+// the call (stored, captured, bound to another name); the function copies
+// them on entry, so that what it keeps is its own.
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
-                                            const std::vector<front::Stmt>& body);
+                                            const std::vector<front::Stmt>& body,
+                                            std::vector<std::string>* kept_params = nullptr);
 
 }  // namespace vyr::codegen

@@ -19,6 +19,7 @@
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
 
@@ -163,6 +164,24 @@ std::string copied_text(const CopyForm& form, const std::string& text) {
     return copy + temp + "; })";
 }
 
+// A function gives its caller a String of its own: a new value as it is, a
+// local that owns its text alone handed over (its scope's end then frees
+// nothing), anything else (a parameter, a field, an element) copied.
+void emit_returned_string(CSink& out, const Expr& value) {
+    if (const auto* ident = value.get_if<Expr::Ident>();
+        ident && is_sole_owner_string(ident->name)) {
+        const std::string local = ident_text(ident->name);
+        const std::string moved = "_mv_" + std::to_string(temp_counter_next());
+        out << "({ rt_string_t " << moved << " = " << local << "; " << local << ".data = NULL; "
+            << moved << "; })";
+        return;
+    }
+    if (is_fresh_string(value)) return emit_expr(out, value);
+    out << "rt_string_copy(";
+    emit_expr(out, value);
+    out << ")";
+}
+
 }  // namespace
 
 bool may_share_storage(const Expr& value) {
@@ -197,6 +216,7 @@ std::vector<std::string> owning_copy_statements(const std::string& c_name,
 
 void emit_returned_value(CSink& out, const Expr& value) {
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
+    if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
     if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
     if (value.is<Expr::Ident>()) return emit_expr(out, value);
     emit_owned_value(out, value);

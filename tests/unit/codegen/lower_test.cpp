@@ -69,8 +69,9 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "rt_string_t u = ({ rt_string_t _cl_0 = rt_string_from(\"x=\"); rt_string_t _cr_0 = s; "
          "rt_string_t _cs_0 = rt_string_concat(_cl_0, _cr_0); rt_string_release(&_cl_0); _cs_0; "
          "});\n"},
-        {"concat int right", expr_stmt(binary(ident("s"), BinOp::Add, int_lit(5))),
-         "({ rt_string_t _cl_1 = s; rt_string_t _cr_1 = ({ rt_string_t _s; _s.data = "
+        {"concat int right", let("j", binary(ident("s"), BinOp::Add, int_lit(5))),
+         "rt_string_t j = ({ rt_string_t _cl_1 = s; rt_string_t _cr_1 = ({ rt_string_t _s; _s.data "
+         "= "
          "(char*)malloc(32); _s.length = snprintf(_s.data, 32, \"%lld\", (long long)5LL); "
          "_s.ref_count = 1; _s; }); rt_string_t _cs_1 = rt_string_concat(_cl_1, _cr_1); "
          "rt_string_release(&_cr_1); _cs_1; });\n"},
@@ -156,8 +157,9 @@ TEST_F(LowerTest, IfWithValueUsesNumberedResult) {
 
 TEST_F(LowerTest, DoubleJoinedToStringKeepsItsFraction) {
     // The number is shown as println shows a double, not truncated to 2.
-    EXPECT_EQ(stmt_text(expr_stmt(binary(ident("s"), BinOp::Add, float_lit(2.5)))),
-              "({ rt_string_t _cl_0 = s; rt_string_t _cr_0 = ({ rt_string_t _s; double _d = 2.5; "
+    EXPECT_EQ(stmt_text(let("j", binary(ident("s"), BinOp::Add, float_lit(2.5)))),
+              "rt_string_t j = ({ rt_string_t _cl_0 = s; rt_string_t _cr_0 = ({ rt_string_t _s; "
+              "double _d = 2.5; "
               "int _n = snprintf(NULL, 0, \"%f\", _d); _s.data = (char*)malloc(_n + 1); _s.length "
               "= snprintf(_s.data, _n + 1, \"%f\", _d); _s.ref_count = 1; _s; }); rt_string_t "
               "_cs_0 = rt_string_concat(_cl_0, _cr_0); rt_string_release(&_cr_0); _cs_0; });\n");
@@ -165,9 +167,10 @@ TEST_F(LowerTest, DoubleJoinedToStringKeepsItsFraction) {
 
 TEST_F(LowerTest, ChainsMixNumbersIntoStringsLevelByLevel) {
     // ("n=" + a) + b: the left level yields a string, so the right number is converted.
-    EXPECT_EQ(stmt_text(expr_stmt(
-                  binary(binary(str_lit("n="), BinOp::Add, ident("a")), BinOp::Add, ident("b")))),
-              "({ rt_string_t _cl_1 = ({ rt_string_t _cl_0 = rt_string_from(\"n=\"); rt_string_t "
+    EXPECT_EQ(stmt_text(let("j", binary(binary(str_lit("n="), BinOp::Add, ident("a")), BinOp::Add,
+                                        ident("b")))),
+              "rt_string_t j = ({ rt_string_t _cl_1 = ({ rt_string_t _cl_0 = "
+              "rt_string_from(\"n=\"); rt_string_t "
               "_cr_0 = ({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = "
               "snprintf(_s.data, 32, \"%lld\", (long long)a); _s.ref_count = 1; _s; }); "
               "rt_string_t _cs_0 = rt_string_concat(_cl_0, _cr_0); rt_string_release(&_cl_0); "
@@ -176,9 +179,10 @@ TEST_F(LowerTest, ChainsMixNumbersIntoStringsLevelByLevel) {
               "long)b); _s.ref_count = 1; _s; }); rt_string_t _cs_1 = rt_string_concat(_cl_1, "
               "_cr_1); rt_string_release(&_cl_1); rt_string_release(&_cr_1); _cs_1; });\n");
     // (a + b) + s: the sum of numbers is converted as one value.
-    EXPECT_EQ(stmt_text(expr_stmt(
-                  binary(binary(ident("a"), BinOp::Add, ident("b")), BinOp::Add, ident("s")))),
-              "({ rt_string_t _cl_2 = ({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = "
+    EXPECT_EQ(stmt_text(let(
+                  "k", binary(binary(ident("a"), BinOp::Add, ident("b")), BinOp::Add, ident("s")))),
+              "rt_string_t k = ({ rt_string_t _cl_2 = ({ rt_string_t _s; _s.data = "
+              "(char*)malloc(32); _s.length = "
               "snprintf(_s.data, 32, \"%lld\", (long long)(a + b)); _s.ref_count = 1; _s; }); "
               "rt_string_t _cr_2 = s; rt_string_t _cs_2 = rt_string_concat(_cl_2, _cr_2); "
               "rt_string_release(&_cl_2); _cs_2; });\n");
