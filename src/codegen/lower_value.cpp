@@ -363,7 +363,19 @@ BinaryText binary_text(const BinaryLevel& level) {
         if (auto text = composite_equality(level)) return *text;
     }
     if (equality && (level.left_string || level.right_string)) {
-        return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
+        const bool fresh_left = level.left_string && is_fresh_string(*level.node->left);
+        const bool fresh_right = level.right_string && is_fresh_string(*level.node->right);
+        if (!fresh_left && !fresh_right) {
+            return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
+        }
+        // A new string compared is freed once the comparison is made.
+        const std::string k = std::to_string(temp_counter_next());
+        const std::string left = "_el_" + k, right = "_er_" + k;
+        const char* hold = " __attribute__((cleanup(rt_string_release))) = ";
+        return {"({ rt_string_t " + left + (fresh_left ? hold : " = "),
+                "; rt_string_t " + right + (fresh_right ? hold : " = "),
+                std::string("; ") + (op == BinOp::Eq ? "" : "!") + "rt_string_eq(" + left + ", " +
+                    right + "); })"};
     }
     if (is_ordering(op)) {
         if (auto text = string_ordering(level)) return *text;

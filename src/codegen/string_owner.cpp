@@ -285,13 +285,16 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
     }
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         const front::Type* receiver = recorded_type(*method->receiver);
-        if (!receiver) return false;
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool or Char written as text; a String gives itself.
+            if (!receiver) {
+                const std::string c_type = infer_c_type(*method->receiver, "");
+                return is_one_of(c_type, {"int64_t", "double", "int", "char"});
+            }
             return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
                    receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>();
         }
-        return makes_new_text(method->method) && is_string_type(receiver);
+        return receiver && makes_new_text(method->method) && is_string_type(receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();

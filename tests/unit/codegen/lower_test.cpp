@@ -78,7 +78,8 @@ TEST_F(LowerTest, StatementsAndOperators) {
         {"string ne", expr_stmt(binary(ident("s"), BinOp::Ne, ident("t"))),
          "!rt_string_eq(s, t);\n"},
         {"string eq", expr_stmt(binary(ident("s"), BinOp::Eq, str_lit("q"))),
-         "rt_string_eq(s, rt_string_from(\"q\"));\n"},
+         "({ rt_string_t _el_2 = s; rt_string_t _er_2 __attribute__((cleanup(rt_string_release))) "
+         "= rt_string_from(\"q\"); rt_string_eq(_el_2, _er_2); });\n"},
         {"return value", ret(binary(ident("n"), BinOp::Sub, int_lit(1))), "return (n - 1LL);\n"},
         {"return void", ret_void(), "return;\n"},
         {"return if",
