@@ -165,6 +165,17 @@ class Emitter {
                 emit_block(s.body, indent + 1);
                 out_ << pad << "}\n";
                 break;
+            case Stmt::ForMap:
+                out_ << pad << "let mut " << s.map << ": Map<String, Int> = Map.new()\n";
+                for (std::size_t i = 0; i < s.keys.size(); ++i) {
+                    out_ << pad << s.map << ".insert(\"k" << s.keys[i] << "\", "
+                         << expr(*s.values[i]) << ")\n";
+                }
+                out_ << pad << "for (" << s.key << ", " << s.name << ") in " << s.map << " {\n";
+                if (s.print_key) out_ << pad << "    println(" << s.key << ")\n";
+                emit_block(s.body, indent + 1);
+                out_ << pad << "}\n";
+                break;
         }
     }
 
@@ -198,6 +209,9 @@ class Emitter {
                 return std::to_string(p.lo) + "..=" + std::to_string(p.hi);
             case Pat::Or: {
                 std::string text;
+                for (std::size_t i = 0; i < p.subs.size(); ++i) {
+                    text += (i ? " | " : "") + pat(p.subs[i], t);
+                }
                 for (std::size_t i = 0; i < p.alts.size(); ++i) {
                     text += (i ? " | " : "") + std::to_string(p.alts[i]);
                 }

@@ -2,6 +2,7 @@
 // exact text the built program must print. Arithmetic that would leave the
 // 64-bit range, an out-of-range step count or a failing `?` outside a
 // Result function reject the program instead of guessing.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -172,6 +173,25 @@ class Evaluator {
                 }
                 break;
             }
+            case Stmt::ForMap: {
+                // Keys in the order they were first inserted.
+                std::vector<std::pair<i64, Value>> entries;
+                for (std::size_t i = 0; i < s.keys.size(); ++i) {
+                    Value v = eval(*s.values[i], env);
+                    auto found = std::find_if(entries.begin(), entries.end(),
+                                              [&](const auto& e) { return e.first == s.keys[i]; });
+                    if (found != entries.end())
+                        found->second = v;
+                    else
+                        entries.emplace_back(s.keys[i], v);
+                }
+                for (const auto& [key, value] : entries) {
+                    env[s.name] = value;
+                    if (s.print_key) out_ += "k" + std::to_string(key) + "\n";
+                    loop_body(s.body, env);
+                }
+                break;
+            }
         }
     }
 
@@ -220,6 +240,9 @@ class Evaluator {
             case Pat::Range:
                 return v.i >= p.lo && v.i <= p.hi;
             case Pat::Or:
+                for (const Pat& alternative : p.subs) {
+                    if (matches(alternative, v, env)) return true;
+                }
                 for (i64 a : p.alts) {
                     if (v.i == a) return true;
                 }

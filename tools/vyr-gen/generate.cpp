@@ -293,11 +293,32 @@ class Generator {
         return s;
     }
 
+    // A map filled with a few entries, some keys given twice, then walked.
+    Stmt map_loop(int depth) {
+        Stmt s;
+        s.kind = Stmt::ForMap;
+        s.map = fresh("m");
+        s.key = fresh("k");
+        s.name = fresh("v");
+        s.print_key = chance(50);
+        for (int i = 0, n = pick(5); i < n; ++i) {
+            s.keys.push_back(pick(4));
+            s.values.push_back(header_expr({Type::Int, 0}, 2));
+        }
+        std::size_t mark = scope_.size();
+        scope_.push_back({s.name, {Type::Int, 0}});
+        s.body = block(depth - 1, 1 + pick(3));
+        scope_.resize(mark);
+        return s;
+    }
+
     Stmt loop(int depth) {
         Stmt s;
         s.name = fresh("i");
         s.count = pick(6);
-        switch (pick(4)) {
+        switch (pick(5)) {
+            case 4:
+                return map_loop(depth);
             case 0:
                 s.kind = Stmt::While;
                 break;
@@ -782,6 +803,8 @@ class Generator {
     // Adds the bindings of a pattern to the scope.
     void bind(const Pat& p, Type t) {
         if (p.kind == Pat::Bind) scope_.push_back({p.name, t});
+        // Alternatives bind the same names: the first one's stand for all.
+        if (p.kind == Pat::Or && !p.subs.empty()) return bind(p.subs.front(), t);
         if (p.kind != Pat::Variant) return;
         for (std::size_t i = 0; i < p.subs.size(); ++i) {
             Type sub{Type::Int, 0};
@@ -900,6 +923,21 @@ class Generator {
         std::vector<int> order(variants);
         for (int i = 0; i < variants; ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), rng_);
+        if (st.kind == Type::Res && chance(15)) {
+            // Ok(b) | Err(b): both payloads are Ints, bound to one name.
+            Pat both;
+            both.kind = Pat::Or;
+            Pat bound;
+            bound.kind = Pat::Bind;
+            bound.name = fresh("b");
+            for (int tag : order) {
+                Pat alternative = variant_pat(st, tag, false);
+                alternative.subs = {bound};
+                both.subs.push_back(std::move(alternative));
+            }
+            add_arm(m, std::move(both), st, t, depth, false);
+            return m;
+        }
         bool all = true;
         for (int tag : order) {
             if (chance(25)) {

@@ -28,7 +28,7 @@ using ExprP = std::shared_ptr<Expr>;
 struct Pat {
     enum Kind { Wild, Bind, IntLit, Range, Or, BoolLit, Variant } kind = Wild;
     i64 lo = 0, hi = 0;  // IntLit/BoolLit value; Range lo..=hi
-    std::vector<i64> alts;
+    std::vector<i64> alts;  // Or of literals; an Or of patterns keeps them in `subs`
     std::string name;
     int tag = 0;
     std::vector<Pat> subs;
@@ -90,7 +90,7 @@ struct Stmt;
 using Block = std::vector<Stmt>;
 
 struct Stmt {
-    enum Kind { Let, Assign, If, While, ForRange, ForVec, Loop, Print, Push } kind = Let;
+    enum Kind { Let, Assign, If, While, ForRange, ForVec, ForMap, Loop, Print, Push } kind = Let;
     std::string name;  // declared, assigned or loop variable; counter
     Type type;
     bool is_mut = false;
@@ -100,6 +100,14 @@ struct Stmt {
     ExprP expr2;  // range end
     i64 count = 0;
     Block body, other;
+    // ForMap: a Map<String, Int> named `map` filled with `values` under the
+    // keys "k<keys[i]>" (a key given again keeps its place), then walked
+    // with the key bound to `key` (printed first when `print_key`) and the
+    // value to `name`.
+    std::string map, key;
+    std::vector<i64> keys;
+    std::vector<ExprP> values;
+    bool print_key = false;
 };
 
 struct Field {
