@@ -4,7 +4,9 @@
 #include <array>
 
 #include "codegen/builtins.h"
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 
 namespace vyr::codegen {
@@ -46,6 +48,19 @@ const std::string& binary_type(BinOp op, const std::string& left, const std::str
 using OperandFacts = BinaryValue;
 
 OperandFacts operand_facts(const Expr& operand) {
+    // A number, Bool or Char the checker recorded answers at once: no such
+    // operand yields a string.
+    if (const front::Type* recorded = recorded_type(operand)) {
+        switch (recorded->kind()) {
+            case front::TypeKind::Int:
+            case front::TypeKind::Float:
+            case front::TypeKind::Bool:
+            case front::TypeKind::Char:
+                return {std::string(c_type_name(*recorded)), false};
+            default:
+                break;
+        }
+    }
     switch (operand.kind()) {
         case front::ExprKind::Binary:
             return binary_chain_value(operand.as<Expr::Binary>());

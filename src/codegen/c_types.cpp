@@ -2,7 +2,9 @@
 #include "codegen/c_types.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "codegen/tables.h"
@@ -20,9 +22,27 @@ struct NameRow {
     std::string_view c_text;
 };
 
+// A name mapping, found by name (the first row naming it wins).
+class NameRows {
+  public:
+    NameRows(std::initializer_list<NameRow> rows) {
+        for (const NameRow& row : rows) {
+            for (std::string_view name : row.names) index_.emplace(name, row.c_text);
+        }
+    }
+    std::optional<std::string_view> find(std::string_view name) const {
+        const auto found = index_.find(name);
+        if (found == index_.end()) return std::nullopt;
+        return found->second;
+    }
+
+  private:
+    std::unordered_map<std::string_view, std::string_view> index_;
+};
+
 // Names of resolved types (the capitalised language words included).
-const std::vector<NameRow>& resolved_name_rows() {
-    static const std::vector<NameRow> rows = {
+const NameRows& resolved_name_rows() {
+    static const NameRows rows = {
         {{"i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64", "Int", "int", "usize", "isize"},
          "int64_t"},
         {{"f32", "f64", "Float", "float"}, "double"},
@@ -39,8 +59,8 @@ const std::vector<NameRow>& resolved_name_rows() {
 }
 
 // Names as written in declarations: the capitalised words are type names.
-const std::vector<NameRow>& written_name_rows() {
-    static const std::vector<NameRow> rows = {
+const NameRows& written_name_rows() {
+    static const NameRows rows = {
         {{"i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64", "int", "usize", "isize"},
          "int64_t"},
         {{"f32", "f64", "float"}, "double"},
@@ -56,14 +76,8 @@ const std::vector<NameRow>& written_name_rows() {
     return rows;
 }
 
-std::optional<std::string_view> lookup_row(const std::vector<NameRow>& rows,
-                                           std::string_view base) {
-    for (const NameRow& row : rows) {
-        for (std::string_view name : row.names) {
-            if (name == base) return row.c_text;
-        }
-    }
-    return std::nullopt;
+std::optional<std::string_view> lookup_row(const NameRows& rows, std::string_view base) {
+    return rows.find(base);
 }
 
 // The text before the first '<'.
@@ -305,7 +319,7 @@ std::string tuple_c_type(std::size_t count) {
 }
 
 std::string_view extern_c_type_name(const Type& type) {
-    static const std::vector<NameRow> rows = {
+    static const NameRows rows = {
         {{"float"}, "float"},       {{"double"}, "double"},     {{"int"}, "int"},
         {{"int8_t"}, "int8_t"},     {{"uint8_t"}, "uint8_t"},   {{"int16_t"}, "int16_t"},
         {{"uint16_t"}, "uint16_t"}, {{"int32_t"}, "int32_t"},   {{"uint32_t"}, "uint32_t"},
@@ -378,7 +392,7 @@ std::string c_type_text(const Type& type) {
 }
 
 std::string c_type_of_name(const std::string& text) {
-    static const std::vector<NameRow> rows = {
+    static const NameRows rows = {
         {{"Int", "i64", "i32", "u64", "u32", "isize", "usize", "Bool"}, "int64_t"},
         {{"f64", "f32", "Float"}, "double"},
         {{"Char"}, "char"},

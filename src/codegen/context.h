@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -53,10 +54,11 @@ struct Tables {
     std::vector<std::string> imported_modules;
     // Functions of extern blocks, with the parameter types the block declares.
     support::OrderedMap<std::vector<front::Type>> extern_fns;
-    support::OrderedMap<bool> generic_fns;            // functions with generic parameters
-    support::OrderedMap<front::Type> type_aliases;    // alias name -> aliased type
-    support::OrderedMap<std::string> constant_types;  // constant name -> C type
-    std::deque<std::string> c_type_name_pool;         // a deque never moves its elements
+    support::OrderedMap<bool> generic_fns;                     // functions with generic parameters
+    support::OrderedMap<front::Type> type_aliases;             // alias name -> aliased type
+    support::OrderedMap<std::string> constant_types;           // constant name -> C type
+    std::deque<std::string> c_type_name_pool;                  // a deque never moves its elements
+    std::unordered_set<std::string_view> c_type_names_pooled;  // each pooled text once
     std::optional<std::string> current_self_type;
     // Per file (and per function for the locals).
     support::OrderedMap<std::string> fn_elem_types;

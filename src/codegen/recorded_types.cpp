@@ -14,14 +14,33 @@ void use_type_record(const sema::TypeRecord* record) {
     current_context().record = record;
 }
 
+namespace {
+
+// A struct or enum of the program, named exactly; a generic one is spelled
+// by its instances, not here.
+bool is_spelled_declared(const Type::Custom& custom) {
+    if (!custom.args.empty()) return false;
+    // A parsed JSON value is the runtime's node.
+    if (custom.name == "Json") return true;
+    if (!struct_defs_contains(custom.name) && !enum_defs_contains(custom.name)) return false;
+    return !type_alias_get(custom.name);
+}
+
+}  // namespace
+
 bool is_spelled_type(const Type& type) {
-    switch (type.kind()) {  // the common case, at once
+    switch (type.kind()) {  // the common cases, at once
         case front::TypeKind::Int:
         case front::TypeKind::Float:
         case front::TypeKind::Bool:
         case front::TypeKind::Char:
         case front::TypeKind::String:
             return true;
+        case front::TypeKind::Custom:
+            if (type.as<Type::Custom>().args.empty()) {
+                return is_spelled_declared(type.as<Type::Custom>());
+            }
+            break;
         default:
             break;
     }
@@ -61,13 +80,8 @@ bool is_spelled_type(const Type& type) {
                     break;
                 }
                 // A struct or enum of the program, named exactly; a generic
-                // one is spelled by its instances, not here. A parsed JSON
-                // value is the runtime's node.
-                if (!custom.args.empty()) return false;
-                if (custom.name == "Json") break;
-                if (!struct_defs_contains(custom.name) && !enum_defs_contains(custom.name))
-                    return false;
-                if (type_alias_get(custom.name)) return false;
+                // one is spelled by its instances, not here.
+                if (!is_spelled_declared(custom)) return false;
                 break;
             }
             default:

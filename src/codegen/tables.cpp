@@ -476,7 +476,11 @@ bool imported_modules_contains(const std::string& name) {
 }
 std::string_view intern_c_type_name(std::string text) {
     // A text added to the pool changes no answer, so the version stays.
-    return current_context().tables.c_type_name_pool.emplace_back(std::move(text));
+    // Each text is kept once, however often it is asked for.
+    Tables& t = current_context().tables;
+    if (const auto found = t.c_type_names_pooled.find(text); found != t.c_type_names_pooled.end())
+        return *found;
+    return *t.c_type_names_pooled.insert(t.c_type_name_pool.emplace_back(std::move(text))).first;
 }
 uint64_t table_version() {
     return current_context().table_version;

@@ -123,13 +123,35 @@ std::size_t hash_list(std::size_t seed, const std::vector<Type>& list) {
 
 }  // namespace
 
+TypeArgs::TypeArgs(std::vector<Type> args) {
+    if (!args.empty()) list_ = std::make_unique<std::vector<Type>>(std::move(args));
+}
+TypeArgs::TypeArgs(const TypeArgs& other) {
+    if (other.list_) list_ = std::make_unique<std::vector<Type>>(*other.list_);
+}
+TypeArgs& TypeArgs::operator=(const TypeArgs& other) {
+    if (this != &other) *this = TypeArgs(other);
+    return *this;
+}
+
+const std::vector<Type>& TypeArgs::list() const {
+    static const std::vector<Type> none;
+    return list_ ? *list_ : none;
+}
+
+std::vector<Type> TypeArgs::take() {
+    std::vector<Type> args = list_ ? std::move(*list_) : std::vector<Type>();
+    list_.reset();
+    return args;
+}
+
 bool operator==(const Type& a, const Type& b) {
     if (a.node.index() != b.node.index()) return false;
     return std::visit(
         Overload{
             [&](const Type::Custom& x) {
                 const auto& y = b.as<Type::Custom>();
-                return x.name == y.name && same_list(x.args, y.args);
+                return x.name == y.name && same_list(x.args.list(), y.args.list());
             },
             [&](const Type::Generic& x) { return x.name == b.as<Type::Generic>().name; },
             [&](const Type::Ref& x) { return same_box(x.inner, b.as<Type::Ref>().inner); },

@@ -211,6 +211,34 @@ const char* op_text(UnaryOp op);
 
 // ---------------------------------------------------------------------- Type
 
+// The generic arguments of a named type, in order. Most named types have
+// none, so the list lives behind one pointer (empty: no pointer at all),
+// which keeps every Type small. Reads like a constant std::vector<Type>.
+class TypeArgs {
+  public:
+    TypeArgs() = default;
+    TypeArgs(std::vector<Type> args);
+    TypeArgs(const TypeArgs& other);
+    TypeArgs& operator=(const TypeArgs& other);
+    TypeArgs(TypeArgs&&) noexcept = default;
+    TypeArgs& operator=(TypeArgs&&) noexcept = default;
+    ~TypeArgs() = default;
+
+    // The arguments as a list (an empty one when there are none).
+    const std::vector<Type>& list() const;
+    // Takes the arguments out, leaving none.
+    std::vector<Type> take();
+
+    bool empty() const { return !list_; }
+    std::size_t size() const;
+    const Type& operator[](std::size_t i) const;
+    std::vector<Type>::const_iterator begin() const { return list().begin(); }
+    std::vector<Type>::const_iterator end() const { return list().end(); }
+
+  private:
+    std::unique_ptr<std::vector<Type>> list_;  // null, or a list that is not empty
+};
+
 // The language type. The parser writes it from annotations; the type checker
 // computes further values (Generic and Optional are never parsed).
 struct Type {
@@ -227,7 +255,7 @@ struct Type {
         // The generic arguments as types, in order; empty when none were
         // given. Unlike the text, they keep every argument whole (a tuple,
         // a function type).
-        std::vector<Type> args;
+        TypeArgs args;
     };
     struct Generic {
         std::string name;
@@ -278,6 +306,17 @@ struct Type {
         return Func{std::move(params), make_box(std::move(ret))};
     }
 };
+
+// A program holds a great many types (in signatures, tables and the
+// checker's record); keep them at six words.
+static_assert(sizeof(Type) <= 48);
+
+inline std::size_t TypeArgs::size() const {
+    return list_ ? list_->size() : 0;
+}
+inline const Type& TypeArgs::operator[](std::size_t i) const {
+    return (*list_)[i];
+}
 
 // Structural equality: same variant, equal payloads.
 bool operator==(const Type& a, const Type& b);

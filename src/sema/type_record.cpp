@@ -2,7 +2,7 @@
 //
 // Entries are kept in a vector and found through an open-addressed table of
 // their places; the types themselves are kept once each and referred to by
-// index, which keeps an entry at 24 bytes whatever its type.
+// index, which keeps an entry at 16 bytes whatever its type.
 #include "sema/type_record.h"
 
 #include <algorithm>
@@ -52,9 +52,9 @@ std::uint32_t TypeRecord::intern(const Type& type) {
 
 namespace {
 
-std::size_t hash_key(const void* node, std::size_t position, std::uint8_t site) {
+std::size_t hash_key(const void* node, std::uint32_t key) {
     std::size_t h = reinterpret_cast<std::uintptr_t>(node) >> 3;
-    h ^= position * 0x9e3779b97f4a7c15ULL + site;
+    h ^= key * 0x9e3779b97f4a7c15ULL;
     h *= 0xff51afd7ed558ccdULL;
     return h ^ (h >> 29);
 }
@@ -63,12 +63,12 @@ std::size_t hash_key(const void* node, std::size_t position, std::uint8_t site) 
 
 // The slot that holds the entry of this key, or the empty slot where it
 // would go. The table always has empty slots, so the search ends.
-std::size_t TypeRecord::slot_of(Site site, const void* node, std::size_t position) const {
+std::size_t TypeRecord::slot_of(const void* node, std::uint32_t key) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash_key(node, position, static_cast<std::uint8_t>(site)) & mask;
+    std::size_t slot = hash_key(node, key) & mask;
     while (const std::uint32_t held = slots_[slot]) {
         const Entry& e = entries_[held - 1];
-        if (e.node == node && e.site == site && e.position == position) return slot;
+        if (e.node == node && e.key == key) return slot;
         slot = (slot + 1) & mask;
     }
     return slot;
@@ -78,26 +78,27 @@ void TypeRecord::grow() {
     slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
-        slots_[slot_of(e.site, e.node, e.position)] = static_cast<std::uint32_t>(i + 1);
+        slots_[slot_of(e.node, e.key)] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
 void TypeRecord::add(Site site, const void* node, std::size_t position, const Type& type) {
     if (type.is<Type::Unknown>()) return;
     if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-    const std::size_t slot = slot_of(site, node, position);
+    const std::uint32_t key = key_of(site, position);
+    const std::size_t slot = slot_of(node, key);
     const std::uint32_t index = intern(type);
     if (slots_[slot]) {
         entries_[slots_[slot] - 1].type = index;  // noted again: the last type holds
         return;
     }
-    entries_.push_back({node, static_cast<std::uint32_t>(position), site, index});
+    entries_.push_back({node, key, index});
     slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 
 const Type* TypeRecord::lookup(Site site, const void* node, std::size_t position) const {
     if (entries_.empty()) return nullptr;
-    const std::uint32_t held = slots_[slot_of(site, node, position)];
+    const std::uint32_t held = slots_[slot_of(node, key_of(site, position))];
     return held ? &types_[entries_[held - 1].type] : nullptr;
 }
 
@@ -155,7 +156,7 @@ void TypeRecord::clear() {
             // held when it was placed; some may be emptied by now, so the
             // search passes over empty slots to the entry itself.
             const std::size_t mask = slots_.size() - 1;
-            std::size_t slot = hash_key(e.node, e.position, static_cast<std::uint8_t>(e.site)) & mask;
+            std::size_t slot = hash_key(e.node, e.key) & mask;
             while (slots_[slot] == 0 || &entries_[slots_[slot] - 1] != &e) slot = (slot + 1) & mask;
             slots_[slot] = 0;
         }

@@ -10,6 +10,8 @@
 // tree it was made from for as long as those nodes stay where they are; a
 // tree that is copied or rebuilt is checked again for a record of its own.
 // Unknown types are not kept: finding nothing means the checker did not know.
+// A node binds at most 2^29 names (positions), far beyond what the parser's
+// limits let a program write.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +40,7 @@ class TypeRecord {
     void note_lambda_param(const front::Expr::Lambda& lambda, std::size_t position,
                            const front::Type& type);
     const front::Type* find_let(const front::Stmt::Let& let) const;
-    const front::Type* find_let_tuple(const front::Stmt::LetTuple& let,
-                                      std::size_t position) const;
+    const front::Type* find_let_tuple(const front::Stmt::LetTuple& let, std::size_t position) const;
     const front::Type* find_pattern(const front::Pattern& pattern) const;
     const front::Type* find_for(const front::Expr::For& loop, std::size_t position) const;
     const front::Type* find_lambda_param(const front::Expr::Lambda& lambda,
@@ -54,12 +55,18 @@ class TypeRecord {
     // kind (two nodes of different kinds can share an address when one
     // starts the other) at a position among the names it binds.
     enum class Site : std::uint8_t { Expr, Let, LetTuple, Pattern, For, LambdaParam };
+    // 16 bytes: the node, then its site and position packed into one word
+    // (the site in the low bits), then the type's place in types_.
     struct Entry {
         const void* node;
-        std::uint32_t position;
-        Site site;
-        std::uint32_t type;  // index into types_
+        std::uint32_t key;
+        std::uint32_t type;
     };
+    static_assert(sizeof(Entry) == 16);
+    static constexpr unsigned site_bits = 3;
+    static std::uint32_t key_of(Site site, std::size_t position) {
+        return static_cast<std::uint32_t>(position << site_bits) | static_cast<std::uint32_t>(site);
+    }
     void add(Site site, const void* node, std::size_t position, const front::Type& type);
     const front::Type* lookup(Site site, const void* node, std::size_t position) const;
     std::uint32_t intern(const front::Type& type);
@@ -68,7 +75,7 @@ class TypeRecord {
     // table of their places (0: empty, else place + 1).
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> slots_;
-    std::size_t slot_of(Site site, const void* node, std::size_t position) const;
+    std::size_t slot_of(const void* node, std::uint32_t key) const;
     void grow();
     // Each distinct type once; the plain types sit at fixed places.
     std::vector<front::Type> types_;

@@ -17,7 +17,7 @@ std::string_view generic_base(const Type& type) {
 const std::vector<Type>* generic_args(const Type& type) {
     const auto* custom = type.get_if<Type::Custom>();
     if (!custom || custom->args.empty()) return nullptr;
-    return &custom->args;
+    return &custom->args.list();
 }
 
 bool is_generic(const Type& type, std::string_view base, std::size_t count) {
@@ -41,7 +41,7 @@ std::optional<Type> vector_element(const Type& type) {
 std::optional<Type> iteration_element(const Type& type) {
     if (std::optional<Type> element = vector_element(type)) return element;
     const Type& t = without_refs(type);
-    if (is_generic(t, "Map", 2)) return Type::tuple(t.as<Type::Custom>().args);
+    if (is_generic(t, "Map", 2)) return Type::tuple(t.as<Type::Custom>().args.list());
     return std::nullopt;
 }
 
@@ -79,7 +79,7 @@ Type fill_unknown_args(Type a, const Type& b) {
     if (!custom || !theirs || custom->args.size() != theirs->size() ||
         generic_base(a) != generic_base(b))
         return a;
-    std::vector<Type> args = std::move(custom->args);
+    std::vector<Type> args = custom->args.take();
     for (std::size_t i = 0; i < args.size(); ++i)
         args[i] = fill_unknown_args(std::move(args[i]), (*theirs)[i]);
     const std::string base(generic_base(a));

@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,13 +61,8 @@ class OrderedMap {
     bool erase(std::string_view key) {
         const std::size_t at = locate(key);
         if (at == npos) return false;
-        if (indexed_) {
-            index_.erase(index_.find(key));
-            for (auto& [name, position] : index_) {
-                if (position > at) --position;
-            }
-        }
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!slots_.empty()) rebuild_index(slots_.size());
         return true;
     }
 
@@ -75,7 +70,7 @@ class OrderedMap {
     // no entry and rebuilds no index on the way.
     void reserve(std::size_t count) {
         entries_.reserve(count);
-        if (count > linear_limit) index_.reserve(count);
+        if (count > linear_limit && slots_.size() < 2 * count) rebuild_index(slots_for(count));
     }
 
     auto begin() const { return entries_.begin(); }
@@ -88,17 +83,38 @@ class OrderedMap {
     static constexpr std::size_t linear_limit = 16;
     static constexpr std::size_t small_reserve = 8;
 
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
+    static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+    // The smallest power of two that keeps `count` keys at most half full.
+    static std::size_t slots_for(std::size_t count) {
+        std::size_t slots = 64;
+        while (slots < 2 * count) slots *= 2;
+        return slots;
+    }
+
+    // The slot holding `key`'s position, or the empty slot where it would go.
+    // The table is never more than half full, so the search ends.
+    std::size_t slot_of(std::string_view key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash(key) & mask;
+        while (const std::uint32_t held = slots_[slot]) {
+            if (entries_[held - 1].first == key) return slot;
+            slot = (slot + 1) & mask;
         }
-    };
+        return slot;
+    }
+
+    void rebuild_index(std::size_t slot_count) {
+        slots_.assign(slot_count, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            slots_[slot_of(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
 
     std::size_t locate(std::string_view key) const {
-        if (indexed_) {
-            auto it = index_.find(key);
-            return it == index_.end() ? npos : it->second;
+        if (!slots_.empty()) {
+            const std::uint32_t held = slots_[slot_of(key)];
+            return held ? held - 1 : npos;
         }
         // Sizes and first bytes turn most keys away before a full compare.
         for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -117,19 +133,19 @@ class OrderedMap {
         // every power of two up to its few entries.
         if (entries_.capacity() == 0) entries_.reserve(small_reserve);
         entries_.emplace_back(std::move(key), std::move(value));
-        if (indexed_) {
-            index_.emplace(entries_.back().first, entries_.size() - 1);
+        if (!slots_.empty() && 2 * entries_.size() <= slots_.size()) {
+            slots_[slot_of(entries_.back().first)] = static_cast<std::uint32_t>(entries_.size());
         } else if (entries_.size() > linear_limit) {
-            index_.reserve(entries_.size() * 2);
-            for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
-            indexed_ = true;
+            rebuild_index(slots_for(entries_.size()));
         }
         return entries_.back().second;
     }
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
-    bool indexed_ = false;  // index_ holds every key
+    // The index, once the map outgrows a search in place: an open-addressed
+    // table of positions in entries_ (0: empty, else position + 1), found by
+    // the hash of the key they hold. It keeps no copy of the keys.
+    std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace vyr::support

@@ -64,11 +64,11 @@ TEST(Tables, StructAndEnumLookups) {
     EXPECT_FALSE(find_enum_of_variant("TbNone", "TbOnlyInOption", "TbOnlyInOption"));
 }
 
-TEST(Tables, InterningKeepsEveryCopy) {
+TEST(Tables, InterningKeepsEachTextOnceAndInPlace) {
     GenerationRun run;
     const std::string_view first = intern_c_type_name("TbTuple*");
     const std::string_view second = intern_c_type_name("TbTuple*");
-    EXPECT_NE(first.data(), second.data());
+    EXPECT_EQ(first.data(), second.data());
     for (int i = 0; i < 10000; ++i) intern_c_type_name("TbFiller" + std::to_string(i));
     EXPECT_EQ(first, "TbTuple*");
     EXPECT_EQ(second, "TbTuple*");
