@@ -63,7 +63,7 @@ std::optional<Shape> shape_of(const Type& type) {
     }
     const auto& custom = type.as<Type::Custom>();
     const std::string_view base = sema::generic_base(type);
-    const std::vector<Type> args = custom.args;
+    const std::vector<Type>& args = custom.args.list();
     if (base == "String" && args.empty()) return Shape{Kind::String, {}};
     if (base == "Option" && args.size() == 1) return Shape{Kind::Option, args};
     if (base == "Result" && args.size() == 2) return Shape{Kind::Result, args};

@@ -226,6 +226,7 @@ class TypeArgs {
 
     // The arguments as a list (an empty one when there are none).
     const std::vector<Type>& list() const;
+    operator const std::vector<Type>&() const { return list(); }
     // Takes the arguments out, leaving none.
     std::vector<Type> take();
 
