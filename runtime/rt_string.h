@@ -104,6 +104,10 @@ VyrVec rt_string_as_bytes(rt_string_t s);
 /* A one-character string holding c; count 1, caller owns the text. */
 rt_string_t rt_string_from_char(char c);
 
+/* The characters of a vector of Chars (one byte each) as one string, in order; count 1, caller
+ * owns the text. */
+rt_string_t rt_string_from_chars(VyrVec chars);
+
 /* The character with code 0 to 255 (Int.to_char); any other code ends the program with a
  * message. */
 char rt_int_to_char(int64_t code);

@@ -53,6 +53,13 @@ rt_string_t rt_string_from_char(char c) {
     return rt_string_from_bytes(&c, 1);
 }
 
+rt_string_t rt_string_from_chars(VyrVec chars) {
+    if (chars.len > 0 && chars.elem_size != 1) {
+        rt_panic("collect of a vector whose elements are not characters");
+    }
+    return rt_string_from_bytes(chars.len > 0 ? (const char*)chars.data : "", (size_t)chars.len);
+}
+
 char rt_int_to_char(int64_t code) {
     if (code < 0 || code > 255) {
         rt_panic("to_char of %lld, which is no character code (0 to 255)", (long long)code);

@@ -7,6 +7,7 @@
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "sema/builtin_table.h"
 
@@ -120,6 +121,11 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
 }
 
 std::optional<std::string> held_c_type(const Expr& expr) {
+    // The checker's type of the expression says what it holds, when it
+    // spells it.
+    if (const front::Type* recorded = recorded_type(expr)) {
+        if (auto held = held_c_type_of_type(*recorded)) return held;
+    }
     switch (expr.kind()) {
         case front::ExprKind::Ident:
             return var_elem_type_get(expr.as<Expr::Ident>().name);
@@ -143,8 +149,6 @@ std::optional<std::string> held_c_type(const Expr& expr) {
             return std::nullopt;
     }
 }
-
-namespace {}  // namespace
 
 std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base) {
     using sema::BuiltinReceiver;

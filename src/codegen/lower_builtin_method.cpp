@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "codegen/builtins.h"
+#include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
@@ -210,6 +212,59 @@ void emit_vec_insert_remove(CSink& out, const Call& c, bool insert) {
     });
 }
 
+// ------------------------------------------- methods given a function
+
+// The C type of what the function `fn` (a closure or a function's name)
+// gives, from the checker's record; the build stops when it is not known or
+// is no value.
+std::string function_result_c_type(const Call& c, const Expr& fn) {
+    const front::Type* result = recorded_function_result(fn);
+    if (!result) refuse("`" + c.m() + "` with a function whose result type is not known");
+    if (result->is<front::Type::Void>())
+        refuse("`" + c.m() + "` with a function that gives no value");
+    return std::string(c_type_name(*result));
+}
+
+// The receiver vector and the function, each evaluated once, and a loop
+// over the elements in order with `elem` holding each; `body` is written
+// inside the loop.
+std::string vec_walk(const Call& c, const std::string& n, const std::string& x,
+                     const std::string& body) {
+    return "VyrVec _ws_" + n + " = " + c.value() + "; __auto_type _wf_" + n + " = (" + arg(c, 0) +
+           "); for (int64_t _wi_" + n + " = 0; _wi_" + n + " < (int64_t)_ws_" + n + ".len; _wi_" +
+           n + "++) { " + x + " _we_" + n + " = *(" + x + "*)rt_vec_get(&_ws_" + n + ", _wi_" + n +
+           "); " + body + " }";
+}
+
+// v.map(f): a new vector of f's results, in the elements' order.
+void emit_vec_map(CSink& out, const Call& c) {
+    need_args(c, 1);
+    const std::string x = elem_of(c);
+    const std::string r = function_result_c_type(c, c.args()[0]);
+    const std::string n = std::to_string(temp_counter_next());
+    out << "({ VyrVec _wo_" << n << " = rt_vec_new(sizeof(" << r << ")); "
+        << vec_walk(c, n, x,
+                    r + " _wr_" + n + " = _wf_" + n + "(_we_" + n + "); rt_vec_push(&_wo_" + n +
+                        ", &_wr_" + n + ");")
+        << " _wo_" << n << "; })";
+}
+
+// v.filter(f): a new vector of the elements f keeps, in their order; each
+// kept element gets vector blocks of its own.
+void emit_vec_filter(CSink& out, const Call& c) {
+    need_args(c, 1);
+    const std::string x = elem_of(c);
+    const std::string n = std::to_string(temp_counter_next());
+    std::string copies;
+    for (const std::string& statement : owning_copy_statements("_we_" + n, x))
+        copies += statement + " ";
+    out << "({ VyrVec _wo_" << n << " = rt_vec_new(sizeof(" << x << ")); "
+        << vec_walk(c, n, x,
+                    "if (!_wf_" + n + "(_we_" + n + ")) continue; " + copies + "rt_vec_push(&_wo_" +
+                        n + ", &_we_" + n + ");")
+        << " _wo_" << n << "; })";
+}
+
 bool emit_vec_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
     if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
@@ -222,14 +277,20 @@ bool emit_vec_method(CSink& out, const Call& c) {
     if (m == "insert") return emit_vec_insert_remove(out, c, true), true;
     if (m == "remove") return emit_vec_insert_remove(out, c, false), true;
     if (m == "as_ref") return out << c.r, true;
+    // Walking a vector in order gives its elements: `v.iter()` stands for v.
+    if (m == "iter") return need_args(c, 0), out << c.value(), true;
+    // Collecting gives the vector itself, or the String of a vector of Chars.
+    if (m == "collect") {
+        need_args(c, 0);
+        if (elem_of(c) == "char") return out << "rt_string_from_chars(" << c.value() << ")", true;
+        return out << c.value(), true;
+    }
     if (m == "clone" || m == "reverse") {
         need_args(c, 0);
         return out << "rt_vec_" << m << "(" << c.value() << ")", true;
     }
-    if (m == "filter") {
-        need_args(c, 1);
-        return out << "rt_vec_filter(" << c.value() << ", " << arg(c, 0) << ")", true;
-    }
+    if (m == "map") return emit_vec_map(out, c), true;
+    if (m == "filter") return emit_vec_filter(out, c), true;
     if (m == "clear") {
         need_args(c, 0);
         with_address(out, c, "VyrVec",
@@ -406,6 +467,20 @@ void emit_unwrap(CSink& out, const Call& c, bool option) {
     out << "exit(1); } " << read << "; })";
 }
 
+// o.map(f): Some of f's result for Some, None for None (f not called).
+void emit_option_map(CSink& out, const Call& c) {
+    need_args(c, 1);
+    auto held = held_c_type(*c.call.receiver);
+    if (!held) refuse("`map` of an Option whose payload type is not known");
+    const std::string r = function_result_c_type(c, c.args()[0]);
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string o = "_mo_" + n;
+    out << "({ VyrOption " << o << " = " << c.value() << "; __auto_type _mf_" << n << " = ("
+        << arg(c, 0) << "); " << o << ".tag == OPTION_SOME ? "
+        << option_some_text(r, "_mf_" + n + "(" + payload_load(*held, o) + ")")
+        << " : rt_option_none(); })";
+}
+
 bool emit_tagged_method(CSink& out, const Call& c, bool option) {
     const std::string& m = c.m();
     const char* type = option ? "VyrOption" : "VyrResult";
@@ -414,6 +489,7 @@ bool emit_tagged_method(CSink& out, const Call& c, bool option) {
     if (!option && m == "is_ok") return emit_tag_test(out, c, type, "==", "RESULT_OK"), true;
     if (!option && m == "is_err") return emit_tag_test(out, c, type, "==", "RESULT_ERR"), true;
     if (is_one_of(m, {"unwrap", "expect", "unwrap_or"})) return emit_unwrap(out, c, option), true;
+    if (option && m == "map") return emit_option_map(out, c), true;
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/context.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -144,9 +145,31 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
         << it << ", " << index << ");\n";
 }
 
-void emit_for_many(CSink& out, const Expr::For& loop, bool pointer) {
+// A range walked from its end down to its start, `(a..b).rev()`: the
+// bounds are evaluated once, start first; no step goes past either bound,
+// so the extreme Ints do not overflow.
+void emit_for_range_rev(CSink& out, const std::string& v, const Expr::Range& range) {
+    if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string lo = "_lo_" + n, hi = "_hi_" + n, go = "_go_" + n;
+    const std::string start_text = render_expr(*range.start);
+    const std::string end_text = render_expr(*range.end);
+    const std::string c_name = local_c_name_for_declaration(v);
+    local_declare(v, "int64_t", c_name);
+    local_type_insert(v, front::Type(front::Type::Int{}));
+    out << "for (int64_t " << lo << " = " << start_text << ", " << hi << " = " << end_text;
+    if (range.inclusive) {
+        out << ", " << go << " = " << lo << " <= " << hi << "; " << go << "; ) {\n"
+            << "    int64_t " << c_name << " = " << hi << "; if (" << hi << " == " << lo << ") "
+            << go << " = 0; else " << hi << "--;\n";
+    } else {
+        out << "; " << hi << " > " << lo << "; ) {\n"
+            << "    int64_t " << c_name << " = --" << hi << ";\n";
+    }
+}
+
+void emit_for_many(CSink& out, const Expr::For& loop, const Expr& iterable, bool pointer) {
     const std::vector<std::string>& vars = loop.vars;
-    const Expr& iterable = *loop.iter;
     std::string joined;
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
     const std::string index = "_idx_" + joined, tuple = "_tup_" + joined;
@@ -278,8 +301,8 @@ void emit_for_map(CSink& out, const Expr::For& loop, bool pointer,
         emit_expr(out, *loop.iter);
         out << ";\n";
     }
-    out << "for (int64_t " << pos << " = rt_map_next(" << it << ", 0); " << pos << " >= 0; "
-        << pos << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
+    out << "for (int64_t " << pos << " = rt_map_next(" << it << ", 0); " << pos << " >= 0; " << pos
+        << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
     const auto& [key, value] = types;
     const std::string key_c(c_type_name(key)), value_c(c_type_name(value));
     const std::string key_text = map_key_text(key, it, pos);
@@ -374,15 +397,57 @@ void emit_break(CSink& out, const Expr::Break& jump) {
     out << "; break; })";
 }
 
+// The receiver of `v.iter()`, `v.enumerate()` or `r.rev()` written as a
+// loop's iterable, when the receiver is a vector (or, for `rev`, a range);
+// null otherwise.
+const Expr* walked_receiver(const Expr& iterable, std::string_view method) {
+    const auto* call = iterable.get_if<Expr::MethodCall>();
+    if (!call || call->method != method || !call->args.empty()) return nullptr;
+    const Expr& receiver = *call->receiver;
+    if (method == "rev") return receiver.is<Expr::Range>() ? &receiver : nullptr;
+    const std::string t = infer_c_type(receiver, "");
+    return t == "VyrVec" || t == "VyrVec*" ? &receiver : nullptr;
+}
+
+// `for (i, x) in v.enumerate()`: the element loop over v, with i its index.
+void emit_for_enumerate(CSink& out, const Expr::For& loop, const Expr& vec) {
+    const std::string it = infer_c_type(vec, "");
+    const std::string& x = loop.vars[1];
+    const front::Type* recorded = recorded_for_var(loop, 1);
+    std::optional<std::string> et;
+    if (recorded) et = std::string(c_type_name(*recorded));
+    if (!et) et = held_c_type(vec);
+    if (!et) refuse("`enumerate` of a vector whose element type is not known");
+    emit_for_one(out, x, vec, is_pointer_text(it), *et, recorded);
+    const std::string c_name = local_c_name_for_declaration(loop.vars[0]);
+    local_declare(loop.vars[0], "int64_t", c_name);
+    local_type_insert(loop.vars[0], front::Type(front::Type::Int{}));
+    out << "    int64_t " << c_name << " = _" << x << ";\n";
+    const auto copies = owning_copy_statements(local_c_name(x), *et);
+    if (!copies.empty() && vec_param_needs_copy(x, loop.body)) {
+        for (const std::string& copy : copies) out << "    " << copy << "\n";
+    }
+}
+
 void emit_for(CSink& out, const Expr::For& loop) {
     LocalScope scope;  // the loop variables belong to the loop
     const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
-    if (const auto* range = loop.iter->get_if<Expr::Range>()) {
+    const Expr* walked = walked_receiver(*loop.iter, "iter");
+    const Expr& iterable = walked ? *walked : *loop.iter;
+    if (const auto* range = iterable.get_if<Expr::Range>()) {
         emit_for_range(out, v, *range);
+    } else if (const Expr* reversed = walked_receiver(iterable, "rev")) {
+        emit_for_range_rev(out, v, reversed->as<Expr::Range>());
+        emit_stmts(out, loop.body);
+        out << "}\n";
+        return;
+    } else if (const Expr* counted =
+                   loop.vars.size() == 2 ? walked_receiver(iterable, "enumerate") : nullptr) {
+        emit_for_enumerate(out, loop, *counted);
     } else {
-        const std::string it = infer_c_type(*loop.iter, "");
+        const std::string it = infer_c_type(iterable, "");
         const bool pointer = is_pointer_text(it);
-        if (auto map = iterated_map(*loop.iter)) {
+        if (auto map = iterated_map(iterable)) {
             emit_for_map(out, loop, pointer, *map);
             emit_stmts(out, loop.body);
             out << "}\n}\n";  // the loop, then the iterable's block
@@ -392,12 +457,12 @@ void emit_for(CSink& out, const Expr::For& loop) {
         std::optional<std::string> et;
         const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(loop, 0) : nullptr;
         if (recorded) et = std::string(c_type_name(*recorded));
-        if (const auto* ident = et ? nullptr : loop.iter->get_if<Expr::Ident>())
+        if (const auto* ident = et ? nullptr : iterable.get_if<Expr::Ident>())
             et = var_elem_type_get(ident->name);
-        et = vec_field_elem_type(et, *loop.iter);
+        et = vec_field_elem_type(et, iterable);
         if (!et) et = vec_elem_type_text(it);
         if (loop.vars.size() <= 1) {
-            emit_for_one(out, v, *loop.iter, pointer, *et, recorded);
+            emit_for_one(out, v, iterable, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
             // body that may change or keep them works on a copy.
             const auto copies = owning_copy_statements(local_c_name(v), *et);
@@ -405,12 +470,12 @@ void emit_for(CSink& out, const Expr::For& loop) {
                 for (const std::string& copy : copies) out << "    " << copy << "\n";
             }
         } else {
-            emit_for_many(out, loop, pointer);
+            emit_for_many(out, loop, iterable, pointer);
         }
     }
     emit_stmts(out, loop.body);
     out << "}\n";
-    if (!loop.iter->is<Expr::Range>()) out << "}\n";  // the iterable's block
+    if (!iterable.is<Expr::Range>()) out << "}\n";  // the iterable's block
 }
 
 namespace {
@@ -591,9 +656,14 @@ LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     LambdaSignature signature;
     // The parameters are locals of the body while it is typed and written;
     // the names they shadow get their types back afterwards.
-    for (const front::Param& param : lambda.params) {
+    for (std::size_t i = 0; i < lambda.params.size(); ++i) {
+        const front::Param& param = lambda.params[i];
         std::string t = "int64_t";
-        if (!param.ty.is<front::Type::Unknown>()) t = c_type_of_type_expr(param.ty);
+        if (!param.ty.is<front::Type::Unknown>()) {
+            t = c_type_of_type_expr(param.ty);
+        } else if (const front::Type* recorded = recorded_lambda_param(lambda, i)) {
+            t = c_type_name(*recorded);
+        }
         if (t.empty() || t == "void*" || t == "void") t = "int64_t";
         signature.params.push_back(t);
     }
@@ -633,10 +703,12 @@ LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
     for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
         const front::Param& param = lambda.params[i];
         local_c_type_insert(param.name, types[i]);
-        if (param.ty.is<front::Type::Unknown>()) {
-            local_type_erase(param.name);
+        const front::Type* recorded =
+            param.ty.is<front::Type::Unknown>() ? recorded_lambda_param(lambda, i) : &param.ty;
+        if (recorded) {
+            local_type_insert(param.name, *recorded);
         } else {
-            local_type_insert(param.name, param.ty);
+            local_type_erase(param.name);
         }
     }
 }

@@ -10,7 +10,9 @@
 #include "codegen/c_names.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
 namespace {
@@ -130,11 +132,19 @@ bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
     return true;
 }
 
-// String.new(), Vec.new(), Map.new() and the vector literal Vec.new(a, b).
+// String.new(), String.from_char(c), Vec.new(), Map.new() and the vector
+// literal Vec.new(a, b).
 bool emit_new(CSink& out, const Expr::MethodCall& call) {
-    if (call.method != "new") return false;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
     if (!ident || local_c_type_contains(ident->name)) return false;
+    if (ident->name == "String" && call.method == "from_char") {
+        if (call.args.size() != 1) refuse("`String.from_char` without exactly one Char");
+        out << "rt_string_from_char(";
+        emit_expr(out, call.args[0]);
+        out << ")";
+        return true;
+    }
+    if (call.method != "new") return false;
     if (ident->name == "String") {
         out << "rt_string_from(\"\")";
     } else if (ident->name == "Vec") {
@@ -157,6 +167,25 @@ std::string vec_new_text(const std::optional<std::string>& elem) {
     return "rt_vec_new(sizeof(" + t + "))";
 }
 
+namespace {
+
+// x.clone() of a struct or enum value whose type declares no `clone`: a copy
+// with vector blocks of its own (see owned_value_text).
+bool emit_value_clone(CSink& out, const Expr::MethodCall& call) {
+    if (call.method != "clone" || !call.args.empty()) return false;
+    const auto value = recorded_value_type(*call.receiver);
+    if (!value || !value->type) return false;
+    const auto* custom = value->type->get_if<front::Type::Custom>();
+    if (!custom || !custom->args.empty()) return false;
+    if (!struct_defs_contains(custom->name) && !enum_defs_contains(custom->name)) return false;
+    if (fn_params_get(method_c_name(custom->name, "clone"))) return false;
+    const std::string text = render_expr(*call.receiver);
+    out << owned_value_text(*call.receiver, value->pointer ? "(*(" + text + "))" : text);
+    return true;
+}
+
+}  // namespace
+
 void emit_method_call(CSink& out, const Expr::MethodCall& call) {
     refuse_long_chain(call);
     if (emit_module_path_call(out, call)) return;
@@ -166,6 +195,7 @@ void emit_method_call(CSink& out, const Expr::MethodCall& call) {
         return emit_module_call(out, *call.receiver, call.method, call.args);
     }
     if (emit_user_method_call(out, call)) return;
+    if (emit_value_clone(out, call)) return;
     if (emit_new(out, call)) return;
     if (emit_static_call(out, call)) return;
     if (emit_builtin_method(out, call)) return;

@@ -153,4 +153,21 @@ const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position)
     return type && is_spelled_type(*type) ? type : nullptr;
 }
 
+const Type* recorded_function_result(const front::Expr& fn) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record) return nullptr;
+    const Type* type = record->find(fn);
+    while (type && type->is<Type::Ref>()) type = type->as<Type::Ref>().inner.get();
+    if (!type || !type->is<Type::Func>()) return nullptr;
+    const Type& result = *type->as<Type::Func>().ret;
+    return result.is<Type::Void>() || is_spelled_type(result) ? &result : nullptr;
+}
+
+const Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record) return nullptr;
+    const Type* type = record->find_lambda_param(lambda, position);
+    return type && is_spelled_type(*type) ? type : nullptr;
+}
+
 }  // namespace vyr::codegen

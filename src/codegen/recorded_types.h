@@ -36,6 +36,13 @@ std::optional<std::string> recorded_c_type(const front::Expr& expr);
 // The recorded type of a `for` loop's variable at `position`, under the same
 // condition.
 const front::Type* recorded_for_var(const front::Expr::For& loop, std::size_t position);
+// The recorded result type of the function value `fn` (a closure, a
+// function's name), when C can spell it or it is Void.
+const front::Type* recorded_function_result(const front::Expr& fn);
+// The recorded type of a closure's parameter at `position` (a parameter
+// without a written type takes the one a builtin method passes it), under the
+// same condition.
+const front::Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position);
 
 // Whether the C type of `expr` is that of one of its branches, chosen by the
 // generator's own rule (the first branch with a value) rather than the

@@ -83,6 +83,19 @@ class SignatureReader {
             return Type::tuple(std::move(elements));
         }
         const std::string name = word();
+        if (name == "fn") {
+            // A function argument: fn(params) -> result.
+            expect('(');
+            std::vector<Type> params;
+            if (!take(')')) {
+                do params.push_back(type());
+                while (take(','));
+                expect(')');
+            }
+            expect('-');
+            expect('>');
+            return Type::func(std::move(params), type());
+        }
         if (name == "Int") return Type::Int{};
         if (name == "Float") return Type::Float{};
         if (name == "Bool") return Type::Bool{};
@@ -90,7 +103,8 @@ class SignatureReader {
         if (name == "String") return Type::String{};
         if (name == "Void") return Type::Void{};
         if (name == "_") return Type::Unknown{};
-        if (name == "T" || name == "K" || name == "V" || name == "Self") return Type::generic(name);
+        if (name == "T" || name == "K" || name == "V" || name == "U" || name == "Self")
+            return Type::generic(name);
         std::vector<Type> args = arguments();
         if (args.empty()) return Type::custom(name);
         return generic_type(name, std::move(args));
@@ -206,6 +220,7 @@ Type instantiate_builtin_type(const Type& type, const BuiltinBindings& bindings)
             const std::optional<Type>& bound = name == "T"   ? bindings.element
                                                : name == "K" ? bindings.key
                                                : name == "V" ? bindings.value
+                                               : name == "U" ? bindings.result
                                                              : bindings.self;
             return bound ? *bound : Type::Unknown{};
         }
@@ -218,6 +233,13 @@ Type instantiate_builtin_type(const Type& type, const BuiltinBindings& bindings)
             for (const Type& e : type.as<Type::Tuple>().elements)
                 elements.push_back(instantiate_builtin_type(e, bindings));
             return Type::tuple(std::move(elements));
+        }
+        case front::TypeKind::Func: {
+            const auto& func = type.as<Type::Func>();
+            std::vector<Type> params;
+            for (const Type& p : func.params)
+                params.push_back(instantiate_builtin_type(p, bindings));
+            return Type::func(std::move(params), instantiate_builtin_type(*func.ret, bindings));
         }
         case front::TypeKind::Custom: {
             const auto& custom = type.as<Type::Custom>();

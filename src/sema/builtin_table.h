@@ -74,6 +74,8 @@ struct BuiltinBindings {
     std::optional<front::Type> key;
     std::optional<front::Type> value;
     std::optional<front::Type> self;
+    // U: the result of the function a method is given (`v.map(f)`).
+    std::optional<front::Type> result;
 };
 front::Type instantiate_builtin_type(const front::Type& type, const BuiltinBindings& bindings);
 

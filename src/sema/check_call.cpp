@@ -58,6 +58,12 @@ Type builtin_method_type(const Builtin& builtin, const Type& r) {
     return instantiate_builtin_type(builtin.ret, bindings);
 }
 
+// Whether a builtin method is given a function (`map`, `filter`).
+bool takes_function(const Builtin& builtin) {
+    return std::any_of(builtin.params.begin(), builtin.params.end(),
+                       [](const Type& p) { return p.is<Type::Func>(); });
+}
+
 // --------------------------------------------------------------- signatures
 
 // Views compare their sizes first, so most names are turned away without
@@ -267,8 +273,9 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         return builtin_method_type(*builtin, r);
     }
     if (is_custom_named(r, "String") || is_vector_receiver(r)) {
-        check_args(call.args);
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
+        if (builtin && takes_function(*builtin)) return function_taking_method(*builtin, r, call);
+        check_args(call.args);
         return builtin ? builtin_method_type(*builtin, r) : Type::Unknown{};
     }
     if (const auto* custom = r.get_if<Type::Custom>()) {
@@ -282,16 +289,28 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         }
         if (std::optional<Type> module = builtin_module_call(custom->name, call)) return *module;
         if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
+        if (is_value_clone(*custom, call)) return r;
         return user_method_call(custom->name, call);
     }
     if (const auto* ref = r.get_if<Type::Ref>()) {
         if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
-        if (const auto* custom = ref->inner->get_if<Type::Custom>())
+        if (const auto* custom = ref->inner->get_if<Type::Custom>()) {
+            if (is_value_clone(*custom, call)) return *ref->inner;
             return user_method_call(custom->name, call);
+        }
     }
     if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
     check_args(call.args);
     return Type::Unknown{};
+}
+
+// `x.clone()` of a struct or enum of the program that declares no `clone`
+// of its own: a copy of the value, of the value's type.
+bool TypeChecker::is_value_clone(const Type::Custom& type, const Expr::MethodCall& call) const {
+    if (call.method != "clone" || !call.args.empty()) return false;
+    const std::string base = type.name.substr(0, type.name.find('<'));
+    if (!decls_.structs.contains(base) && !decls_.enums.contains(base)) return false;
+    return !decls_.functions.contains(base + "::clone");
 }
 
 // A builtin method of a map, an Option or a Result (a String or a vector
@@ -306,8 +325,47 @@ std::optional<Type> TypeChecker::builtin_value_method(const Type& r, const Expr:
         custom &&
         decls_.functions.contains(std::string(generic_base(without_refs(r))) + "::" + call.method))
         return std::nullopt;
+    if (takes_function(*builtin)) return function_taking_method(*builtin, r, call);
     check_args(call.args);
     return builtin_method_type(*builtin, r);
+}
+
+// A builtin method given a function (`v.map(f)`, `v.filter(|x| x > 1)`,
+// `o.map(|x| x + 1)`): a closure's parameters without a written type take
+// the types the method passes it (the receiver's element), the argument
+// must be a function of that shape, and the result U of the method's type
+// is the function's result.
+Type TypeChecker::function_taking_method(const Builtin& builtin, const Type& r,
+                                         const Expr::MethodCall& call) {
+    const std::string& name = call.method;
+    if (call.args.size() != builtin.params.size())
+        fail_arg_count(name, builtin.params.size(), call.args.size());
+    BuiltinBindings bindings = receiver_bindings(r);
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const Type expected = instantiate_builtin_type(builtin.params[i], bindings);
+        const auto* func = expected.get_if<Type::Func>();
+        if (!func) {
+            check_expr(call.args[i]);
+            continue;
+        }
+        if (call.args[i].is<Expr::Lambda>()) lambda_param_hints_ = &func->params;
+        const Type a = check_expr(call.args[i]);
+        lambda_param_hints_ = nullptr;
+        if (a.is<Type::Unknown>()) continue;
+        const auto* given = a.get_if<Type::Func>();
+        if (!given || given->params.size() != func->params.size()) fail_arg_type(name, expected, a);
+        for (std::size_t p = 0; p < func->params.size(); ++p)
+            if (!types_compatible(func->params[p], given->params[p]))
+                fail_arg_type(name, expected, a);
+        const auto* wanted = builtin.params[i].as<Type::Func>().ret->get_if<Type::Generic>();
+        if (wanted && wanted->name == "U") {
+            if (given->ret->is<Type::Void>())
+                fail(name + ": expected a function that gives a value, got " + type_text(a));
+            bindings.result = *given->ret;
+        } else if (!types_compatible(*given->ret, *func->ret))
+            fail_arg_type(name, expected, a);
+    }
+    return instantiate_builtin_type(builtin.ret, bindings);
 }
 
 // io.f(...), fs.f(...), env.f(...), string.f(...), process.f(...) and the

@@ -9,6 +9,7 @@
 // the link below it. Every other child is nested in the source and bounded
 // by the parser's nesting limit.
 #include <algorithm>
+#include <utility>
 
 #include "sema/builtin_table.h"
 #include "sema/type_checker.h"
@@ -418,13 +419,18 @@ Type TypeChecker::check_path(const Expr::Path& expr) {
 Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
     std::vector<LoopFrame> enclosing_loops = std::move(loop_frames_);
     loop_frames_.clear();
+    // The types a builtin method passes this closure, for the parameters
+    // written without one.
+    const std::vector<Type>* hints = std::exchange(lambda_param_hints_, nullptr);
     push_scope();
     std::vector<Type> params;
     for (std::size_t i = 0; i < expr.params.size(); ++i) {
         const front::Param& param = expr.params[i];
-        declare_var(param.name, param.ty);
-        if (record_) record_->note_lambda_param(expr, i, param.ty);
-        params.push_back(param.ty);
+        const bool hinted = param.ty.is<Type::Unknown>() && hints && i < hints->size();
+        const Type& type = hinted ? (*hints)[i] : param.ty;
+        declare_var(param.name, type);
+        if (record_) record_->note_lambda_param(expr, i, type);
+        params.push_back(type);
     }
     Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
     pop_scope();

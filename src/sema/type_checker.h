@@ -187,6 +187,9 @@ class TypeChecker {
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
     std::optional<front::Type> builtin_value_method(const front::Type& r,
                                                     const front::Expr::MethodCall& call);
+    bool is_value_clone(const front::Type::Custom& type, const front::Expr::MethodCall& call) const;
+    front::Type function_taking_method(const Builtin& builtin, const front::Type& r,
+                                       const front::Expr::MethodCall& call);
     std::optional<front::Type> builtin_module_call(const std::string& name,
                                                    const front::Expr::MethodCall& call);
     front::Type builtin_call(const std::string& name, const Builtin& builtin,
@@ -223,6 +226,9 @@ class TypeChecker {
         bool bare_break = false;
     };
     std::vector<LoopFrame> loop_frames_;
+    // The parameter types a builtin method passes the closure being checked
+    // next (see function_taking_method); null otherwise.
+    const std::vector<front::Type>* lambda_param_hints_ = nullptr;
     // While the patterns of a match on a bare Ok(..), Err(..) or Some(..)
     // are checked (see check_match).
     bool bare_variant_scrutinee_ = false;

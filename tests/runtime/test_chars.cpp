@@ -1,4 +1,4 @@
-// Characters of strings: chars, char_at, lines, as_bytes, from_char, Int.to_char and the
+// Characters of strings: chars (and back), char_at, lines, as_bytes, from_char, Int.to_char and the
 // character tests. A Char is one byte.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,10 @@ TEST(RtChars, CharsAndCharAtGiveBytes) {
         EXPECT_EQ(std::string((char*)v.data, (size_t)v.len), text);
         for (size_t i = 0; i < text.size(); i++)
             EXPECT_EQ(rt_string_char_at(s, (int64_t)i), text[i]);
+        // Collecting the characters gives the string back, NUL bytes included.
+        rt_string_t back = rt_string_from_chars(v);
+        EXPECT_EQ(std::string(back.data, (size_t)back.length), text);
+        rt_string_release(&back);
         free(v.data);
         rt_string_release(&s);
     }
