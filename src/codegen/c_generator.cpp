@@ -74,43 +74,73 @@ bool is_declaration(const Item& item) {
     return item.is<Item::Struct>() || item.is<Item::Enum>() || item.is<Item::TypeAlias>();
 }
 
+// A declaration that another file of the same program may also write comes
+// once into the merged translation unit: it stands behind a guard of its name.
+void emit_guarded(CSink& out, const Item& item, const std::string& name, bool guarded) {
+    if (!guarded) return emit_item(out, item);
+    out << "#ifndef VYR_DECL_" << name << "\n#define VYR_DECL_" << name << "\n";
+    emit_item(out, item);
+    out << "#endif\n";
+}
+
+std::string declared_type_name(const Item& item) {
+    if (const auto* structure = item.get_if<Item::Struct>()) return structure->name;
+    if (const auto* enumeration = item.get_if<Item::Enum>()) return enumeration->name;
+    if (const auto* alias = item.get_if<Item::TypeAlias>()) return alias->name;
+    return {};
+}
+
 // Every struct and enum name first, so any type may point to any other;
 // then the aliases; then the bodies, each after the types it holds by value.
-void emit_declarations(CSink& out, const std::vector<Item>& items) {
-    const std::vector<const Item*> order = types_in_dependency_order(items);
-    for (const Item& item : items) emit_forward_typedef(out, item);
+// The other files' declarations (`shared`) join the file's own in one order,
+// so a type may hold another module's type by value.
+void emit_declarations(CSink& out, const std::vector<Item>& items,
+                       const std::vector<const Item*>* shared) {
+    std::vector<const Item*> all;
+    for (const Item& item : items) all.push_back(&item);
+    if (shared) all.insert(all.end(), shared->begin(), shared->end());
+    const bool guarded = shared != nullptr;
+    const std::vector<const Item*> order = types_in_dependency_order(all);
+    for (const Item* item : all) emit_forward_typedef(out, *item);
     if (!order.empty()) out << "\n";
     bool aliases = false;
-    for (const Item& item : items) {
-        if (!item.is<Item::TypeAlias>()) continue;
-        emit_item(out, item);
+    for (const Item* item : all) {
+        if (!item->is<Item::TypeAlias>()) continue;
+        emit_guarded(out, *item, declared_type_name(*item), guarded);
         aliases = true;
     }
     if (aliases) out << "\n";
-    for (const Item* item : order) emit_item(out, *item);
+    for (const Item* item : order) emit_guarded(out, *item, declared_type_name(*item), guarded);
 }
 
 // Everything before the first definition: prelude, tuple types,
-// declarations, `extra` and the prototypes. Reads no function body.
-void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string& extra) {
+// declarations, `extra` and the prototypes, the other files' included.
+// Reads no function body.
+void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string& extra,
+                       const std::vector<const Item*>* shared) {
     out << include_prelude;
     collect_imported_modules(items);
     emit_tuple_block(out);
     register_file(items);
-    emit_declarations(out, items);
+    emit_declarations(out, items, shared);
     out << extra;
     bool prototypes = false;
-    for (const Item& item : items) {
+    auto declare = [&](const Item& item) {
         StringSink lines;
         emit_prototypes(lines, item);
         out << lines.text();
         prototypes = prototypes || !lines.text().empty();
+    };
+    for (const Item& item : items) declare(item);
+    if (shared) {
+        for (const Item* item : *shared) declare(*item);
     }
     if (prototypes) out << "\n";
 }
 
-void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra) {
-    write_c_file_head(out, items, extra);
+void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra,
+                  const std::vector<const Item*>* shared) {
+    write_c_file_head(out, items, extra, shared);
     for (const Item& item : items) {
         if (!is_declaration(item)) emit_item(out, item);
     }
@@ -119,7 +149,25 @@ void write_c_file(FileSink& out, const std::vector<Item>& items, const std::stri
     out.close();
 }
 
+void generate_file(const std::vector<Item>& items, const std::string& path,
+                   const std::string& extra, const std::vector<const Item*>* shared) {
+    reset_file_tables();
+    FileSink out(path);
+    try {
+        write_c_file(out, items, extra, shared);
+    } catch (const GenerationError&) {
+        // The build reports the construct; the file keeps only the prelude,
+        // so a later build still recognises it as its own.
+        out.replace_and_close(include_prelude);
+        throw;
+    }
+}
+
 }  // namespace
+
+void register_source_name(const std::string& program_name, const std::string& source_name) {
+    display_name_insert(program_name, source_name);
+}
 
 std::string_view generated_c_prelude() {
     return include_prelude;
@@ -137,22 +185,18 @@ bool has_main_function(const std::vector<Item>& items) {
 
 void generate_c_file(const std::vector<Item>& items, const std::string& path,
                      const std::string& extra) {
-    reset_file_tables();
-    FileSink out(path);
-    try {
-        write_c_file(out, items, extra);
-    } catch (const GenerationError&) {
-        // The build reports the construct; the file keeps only the prelude,
-        // so a later build still recognises it as its own.
-        out.replace_and_close(include_prelude);
-        throw;
-    }
+    generate_file(items, path, extra, nullptr);
+}
+
+void generate_c_file(const std::vector<Item>& items, const std::string& path,
+                     const std::string& extra, const std::vector<const Item*>& shared) {
+    generate_file(items, path, extra, &shared);
 }
 
 CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, const std::string& extra)
     : out_(out), has_main_(has_main_function(outline)) {
     reset_file_tables();
-    write_c_file_head(out_, outline, extra);
+    write_c_file_head(out_, outline, extra, nullptr);
 }
 
 void CFileWriter::emit(const Item& item) {

@@ -33,6 +33,14 @@ namespace vyr::codegen {
 // reason to standard error and ends the process with 101.
 void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
                      const std::string& extra);
+// The same for one file of a program of several: `shared` holds the items of
+// the program's other files whose types and functions this file declares
+// (forward typedefs, bodies in one dependency order with the file's own,
+// prototypes). Every struct, enum and alias body then stands behind a guard
+// of its name, so the files merged into one translation unit define each
+// once, in whatever order they come.
+void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
+                     const std::string& extra, const std::vector<const front::Item*>& shared);
 
 // generate_c_file in steps, for a caller that holds the bodies of its
 // functions one at a time. The outline holds every item of the file; the
@@ -60,6 +68,10 @@ std::vector<std::string> method_name_clashes(const std::vector<front::Item>& ite
 // Records the return types and parameters of every function and impl method
 // of `items`, replacing earlier entries of the same name.
 void register_signatures(const std::vector<front::Item>& items);
+
+// Records the source name of an item known in C by a program-wide name, for
+// what the program prints of it.
+void register_source_name(const std::string& program_name, const std::string& source_name);
 
 // Fill the tables from the declaration table under each key and its part
 // after the last '.', only where the key is still absent.

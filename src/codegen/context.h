@@ -57,6 +57,7 @@ struct Tables {
     support::OrderedMap<bool> generic_fns;                     // functions with generic parameters
     support::OrderedMap<front::Type> type_aliases;             // alias name -> aliased type
     support::OrderedMap<std::string> constant_types;           // constant name -> C type
+    support::OrderedMap<std::string> display_names;            // program-wide name -> source name
     std::deque<std::string> c_type_name_pool;                  // a deque never moves its elements
     std::unordered_set<std::string_view> c_type_names_pooled;  // each pooled text once
     std::optional<std::string> current_self_type;

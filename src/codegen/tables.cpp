@@ -463,6 +463,13 @@ std::optional<std::string> constant_type_get(const std::string& name) {
     return copy_of(tables().constant_types, name);
 }
 
+void display_name_insert(const std::string& name, std::string source_name) {
+    changing_tables().display_names.insert_or_assign(name, std::move(source_name));
+}
+std::string display_name(const std::string& name) {
+    return copy_of(tables().display_names, name).value_or(name);
+}
+
 // ---------------------------------------- modules, pool, current, counter
 
 void imported_modules_append(std::string name) {

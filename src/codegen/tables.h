@@ -160,6 +160,10 @@ void type_alias_insert(const std::string& name, front::Type type);
 std::optional<front::Type> type_alias_get(const std::string& name);
 void constant_type_insert(const std::string& name, std::string c_type);
 std::optional<std::string> constant_type_get(const std::string& name);
+// The name a type has in the source, where it differs from the program-wide
+// one (a module's struct Point is Point__geo in C and Point when printed).
+void display_name_insert(const std::string& name, std::string source_name);
+std::string display_name(const std::string& name);
 
 // ---- imported modules, type-name pool, current function, counter
 void imported_modules_append(std::string name);

@@ -74,8 +74,16 @@ std::string cycle_message(const std::vector<TypeNode>& nodes) {
 }  // namespace
 
 std::vector<const Item*> types_in_dependency_order(const std::vector<Item>& items) {
+    std::vector<const Item*> pointers;
+    pointers.reserve(items.size());
+    for (const Item& item : items) pointers.push_back(&item);
+    return types_in_dependency_order(pointers);
+}
+
+std::vector<const Item*> types_in_dependency_order(const std::vector<const Item*>& items) {
     support::OrderedMap<std::size_t> names;
-    for (const Item& item : items) {
+    for (const Item* pointer : items) {
+        const Item& item = *pointer;
         if (const auto* structure = item.get_if<Item::Struct>()) {
             names.insert_or_assign(structure->name, names.size());
         } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
@@ -83,8 +91,9 @@ std::vector<const Item*> types_in_dependency_order(const std::vector<Item>& item
         }
     }
     std::vector<TypeNode> nodes;
-    for (const Item& item : items) {
-        if (item.is<Item::Struct>() || item.is<Item::Enum>()) nodes.push_back(node_of(item, names));
+    for (const Item* item : items) {
+        if (item->is<Item::Struct>() || item->is<Item::Enum>())
+            nodes.push_back(node_of(*item, names));
     }
     support::OrderedMap<bool> written;
     std::vector<const Item*> order;

@@ -14,5 +14,8 @@ namespace vyr::codegen {
 // pointer. Types that hold themselves by value, directly or around a cycle,
 // have no C layout and throw GenerationError.
 std::vector<const front::Item*> types_in_dependency_order(const std::vector<front::Item>& items);
+// The same over items held elsewhere.
+std::vector<const front::Item*> types_in_dependency_order(
+    const std::vector<const front::Item*>& items);
 
 }  // namespace vyr::codegen

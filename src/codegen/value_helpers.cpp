@@ -208,7 +208,7 @@ std::string all_of(const std::vector<std::string>& tests) {
 }
 
 std::string struct_display_name(const Type& type) {
-    std::string name = type.as<Type::Custom>().name;
+    std::string name = display_name(type.as<Type::Custom>().name);
     for (const char* separator : {".", "::"}) {
         const auto at = name.rfind(separator);
         if (at != std::string::npos) name = name.substr(at + std::string(separator).size());

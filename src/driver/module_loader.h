@@ -67,6 +67,9 @@ class ModuleLoader {
 
     // Every loaded module once, in load order (a module after its imports).
     const std::vector<LoadedModule>& modules() const { return modules_; }
+    // The same, for a build that renames the modules' items before it
+    // writes their C (the names and paths must stay as they are).
+    std::vector<LoadedModule>& modules() { return modules_; }
 
     // Every name a loaded module was requested under, in name order, with its
     // index in modules().

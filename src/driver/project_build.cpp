@@ -19,6 +19,7 @@
 #include "driver/native_text.h"
 #include "front/parser.h"
 #include "sema/declaration_table.h"
+#include "sema/module_names.h"
 #include "sema/type_checker.h"
 #include "support/text_file.h"
 
@@ -93,6 +94,9 @@ class ProjectBuild {
     bool read_and_parse();
     void load_imports();
     bool check();
+    void qualify_names();
+    sema::DeclarationTable program_table() const;
+    std::vector<const Item*> other_files_items(const std::vector<Item>* own) const;
     std::string program_fingerprint();
     bool cache_hits(const std::string& fingerprint, std::string& main_text);
     ProjectBuildResult generate(const std::string& fingerprint);
@@ -112,6 +116,8 @@ class ProjectBuild {
     std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
     bool parse_failed_ = false;
     std::optional<std::string> type_error_;
+    bool module_type_error_ = false;
+    std::vector<sema::RenamedItem> renamed_;  // the modules' items, by their program-wide names
 };
 
 std::optional<fs::path> ProjectBuild::loader_directory(const ProjectBuildSettings& settings) {
@@ -137,10 +143,8 @@ ProjectBuildResult ProjectBuild::run() {
     }
     if (!read_and_parse()) return fail();
     load_imports();
-    sema::register_program_declarations(table_, items_);
-    for (const auto& [name, index] : loader_.names()) {
-        sema::merge_module_declarations(table_, name, loader_.modules()[index].declarations);
-    }
+    qualify_names();
+    table_ = program_table();
     if (!check()) return fail();
     std::error_code ignored;
     fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
@@ -361,10 +365,22 @@ void ProjectBuild::load_imports() {
     }
 }
 
+// Every module that gets a C file is checked, in name order, then the main
+// program, all against the one table of the whole program. The first
+// failing file stops the build.
 bool ProjectBuild::check() {
-    if (loader_.modules().size() > kMaxTypeCheckedModules) return true;
+    for (const LoadedModule* module : modules_by_name()) {
+        if (!gets_c_file(*module)) continue;
+        std::optional<std::string> error = type_check(table_, module->items);
+        if (!error) continue;
+        *settings_.out << "Type error in " << text_from_path(module->path) << ": "
+                       << sema::with_source_names(*error, renamed_) << "\n";
+        module_type_error_ = true;
+        return false;
+    }
     type_error_ = type_check(table_, items_);
     if (!type_error_) return true;
+    type_error_ = sema::with_source_names(*type_error_, renamed_);
     if (settings_.print_type_error) {
         *settings_.out << "Type error in " << source_path_ << ": " << *type_error_ << "\n";
     }
@@ -418,6 +434,9 @@ ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
 ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) {
     forget_fingerprint();
     codegen::GenerationRun run;  // one set of tables for every file of the program
+    for (const sema::RenamedItem& item : renamed_) {
+        codegen::register_source_name(item.program_name, item.source_name);
+    }
     const std::vector<const LoadedModule*> modules = modules_by_name();
     for (const LoadedModule* module : modules) {
         if (!module->items.empty()) codegen::register_signatures(module->items);
@@ -442,7 +461,8 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
         std::string prototypes;
         emit_module_prototypes(module->items, prototypes);
         std::string c_file = module_c_file(module->name);
-        codegen::generate_c_file(module->items, resolve(c_file), prototypes);
+        codegen::generate_c_file(module->items, resolve(c_file), prototypes,
+                                 other_files_items(&module->items));
         std::size_t index = static_cast<std::size_t>(module - loader_.modules().data());
         support::write_file(resolve(module_marker_file(module->name)),
                             module_marker(module_fingerprints_[index], fingerprint), reason);
@@ -450,7 +470,13 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
     }
     std::string prototypes;
     emit_module_prototypes(items_, prototypes);
-    codegen::generate_c_file(items_, resolve(names_.main_c), prototypes);
+    // A program without module files keeps the single file's C.
+    if (result.c_files.empty()) {
+        codegen::generate_c_file(items_, resolve(names_.main_c), prototypes);
+    } else {
+        codegen::generate_c_file(items_, resolve(names_.main_c), prototypes,
+                                 other_files_items(&items_));
+    }
     std::string main_text;
     if (!support::read_file(resolve(names_.main_c), main_text, reason)) main_text.clear();
     result.c_files[names_.main_c] = std::move(main_text);
@@ -458,6 +484,53 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
     result.success = true;
     result.has_main = codegen::has_main_function(items_);
     return result;
+}
+
+// Gives the items of every module that gets a C file their per-module names
+// (sema/module_names.h); plain names resolve through the modules in name
+// order, the order in which the declaration table merged them.
+void ProjectBuild::qualify_names() {
+    std::vector<sema::ModuleNames> units;
+    for (LoadedModule& module : loader_.modules()) {
+        if (!gets_c_file(module)) continue;
+        sema::ModuleNames unit{module.name, {}, &module.items};
+        for (const auto& [name, index] : loader_.names()) {
+            if (&loader_.modules()[index] == &module) unit.aliases.push_back(name);
+        }
+        units.push_back(std::move(unit));
+    }
+    std::sort(
+        units.begin(), units.end(),
+        [](const sema::ModuleNames& a, const sema::ModuleNames& b) { return a.name < b.name; });
+    renamed_ = sema::qualify_module_names(items_, units);
+}
+
+// One table over every file once their names are the program's own: each
+// module's items as if they were the main program's, then the main items;
+// a module that gets no C file keeps its declarations under its name.
+sema::DeclarationTable ProjectBuild::program_table() const {
+    sema::DeclarationTable program;
+    for (const LoadedModule* module : modules_by_name()) {
+        if (gets_c_file(*module)) sema::register_program_declarations(program, module->items);
+    }
+    sema::register_program_declarations(program, items_);
+    for (const auto& [name, index] : loader_.names()) {
+        const LoadedModule& module = loader_.modules()[index];
+        if (!gets_c_file(module))
+            sema::merge_module_declarations(program, name, module.declarations);
+    }
+    return program;
+}
+
+// The items of every other module that gets C, which a file declares (a
+// module may use any loaded module; none uses the main program's items).
+std::vector<const Item*> ProjectBuild::other_files_items(const std::vector<Item>* own) const {
+    std::vector<const Item*> items;
+    for (const LoadedModule* module : modules_by_name()) {
+        if (!gets_c_file(*module) || &module->items == own) continue;
+        for (const Item& item : module->items) items.push_back(&item);
+    }
+    return items;
 }
 
 // After a failure the entry compiles the main file alone and writes its C
@@ -468,6 +541,9 @@ ProjectBuildResult ProjectBuild::fail() {
     ProjectBuildResult result;
     result.parse_failed = parse_failed_;
     result.type_error = std::move(type_error_);
+    result.module_type_error = module_type_error_;
+    result.has_module_files = std::any_of(loader_.modules().begin(), loader_.modules().end(),
+                                          [&](const LoadedModule& m) { return gets_c_file(m); });
     return result;
 }
 

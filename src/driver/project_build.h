@@ -1,9 +1,12 @@
 // The project build: the toolchain's first road for every command that
 // compiles a file. It reads and parses the main source, loads every module
-// it imports, fills the declaration table, type-checks the main program when
-// at most five modules were loaded, and then either reuses the C files of an
-// earlier build (the build cache, build_cache.h) or writes one C file per
-// imported module into ".vyr_cache" and "{stem}.c" for the main program.
+// it imports, fills the declaration table, type-checks the main program and
+// every module, and then either reuses the C files of an earlier build (the
+// build cache, build_cache.h) or writes one C file per imported module into
+// ".vyr_cache" and "{stem}.c" for the main program. In C, a module's items
+// carry its name (sema/module_names.h), and every file declares the types
+// and functions of every module, so the files compile in any order and any
+// import graph.
 //
 // On failure (an unreadable or unparsable main file, a type error) it prints
 // its findings and reports success false; the entry then falls back on the
@@ -33,6 +36,12 @@ struct ProjectBuildResult {
     // file's parse errors (already printed), or the type checker's message.
     bool parse_failed = false;
     std::optional<std::string> type_error;
+    // A module failed its type check: the build printed "Type error in
+    // {module path}: {message}"; the main file alone cannot mend that.
+    bool module_type_error = false;
+    // The program has modules with C of their own: the main file alone,
+    // which the single-file road compiles, is not the whole program.
+    bool has_module_files = false;
 };
 
 struct ProjectBuildSettings {
@@ -73,8 +82,5 @@ struct ProjectBuildSettings {
 ProjectBuildResult build_project(const std::string& source_path);
 ProjectBuildResult build_project(const std::string& source_path,
                                  const ProjectBuildSettings& settings);
-
-// Programs that load more modules than this are not type-checked here.
-inline constexpr std::size_t kMaxTypeCheckedModules = 5;
 
 }  // namespace vyr::driver

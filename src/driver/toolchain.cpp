@@ -94,6 +94,13 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         return build_native(invocation, std::move(project.c_files));
     }
 
+    // A module's type error was reported by the project build; the main
+    // file alone would only move the error to GCC.
+    if (project.module_type_error) {
+        std::cerr << "Compilation failed.\n";
+        return 1;
+    }
+
     // A path given with --output is the user's own choice and is written;
     // the default path beside the source is checked before the pipeline
     // writes it, after its own findings. Each error is reported once: the
@@ -109,6 +116,12 @@ int toolchain_main(const std::vector<std::string>& arguments) {
     }
     if (!result.success) {
         if (!result.refused) std::cerr << "Compilation failed.\n";
+        return 1;
+    }
+    // The main file alone may pass where the program with its modules did
+    // not: its C would only move the type error to GCC.
+    if (native && project.type_error && project.has_module_files) {
+        std::cerr << "Compilation failed.\n";
         return 1;
     }
     // The pipeline has written its C file at the output path itself; writing

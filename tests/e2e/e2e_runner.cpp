@@ -4,7 +4,9 @@
 //   <case>.stdout  the program's relayed standard output (required); vyr's
 //                  own "Compiled: ..." line before it is checked and removed
 //   <case>.stderr  standard error, byte for byte (optional)
-//   <case>.exit    the exit code (optional; otherwise 0)
+//   <case>.exit    the exit code (optional; otherwise 0); a case whose build
+//                  fails (no "Compiled: ..." line) expects a code other
+//                  than 0, and its whole standard output is compared
 //   <case>.runs    how many times to run in the same directory (optional;
 //                  otherwise 1); every run must give the same result, so a
 //                  second run goes through the build cache
@@ -81,8 +83,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 // Splits off vyr's "Compiled: <name>" line that precedes the relayed output.
-std::string program_output(const std::string& out, const std::string& label) {
+// A build expected to fail prints no such line.
+std::string program_output(const std::string& out, const std::string& label, bool may_fail) {
     const std::string prefix = "Compiled: ";
+    if (may_fail && out.rfind(prefix, 0) != 0) return out;
     EXPECT_EQ(out.rfind(prefix, 0), 0u) << label << ": vyr printed no \"Compiled:\" line";
     const std::size_t end = out.find('\n');
     return out.rfind(prefix, 0) == 0 && end != std::string::npos ? out.substr(end + 1) : out;
@@ -133,7 +137,9 @@ TEST_P(EndToEnd, RunsAsExpected) {
         RunResult result = run(args, work, scratch.path);
         EXPECT_EQ(result.exit_code, number_beside(c, ".exit", 0)) << label << "\nstandard error:\n"
                                                                   << result.err;
-        EXPECT_EQ(program_output(result.out, label), read_file(stdout_file)) << label;
+        EXPECT_EQ(program_output(result.out, label, number_beside(c, ".exit", 0) != 0),
+                  read_file(stdout_file))
+            << label;
         if (fs::exists(stderr_file)) {
             EXPECT_EQ(result.err, read_file(stderr_file)) << "standard error of " << label;
         }

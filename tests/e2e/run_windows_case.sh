@@ -3,7 +3,9 @@
 # fresh directory and run there with `VYR run <case>.vyr`, where VYR runs the
 # Windows toolchain under Wine (tests/wine). What it prints is compared with
 # the same expected files as on Linux (see e2e_runner.cpp): <case>.stdout after
-# the "Compiled: ..." line, <case>.stderr when present, <case>.exit (else 0),
+# the "Compiled: ..." line (the whole output for a case whose build fails,
+# which expects an exit code other than 0), <case>.stderr when present,
+# <case>.exit (else 0),
 # and <case>.runs runs in the same directory; <case>.modules/ is copied beside
 # the case. Windows writes line ends as
 # CR LF; they are read as LF.
@@ -63,7 +65,7 @@ for run in $(seq 1 "$runs"); do
     cat "$scratch/err"
   fi
   if [[ "$(head -n 1 "$scratch/out")" != "Compiled: "* ]]; then
-    fail "vyr printed no \"Compiled:\" line"
+    [ "$want_exit" -eq 0 ] && fail "vyr printed no \"Compiled:\" line"
     cp "$scratch/out" "$scratch/program-out"
   else
     tail -n +2 "$scratch/out" >"$scratch/program-out"

@@ -191,8 +191,9 @@ TEST_F(ProjectBuild, BuiltinEmptyAndSelfImportedModulesGetNoCFile) {
     EXPECT_EQ(warnings(), "");
 }
 
-TEST_F(ProjectBuild, TypeCheckRunsWithAtMostFiveModules) {
-    for (int modules : {5, 6}) {
+TEST_F(ProjectBuild, TypeCheckRunsWhateverTheNumberOfModules) {
+    for (int modules : {5, 6, 12}) {
+        out.str("");
         std::string main;
         for (int i = 0; i < modules; ++i) {
             std::string name = "m" + std::to_string(i);
@@ -202,15 +203,10 @@ TEST_F(ProjectBuild, TypeCheckRunsWithAtMostFiveModules) {
         main += "fn main() {\n    let x: Int = \"text\"\n}\n";
         tree.write("main.vyr", main);
         ProjectBuildResult result = build("main.vyr");
-        if (modules == 5) {
-            EXPECT_FALSE(result.success);
-            EXPECT_TRUE(out.str().starts_with("Type error in main.vyr: ")) << out.str();
-            EXPECT_TRUE(result.c_files.empty());
-            EXPECT_FALSE(tree.exists(".vyr_cache"));
-        } else {
-            EXPECT_TRUE(result.success) << err.str();
-            EXPECT_EQ(out.str(), "");
-        }
+        EXPECT_FALSE(result.success) << modules;
+        EXPECT_TRUE(out.str().starts_with("Type error in main.vyr: ")) << out.str();
+        EXPECT_TRUE(result.c_files.empty());
+        EXPECT_FALSE(tree.exists(".vyr_cache"));
     }
 }
 
