@@ -266,7 +266,7 @@ void Renamer::type(Type& type) {
                 // The text folds the arguments in: it is written again
                 // from the renamed base and arguments.
                 const std::string base = qualified(std::string(generic_base(*t)), ".");
-                std::vector<Type> args = std::move(custom.args);
+                std::vector<Type> args = custom.args.take();
                 for (Type& arg : args) this->type(arg);
                 *t = generic_type(base, std::move(args));
                 break;
