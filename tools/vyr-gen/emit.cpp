@@ -155,13 +155,20 @@ class Emitter {
                 out_ << pad << "}\n";
                 break;
             case Stmt::ForRange:
-                out_ << pad << "for " << s.name << " in " << expr(*s.expr)
-                     << (s.inclusive ? "..=" : "..") << expr(*s.expr2) << " {\n";
+                out_ << pad << "for " << s.name << " in " << (s.reversed ? "(" : "")
+                     << expr(*s.expr) << (s.inclusive ? "..=" : "..") << expr(*s.expr2)
+                     << (s.reversed ? ").rev()" : "") << " {\n";
                 emit_block(s.body, indent + 1);
                 out_ << pad << "}\n";
                 break;
             case Stmt::ForVec:
-                out_ << pad << "for " << s.name << " in " << expr(*s.expr) << " {\n";
+                if (s.walk == 2) {
+                    out_ << pad << "for (" << s.key << ", " << s.name << ") in " << expr(*s.expr)
+                         << ".enumerate() {\n";
+                } else {
+                    out_ << pad << "for " << s.name << " in " << expr(*s.expr)
+                         << (s.walk == 1 ? ".iter()" : "") << " {\n";
+                }
                 emit_block(s.body, indent + 1);
                 out_ << pad << "}\n";
                 break;
@@ -306,7 +313,12 @@ class Emitter {
             case Expr::Len:
                 return e.value ? expr(*k[0]) + ".len()" : "len(" + expr(*k[0]) + ")";
             case Expr::Closure:
-                return "|" + e.name + ": Int| " + expr(*k[0]);
+                return "|" + e.name + (e.value ? "| " : ": Int| ") + expr(*k[0]);
+            case Expr::VecMap:
+                return expr(*k[0]) + ".map(" + expr(*k[1]) + ")";
+            case Expr::VecFilter:
+                return expr(*k[0]) + ".filter(|" + e.name + (e.value ? "| " : ": Int| ") +
+                       expr(*k[1]) + ")";
             case Expr::IsSome:
                 return expr(*k[0]) + ".is_some()";
             case Expr::IsNone:

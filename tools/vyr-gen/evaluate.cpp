@@ -160,15 +160,16 @@ class Evaluator {
                 if (s.inclusive) to = add(to, 1);
                 if (to - from > 100000) throw Reject{};
                 for (i64 n = from; n < to; ++n) {
-                    env[s.name].i = n;
+                    env[s.name].i = s.reversed ? to - 1 - (n - from) : n;
                     loop_body(s.body, env);
                 }
                 break;
             }
             case Stmt::ForVec: {
                 Value v = eval(*s.expr, env);
-                for (const Value& item : v.items) {
-                    env[s.name] = item;
+                for (std::size_t n = 0; n < v.items.size(); ++n) {
+                    if (s.walk == 2) env[s.key].i = static_cast<i64>(n);
+                    env[s.name] = v.items[n];
                     loop_body(s.body, env);
                 }
                 break;
@@ -320,6 +321,23 @@ class Evaluator {
             case Expr::MethodCall: {
                 Value self = eval(*k[0], env);
                 return call(e.id, &self, eval_all(k, env, 1));
+            }
+            case Expr::VecMap: {
+                Value v = eval(*k[0], env);
+                Value fn = eval(*k[1], env);
+                for (Value& item : v.items) item = call_value(fn, item);
+                return v;
+            }
+            case Expr::VecFilter: {
+                Value v = eval(*k[0], env);
+                std::vector<Value> kept;
+                Env inner = env;
+                for (const Value& item : v.items) {
+                    inner[e.name] = item;
+                    if (eval(*k[1], inner).i != 0) kept.push_back(item);
+                }
+                v.items = std::move(kept);
+                return v;
             }
             case Expr::CallValue: {
                 Value fn = env.at(e.name);

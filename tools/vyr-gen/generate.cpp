@@ -307,6 +307,7 @@ class Generator {
         }
         std::size_t mark = scope_.size();
         scope_.push_back({s.name, {Type::Int, 0}});
+        if (s.walk == 2) scope_.push_back({s.key, {Type::Int, 0}});
         s.body = block(depth - 1, 1 + pick(3));
         scope_.resize(mark);
         return s;
@@ -328,12 +329,15 @@ class Generator {
             case 2:
                 s.kind = Stmt::ForRange;
                 s.inclusive = chance(30);
+                s.reversed = chance(25);
                 s.expr = int_lit(pick(4) - 1);
                 s.expr2 = chance(70) ? int_lit(pick(6)) : range_end();
                 break;
             default: {
                 s.kind = Stmt::ForVec;
                 s.expr = header_expr({Type::Vec, 0}, 2);
+                s.walk = pick(4) == 0 ? 1 : pick(4) == 0 ? 2 : 0;
+                if (s.walk == 2) s.key = fresh("n");
                 break;
             }
         }
@@ -762,6 +766,26 @@ class Generator {
     }
 
     ExprP vec_expr(int depth) {
+        if (depth > 1 && chance(15)) {
+            // A vector mapped by a function, or filtered by a closure's test;
+            // a closure given to them may leave its parameter's type out.
+            ExprP source = expr({Type::Vec, 0}, depth - 1);
+            if (chance(50)) {
+                ExprP fn = fn_expr(depth - 1);
+                if (fn->kind == Expr::Closure) fn->value = chance(50);
+                return node(Expr::VecMap, {Type::Vec, 0}, {source, fn});
+            }
+            auto e = node(Expr::VecFilter, {Type::Vec, 0}, {source});
+            e->name = fresh("a");
+            e->value = chance(50);
+            bool saved = closure_only_immutable_;
+            closure_only_immutable_ = true;
+            scope_.push_back({e->name, {Type::Int, 0}});
+            e->kids.push_back(expr({Type::Bool, 0}, depth - 1));
+            scope_.pop_back();
+            closure_only_immutable_ = saved;
+            return e;
+        }
         auto e = node(Expr::VecLit, {Type::Vec, 0});
         e->value = chance(30);
         int n = 1 + pick(4);

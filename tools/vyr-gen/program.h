@@ -27,7 +27,7 @@ using ExprP = std::shared_ptr<Expr>;
 // index), Some/None (tag 1/0) and Ok/Err (tag 0/1).
 struct Pat {
     enum Kind { Wild, Bind, IntLit, Range, Or, BoolLit, Variant } kind = Wild;
-    i64 lo = 0, hi = 0;  // IntLit/BoolLit value; Range lo..=hi
+    i64 lo = 0, hi = 0;     // IntLit/BoolLit value; Range lo..=hi
     std::vector<i64> alts;  // Or of literals; an Or of patterns keeps them in `subs`
     std::string name;
     int tag = 0;
@@ -74,7 +74,12 @@ struct Expr {
         Try,
         SafeDiv,
         SafeRem,
-        StrLit  // `name` holds the text (no quotes or backslashes)
+        StrLit,  // `name` holds the text (no quotes or backslashes)
+        // v.map(f) (kids: the vector, the function) and v.filter(|name|
+        // test) (kids: the vector, the Bool test over `name`); `value` set:
+        // the closure's parameter is written without its type.
+        VecMap,
+        VecFilter
     } kind = IntLit;
     Type type;
     i64 value = 0;     // literal
@@ -108,6 +113,11 @@ struct Stmt {
     std::vector<i64> keys;
     std::vector<ExprP> values;
     bool print_key = false;
+    // ForRange: walked from the end down, `(a..b).rev()`. ForVec: walked
+    // through `.iter()` (walk 1), or `.enumerate()` (walk 2) with the index
+    // bound to `key`.
+    bool reversed = false;
+    int walk = 0;
 };
 
 struct Field {
