@@ -240,6 +240,25 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
 namespace {
 
 // The builtins recognised by the callee's name; false when it is none.
+// stat(path): the runtime's record turned into the language's tuple
+// (size, kind, modified), which the Ok holds; an Err keeps the reason.
+void emit_stat(CSink& out, const std::vector<Expr>& args) {
+    if (args.size() != 1) refuse("`stat` without exactly one path");
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string r = "_st_" + n, f = "_sf_" + n, t = "_stt_" + n;
+    out << "({ VyrResult " << r << " = rt_fs_stat(";
+    emit_expr(out, args[0]);
+    out << "); if (" << r << ".tag == RESULT_OK) { VyrFileStat* " << f << " = (VyrFileStat*)" << r
+        << ".data.ptr_val; VyrTuple3 " << t << "; " << t << ".f0 = ";
+    emit_tuple_slot(out, "int64_t", f + "->size");
+    out << "; " << t << ".f1 = ";
+    emit_tuple_slot(out, "rt_string_t", f + "->kind");
+    out << "; " << t << ".f2 = ";
+    emit_tuple_slot(out, "int64_t", f + "->modified_ms");
+    out << "; free(" << f << "); " << r << ".data.ptr_val = " << payload_store("VyrTuple3", t)
+        << "; } " << r << "; })";
+}
+
 bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     const auto& args = call.args;
     auto is = [&](std::initializer_list<const char*> names) {
@@ -268,6 +287,8 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         out << (is_pointer_text(t) ? ")->" : ").") << (string ? "length" : "len") << ")";
     } else if (n == "vec") {
         emit_vec_literal(out, args);
+    } else if (n == "stat") {
+        emit_stat(out, args);
     } else if (n == "print") {
         if (args.size() == 1) {
             emit_print_call(out, args.front());

@@ -57,6 +57,12 @@ std::vector<std::string> arguments_of(const Type& type) {
 }
 
 std::optional<Type> argument_at(const Type& type, std::size_t index) {
+    // A type that keeps its arguments as types answers from them.
+    if (const auto* custom = type.get_if<Type::Custom>(); custom && !custom->args.empty()) {
+        if (index >= custom->args.size() || custom->args[index].is<Type::Unknown>())
+            return std::nullopt;
+        return Type(custom->args[index]);
+    }
     const std::vector<std::string> args = arguments_of(type);
     if (index >= args.size() || args[index].empty() || args[index] == "_" || args[index] == "?") {
         return std::nullopt;  // a type the front end could not spell
