@@ -42,9 +42,17 @@ constexpr bool kAddressSanitizer = false;
 using front::Item;
 
 // One checker per check: it keeps the scopes and soft errors of its run.
-std::optional<std::string> type_check(sema::DeclarationTable& table,
-                                      const std::vector<Item>& items) {
-    return sema::TypeChecker(table).check_program(items);
+// The other files' functions, enums and constants are names of the file's
+// global scope too.
+std::optional<std::string> type_check(sema::DeclarationTable& table, const std::vector<Item>& items,
+                                      const std::vector<Item>& others) {
+    sema::TypeChecker checker(table);
+    try {
+        checker.bind_program_globals(others);
+    } catch (const sema::TypeError& error) {
+        return error.message;
+    }
+    return checker.check_program(items);
 }
 
 bool is_space(char c) {
@@ -97,6 +105,7 @@ class ProjectBuild {
     void qualify_names();
     sema::DeclarationTable program_table() const;
     std::vector<const Item*> other_files_items(const std::vector<Item>* own) const;
+    std::vector<Item> other_files_copy(const std::vector<Item>* own) const;
     std::string program_fingerprint();
     bool cache_hits(const std::string& fingerprint, std::string& main_text);
     ProjectBuildResult generate(const std::string& fingerprint);
@@ -371,14 +380,15 @@ void ProjectBuild::load_imports() {
 bool ProjectBuild::check() {
     for (const LoadedModule* module : modules_by_name()) {
         if (!gets_c_file(*module)) continue;
-        std::optional<std::string> error = type_check(table_, module->items);
+        std::optional<std::string> error =
+            type_check(table_, module->items, other_files_copy(&module->items));
         if (!error) continue;
         *settings_.out << "Type error in " << text_from_path(module->path) << ": "
                        << sema::with_source_names(*error, renamed_) << "\n";
         module_type_error_ = true;
         return false;
     }
-    type_error_ = type_check(table_, items_);
+    type_error_ = type_check(table_, items_, other_files_copy(&items_));
     if (!type_error_) return true;
     type_error_ = sema::with_source_names(*type_error_, renamed_);
     if (settings_.print_type_error) {
@@ -520,6 +530,25 @@ sema::DeclarationTable ProjectBuild::program_table() const {
             sema::merge_module_declarations(program, name, module.declarations);
     }
     return program;
+}
+
+// The globals of the other files, for the check of one: their functions'
+// signatures, enums, structs and constants, without bodies.
+std::vector<Item> ProjectBuild::other_files_copy(const std::vector<Item>* own) const {
+    std::vector<Item> globals;
+    for (const Item* item : other_files_items(own)) {
+        if (const auto* function = item->get_if<Item::Function>()) {
+            Item::Function signature;
+            signature.name = function->name;
+            signature.generics = function->generics;
+            signature.params = function->params;
+            signature.return_type = function->return_type;
+            globals.push_back(Item(std::move(signature)));
+        } else if (!item->is<Item::Impl>()) {
+            globals.push_back(*item);
+        }
+    }
+    return globals;
 }
 
 // The items of every other module that gets C, which a file declares (a

@@ -58,6 +58,9 @@ const Area areas[] = {
     {"codegen", {"{bin}/vyr-dump", "c", "{input}"}, WorkDir::CaseDir},
     {"lint", {"{bin}/vyr-dump", "lint", "{input}"}, WorkDir::CaseDir},
     {"driver", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir},
+    // The C files of a program and its modules (<case>.modules/, copied
+    // beside the case): the C names each module's items get.
+    {"project", {"{bin}/vyr-dump", "project", "{input}"}, WorkDir::FreshTempDir},
     // A source that is no regular file must be refused, not read until it
     // ends (a device) or waited on for ever (a pipe).
     {"pipe_source", {"{bin}/vyr", "build", "{input}"}, WorkDir::FreshTempDir, Input::NamedPipe},
@@ -92,10 +95,16 @@ std::vector<Case> discover_cases() {
     for (const auto& area : areas) {
         const fs::path dir = root / area.name;
         if (!fs::is_directory(dir)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".vyr") continue;
+        for (auto entry = fs::recursive_directory_iterator(dir);
+             entry != fs::recursive_directory_iterator(); ++entry) {
+            // A case's modules are files of that case, not cases.
+            if (entry->is_directory() && entry->path().extension() == ".modules") {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (!entry->is_regular_file() || entry->path().extension() != ".vyr") continue;
             cases.push_back(
-                {&area, entry.path(), test_name(area.name, fs::relative(entry.path(), dir))});
+                {&area, entry->path(), test_name(area.name, fs::relative(entry->path(), dir))});
         }
     }
     // A fixed order, whatever order the directory listing gives.
@@ -167,6 +176,8 @@ TEST_P(GoldenTest, Matches) {
         } else {
             fs::copy_file(c.input, cwd / c.input.filename());
         }
+        const fs::path modules = fs::path(c.input).replace_extension(".modules");
+        if (fs::is_directory(modules)) fs::copy(modules, cwd, fs::copy_options::recursive);
     }
     std::vector<std::string> args;
     for (const auto& part : c.area->command) {

@@ -17,6 +17,10 @@ int dump_ast(const std::string& path, const std::string& source);
 // errors on standard error, exit 1.
 int dump_c(const std::string& path, const std::string& source);
 
+// `vyr-dump project FILE`: the C files the project build writes for the
+// program and its modules, each after a line naming it; exit 1 on failure.
+int dump_project(const std::string& path, const std::string& source);
+
 // `vyr-dump lint FILE`: the match lint's W0001 findings, printed as the
 // single-file build prints them; parse errors on standard error, exit 1.
 int dump_lint(const std::string& path, const std::string& source);

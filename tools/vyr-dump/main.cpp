@@ -19,6 +19,8 @@ constexpr Command commands[] = {
     {"ast", "the syntax tree as an S-expression; parse errors on stderr", vyr::dump::dump_ast},
     {"c", "the generated C file; build errors on stderr", vyr::dump::dump_c},
     {"lint", "the match lint's warnings", vyr::dump::dump_lint},
+    {"project", "the C files of a program and its modules; build errors on stderr",
+     vyr::dump::dump_project},
 };
 
 int usage() {
