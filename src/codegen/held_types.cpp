@@ -6,6 +6,7 @@
 
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
@@ -91,9 +92,12 @@ std::optional<std::string> held_of_method(const Expr::MethodCall& call) {
         }
     }
     if (m == "split" && receiver == "rt_string_t") return "rt_string_t";
+    // A vector mapped holds what the function gives.
+    if (m == "map" && call.args.size() == 1 && receiver == "VyrVec")
+        return function_result_c_type(call.args.front());
     // Methods whose result holds what their receiver holds.
-    for (const char* same :
-         {"first", "last", "last_mut", "pop", "get", "clone", "filter", "reverse", "as_ref"}) {
+    for (const char* same : {"first", "last", "last_mut", "pop", "get", "clone", "filter",
+                             "reverse", "as_ref", "iter", "rev"}) {
         if (m == same) return held_c_type(*call.receiver);
     }
     return std::nullopt;

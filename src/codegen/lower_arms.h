@@ -40,6 +40,11 @@ struct LambdaSignature {
     std::string declarator(const std::string& name) const;
 };
 LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
+// The C type of what the function value `fn` gives: the checker's type of
+// its result, else, for a closure the checker could not type whole (a
+// method of `self` called in it), what its C function is declared to
+// return. None when neither is known or it gives no value.
+std::optional<std::string> function_result_c_type(const front::Expr& fn);
 // True when the closure uses a local of the function being written (its own
 // parameters aside).
 bool captures_locals(const front::Expr::Lambda& lambda);

@@ -214,15 +214,11 @@ void emit_vec_insert_remove(CSink& out, const Call& c, bool insert) {
 
 // ------------------------------------------- methods given a function
 
-// The C type of what the function `fn` (a closure or a function's name)
-// gives, from the checker's record; the build stops when it is not known or
-// is no value.
-std::string function_result_c_type(const Call& c, const Expr& fn) {
-    const front::Type* result = recorded_function_result(fn);
-    if (!result) refuse("`" + c.m() + "` with a function whose result type is not known");
-    if (result->is<front::Type::Void>())
-        refuse("`" + c.m() + "` with a function that gives no value");
-    return std::string(c_type_name(*result));
+// The C type of what the function `fn` gives; the build stops when it is
+// not known or is no value.
+std::string function_result(const Call& c, const Expr& fn) {
+    if (auto result = function_result_c_type(fn)) return *result;
+    refuse("`" + c.m() + "` with a function whose result type is not known or that gives no value");
 }
 
 // The receiver vector and the function, each evaluated once, and a loop
@@ -240,7 +236,7 @@ std::string vec_walk(const Call& c, const std::string& n, const std::string& x,
 void emit_vec_map(CSink& out, const Call& c) {
     need_args(c, 1);
     const std::string x = elem_of(c);
-    const std::string r = function_result_c_type(c, c.args()[0]);
+    const std::string r = function_result(c, c.args()[0]);
     const std::string n = std::to_string(temp_counter_next());
     out << "({ VyrVec _wo_" << n << " = rt_vec_new(sizeof(" << r << ")); "
         << vec_walk(c, n, x,
@@ -472,7 +468,7 @@ void emit_option_map(CSink& out, const Call& c) {
     need_args(c, 1);
     auto held = held_c_type(*c.call.receiver);
     if (!held) refuse("`map` of an Option whose payload type is not known");
-    const std::string r = function_result_c_type(c, c.args()[0]);
+    const std::string r = function_result(c, c.args()[0]);
     const std::string n = std::to_string(temp_counter_next());
     const std::string o = "_mo_" + n;
     out << "({ VyrOption " << o << " = " << c.value() << "; __auto_type _mf_" << n << " = ("

@@ -676,6 +676,18 @@ LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     return signature;
 }
 
+std::optional<std::string> function_result_c_type(const Expr& fn) {
+    if (const front::Type* result = recorded_function_result(fn)) {
+        if (result->is<front::Type::Void>()) return std::nullopt;
+        return std::string(c_type_name(*result));
+    }
+    if (const auto* lambda = fn.get_if<Expr::Lambda>()) {
+        std::string declared = lambda_signature(*lambda).result;
+        if (declared != "void") return declared;
+    }
+    return std::nullopt;
+}
+
 std::string LambdaSignature::pointer_type() const {
     std::string text = result + " (*)(";
     for (std::size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
