@@ -84,6 +84,14 @@ void rt_vec_clear(VyrVec* v) {
     if (v != NULL) v->len = 0;
 }
 
+void rt_vec_release(VyrVec* v) {
+    if (v == NULL) return;
+    free(v->data);
+    v->data = NULL;
+    v->len = 0;
+    v->cap = 0;
+}
+
 VyrVec rt_vec_filter_with(VyrVec v, VyrVecPredicate pred) {
     if (pred == NULL) return rt_vec_clone(v);
     VyrVec kept = rt_vec_new((size_t)v.elem_size);

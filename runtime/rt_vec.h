@@ -93,6 +93,10 @@ VyrVec rt_vec_reverse(VyrVec v);
 /* Removes every element; the block is kept for reuse. */
 void rt_vec_clear(VyrVec* v);
 
+/* Frees the element block of a vector its holder owns alone and leaves it empty, so a second
+ * release does nothing; a NULL pointer is ignored. The elements themselves are not released. */
+void rt_vec_release(VyrVec* v);
+
 /* Predicate of filter: receives an element as rt_vec_get_at gives it, nonzero keeps it. */
 typedef int (*VyrVecPredicate)(int64_t elem);
 

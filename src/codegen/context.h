@@ -76,6 +76,8 @@ struct Tables {
     // The String locals of the current function whose old text an
     // assignment frees (declared once, never copied where it may be kept).
     std::vector<std::string> sole_owner_strings;
+    // The current function's parameters that no `let` has declared again.
+    std::vector<std::string> current_params;
     std::optional<std::string> current_return_c_type;
     std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;

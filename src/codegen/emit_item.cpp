@@ -98,6 +98,7 @@ std::vector<std::string> open_function_context(const Item::Function& function,
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(param, self_type);
+        current_param_add(param.name);
         if (!param.ty.is<Type::Unknown>()) local_type_insert(param.name, param.ty);
         // A function parameter is recorded as "R (*)(P...)", so a call of it
         // is typed by its result.

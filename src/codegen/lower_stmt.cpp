@@ -217,6 +217,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     out << t << " " << c_name;
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    if (is_sole_owner_vec(let.name)) out << " __attribute__((cleanup(rt_vec_release)))";
     out << " = ";
     if (is_empty_vec_new(let.value)) {
         // Sized by the annotation's element type when there is one; pushes
@@ -300,14 +301,17 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             return;
         }
         refuse_option_as_vector(local_c_type_get(assign->name).value_or(""), *assign->value);
-        if (is_sole_owner_string(assign->name) && is_fresh_string(*assign->value)) {
-            // Only this local held the text it replaces, so it is freed once
-            // the new value (which may read it) is made.
+        const bool owned_string =
+            is_sole_owner_string(assign->name) && is_fresh_string(*assign->value);
+        if (owned_string || (is_sole_owner_vec(assign->name) && is_fresh_vector(*assign->value))) {
+            // Only this local held the text or block it replaces, so that is
+            // freed once the new value (which may read it) is made.
             const std::string old = "_old_" + std::to_string(temp_counter_next());
-            out << "{ rt_string_t " << old << " = " << ident_text(assign->name) << "; "
-                << ident_text(assign->name) << " = ";
+            const char* kind = owned_string ? "rt_string" : "rt_vec";
+            out << "{ " << (owned_string ? "rt_string_t " : "VyrVec ") << old << " = "
+                << ident_text(assign->name) << "; " << ident_text(assign->name) << " = ";
             emit_expr(out, *assign->value);
-            out << "; rt_string_release(&" << old << "); }\n";
+            out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }
         out << ident_text(assign->name) << " = ";

@@ -28,6 +28,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -59,6 +60,18 @@ bool only_looks_at(std::string_view method) {
 
 bool is_string_type(const front::Type* type) {
     return type && type->is<front::Type::String>();
+}
+
+bool is_vector_type(const front::Type* type) {
+    return type && sema::vector_element(*type).has_value();
+}
+
+// Vector methods whose result holds no part of the receiver's element
+// block: they read it, or change it in place through its holder.
+bool leaves_vector_block(std::string_view method) {
+    return is_one_of(
+        method, {"len", "is_empty", "push", "pop", "first", "last", "get", "clear", "clone", "sort",
+                 "contains", "insert", "remove", "join", "to_string"});
 }
 
 bool is_program_function(const std::string& name, const IsLocal& is_local) {
@@ -116,8 +129,11 @@ class Survey {
     std::vector<Item> work_;
     bool in_lambda_ = false;
     IsLocal is_local_;
+    std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
 
-    bool fresh(const Expr& value) const { return makes_new_string(value, is_local_); }
+    bool fresh(const Expr& value) const {
+        return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_);
+    }
 
     // The statements of a body; the value of `leaving`, an expression
     // statement, is not kept.
@@ -125,6 +141,8 @@ class Survey {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
+                // `Vec.new()` has no element type yet, and no recorded type.
+                if (makes_new_vector(let->value, is_local_)) vector_lets_.insert(let->name);
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
                 for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
             }
@@ -171,8 +189,12 @@ class Survey {
             case Slot::Right:
                 return false;
             case Slot::Argument:
-            case Slot::Receiver:
                 return !looks;
+            case Slot::Receiver:
+                return !looks && !changes_vector_in_place(parent);
+            case Slot::Iter:    // the loop reads the elements through the holder
+            case Slot::Target:  // a store into the holder's own storage
+                return false;
             case Slot::Object:
                 // A String's own fields (its length, its bytes' address) hold
                 // no String.
@@ -183,6 +205,14 @@ class Survey {
             default:
                 return true;
         }
+    }
+
+    bool changes_vector_in_place(const Expr& parent) const {
+        const auto* method = parent.get_if<Expr::MethodCall>();
+        if (!method || !leaves_vector_block(method->method)) return false;
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        return (ident && vector_lets_.count(ident->name) != 0) ||
+               is_vector_type(recorded_type(*method->receiver));
     }
 
     bool only_looks(const Expr& parent) const {
@@ -302,6 +332,36 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
                fn_c_return_type_get(callee->name) == "rt_string_t";
     }
     return false;
+}
+
+bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
+    if (const auto* slice = value.get_if<Expr::Slice>()) {
+        return is_vector_type(recorded_type(*slice->object));
+    }
+    if (value.is<Expr::ArrayRepeat>()) return true;
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        if (const auto* ident = method->receiver->get_if<Expr::Ident>();
+            ident && ident->name == "Vec" && !is_local("Vec")) {
+            return method->method == "new" && method->args.empty();
+        }
+        return method->method == "clone" && is_vector_type(recorded_type(*method->receiver));
+    }
+    const auto* call = value.get_if<Expr::Call>();
+    if (!call) return false;
+    if (const auto* path = call->callee->get_if<Expr::Path>()) {
+        return call->args.empty() && path->segments.size() == 2 && path->segments[0] == "Vec" &&
+               path->segments[1] == "new";
+    }
+    const auto* callee = call->callee->get_if<Expr::Ident>();
+    if (!callee || !call->type_args.empty()) return false;
+    if (callee->name == "vec" || callee->name == "vec_new") return !is_local(callee->name);
+    return is_program_function(callee->name, is_local) &&
+           fn_c_return_type_get(callee->name) == "VyrVec";
+}
+
+bool is_fresh_vector(const Expr& value) {
+    return makes_new_vector(value,
+                            [](const std::string& name) { return local_c_type_contains(name); });
 }
 
 bool string_method_only_looks(const std::string& method) {

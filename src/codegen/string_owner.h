@@ -21,6 +21,14 @@ bool makes_new_string(const front::Expr& value,
 // The same, with the locals the generator has declared so far.
 bool is_fresh_string(const front::Expr& value);
 
+// A vector value that nothing else holds yet: a literal, a repetition,
+// `Vec.new()`, a slice, a clone, and a call of one of the program's own
+// functions returning a vector (those give their caller a block of its own).
+bool makes_new_vector(const front::Expr& value,
+                      const std::function<bool(const std::string&)>& is_local);
+// The same, with the locals the generator has declared so far.
+bool is_fresh_vector(const front::Expr& value);
+
 // Whether a String method only looks at its receiver and arguments: what it
 // gives holds no part of either.
 bool string_method_only_looks(const std::string& method);

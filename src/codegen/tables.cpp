@@ -85,6 +85,7 @@ void reset_file_tables() {
 void reset_function_locals() {
     changing_tables().local_c_types = {};
     changing_tables().sole_owner_strings.clear();
+    changing_tables().current_params.clear();
     changing_tables().local_types = {};
     changing_tables().local_c_names = {};
     changing_tables().var_elem_types = {};
@@ -120,6 +121,7 @@ std::string local_c_name_for_declaration(const std::string& name) {
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
     Tables& t = changing_tables();
     t.local_c_names.erase(name);
+    std::erase(t.current_params, name);
     if (std::string* recorded = t.local_c_types.find(name)) {
         *recorded = std::move(c_type);
     } else {
@@ -139,6 +141,19 @@ bool is_sole_owner_string(const std::string& name) {
     const auto& names = tables().sole_owner_strings;
     return std::find(names.begin(), names.end(), name) != names.end() &&
            local_c_type_is_string(name);
+}
+void current_param_add(const std::string& name) {
+    changing_tables().current_params.push_back(name);
+}
+bool is_current_param(const std::string& name) {
+    const auto& names = tables().current_params;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+bool is_sole_owner_vec(const std::string& name) {
+    const auto& names = tables().sole_owner_strings;
+    const std::string* c_type = tables().local_c_types.find(name);
+    return c_type && *c_type == "VyrVec" &&
+           std::find(names.begin(), names.end(), name) != names.end();
 }
 std::vector<std::string> local_names() {
     std::vector<std::string> names;

@@ -48,6 +48,12 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
 // The String locals whose old text an assignment of a new one frees.
 void sole_owner_strings_set(std::vector<std::string> names);
 bool is_sole_owner_string(const std::string& name);
+// The same for a vector local, which owns its element block alone.
+bool is_sole_owner_vec(const std::string& name);
+// The current function's parameters, as long as no `let` declares the name
+// again.
+void current_param_add(const std::string& name);
+bool is_current_param(const std::string& name);
 // The names of the locals recorded now, in the order they were first recorded.
 std::vector<std::string> local_names();
 // The C name that uses of a local write.

@@ -164,17 +164,21 @@ std::string copied_text(const CopyForm& form, const std::string& text) {
     return copy + temp + "; })";
 }
 
+// Hands over the value of a local that owns it alone: the local is emptied,
+// so the end of its scope frees nothing.
+void emit_moved_out(CSink& out, const char* c_type, const std::string& local) {
+    const std::string moved = "_mv_" + std::to_string(temp_counter_next());
+    out << "({ " << c_type << " " << moved << " = " << local << "; " << local << ".data = NULL; "
+        << moved << "; })";
+}
+
 // A function gives its caller a String of its own: a new value as it is, a
 // local that owns its text alone handed over (its scope's end then frees
 // nothing), anything else (a parameter, a field, an element) copied.
 void emit_returned_string(CSink& out, const Expr& value) {
     if (const auto* ident = value.get_if<Expr::Ident>();
         ident && is_sole_owner_string(ident->name)) {
-        const std::string local = ident_text(ident->name);
-        const std::string moved = "_mv_" + std::to_string(temp_counter_next());
-        out << "({ rt_string_t " << moved << " = " << local << "; " << local << ".data = NULL; "
-            << moved << "; })";
-        return;
+        return emit_moved_out(out, "rt_string_t", ident_text(ident->name));
     }
     if (is_fresh_string(value)) return emit_expr(out, value);
     out << "rt_string_copy(";
@@ -214,9 +218,29 @@ std::vector<std::string> owning_copy_statements(const std::string& c_name,
     return statements;
 }
 
+namespace {
+
+// A function gives its caller a vector block of its own: a local that owns
+// its block alone is handed over (its scope's end then frees nothing), a
+// parameter was copied on entry, any other name is copied here.
+void emit_returned_vector(CSink& out, const Expr& value) {
+    const auto* ident = value.get_if<Expr::Ident>();
+    if (ident && is_sole_owner_vec(ident->name)) {
+        return emit_moved_out(out, "VyrVec", ident_text(ident->name));
+    }
+    if (!ident) return emit_owned_value(out, value);
+    if (is_current_param(ident->name)) return emit_expr(out, value);
+    out << "rt_vec_clone(";
+    emit_expr(out, value);
+    out << ")";
+}
+
+}  // namespace
+
 void emit_returned_value(CSink& out, const Expr& value) {
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
+    if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);
     if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
     if (value.is<Expr::Ident>()) return emit_expr(out, value);
     emit_owned_value(out, value);
