@@ -15,6 +15,7 @@
 #include "codegen/c_sink.h"
 #include "codegen/context.h"
 #include "front/ast.h"
+#include "sema/monomorphiser.h"
 
 namespace vyr::sema {
 class DeclarationTable;
@@ -63,7 +64,7 @@ class CFileWriter {
 // One message for each method whose C name (the type's name, "_", the
 // method's name) is also the C name of a function or of another type's
 // method, in the items' order: two C definitions of one name would follow.
-std::vector<std::string> method_name_clashes(const std::vector<front::Item>& items);
+std::vector<sema::NameClash> method_name_clashes(const std::vector<front::Item>& items);
 
 // Records the return types and parameters of every function and impl method
 // of `items`, replacing earlier entries of the same name.

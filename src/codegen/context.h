@@ -90,9 +90,16 @@ struct Tables {
 // A construct the generator cannot write as C that means what the source
 // says. The run stops and the build reports the message; no partial C is
 // compiled.
+// On its way out it takes the position of the innermost expression,
+// statement or item being written that has one.
 class GenerationError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+
+    void place(front::SourcePos at) {
+        if (!pos.known()) pos = at;
+    }
+    front::SourcePos pos;
 };
 
 class LocalScope;

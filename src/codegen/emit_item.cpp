@@ -357,7 +357,7 @@ void emit_prototypes(CSink& out, const Item& item) {
     }
 }
 
-void emit_item(CSink& out, const Item& item) {
+static void write_item(CSink& out, const Item& item) {
     switch (item.kind()) {
         case front::ItemKind::Function: {
             const auto& function = item.as<Item::Function>();
@@ -403,6 +403,17 @@ void emit_item(CSink& out, const Item& item) {
             break;
         default:
             break;  // traits write nothing; extern blocks are all prototypes
+    }
+}
+
+// A refusal met while writing the item is placed at it, unless a part
+// of it already placed it.
+void emit_item(CSink& out, const Item& item) {
+    try {
+        write_item(out, item);
+    } catch (GenerationError& error) {
+        error.place(item.pos);
+        throw;
     }
 }
 

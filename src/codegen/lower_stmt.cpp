@@ -443,7 +443,7 @@ void emit_expression_statement(CSink& out, const Expr& expr) {
     emit_expr_stmt(out, expr);
 }
 
-void emit_stmt(CSink& out, const Stmt& stmt) {
+static void write_stmt(CSink& out, const Stmt& stmt) {
     switch (stmt.kind()) {
         case front::StmtKind::Let:
             return emit_let(out, stmt.as<Stmt::Let>());
@@ -464,6 +464,17 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
         }
         case front::StmtKind::ExternBlock:
             return emit_extern_block(out, stmt.as<Stmt::ExternBlock>());
+    }
+}
+
+// A refusal met while writing the statement is placed at it, unless a part
+// of it already placed it.
+void emit_stmt(CSink& out, const Stmt& stmt) {
+    try {
+        write_stmt(out, stmt);
+    } catch (GenerationError& error) {
+        error.place(stmt.pos);
+        throw;
     }
 }
 

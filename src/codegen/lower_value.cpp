@@ -780,7 +780,7 @@ std::string render_expr(const Expr& expr) {
     return sink.take_text();
 }
 
-void emit_expr(CSink& out, const Expr& expr) {
+static void write_expr(CSink& out, const Expr& expr) {
     switch (expr.kind()) {
         case ExprKind::Literal:
             return emit_literal(out, expr.as<Expr::Literal>().value);
@@ -844,6 +844,17 @@ void emit_expr(CSink& out, const Expr& expr) {
             return emit_deref_assign(out, expr.as<Expr::DerefAssign>());
         case ExprKind::Match:
             return emit_match(out, expr.as<Expr::Match>(), expr, false);
+    }
+}
+
+// A refusal met while writing the expression is placed at it, unless a part
+// of it already placed it.
+void emit_expr(CSink& out, const Expr& expr) {
+    try {
+        write_expr(out, expr);
+    } catch (GenerationError& error) {
+        error.place(expr.pos);
+        throw;
     }
 }
 

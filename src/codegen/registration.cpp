@@ -62,31 +62,45 @@ std::optional<std::string> returned_vec_elem_type(const front::Type& return_type
     return vec_element_c_type(custom->name);
 }
 
-std::vector<std::string> method_name_clashes(const std::vector<Item>& items) {
+std::vector<sema::NameClash> method_name_clashes(const std::vector<Item>& items) {
     // C name -> what defines it, for every function and method seen so far.
     std::map<std::string, std::string> defined;
-    std::vector<std::pair<std::string, std::string>> methods;  // C name, what
+    struct Method {
+        std::string c_name;
+        std::string what;
+        front::SourcePos pos;
+    };
+    std::vector<Method> methods;
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
             defined.emplace(function->name == "main" ? "vyr_main" : c_ident(function->name),
                             "function " + function->name);
         } else if (const auto* impl = item.get_if<Item::Impl>()) {
-            for_each_method(*impl, [&](const std::string&, const Item::Function& method) {
-                methods.emplace_back(method_c_name(impl->type_name, method.name),
-                                     "Method " + method.name + " of impl " + impl->type_name);
-            });
+            for (const Item& member : impl->methods) {
+                const auto* method = member.get_if<Item::Function>();
+                if (!method) continue;
+                methods.push_back({method_c_name(impl->type_name, method->name),
+                                   "Method " + method->name + " of impl " + impl->type_name,
+                                   member.pos});
+            }
         }
     }
-    std::vector<std::string> messages;
-    for (const auto& [c_name, what] : methods) {
-        if (!defined.emplace(c_name, what).second) messages.push_back(what + " clashes with a declared name " + c_name);
+    std::vector<sema::NameClash> clashes;
+    for (const Method& method : methods) {
+        if (!defined.emplace(method.c_name, method.what).second) {
+            clashes.push_back(
+                {method.what + " clashes with a declared name " + method.c_name, method.pos});
+        }
     }
-    return messages;
+    return clashes;
 }
 
 void refuse_method_name_clashes(const std::vector<Item>& items) {
-    const std::vector<std::string> clashes = method_name_clashes(items);
-    if (!clashes.empty()) throw GenerationError(clashes.front());
+    const std::vector<sema::NameClash> clashes = method_name_clashes(items);
+    if (clashes.empty()) return;
+    GenerationError error(clashes.front().message);
+    error.place(clashes.front().pos);
+    throw error;
 }
 
 void register_names(const std::vector<Item>& items) {

@@ -60,6 +60,10 @@ CompilerPipeline::CompilerPipeline(std::string file_name, std::string source, st
       bag(this->file_name, this->source),
       err(&std::cerr) {}
 
+support::SourceLocation CompilerPipeline::located(front::SourcePos pos) const {
+    return support::location_in(file_name, source, pos.offset, pos.length);
+}
+
 void CompilerPipeline::progress(const char* line, bool green) {
     if (!verbose) return;
     if (green) {
@@ -135,7 +139,7 @@ bool CompilerPipeline::check() {
     sema::register_program_declarations(table, checked);
     sema::TypeChecker checker(table);
     if (std::optional<std::string> message = checker.check_program(checked)) {
-        bag.error(file_start(file_name), support::codes::TypeError, *message);
+        bag.error(located(checker.error_pos()), support::codes::TypeError, *message);
         type_error_ = std::move(message);
         return false;
     }
@@ -176,8 +180,8 @@ void CompilerPipeline::monomorphise() {
         *err << "  " << generic_count << " generic functions found, "
              << monomorphizer.instances.size() << " instantiations\n";
     }
-    for (const std::string& clash : sema::instance_name_clashes(monomorphizer, *items)) {
-        bag.error(file_start(file_name), support::codes::InstanceClash, clash);
+    for (const sema::NameClash& clash : sema::instance_name_clashes(monomorphizer, *items)) {
+        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
     }
     std::vector<front::Item> expanded = *items;
     for (const sema::GenericInstance& instance : monomorphizer.instances) {
@@ -191,8 +195,8 @@ void CompilerPipeline::monomorphise() {
 // A method whose C name a function or another method also has would give
 // two C definitions of one name.
 void CompilerPipeline::report_method_name_clashes() {
-    for (const std::string& clash : codegen::method_name_clashes(*items)) {
-        bag.error(file_start(file_name), support::codes::InstanceClash, clash);
+    for (const sema::NameClash& clash : codegen::method_name_clashes(*items)) {
+        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
     }
 }
 
@@ -218,7 +222,7 @@ std::string CompilerPipeline::generate() {
     try {
         codegen::generate_c_file(*items, c_path, std::string());
     } catch (const codegen::GenerationError& error) {
-        bag.error(file_start(file_name), support::codes::CodegenError,
+        bag.error(located(error.pos), support::codes::CodegenError,
                   std::string("cannot generate C: ") + error.what());
         return std::string();
     }

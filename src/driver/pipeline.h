@@ -65,6 +65,8 @@ struct CompilerPipeline {
     std::optional<std::string> type_error_;
     PipelineResult refuse();
     void progress(const char* line, bool green = false);
+    // The location of a node's position in this file (line 1 when unknown).
+    support::SourceLocation located(front::SourcePos pos) const;
 };
 
 // Runs the pipeline over `source`, named `file_name`, writing its C file at

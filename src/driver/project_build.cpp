@@ -339,7 +339,7 @@ bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline
     } catch (const sema::TypeError&) {
         return false;
     }
-    return !checker.soft_errors();
+    return !checker.unresolved_call() && !checker.soft_errors();
 }
 
 bool ProjectBuild::read_and_parse() {

@@ -257,10 +257,12 @@ Expr::Expr(const Expr& other) {
     for (std::size_t i = spine.size(); i-- > 1;) {
         auto copy = std::make_unique<Expr>();
         copy->node_ = copy_without_spine(*spine[i]);
+        copy->pos = spine[i]->pos;
         if (below) *spine_child(*copy) = Box<Expr>(std::move(below));
         below = std::move(copy);
     }
     node_ = copy_without_spine(other);
+    pos = other.pos;
     if (below) *spine_child(*this) = Box<Expr>(std::move(below));
 }
 
@@ -272,6 +274,7 @@ Expr& Expr::operator=(const Expr& other) {
 Expr& Expr::operator=(Expr&& other) noexcept {
     if (this != &other) {
         node_ = std::move(other.node_);
+        pos = other.pos;
         other.node_.emplace<Literal>();
     }
     return *this;

@@ -2,9 +2,10 @@
 // program that every later phase walks.
 //
 // A parsed file is a list of Item in source order. The tree is plain data:
-// every child belongs to exactly one parent (Box, std::vector), nothing points
-// back, and nodes carry no source positions. Every node can be deep-copied
-// with its copy constructor; Type also has structural equality and hashing.
+// every child belongs to exactly one parent (Box, std::vector) and nothing
+// points back. Every item, statement, expression and pattern carries its
+// SourcePos. Every node can be deep-copied with its copy constructor; Type
+// also has structural equality and hashing.
 //
 // Each node family is a struct holding a std::variant of its kinds, in the
 // order the kind lists (ast_kinds.def) give; `kind()` names the alternative.
@@ -63,6 +64,26 @@ struct Item;
     const A& as() const {                           \
         return std::get<A>(node);                   \
     }
+
+// Where a node was written in its file: the byte offset and byte length of its
+// first token; for an operator expression or a postfix step (a + b, a[i], a?,
+// a as T), of the operator; for a member (a.b, a.f()), of the member's name. Lines and columns are
+// worked out from the file's text when a message needs them (support/source_lines.h), so the lexer
+// and parser count none. A node the compiler makes itself has length 0: no position. Eight bytes a
+// node.
+struct SourcePos {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+
+    bool known() const { return length != 0; }
+    // The byte range [start, end) of a token; a range that does not fit
+    // (a file beyond 4 GiB) gives no position.
+    static SourcePos of(std::uint64_t start, std::uint64_t end) {
+        if (end <= start || end > UINT32_MAX) return {};
+        return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)};
+    }
+    friend bool operator==(const SourcePos&, const SourcePos&) = default;
+};
 
 // ---------------------------------------------------------------- kind enums
 
@@ -409,6 +430,7 @@ struct Pattern {
     };
     using Node = std::variant<Wildcard, Ident, Literal, Tuple, Struct, TupleStruct, Or, Range>;
     Node node = Wildcard{};
+    SourcePos pos;
 
     Pattern() = default;
     template <class A>
@@ -561,13 +583,15 @@ struct Expr {
         Box<Expr> value;
     };
 
-    // Alternatives larger than 40 bytes are boxed, which keeps Expr at 48.
+    // Alternatives larger than 40 bytes are boxed, which keeps Expr at 56
+    // (48 for the node, 8 for its position).
     using Node =
         std::variant<Literal, Ident, Binary, Unary, Box<Call>, Box<MethodCall>, Box<If>, Box<IfLet>,
                      While, Box<WhileLet>, Box<For>, Match, Block, Return, Assign, IndexAssign,
                      Box<FieldAssign>, Field, Index, Slice, Box<StructLit>, Path, Lambda, Await,
                      Try, Loop, Break, Continue, Range, Box<Cast>, Tuple, ArrayRepeat, DerefAssign>;
     Node node_;  // Literal{}, the first alternative
+    SourcePos pos;
 
     VYR_BOXED_NODE_ACCESSORS(Expr, ExprKind)
 
@@ -630,10 +654,12 @@ struct Stmt {
         std::string abi = "C";
         std::vector<ExternFn> functions;
     };
-    // Every alternative but Expr and Return is boxed, which keeps Stmt at 56.
+    // Every alternative but Expr and Return is boxed, which keeps Stmt at 64
+    // (56 for the node, 8 for its position).
     using Node =
         std::variant<Box<Let>, Box<LetTuple>, Expr, Return, Box<DerefAssign>, Box<ExternBlock>>;
     Node node_ = Return{};
+    SourcePos pos;
 
     VYR_BOXED_NODE_ACCESSORS(Stmt, StmtKind)
 
@@ -641,10 +667,13 @@ struct Stmt {
     // has been emptied.
     Stmt(const Stmt&) = default;
     Stmt& operator=(const Stmt&) = default;
-    Stmt(Stmt&& other) noexcept : node_(std::move(other.node_)) { other.node_.emplace<Return>(); }
+    Stmt(Stmt&& other) noexcept : node_(std::move(other.node_)), pos(other.pos) {
+        other.node_.emplace<Return>();
+    }
     Stmt& operator=(Stmt&& other) noexcept {
         if (this != &other) {
             node_ = std::move(other.node_);
+            pos = other.pos;
             other.node_.emplace<Return>();
         }
         return *this;
@@ -708,6 +737,7 @@ struct Item {
     using Node =
         std::variant<Function, Struct, Enum, Trait, Impl, Module, Import, Extern, TypeAlias, Const>;
     Node node = Module{};
+    SourcePos pos;
 
     Item() = default;
     template <class A>
@@ -732,7 +762,7 @@ decltype(auto) visit(F&& f, Family& node) {
 
 // Defined here because moving the variant needs every alternative complete,
 // and some hold vectors of Stmt and MatchArm.
-inline Expr::Expr(Expr&& other) noexcept : node_(std::move(other.node_)) {
+inline Expr::Expr(Expr&& other) noexcept : node_(std::move(other.node_)), pos(other.pos) {
     other.node_.emplace<Literal>();
 }
 

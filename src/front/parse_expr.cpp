@@ -115,7 +115,9 @@ std::string Parser::join_path(const std::vector<std::string>& segments) {
 // One named result on every path, so it is built in the caller's place.
 Expr Parser::parse_expression(std::uint8_t min_prec) {
     NestingGuard guard(*this);
+    const SourcePos first = here();
     Expr expr = guard.too_deep() ? Expr(Expr::Literal{Literal::Int{0}}) : parse_primary();
+    if (!expr.pos.known()) expr.pos = first;
     if (guard.too_deep()) return expr;
     // Each postfix step deepens the tree by one level and counts against the
     // nesting limit until the expression ends.
@@ -136,6 +138,9 @@ Box<Expr> Parser::parse_boxed_expression(std::uint8_t min_prec) {
 bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec, ChainCount& chain) {
     if (!current) return false;
     const TokenKind kind = current->kind;
+    // An operator or postfix step is placed at its operator; a `::` step
+    // keeps the position of the name it qualifies.
+    const SourcePos step = here();
     if (const OperatorLevel* level = operator_level(kind)) {
         if (level->level < min_prec) return false;
         if (min_prec == 0 && line_break_before_current()) return false;
@@ -145,6 +150,7 @@ bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec, ChainCount& ch
             return false;
         }
         parse_operator_step(expr, level->level, level->op);
+        expr.pos = step;
         return true;
     }
     if (is_postfix_start(kind) && !enter_postfix_step()) return false;
@@ -153,23 +159,30 @@ bool Parser::extend_expression(Expr& expr, std::uint8_t min_prec, ChainCount& ch
         case TokenKind::DotDotEq:
             if (min_prec >= range_limit) return false;
             parse_range_step(expr);
+            expr.pos = step;
             return true;
         case TokenKind::As:
             parse_cast_step(expr);
+            expr.pos = step;
             return true;
         case TokenKind::Question:
             advance();
             wrap<Expr::Try>(expr);
+            expr.pos = step;
             return true;
         case TokenKind::LBracket:
             parse_index_or_slice(expr);
+            expr.pos = step;
             return true;
         case TokenKind::Dot:
-            parse_member(expr);
+            parse_member(expr);  // placed at the member's name
             return true;
-        case TokenKind::PathSep:
+        case TokenKind::PathSep: {
+            const SourcePos named = expr.pos;
             parse_path_step(expr);
+            expr.pos = named;
             return true;
+        }
         case TokenKind::LParen:
             if (line_break_before_current()) return false;
             // `pick()(21)` or `handlers[i](x)`: a call whose callee is not a
@@ -281,6 +294,7 @@ void Parser::parse_index_or_slice(Expr& expr) {
 // (geo.Color::Red) until a call closes it as a path call.
 void Parser::parse_member(Expr& expr) {
     advance();  // .
+    const SourcePos member_pos = here();
     if (at(TokenKind::IntLit)) {
         std::string field = "." + std::to_string(current->int_value);
         advance();
@@ -296,6 +310,7 @@ void Parser::parse_member(Expr& expr) {
         }
     }
     parse_member_continuation(expr);
+    expr.pos = member_pos;
 }
 
 // method_call = "." name call_args       (never with type arguments)

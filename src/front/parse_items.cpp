@@ -104,7 +104,9 @@ void make_implicit_return(const Type& return_type, std::vector<Stmt>& body) {
     auto* last = body.back().get_if<Stmt::Expr>();
     if (last == nullptr) return;
     Expr value = std::move(last->expr);
+    const SourcePos pos = body.back().pos;
     body.back() = Stmt::Return{make_box(std::move(value))};
+    body.back().pos = pos;
 }
 
 // struct = "struct" NAME generic_params "{" ("pub"? NAME ":" type ","?)* "}"
@@ -347,6 +349,13 @@ std::vector<Item> Parser::parse_program_outline(std::vector<DeferredFunction>& d
 // Returns nothing for a token that is skipped (a `pub`, an attribute, a stray
 // token, reported as unexpected).
 std::optional<Item> Parser::parse_item() {
+    const SourcePos start = here();
+    std::optional<Item> item = parse_item_form();
+    if (item && !item->pos.known()) item->pos = start;
+    return item;
+}
+
+std::optional<Item> Parser::parse_item_form() {
     if (!current) return std::nullopt;
     switch (current->kind) {
         case TokenKind::Pub:
@@ -375,7 +384,10 @@ std::optional<Item> Parser::parse_item() {
 // function = "fn" NAME generic_params "(" (param ("," param)*)? ")"
 //            ("->" type)? ("where" ...)? "{" block "}"
 Item Parser::parse_function(bool is_async) {
-    Item::Function item;
+    const SourcePos start = here();
+    Item result = Item::Function{};
+    result.pos = start;
+    auto& item = result.as<Item::Function>();
     item.is_async = is_async;
     expect_token(TokenKind::Fn);
     item.name = expect_identifier();
@@ -402,18 +414,20 @@ Item Parser::parse_function(bool is_async) {
         advance();
         expect_token(TokenKind::RBrace);
         item.body = Expr::Block{};
-        return item;
+        return result;
     }
     parse_function_body(item);
-    return item;
+    return result;
 }
 
 void Parser::parse_function_body(Item::Function& function) {
+    const SourcePos open = here();
     expect_token(TokenKind::LBrace);
     std::vector<Stmt> body = parse_block();
     expect_token(TokenKind::RBrace);
     make_implicit_return(function.return_type, body);
     function.body = Expr::Block{std::move(body)};
+    function.body.pos = open;
 }
 
 }  // namespace vyr::front

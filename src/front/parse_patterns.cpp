@@ -110,7 +110,11 @@ std::vector<Pattern> parse_sub_patterns(Parser& parser) {
     const bool inclusive = parser.at(TokenKind::DotDotEq);
     parser.advance();
     Pattern second = parser.parse_pattern_primary();
-    return Pattern::Range{make_box(std::move(first)), make_box(std::move(second)), inclusive};
+    const SourcePos start = first.pos;
+    Pattern range =
+        Pattern::Range{make_box(std::move(first)), make_box(std::move(second)), inclusive};
+    range.pos = start;
+    return range;
 }
 
 }  // namespace
@@ -125,6 +129,13 @@ Pattern Parser::parse_pattern() {
 // pattern_primary = "_" | INT | STRING | RAW_STRING | CHAR | "true" | "false"
 //                 | "(" (pattern ("," pattern)*)? ")" | name_pattern
 Pattern Parser::parse_pattern_primary() {
+    const SourcePos start = here();
+    Pattern pattern = parse_pattern_form();
+    if (!pattern.pos.known()) pattern.pos = start;
+    return pattern;
+}
+
+Pattern Parser::parse_pattern_form() {
     NestingGuard guard(*this);
     if (guard.too_deep()) return Pattern::Wildcard{};
     if (current) {

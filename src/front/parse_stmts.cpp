@@ -95,6 +95,18 @@ std::vector<Stmt> Parser::parse_block() {
 // statement = let_stmt | return_stmt | local_extern | "break" | "continue"
 //           | expr_stmt
 Stmt Parser::parse_statement() {
+    const SourcePos start = here();
+    Stmt stmt = parse_statement_form();
+    stmt.pos = start;
+    // The expressions a statement form builds itself (an assignment, a bare
+    // `continue`) begin where the statement does.
+    if (auto* expr = stmt.get_if<Stmt::Expr>(); expr && !expr->expr.pos.known()) {
+        expr->expr.pos = start;
+    }
+    return stmt;
+}
+
+Stmt Parser::parse_statement_form() {
     switch (current->kind) {
         case TokenKind::Let:
             return parse_let_statement();

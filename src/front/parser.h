@@ -142,6 +142,8 @@ class Parser {
     bool at(TokenKind kind) const { return current && current->kind == kind; }
     // Takes the current token out of the parser, leaving `current` absent.
     std::optional<TokenView> take_current();
+    // The position of the current token, for the node it begins.
+    SourcePos here() const { return SourcePos::of(span.start, span.end); }
 
     TokenReader lexer;
     std::optional<TokenView> current;  // its text is a view into the source
@@ -167,6 +169,7 @@ class Parser {
 
     // ---- items, types, patterns (parse_items.cpp, parse_types.cpp, parse_patterns.cpp)
     std::optional<Item> parse_item();
+    std::optional<Item> parse_item_form();
     Item parse_function(bool is_async);
     // "{" block "}" into `function.body`, with the implicit return its
     // return type asks for; what parse_function does after the signature.
@@ -174,6 +177,7 @@ class Parser {
     Type parse_type();
     Pattern parse_pattern();
     Pattern parse_pattern_primary();
+    Pattern parse_pattern_form();
 
     // ---- statements and expressions (parse_stmts.cpp, parse_expr.cpp,
     //      parse_primary.cpp, parse_control.cpp)
@@ -194,6 +198,7 @@ class Parser {
 
     // statements (parse_stmts.cpp)
     Stmt parse_statement();
+    Stmt parse_statement_form();
     Stmt parse_let_statement();
     Stmt parse_let_tuple(bool is_mutable);
     Stmt parse_return_statement();

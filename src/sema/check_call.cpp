@@ -112,20 +112,37 @@ std::string joined(const std::vector<std::string>& segments, const char* separat
     return out;
 }
 
+// Names that C generation writes itself without a signature in the builtin
+// table, and the runtime's own C functions (rt_..., vyr_...), which a
+// program may call by their names.
+bool is_lowered_name(const std::string& name) {
+    if (name.starts_with("rt_") || name.starts_with("vyr_")) return true;
+    static constexpr std::string_view names[] = {
+        "print",    "println",  "eprintln",  "eprint",  "format",      "assert",  "assert_eq",
+        "sizeof",   "vec_new",  "Vec_new",   "vec_get", "Vec_get",     "map_new", "Map_new",
+        "vec_push", "Vec_push", "print_int", "abs",     "discriminant"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- calls
 
 Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& type_args,
-                             const std::vector<Expr>& args, bool self_call) {
+                             const std::vector<Expr>& args, bool self_call, bool named_callee) {
     if (is_constructor(name)) return check_constructor(name, args);
     if (std::optional<Type> value = check_variant_constructor(name, args)) return *value;
     std::optional<CallSignature> callee = resolve_callee(name, self_call);
     if (!callee) {
         if (const Builtin* builtin = find_builtin(BuiltinReceiver::None, name))
             return builtin_call(name, *builtin, args);
+        // A name that nothing declares would reach the C compiler as a call
+        // of nothing. It may still be declared by an extern block met later
+        // in another body: the check decides at its end (unresolved_call).
+        if (named_callee && report_undeclared_calls_ && !has_imports_ && !is_lowered_name(name))
+            undeclared_calls_.push_back({name, current_call_pos_});
         check_args(args);
-        return Type::Unknown{};  // an undeclared function is not an error
+        return Type::Unknown{};
     }
     BorrowedSignature borrowed(*this, *callee);
     if (is_print_builtin(name))
@@ -240,6 +257,7 @@ void TypeChecker::check_arguments(const std::string& name, const CallSignature& 
 Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_object) {
     const Expr* callee = call.callee.get();
     std::string name;
+    bool named_callee = false;
     if (field_object && callee && callee->is<Expr::Field>()) {
         const std::string& field = callee->as<Expr::Field>().field;
         if (const auto* custom = field_object->get_if<Type::Custom>())
@@ -250,6 +268,7 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
             name = type_text(*field_object) + "::" + field;
     } else if (const auto* ident = callee ? callee->get_if<Expr::Ident>() : nullptr) {
         name = ident->name;
+        named_callee = true;
     } else if (const auto* path = callee ? callee->get_if<Expr::Path>() : nullptr) {
         name = joined(path->segments, "::");
         if (!decls_.functions.contains(name)) {
@@ -260,7 +279,7 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
     } else {
         fail("Function calls must use direct names");
     }
-    return check_call(name, call.type_args, call.args, false);
+    return check_call(name, call.type_args, call.args, false, named_callee);
 }
 
 // ----------------------------------------------------------- method calls

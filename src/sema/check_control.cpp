@@ -16,8 +16,8 @@ bool is_bool_or_unknown(const Type& t) {
     return t.is<Type::Bool>() || t.is<Type::Unknown>();
 }
 
-[[noreturn]] void fail(std::string message) {
-    throw TypeError{std::move(message)};
+[[noreturn]] void fail(std::string message, front::SourcePos at = {}) {
+    throw TypeError{std::move(message), at};
 }
 
 }  // namespace
@@ -39,7 +39,8 @@ Type TypeChecker::check_if(const Expr::If& expr) {
     if (!is_bool_or_unknown(check_child(expr.cond))) fail("If condition must be bool");
     Type result = check_scoped_block(expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
-        if (!is_bool_or_unknown(check_expr(branch.cond))) fail("Else-if condition must be bool");
+        if (!is_bool_or_unknown(check_expr(branch.cond)))
+            fail("Else-if condition must be bool", branch.cond.pos);
         result = later_branch(check_scoped_block(branch.body), result);
     }
     if (expr.else_body) result = later_branch(check_scoped_block(*expr.else_body), result);
@@ -166,8 +167,10 @@ Type TypeChecker::check_match(const Expr::Match& expr) {
         bare_variant_scrutinee_ = bare;
         check_pattern(arm.pattern, scrutinee);
         bare_variant_scrutinee_ = false;
-        if (arm.guard && !is_bool_or_unknown(check_expr(*arm.guard)))
+        if (arm.guard && !is_bool_or_unknown(check_expr(*arm.guard))) {
+            if (errors_.empty()) soft_error_pos_ = arm.guard->pos;
             errors_.push_back("Match guard must be bool");
+        }
         Type body = check_expr(arm.body);
         pop_scope();
         if (result.is<Type::Void>() || result.is<Type::Unknown>())

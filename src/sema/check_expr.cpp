@@ -154,29 +154,43 @@ Type TypeChecker::check_child(const front::Box<Expr>& child) {
 // The links of every chain being walked share one stack: this call's links
 // sit from `first` to `end`, and the calls nested in its links push theirs
 // above and cut the stack back to where they found it.
+//
+// An error takes the position of the link being typed when it was found.
 Type TypeChecker::check_expr(const Expr& expr) {
-    // Most expressions are no chain or a chain of one link: they need no
-    // stack.
-    const Expr* next = chain_child(expr);
-    if (!next) return noted(expr, check_node(expr));
-    const Expr* after = chain_child(*next);
-    if (!after) return noted(expr, check_link(expr, noted(*next, check_node(*next))));
-    const std::size_t first = chain_links_.size();
-    chain_links_.push_back(&expr);
-    chain_links_.push_back(next);
-    const Expr* base = after;
-    while ((next = chain_child(*base))) {
-        chain_links_.push_back(base);
-        base = next;
+    const Expr* at = &expr;
+    try {
+        // Most expressions are no chain or a chain of one link: they need no
+        // stack.
+        const Expr* next = chain_child(expr);
+        if (!next) return noted(expr, check_node(expr));
+        const Expr* after = chain_child(*next);
+        if (!after) {
+            at = next;
+            Type first = noted(*next, check_node(*next));
+            at = &expr;
+            return noted(expr, check_link(expr, std::move(first)));
+        }
+        const std::size_t first = chain_links_.size();
+        chain_links_.push_back(&expr);
+        chain_links_.push_back(next);
+        const Expr* base = after;
+        while ((next = chain_child(*base))) {
+            chain_links_.push_back(base);
+            base = next;
+        }
+        const std::size_t end = chain_links_.size();
+        at = base;
+        Type type = noted(*base, check_node(*base));
+        for (std::size_t link = end; link > first; --link) {
+            at = chain_links_[link - 1];
+            type = noted(*at, check_link(*at, std::move(type)));
+        }
+        chain_links_.resize(first);
+        return type;
+    } catch (TypeError& error) {
+        error.place(at->pos);
+        throw;
     }
-    const std::size_t end = chain_links_.size();
-    Type type = noted(*base, check_node(*base));
-    for (std::size_t link = end; link > first; --link) {
-        const Expr& outer = *chain_links_[link - 1];
-        type = noted(outer, check_link(outer, std::move(type)));
-    }
-    chain_links_.resize(first);
-    return type;
 }
 
 // One link of a chain, given the type of its first child.
@@ -247,6 +261,7 @@ Type TypeChecker::check_node(const Expr& expr) {
         case ExprKind::Ident:
             return check_ident(expr.as<Expr::Ident>().name);
         case ExprKind::Call:
+            current_call_pos_ = expr.pos;
             return check_call_expr(expr.as<Expr::Call>(), nullptr);
         case ExprKind::If:
             return check_if(expr.as<Expr::If>());

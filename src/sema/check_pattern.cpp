@@ -165,6 +165,15 @@ bool TypeChecker::names_unit_variant(const std::string& name, const Type& expect
 }
 
 void TypeChecker::check_pattern(const Pattern& pattern, const Type& expected) {
+    try {
+        check_pattern_kind(pattern, expected);
+    } catch (TypeError& error) {
+        error.place(pattern.pos);
+        throw;
+    }
+}
+
+void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expected) {
     switch (pattern.kind()) {
         case front::PatternKind::Wildcard:
         case front::PatternKind::Range:

@@ -320,7 +320,12 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
     annotate_instance_lets(instance.body, generic->generics, type_args);
     instance.is_async = generic->is_async;
     std::string instance_name_text = instance.name;
-    monomorphizer.instances.push_back({name, type_args, front::Item(std::move(instance))});
+    front::Item item(std::move(instance));
+    // The instance is placed where its generic function is written.
+    for (const front::Item& written : items) {
+        if (written.get_if<front::Item::Function>() == generic) item.pos = written.pos;
+    }
+    monomorphizer.instances.push_back({name, type_args, std::move(item)});
     monomorphizer.instance_names.push_back({{name, type_args}, instance_name_text});
     return instance_name_text;
 }
@@ -370,22 +375,25 @@ std::string type_arg_name(const Type& type) {
     }
 }
 
-std::vector<std::string> instance_name_clashes(const Monomorphizer& monomorphizer,
-                                               const std::vector<front::Item>& items) {
+std::vector<NameClash> instance_name_clashes(const Monomorphizer& monomorphizer,
+                                             const std::vector<front::Item>& items) {
     const std::vector<std::string> declared = declared_names(items);
-    std::vector<std::string> messages;
+    std::vector<NameClash> messages;
     const auto& instances = monomorphizer.instances;
     for (std::size_t i = 0; i < instances.size(); ++i) {
         const std::string& name = instances[i].instance.as<front::Item::Function>().name;
         if (std::find(declared.begin(), declared.end(), name) != declared.end()) {
-            messages.push_back("Instance " + name + " of generic function " +
-                               instances[i].generic_name + " clashes with a declared name " + name);
+            messages.push_back({"Instance " + name + " of generic function " +
+                                    instances[i].generic_name + " clashes with a declared name " +
+                                    name,
+                                instances[i].instance.pos});
             continue;
         }
         for (std::size_t j = 0; j < i; ++j) {
             if (instances[j].instance.as<front::Item::Function>().name != name) continue;
-            messages.push_back("Instances of generic function " + instances[i].generic_name +
-                               " for different type arguments share the name " + name);
+            messages.push_back({"Instances of generic function " + instances[i].generic_name +
+                                    " for different type arguments share the name " + name,
+                                instances[i].instance.pos});
             break;
         }
     }

@@ -69,10 +69,18 @@ void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<fro
 // ("Int", "Vec_Int" for Vec<Int>, "Ref_str" for &str).
 std::string type_arg_name(const front::Type& type);
 
-// One error message per instance whose name is taken, by an item that the
-// program declares or by an instance of other type arguments; C would get two
-// definitions of the name. Empty when every name is free.
-std::vector<std::string> instance_name_clashes(const Monomorphizer& monomorphizer,
-                                               const std::vector<front::Item>& items);
+// A name that two C definitions would share: the message and where the
+// second of them is written.
+struct NameClash {
+    std::string message;
+    front::SourcePos pos;
+};
+
+// One clash per instance whose name is taken, by an item that the program
+// declares or by an instance of other type arguments; C would get two
+// definitions of the name. Empty when every name is free. An instance is
+// placed at its generic function.
+std::vector<NameClash> instance_name_clashes(const Monomorphizer& monomorphizer,
+                                             const std::vector<front::Item>& items);
 
 }  // namespace vyr::sema

@@ -109,9 +109,12 @@ std::optional<std::string> TypeChecker::check_program(const std::vector<Item>& i
     try {
         bind_program_globals(items);
         for (const Item& item : items) check_item(item);
+        if (std::optional<TypeError> undeclared = unresolved_call()) throw *undeclared;
     } catch (TypeError& error) {
+        error_pos_ = error.pos;
         return std::move(error.message);
     }
+    error_pos_ = soft_error_pos_;
     return soft_errors();
 }
 
@@ -123,11 +126,18 @@ void TypeChecker::bind_program_globals(const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
             if (!functions.insert(function->name).second)
-                throw TypeError{"Duplicate function: " + function->name};
+                throw TypeError{"Duplicate function: " + function->name, item.pos};
         }
         has_imports_ = has_imports_ || item.is<Item::Import>();
         bind_globals(item);
     }
+}
+
+std::optional<TypeError> TypeChecker::unresolved_call() const {
+    for (const auto& [name, pos] : undeclared_calls_) {
+        if (!decls_.functions.contains(name)) return TypeError{"Undefined function: " + name, pos};
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> TypeChecker::soft_errors() const {
@@ -165,10 +175,15 @@ void TypeChecker::bind_globals(const Item& item) {
 
 // Only functions and impl blocks are examined; a const initialiser is not typed.
 void TypeChecker::check_item(const Item& item) {
-    if (const auto* function = item.get_if<Item::Function>()) {
-        check_function(*function);
-    } else if (const auto* impl = item.get_if<Item::Impl>()) {
-        for (const Item& method : impl->methods) check_item(method);
+    try {
+        if (const auto* function = item.get_if<Item::Function>()) {
+            check_function(*function);
+        } else if (const auto* impl = item.get_if<Item::Impl>()) {
+            for (const Item& method : impl->methods) check_item(method);
+        }
+    } catch (TypeError& error) {
+        error.place(item.pos);
+        throw;
     }
 }
 
@@ -231,6 +246,15 @@ void check_annotation(const Stmt::Let& let, const Type& value) {
 // Each statement kind has its own function, so that the frame this switch
 // adds to every level of nesting stays small.
 Type TypeChecker::check_stmt(const Stmt& stmt) {
+    try {
+        return check_stmt_kind(stmt);
+    } catch (TypeError& error) {
+        error.place(stmt.pos);
+        throw;
+    }
+}
+
+Type TypeChecker::check_stmt_kind(const Stmt& stmt) {
     switch (stmt.kind()) {
         case front::StmtKind::Let:
             return check_let(stmt.as<Stmt::Let>());
@@ -305,6 +329,7 @@ void TypeChecker::return_rule(const Type& t) {
 void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record) {
     TypeChecker checker(decls);
     checker.record_into(&record);
+    checker.allow_undeclared_calls();
     try {
         checker.bind_program_globals(items);
     } catch (const TypeError&) {

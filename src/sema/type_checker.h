@@ -34,8 +34,15 @@ namespace vyr::sema {
 // A hard error. Inside the checker it is thrown and unwinds the whole check
 // (the first hard error ends it); check_program catches it and returns its
 // message, so no exception leaves the checker through check_program.
+// On its way out it takes the position of the innermost construct being
+// checked that has one (an expression, a statement, a pattern, an item).
 struct TypeError {
     std::string message;
+    front::SourcePos pos = {};
+
+    void place(front::SourcePos at) {
+        if (!pos.known()) pos = at;
+    }
 };
 
 class TypeChecker {
@@ -46,6 +53,9 @@ class TypeChecker {
     // Checks the whole program in two passes. nullopt on success; otherwise
     // the first hard error's message, or the soft errors joined by "\n".
     std::optional<std::string> check_program(const std::vector<front::Item>& items);
+    // Where the error check_program answered with lies: the construct's
+    // position in its file; unknown when it has none.
+    front::SourcePos error_pos() const { return error_pos_; }
 
     // check_program in steps, for a caller that holds one item at a time:
     // the globals of every item first (throws TypeError for two functions
@@ -53,19 +63,32 @@ class TypeChecker {
     // (a hard error throws TypeError), then the soft errors joined by "\n".
     void bind_program_globals(const std::vector<front::Item>& items);
     std::optional<std::string> soft_errors() const;
+    // The first call of a plain name that nothing declares once every item
+    // is checked ("Undefined function: f"), as the error it is; nothing when
+    // every called name is declared.
+    std::optional<TypeError> unresolved_call() const;
 
     // The steps of the check; each throws TypeError on a hard error.
     void check_item(const front::Item& item);
     front::Type check_block(const std::vector<front::Stmt>& stmts);
     // Binds the pattern's names in the innermost scope.
     void check_pattern(const front::Pattern& pattern, const front::Type& expected);
+    void check_pattern_kind(const front::Pattern& pattern, const front::Type& expected);
     front::Type check_expr(const front::Expr& expr);
+    // `named_callee`: the callee is written as a plain name (f(x)), which
+    // must name something.
     front::Type check_call(const std::string& name, const std::vector<front::Type>& type_args,
-                           const std::vector<front::Expr>& args, bool self_call);
+                           const std::vector<front::Expr>& args, bool self_call,
+                           bool named_callee = false);
 
     // From now on the type of every expression and binding checked is kept
     // in `record` (null: none is kept). The record must outlive the checks.
     void record_into(TypeRecord* record) { record_ = record; }
+    // A call of a name that is no function, variable, builtin or variant is
+    // an error ("Undefined function: f") unless the program imports a
+    // module. Passes that check items after the compiler added calls of
+    // its own (the region pass's arena calls) turn it off.
+    void allow_undeclared_calls() { report_undeclared_calls_ = false; }
 
     void push_scope();
     void pop_scope();  // does nothing when no scope is left
@@ -93,6 +116,7 @@ class TypeChecker {
     void bind_globals(const front::Item& item);
     void check_function(const front::Item::Function& function);
     front::Type check_stmt(const front::Stmt& stmt);
+    front::Type check_stmt_kind(const front::Stmt& stmt);
     front::Type check_let(const front::Stmt::Let& let);
     front::Type check_let_tuple(const front::Stmt::LetTuple& let);
     void record_extern_block(const front::Stmt::ExternBlock& block);
@@ -213,6 +237,12 @@ class TypeChecker {
     // The chain links check_expr has yet to type, innermost call's last.
     std::vector<const front::Expr*> chain_links_;
     std::vector<std::string> errors_;
+    front::SourcePos soft_error_pos_;  // of the first soft error
+    front::SourcePos error_pos_;
+    bool report_undeclared_calls_ = true;
+    // Calls of names nothing declared when they were checked, in order.
+    std::vector<std::pair<std::string, front::SourcePos>> undeclared_calls_;
+    front::SourcePos current_call_pos_;  // of the call being checked
     std::vector<CallSignature*> borrowed_signatures_;
     std::optional<front::Type> current_return_;
     // How many loops enclose the expression being checked, within the

@@ -45,6 +45,16 @@ void print_quoted_line(std::ostream& out, const SourceLocation& location, std::s
     out << reset << "\n";
 }
 
+bool continues_character(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::uint64_t characters(std::string_view text) {
+    std::uint64_t count = 0;
+    for (char c : text) count += !continues_character(c);
+    return count;
+}
+
 void print_diagnostic(std::ostream& out, const Diagnostic& diagnostic, std::string_view source) {
     out << severity_colour(diagnostic.severity) << severity_label(diagnostic.severity) << "["
         << diagnostic.code << "]" << reset << reset << " " << diagnostic.message << "\n";
@@ -61,6 +71,24 @@ void print_diagnostic(std::ostream& out, const Diagnostic& diagnostic, std::stri
 }
 
 }  // namespace
+
+SourceLocation location_in(std::string file, std::string_view source, std::uint64_t offset,
+                           std::uint64_t length) {
+    if (length == 0 || offset > source.size()) return {std::move(file), 1, 1, 1};
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t at = source.find('\n'); at != std::string_view::npos && at < offset;
+         at = source.find('\n', at + 1)) {
+        ++line;
+        line_start = at + 1;
+    }
+    const std::uint64_t column = characters(source.substr(line_start, offset - line_start)) + 1;
+    std::string_view token = source.substr(offset, length);
+    token = token.substr(0, token.find('\n'));
+    if (token.ends_with('\r')) token.remove_suffix(1);
+    const std::uint64_t marked = characters(token);
+    return {std::move(file), line, column, marked == 0 ? 1 : marked};
+}
 
 std::string_view severity_label(Severity severity) {
     switch (severity) {
@@ -101,13 +129,23 @@ void DiagnosticBag::warning(SourceLocation location, std::string_view code,
     ++warning_count;
 }
 
+void DiagnosticBag::add_source(std::string file, std::string text) {
+    other_sources.emplace_back(std::move(file), std::move(text));
+}
+
 void DiagnosticBag::print() const {
     print(std::cerr);
 }
 
 void DiagnosticBag::print(std::ostream& out) const {
     out << bold << "=== Vyr Compiler Diagnostics ===" << reset << "\n\n";
-    for (const Diagnostic& diagnostic : diagnostics) print_diagnostic(out, diagnostic, source);
+    for (const Diagnostic& diagnostic : diagnostics) {
+        std::string_view quoted = source;
+        for (const auto& [file, text] : other_sources) {
+            if (file == diagnostic.location.file && file != file_name) quoted = text;
+        }
+        print_diagnostic(out, diagnostic, quoted);
+    }
     out << bold << error_count << " error(s), " << warning_count << " warning(s)" << reset << "\n";
     out.flush();
 }

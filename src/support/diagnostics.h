@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vyr::support {
@@ -52,6 +53,13 @@ struct SourceLocation {
     std::uint64_t length = 0;  // characters to mark; 0 marks one
 };
 
+// The location of the bytes [offset, offset + length) of `source`, the text
+// of `file`: the line holding `offset`, its column and the length in
+// characters (UTF-8 sequences count once), the length cut at the line's end.
+// A length of 0 (no position known) gives line 1, column 1, length 1.
+SourceLocation location_in(std::string file, std::string_view source, std::uint64_t offset,
+                           std::uint64_t length);
+
 struct Diagnostic {
     std::string code;
     SourceLocation location;
@@ -71,6 +79,10 @@ class DiagnosticBag {
     // Appends a Warning diagnostic without help text; counts it.
     void warning(SourceLocation location, std::string_view code, std::string_view message);
 
+    // Registers the text of a further file (a module) whose lines a
+    // diagnostic may quote; a location names its file.
+    void add_source(std::string file, std::string text);
+
     // Prints the whole bag to standard error. Changes nothing.
     void print() const;
     // The same printout to any stream.
@@ -79,6 +91,7 @@ class DiagnosticBag {
     std::vector<Diagnostic> diagnostics;
     std::string source;
     std::string file_name;
+    std::vector<std::pair<std::string, std::string>> other_sources;  // (file, text)
     std::uint64_t error_count = 0;
     std::uint64_t warning_count = 0;
 };

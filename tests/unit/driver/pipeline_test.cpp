@@ -101,8 +101,9 @@ TEST_F(Pipeline, TypeErrorReportsE0003WithTheCheckersMessage) {
         printed.starts_with("\x1b[1m=== Vyr Compiler Diagnostics ===\x1b[0m\n\n"
                             "\x1b[31merror[E0003]\x1b[0m\x1b[0m "))
         << printed;
-    EXPECT_NE(printed.find("  \x1b[36m-->\x1b[0m demo.vyr:1:1\n"
-                           "\x1b[36m   1 | \x1b[0mfn main() {\n"),
+    EXPECT_NE(printed.find("  \x1b[36m-->\x1b[0m demo.vyr:2:5\n"
+                           "\x1b[36m   2 | \x1b[0m    let s: String = 1\n"
+                           "\x1b[31m           ^^^\x1b[0m\n"),
               std::string::npos)
         << printed;
     EXPECT_TRUE(printed.ends_with("\x1b[1m1 error(s), 0 warning(s)\x1b[0m\n")) << printed;

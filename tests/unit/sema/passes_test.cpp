@@ -113,8 +113,8 @@ TEST(Monomorphiser, InstancesInOrderOfFirstRequestWithSubstitutedTypes) {
     const auto& pair = m.instances[2].instance.as<front::Item::Function>();
     EXPECT_EQ(pair.name, "pair_Int_Vec_Int");
     EXPECT_EQ(pair.return_type,
-              front::Type::tuple({front::Type::Int{},
-                                  front::Type::custom("Vec<Int>", {front::Type::Int{}})}));
+              front::Type::tuple(
+                  {front::Type::Int{}, front::Type::custom("Vec<Int>", {front::Type::Int{}})}));
     EXPECT_EQ(items.size(), 7u);  // appended after the four source items
     items.resize(4);              // clashes are looked for among the source's own items
     EXPECT_TRUE(instance_name_clashes(m, items).empty());
@@ -216,7 +216,7 @@ TEST(Monomorphiser, TypeArgumentNamesAreCIdentifiersAndClashesAreReported) {
     items.resize(3);
     const auto clashes = instance_name_clashes(m, items);
     ASSERT_EQ(clashes.size(), 1u);
-    EXPECT_NE(clashes[0].find("id_Int"), std::string::npos);
+    EXPECT_NE(clashes[0].message.find("id_Int"), std::string::npos);
 }
 
 // The statement texts of a function body after the region pass.

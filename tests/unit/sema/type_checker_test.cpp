@@ -40,7 +40,10 @@ std::string with_points(const std::string& body) {
 TEST(TypeChecker, AcceptsLenientPrograms) {
     expect_cases({
         {"", ""},
-        {"fn main() { undeclared_fn(1, 2) }", ""},
+        {"fn main() { undeclared_fn(1, 2) }", "Undefined function: undeclared_fn"},
+        {"import geo\nfn main() { undeclared_fn(1, 2) }", ""},
+        {"fn main() { later(1) }\nfn other() { extern \"C\" { fn later(x: Int); } }", ""},
+        {"fn main() { rt_process_exit(3) }", ""},
         {"fn f() { return 5 }", ""},
         {"fn main() { println(1, 2, 3) }", ""},
         {"fn main() { print(1, \"a\", 2.5) }", ""},
@@ -63,8 +66,11 @@ TEST(TypeChecker, AcceptsLenientPrograms) {
         {"fn main() { let (a, b) = 5\nlet c = a + b }", ""},
         {"fn main() { let (a, b, c) = (1, \"s\")\nlet d = b + \"t\" }", ""},
         {"fn main() { let x = 1\nlet y = x.min(undefined_name) }", ""},
-        {"fn main() { if let Some(x) = next() { print(x) } }", ""},
-        {"fn main() { while let Some(x) = next() { print(x) } }", ""},
+        {"fn next() -> Option<Int> { None }\nfn main() { if let Some(x) = next() { print(x) } }",
+         ""},
+        {"fn next() -> Option<Int> { None }\n"
+         "fn main() { while let Some(x) = next() { print(x) } }",
+         ""},
         {"fn main() { let v = vec![1, 2.5]\nlet s = v.len() + 1 }", ""},
         {"fn main() { let s = \"ab\"\nlet t = s[1..3] + \"c\" }", ""},
         {"fn main() { let a = 1 + 2.0\nlet b = 1 < 2.5 }", ""},
@@ -287,7 +293,8 @@ TEST(TypeChecker, TypesOfExpressions) {
         // break and continue need a loop of their own function or closure.
         {"fn main() { while true { if true { break } } }", ""},
         {"fn main() { for i in 0..3 { continue } }", ""},
-        {"fn main() { while let Some(x) = next() { break } }", ""},
+        {"fn next() -> Option<Int> { None }\nfn main() { while let Some(x) = next() { break } }",
+         ""},
         {"fn main() { continue }", "continue outside a loop"},
         {"fn main() { while true { let f = || { break } } }", "break outside a loop"},
         {"fn main() { while true { let f = || { 1 } \n break } }", ""},
@@ -616,8 +623,8 @@ TEST(TypeChecker, DeepestNestingTheParserAccepts) {
     };
     for (const Nesting& c : cases) {
         const auto program = [&](std::size_t depth) {
-            return "struct S { a: S }\nfn main() { let x = " + repeat(c.open, depth) + c.inner +
-                   repeat(c.close, depth) + " }";
+            return "struct S { a: S }\nfn f(a: Int) -> Int { a }\nfn main() { let x = " +
+                   repeat(c.open, depth) + c.inner + repeat(c.close, depth) + " }";
         };
         std::size_t low = 1, high = 2000;  // program(low) parses, program(high) does not
         ASSERT_TRUE(parses(program(low))) << c.open;
