@@ -21,6 +21,7 @@
 #include "sema/declaration_table.h"
 #include "sema/module_names.h"
 #include "sema/type_checker.h"
+#include "support/diagnostics.h"
 #include "support/text_file.h"
 
 namespace vyr::driver {
@@ -41,18 +42,27 @@ constexpr bool kAddressSanitizer = false;
 
 using front::Item;
 
+// A failed check: the checker's message and where in its file it lies.
+struct CheckFailure {
+    std::string message;
+    front::SourcePos pos;
+};
+
 // One checker per check: it keeps the scopes and soft errors of its run.
 // The other files' functions, enums and constants are names of the file's
 // global scope too.
-std::optional<std::string> type_check(sema::DeclarationTable& table, const std::vector<Item>& items,
-                                      const std::vector<Item>& others) {
+std::optional<CheckFailure> type_check(sema::DeclarationTable& table,
+                                       const std::vector<Item>& items,
+                                       const std::vector<Item>& others) {
     sema::TypeChecker checker(table);
     try {
         checker.bind_program_globals(others);
     } catch (const sema::TypeError& error) {
-        return error.message;
+        return CheckFailure{error.message, {}};  // its place is in another file
     }
-    return checker.check_program(items);
+    std::optional<std::string> message = checker.check_program(items);
+    if (!message) return std::nullopt;
+    return CheckFailure{std::move(*message), checker.error_pos()};
 }
 
 bool is_space(char c) {
@@ -102,6 +112,8 @@ class ProjectBuild {
     bool read_and_parse();
     void load_imports();
     bool check();
+    void report_module_error(const LoadedModule& module, const std::string& message,
+                             front::SourcePos pos);
     void qualify_names();
     sema::DeclarationTable program_table() const;
     std::vector<const Item*> other_files_items(const std::vector<Item>* own) const;
@@ -125,6 +137,7 @@ class ProjectBuild {
     std::vector<std::string> module_fingerprints_;  // parallel to loader_.modules()
     bool parse_failed_ = false;
     std::optional<std::string> type_error_;
+    front::SourcePos type_error_pos_;
     bool module_type_error_ = false;
     std::vector<sema::RenamedItem> renamed_;  // the modules' items, by their program-wide names
 };
@@ -380,21 +393,38 @@ void ProjectBuild::load_imports() {
 bool ProjectBuild::check() {
     for (const LoadedModule* module : modules_by_name()) {
         if (!gets_c_file(*module)) continue;
-        std::optional<std::string> error =
+        std::optional<CheckFailure> error =
             type_check(table_, module->items, other_files_copy(&module->items));
         if (!error) continue;
-        *settings_.out << "Type error in " << text_from_path(module->path) << ": "
-                       << sema::with_source_names(*error, renamed_) << "\n";
+        report_module_error(*module, sema::with_source_names(error->message, renamed_), error->pos);
         module_type_error_ = true;
         return false;
     }
-    type_error_ = type_check(table_, items_, other_files_copy(&items_));
-    if (!type_error_) return true;
-    type_error_ = sema::with_source_names(*type_error_, renamed_);
+    std::optional<CheckFailure> error = type_check(table_, items_, other_files_copy(&items_));
+    if (!error) return true;
+    type_error_ = sema::with_source_names(error->message, renamed_);
+    type_error_pos_ = error->pos;
     if (settings_.print_type_error) {
         *settings_.out << "Type error in " << source_path_ << ": " << *type_error_ << "\n";
     }
     return false;
+}
+
+// A module's type error, reported as the pipeline reports one of the main
+// file: an E0003 diagnostic at its line in the module's file, with that line
+// quoted from the file as it is now.
+void ProjectBuild::report_module_error(const LoadedModule& module, const std::string& message,
+                                       front::SourcePos pos) {
+    const std::string file = text_from_path(module.path);
+    std::string text, reason;
+    std::error_code error;
+    if (!fs::is_regular_file(module.path, error) || !support::read_file(file, text, reason)) {
+        text.clear();
+    }
+    support::DiagnosticBag bag(file, text);
+    bag.error(support::location_in(file, text, pos.offset, pos.length), support::codes::TypeError,
+              message);
+    bag.print(*settings_.err);
 }
 
 // The main file's fingerprint, then each module's in load order, then the
@@ -570,6 +600,7 @@ ProjectBuildResult ProjectBuild::fail() {
     ProjectBuildResult result;
     result.parse_failed = parse_failed_;
     result.type_error = std::move(type_error_);
+    result.type_error_pos = type_error_pos_;
     result.module_type_error = module_type_error_;
     result.has_module_files = std::any_of(loader_.modules().begin(), loader_.modules().end(),
                                           [&](const LoadedModule& m) { return gets_c_file(m); });

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "front/ast.h"
+
 namespace vyr::driver {
 
 struct ProjectBuildResult {
@@ -36,6 +38,7 @@ struct ProjectBuildResult {
     // file's parse errors (already printed), or the type checker's message.
     bool parse_failed = false;
     std::optional<std::string> type_error;
+    front::SourcePos type_error_pos;  // where in the main file `type_error` lies
     // A module failed its type check: the build printed "Type error in
     // {module path}: {message}"; the main file alone cannot mend that.
     bool module_type_error = false;

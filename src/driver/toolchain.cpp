@@ -111,8 +111,11 @@ int toolchain_main(const std::vector<std::string>& arguments) {
         compile_single_file(invocation.source, invocation.input_path, invocation.output_path,
                             !invocation.output_given, project.parse_failed);
     if (project.type_error && result.type_error != project.type_error) {
-        std::cout << "Type error in " << invocation.input_path << ": " << *project.type_error
-                  << "\n";
+        const front::SourcePos at = project.type_error_pos;
+        const support::SourceLocation where =
+            support::location_in(invocation.input_path, invocation.source, at.offset, at.length);
+        std::cout << "Type error in " << invocation.input_path << ":" << where.line << ":"
+                  << where.column << ": " << *project.type_error << "\n";
     }
     if (!result.success) {
         if (!result.refused) std::cerr << "Compilation failed.\n";
