@@ -21,15 +21,7 @@ class SignatureReader {
     explicit SignatureReader(std::string_view text) : text_(text) {}
 
     void read(std::vector<Type>& params, Type& ret) {
-        expect('(');
-        if (!take(')')) {
-            do params.push_back(type());
-            while (take(','));
-            expect(')');
-        }
-        expect('-');
-        expect('>');
-        ret = type();
+        arrow(params, ret);
         skip_space();
         if (at_ < text_.size()) broken();
     }
@@ -60,6 +52,18 @@ class SignatureReader {
         if (start == at_) broken();
         return std::string(text_.substr(start, at_ - start));
     }
+    // "(" [type {"," type}] ")" "->" type
+    void arrow(std::vector<Type>& params, Type& ret) {
+        expect('(');
+        if (!take(')')) {
+            do params.push_back(type());
+            while (take(','));
+            expect(')');
+        }
+        expect('-');
+        expect('>');
+        ret = type();
+    }
     std::vector<Type> arguments() {
         std::vector<Type> args;
         if (!take('<')) return args;
@@ -85,16 +89,10 @@ class SignatureReader {
         const std::string name = word();
         if (name == "fn") {
             // A function argument: fn(params) -> result.
-            expect('(');
             std::vector<Type> params;
-            if (!take(')')) {
-                do params.push_back(type());
-                while (take(','));
-                expect(')');
-            }
-            expect('-');
-            expect('>');
-            return Type::func(std::move(params), type());
+            Type ret;
+            arrow(params, ret);
+            return Type::func(std::move(params), std::move(ret));
         }
         if (name == "Int") return Type::Int{};
         if (name == "Float") return Type::Float{};
