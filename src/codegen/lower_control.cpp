@@ -409,6 +409,15 @@ const Expr* walked_receiver(const Expr& iterable, std::string_view method) {
     return t == "VyrVec" || t == "VyrVec*" ? &receiver : nullptr;
 }
 
+// The element still holds the vectors the loop variable `name` was given; a
+// body that may change or keep them works on a copy.
+void emit_element_copies(CSink& out, const std::string& name, const std::string& c_type,
+                         const std::vector<front::Stmt>& body) {
+    const auto copies = owning_copy_statements(local_c_name(name), c_type);
+    if (copies.empty() || !vec_param_needs_copy(name, body)) return;
+    for (const std::string& copy : copies) out << "    " << copy << "\n";
+}
+
 // `for (i, x) in v.enumerate()`: the element loop over v, with i its index.
 void emit_for_enumerate(CSink& out, const Expr::For& loop, const Expr& vec) {
     const std::string it = infer_c_type(vec, "");
@@ -423,10 +432,7 @@ void emit_for_enumerate(CSink& out, const Expr::For& loop, const Expr& vec) {
     local_declare(loop.vars[0], "int64_t", c_name);
     local_type_insert(loop.vars[0], front::Type(front::Type::Int{}));
     out << "    int64_t " << c_name << " = _" << x << ";\n";
-    const auto copies = owning_copy_statements(local_c_name(x), *et);
-    if (!copies.empty() && vec_param_needs_copy(x, loop.body)) {
-        for (const std::string& copy : copies) out << "    " << copy << "\n";
-    }
+    emit_element_copies(out, x, *et, loop.body);
 }
 
 void emit_for(CSink& out, const Expr::For& loop) {
@@ -465,10 +471,7 @@ void emit_for(CSink& out, const Expr::For& loop) {
             emit_for_one(out, v, iterable, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
             // body that may change or keep them works on a copy.
-            const auto copies = owning_copy_statements(local_c_name(v), *et);
-            if (!copies.empty() && vec_param_needs_copy(v, loop.body)) {
-                for (const std::string& copy : copies) out << "    " << copy << "\n";
-            }
+            emit_element_copies(out, v, *et, loop.body);
         } else {
             emit_for_many(out, loop, iterable, pointer);
         }
