@@ -179,7 +179,9 @@ void TypeChecker::check_item(const Item& item) {
         if (const auto* function = item.get_if<Item::Function>()) {
             check_function(*function);
         } else if (const auto* impl = item.get_if<Item::Impl>()) {
+            if (impl->generics.empty()) impl_self_ = Type::ref(Type::custom(impl->type_name));
             for (const Item& method : impl->methods) check_item(method);
+            impl_self_.reset();
         }
     } catch (TypeError& error) {
         error.place(item.pos);
@@ -187,12 +189,25 @@ void TypeChecker::check_item(const Item& item) {
     }
 }
 
+namespace {
+
+// A receiver written without a type: the parser names its type "self" or
+// "&self".
+bool is_receiver_placeholder(const front::Param& param) {
+    const auto* custom = param.ty.get_if<Type::Custom>();
+    return param.name == "self" && custom && (custom->name == "self" || custom->name == "&self");
+}
+
+}  // namespace
+
 // The body's own type is not examined: the parser turned the tail of a
 // function with a return type into a `return`, which is checked.
 void TypeChecker::check_function(const Item::Function& function) {
     current_return_ = function.return_type;
     push_scope();
-    for (const front::Param& param : function.params) declare_var(param.name, param.ty);
+    for (const front::Param& param : function.params)
+        declare_var(param.name,
+                    is_receiver_placeholder(param) && impl_self_ ? *impl_self_ : param.ty);
     check_expr(function.body);
     pop_scope();
     current_return_.reset();

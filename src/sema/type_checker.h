@@ -245,6 +245,11 @@ class TypeChecker {
     front::SourcePos current_call_pos_;  // of the call being checked
     std::vector<CallSignature*> borrowed_signatures_;
     std::optional<front::Type> current_return_;
+    // The type a receiver written `self`, `&self` or `&mut self` has in the
+    // methods being checked: a reference to the impl's own type (a method
+    // receives its value by address); nothing outside an impl and in a
+    // generic impl, whose receiver stays the parser's placeholder.
+    std::optional<front::Type> impl_self_;
     // How many loops enclose the expression being checked, within the
     // innermost function or closure: break and continue need one.
     // The loops around the code being checked, innermost last: whether it
