@@ -285,12 +285,20 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
 // ----------------------------------------------------------- method calls
 
 Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) {
+    // `Vec.new()`, `Map.new()` and `String.new()` make the built-in types as
+    // their `::` forms do.
+    if (const auto* type_name = call.receiver->get_if<Expr::Ident>();
+        type_name && find_var(type_name->name) == nullptr) {
+        const std::string constructor = type_name->name + "." + call.method;
+        if (is_constructor(constructor)) return check_constructor(constructor, call.args);
+    }
     if (is_primitive(r)) {
         // The arguments of a primitive's method are not checked.
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
         if (!builtin) fail("Method '" + call.method + "' not supported on " + type_text(r));
         return builtin_method_type(*builtin, r);
     }
+    if (fills_empty_container(call, r)) return Type::Void{};
     if (is_custom_named(r, "String") || is_vector_receiver(r)) {
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
         if (builtin && takes_function(*builtin)) return function_taking_method(*builtin, r, call);
@@ -321,6 +329,30 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
     if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
     check_args(call.args);
     return Type::Unknown{};
+}
+
+// `v.push(x)` on a local bound to `Vec.new()` and `m.insert(k, x)` on one
+// bound to `Map.new()`, before anything told what they hold: the local's
+// type becomes a vector of x's type or a map from k's type to x's, so that
+// reading it later (`v.to_string()`, `m.get(k).unwrap()`) is typed. The
+// arguments are checked here.
+bool TypeChecker::fills_empty_container(const Expr::MethodCall& call, const Type& r) {
+    const auto* custom = r.get_if<Type::Custom>();
+    if (custom == nullptr || !custom->args.empty()) return false;
+    const bool vector = custom->name == "Vec" && call.method == "push" && call.args.size() == 1;
+    const bool map = custom->name == "Map" && call.method == "insert" && call.args.size() == 2;
+    const auto* local = call.receiver->get_if<Expr::Ident>();
+    if ((!vector && !map) || local == nullptr || find_var(local->name) == nullptr) return false;
+    std::vector<Type> held;
+    for (const Expr& arg : call.args) held.push_back(check_expr(arg));
+    const bool known =
+        std::none_of(held.begin(), held.end(), [](const Type& t) { return t.is<Type::Unknown>(); });
+    // The table is read again: checking the arguments may have bound names.
+    Type* bound = const_cast<Type*>(find_var(local->name));
+    if (known && bound != nullptr && *bound == r)
+        *bound =
+            vector ? Type::array(std::move(held.front())) : generic_type("Map", std::move(held));
+    return true;
 }
 
 // `x.clone()` of a struct or enum of the program that declares no `clone`

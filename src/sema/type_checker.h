@@ -208,6 +208,7 @@ class TypeChecker {
                          const std::vector<front::Expr>& args);
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
+    bool fills_empty_container(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
     std::optional<front::Type> builtin_value_method(const front::Type& r,
                                                     const front::Expr::MethodCall& call);
