@@ -606,6 +606,10 @@ void emit_call(CSink& out, const Expr::Call& call) {
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
                             !local_c_type_contains(n) && !extern_fn_contains(n);
     if (plain_name && emit_numeric_builtin(out, n, call.args)) return;
+    // The checker lets `format` through with any arguments, but nothing
+    // gives it a C form: without this it would reach the linker.
+    if (plain_name && n == "format")
+        refuse("a call of `format` (build the text with `+` and `to_string`)");
 
     if (!own_function && emit_variant_constructor(out, n, call)) return;
     if (plain_name) {
