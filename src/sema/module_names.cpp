@@ -2,6 +2,7 @@
 // a work list, never by recursion, so no input depth reaches the stack.
 #include "sema/module_names.h"
 
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,6 +77,7 @@ class FileScope {
             for (const std::string& alias : units[i].aliases) {
                 module_index_.emplace(alias, i);
                 module_index_.emplace(split(alias, ".").back(), i);
+                roots_.insert(split(alias, ".").front());
             }
         }
     }
@@ -89,6 +91,11 @@ class FileScope {
         if (found == module_index_.end()) return std::nullopt;
         return found->second;
     }
+    // Whether a local of this name hides something: an item, or a module
+    // (or the first part of a dotted module's name).
+    bool can_hide(const std::string& name) const {
+        return plain_.contains(name) || module_index_.contains(name) || roots_.contains(name);
+    }
     const std::string* in_module(std::size_t module, const std::string& name) const {
         auto found = modules_[module].find(name);
         return found == modules_[module].end() ? nullptr : &found->second;
@@ -97,10 +104,23 @@ class FileScope {
   private:
     NameMap plain_;
     std::unordered_map<std::string, std::size_t> module_index_;
+    std::unordered_set<std::string> roots_;
     const std::vector<NameMap>& modules_;
 };
 
-// Rewrites the names of one file's items and bodies.
+// A name a local binds, linked to the bindings around it: a chain from the
+// innermost binding outwards. Only names that hide an item or a module are
+// kept, so a chain stays short however many locals a function has.
+struct Binding {
+    std::string name;
+    const Binding* outer;
+};
+
+// Rewrites the names of one file's items and bodies. A local hides an item
+// of its name where it is in scope: after its `let` in the rest of its
+// statement list, a parameter in its function or closure, a loop variable
+// in the loop's body, a pattern's names in the guard and body of its arm or
+// the branch of its `if let` or `while let`.
 class Renamer {
   public:
     explicit Renamer(const FileScope& scope) : scope_(scope) {}
@@ -108,13 +128,28 @@ class Renamer {
     void item(Item& item);
 
   private:
+    // An expression or a pattern still to be walked, with the bindings in
+    // scope there.
+    struct Pending {
+        Expr* expr;
+        Pattern* pattern;
+        const Binding* scope;
+    };
+
     void function(Item::Function& function);
     void type(Type& type);
-    void body(Expr& body);
+    void body(Expr& body, const Binding* scope);
+    void children(Expr& e, const Binding* scope, std::vector<Pending>& work);
+    void statements(std::vector<Stmt>& list, const Binding* scope, std::vector<Pending>& work);
     void expr(Expr& expr);
     void pattern(Pattern& pattern);
-    void bind_locals(const Item::Function& function);
-    bool is_local(const std::string& name) const { return locals_.count(name) > 0; }
+    const Binding* bind(const Binding* outer, const std::string& name);
+    const Binding* bind_pattern(const Binding* outer, const Pattern& pattern);
+    bool is_local(const std::string& name) const {
+        for (const Binding* b = in_scope_; b != nullptr; b = b->outer)
+            if (b->name == name) return true;
+        return false;
+    }
     // A dotted text whose first part names a module or a type: the text
     // with the module dropped and the type renamed.
     std::string qualified(const std::string& text, const std::string& separator) const;
@@ -126,14 +161,16 @@ class Renamer {
     }
 
     const FileScope& scope_;
-    std::unordered_set<std::string> locals_;
+    std::deque<Binding> bindings_;       // of the item being renamed
+    const Binding* in_scope_ = nullptr;  // where the node being renamed stands
 };
 
 void Renamer::item(Item& item) {
     auto rename = [&](std::string& name) {
         if (const std::string* renamed = scope_.plain(name)) name = *renamed;
     };
-    locals_.clear();
+    bindings_.clear();
+    in_scope_ = nullptr;
     switch (item.kind()) {
         case front::ItemKind::Function: {
             auto& f = item.as<Item::Function>();
@@ -173,7 +210,7 @@ void Renamer::item(Item& item) {
             auto& constant = item.as<Item::Const>();
             rename(constant.name);
             type(constant.ty);
-            body(constant.value);
+            body(constant.value, nullptr);
             break;
         }
         case front::ItemKind::Extern:
@@ -194,59 +231,39 @@ void Renamer::item(Item& item) {
 }
 
 void Renamer::function(Item::Function& function) {
-    locals_.clear();
-    bind_locals(function);
+    const Binding* params = nullptr;
+    for (const front::Param& param : function.params) params = bind(params, param.name);
+    in_scope_ = params;
     for (front::Param& param : function.params) type(param.ty);
     type(function.return_type);
-    body(function.body);
+    body(function.body, params);
 }
 
-// Every name the function binds anywhere hides an item of that name in the
-// whole function: a name is renamed only where no binding could hide it.
-void Renamer::bind_locals(const Item::Function& function) {
-    for (const front::Param& param : function.params) locals_.insert(param.name);
-    std::vector<const Expr*> work{&function.body};
-    std::vector<const Pattern*> patterns;
-    auto push = [&](const front::Child& child) {
-        if (child.expr) work.push_back(child.expr);
-        if (child.pattern) patterns.push_back(child.pattern);
-    };
-    while (!work.empty() || !patterns.empty()) {
-        if (!patterns.empty()) {
-            const Pattern* p = patterns.back();
-            patterns.pop_back();
-            if (const auto* ident = p->get_if<Pattern::Ident>()) {
-                if (ident->name.find('.') == std::string::npos) locals_.insert(ident->name);
-            } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
-                for (const Pattern& e : tuple->elements) patterns.push_back(&e);
-            } else if (const auto* s = p->get_if<Pattern::Struct>()) {
-                for (const auto& field : s->fields) patterns.push_back(&field.second);
-            } else if (const auto* ts = p->get_if<Pattern::TupleStruct>()) {
-                for (const Pattern& e : ts->subpatterns) patterns.push_back(&e);
-            } else if (const auto* alternatives = p->get_if<Pattern::Or>()) {
-                for (const Pattern& e : alternatives->alternatives) patterns.push_back(&e);
-            }
-            continue;
-        }
-        const Expr* e = work.back();
+const Binding* Renamer::bind(const Binding* outer, const std::string& name) {
+    if (!scope_.can_hide(name)) return outer;
+    bindings_.push_back(Binding{name, outer});
+    return &bindings_.back();
+}
+
+// The names a pattern binds; a dotted name is a path to a variant.
+const Binding* Renamer::bind_pattern(const Binding* outer, const Pattern& pattern) {
+    std::vector<const Pattern*> work{&pattern};
+    while (!work.empty()) {
+        const Pattern* p = work.back();
         work.pop_back();
-        if (const auto* loop = e->get_if<Expr::For>()) {
-            for (const std::string& var : loop->vars) locals_.insert(var);
-        } else if (const auto* lambda = e->get_if<Expr::Lambda>()) {
-            for (const front::Param& param : lambda->params) locals_.insert(param.name);
+        if (const auto* ident = p->get_if<Pattern::Ident>()) {
+            if (ident->name.find('.') == std::string::npos) outer = bind(outer, ident->name);
+        } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
+            for (const Pattern& e : tuple->elements) work.push_back(&e);
+        } else if (const auto* s = p->get_if<Pattern::Struct>()) {
+            for (const auto& field : s->fields) work.push_back(&field.second);
+        } else if (const auto* ts = p->get_if<Pattern::TupleStruct>()) {
+            for (const Pattern& e : ts->subpatterns) work.push_back(&e);
+        } else if (const auto* alternatives = p->get_if<Pattern::Or>()) {
+            for (const Pattern& e : alternatives->alternatives) work.push_back(&e);
         }
-        front::for_each_child(*e, [&](const front::Child& child) {
-            push(child);
-            if (!child.stmts) return;
-            for (const Stmt& stmt : *child.stmts) {
-                if (const auto* let = stmt.get_if<Stmt::Let>()) locals_.insert(let->name);
-                if (const auto* let = stmt.get_if<Stmt::LetTuple>()) {
-                    for (const std::string& name : let->names) locals_.insert(name);
-                }
-                front::for_each_child(stmt, push);
-            }
-        });
     }
+    return outer;
 }
 
 void Renamer::type(Type& type) {
@@ -323,49 +340,94 @@ std::optional<std::size_t> Renamer::module_of(const Expr& expr) const {
     return scope_.module(root->name + text);
 }
 
-void Renamer::body(Expr& body) {
-    std::vector<Expr*> work{&body};
-    std::vector<Pattern*> patterns;
-    auto push = [&](const front::MutableChild& child) {
-        if (child.expr) work.push_back(child.expr);
-        if (child.pattern) patterns.push_back(child.pattern);
-    };
-    while (!work.empty() || !patterns.empty()) {
-        if (!patterns.empty()) {
-            Pattern* p = patterns.back();
-            patterns.pop_back();
+void Renamer::body(Expr& body, const Binding* scope) {
+    std::vector<Pending> work{{&body, nullptr, scope}};
+    while (!work.empty()) {
+        const Pending next = work.back();
+        work.pop_back();
+        in_scope_ = next.scope;
+        if (Pattern* p = next.pattern) {
             pattern(*p);
             if (auto* tuple = p->get_if<Pattern::Tuple>()) {
-                for (Pattern& e : tuple->elements) patterns.push_back(&e);
+                for (Pattern& e : tuple->elements) work.push_back({nullptr, &e, next.scope});
             } else if (auto* s = p->get_if<Pattern::Struct>()) {
-                for (auto& field : s->fields) patterns.push_back(&field.second);
+                for (auto& field : s->fields) work.push_back({nullptr, &field.second, next.scope});
             } else if (auto* ts = p->get_if<Pattern::TupleStruct>()) {
-                for (Pattern& e : ts->subpatterns) patterns.push_back(&e);
+                for (Pattern& e : ts->subpatterns) work.push_back({nullptr, &e, next.scope});
             } else if (auto* alternatives = p->get_if<Pattern::Or>()) {
-                for (Pattern& e : alternatives->alternatives) patterns.push_back(&e);
+                for (Pattern& e : alternatives->alternatives)
+                    work.push_back({nullptr, &e, next.scope});
             } else if (auto* range = p->get_if<Pattern::Range>()) {
-                if (range->start) patterns.push_back(&*range->start);
-                if (range->end) patterns.push_back(&*range->end);
+                if (range->start) work.push_back({nullptr, &*range->start, next.scope});
+                if (range->end) work.push_back({nullptr, &*range->end, next.scope});
             }
             continue;
         }
-        Expr* e = work.back();
-        work.pop_back();
-        expr(*e);
-        front::for_each_child(*e, [&](const front::MutableChild& child) {
-            push(child);
-            if (!child.stmts) return;
-            for (Stmt& stmt : *child.stmts) {
-                if (auto* let = stmt.get_if<Stmt::Let>(); let && let->ty) type(*let->ty);
-                if (auto* block = stmt.get_if<Stmt::ExternBlock>()) {
-                    for (front::ExternFn& f : block->functions) {
-                        for (Type& param : f.param_types) type(param);
-                        type(f.return_type);
-                    }
-                }
-                front::for_each_child(stmt, push);
+        expr(*next.expr);
+        children(*next.expr, next.scope, work);
+    }
+}
+
+// Queues the children of `e` with the bindings in scope in each: a loop's
+// variables in its body, a closure's parameters in its body, a pattern's
+// names in what it guards (up to and including the body that follows it).
+void Renamer::children(Expr& e, const Binding* scope, std::vector<Pending>& work) {
+    const Binding* inner = scope;  // after a pattern: its names too
+    const Binding* own = scope;    // a loop's variables or a closure's parameters
+    if (const auto* loop = e.get_if<Expr::For>()) {
+        for (const std::string& var : loop->vars) own = bind(own, var);
+    } else if (const auto* lambda = e.get_if<Expr::Lambda>()) {
+        for (const front::Param& param : lambda->params) own = bind(own, param.name);
+    }
+    front::for_each_child(e, [&](const front::MutableChild& child) {
+        const Binding* at = scope;
+        switch (child.slot) {
+            case front::Slot::Pattern:
+                inner = bind_pattern(scope, *child.pattern);
+                break;
+            case front::Slot::Guard:
+                at = inner;
+                break;
+            case front::Slot::ArmBody:
+            case front::Slot::Branch:
+            case front::Slot::LoopBody:
+                at = e.is<Expr::For>() ? own : inner;
+                inner = scope;
+                break;
+            case front::Slot::Body:
+                at = own;
+                break;
+            default:
+                break;
+        }
+        if (child.pattern) work.push_back({nullptr, child.pattern, scope});
+        if (child.expr) work.push_back({child.expr, nullptr, at});
+        if (child.stmts) statements(*child.stmts, at, work);
+    });
+}
+
+// A statement list: each `let` binds its names for the statements after it
+// (its own value still sees the item: `let area = area(2)`).
+void Renamer::statements(std::vector<Stmt>& list, const Binding* scope,
+                         std::vector<Pending>& work) {
+    for (Stmt& stmt : list) {
+        in_scope_ = scope;
+        if (auto* let = stmt.get_if<Stmt::Let>(); let && let->ty) type(*let->ty);
+        if (auto* block = stmt.get_if<Stmt::ExternBlock>()) {
+            for (front::ExternFn& f : block->functions) {
+                for (Type& param : f.param_types) type(param);
+                type(f.return_type);
             }
+        }
+        front::for_each_child(stmt, [&](const front::MutableChild& child) {
+            if (child.expr) work.push_back({child.expr, nullptr, scope});
+            if (child.pattern) work.push_back({nullptr, child.pattern, scope});
+            if (child.stmts) statements(*child.stmts, scope, work);
         });
+        if (const auto* let = stmt.get_if<Stmt::Let>()) scope = bind(scope, let->name);
+        if (const auto* let = stmt.get_if<Stmt::LetTuple>()) {
+            for (const std::string& name : let->names) scope = bind(scope, name);
+        }
     }
 }
 
