@@ -37,20 +37,6 @@ support::SourceLocation file_start(const std::string& file_name) {
     return {file_name, 1, 1, 1};
 }
 
-// Calls `visit` with the body of every Function item and of every Function
-// method of an Impl item, in order.
-template <class Visit>
-void for_each_function_body(const std::vector<front::Item>& items, Visit visit) {
-    for (const front::Item& item : items) {
-        if (const auto* function = item.get_if<front::Item::Function>()) visit(function->body);
-        if (const auto* impl = item.get_if<front::Item::Impl>()) {
-            for (const front::Item& method : impl->methods) {
-                if (const auto* m = method.get_if<front::Item::Function>()) visit(m->body);
-            }
-        }
-    }
-}
-
 }  // namespace
 
 CompilerPipeline::CompilerPipeline(std::string file_name, std::string source, std::string c_path)
@@ -156,8 +142,9 @@ bool CompilerPipeline::check() {
     return true;
 }
 
-// Phase 3: instances of generic functions for calls with explicit type
-// arguments, appended after the source's items. Call sites are not rewritten.
+// Phase 3: an instance of a generic function for every list of type
+// arguments its calls are made with, appended after the source's items, and
+// every such call pointed at its instance.
 void CompilerPipeline::monomorphise() {
     progress(mono_line);
     std::size_t generic_count = 0;
@@ -169,26 +156,19 @@ void CompilerPipeline::monomorphise() {
         progress(no_generics_line);
         return;
     }
-    std::vector<sema::InstantiationRequest> requests;
-    for_each_function_body(
-        *items, [&](const front::Expr& body) { sema::collect_instantiations(body, requests); });
+    sema::DeclarationTable table;
+    sema::register_program_declarations(table, *items);
     sema::Monomorphizer monomorphizer;
-    for (const sema::InstantiationRequest& request : requests) {
-        sema::instantiate_generic(monomorphizer, request.name, request.type_args, *items);
-    }
+    const sema::MonomorphiseErrors errors =
+        sema::monomorphise_program(table, *items, monomorphizer);
+    for (const sema::NameClash& error : errors.no_instance)
+        bag.error(located(error.pos), support::codes::NoInstance, error.message);
+    for (const sema::NameClash& clash : errors.clashes)
+        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
     if (verbose) {
         *err << "  " << generic_count << " generic functions found, "
              << monomorphizer.instances.size() << " instantiations\n";
     }
-    for (const sema::NameClash& clash : sema::instance_name_clashes(monomorphizer, *items)) {
-        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
-    }
-    std::vector<front::Item> expanded = *items;
-    for (const sema::GenericInstance& instance : monomorphizer.instances) {
-        expanded.push_back(instance.instance);
-    }
-    sema::redirect_instance_calls(monomorphizer, expanded);
-    items = std::move(expanded);
     progress(mono_done_line, true);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sema/builtin_table.h"
+#include "sema/generic_args.h"
 #include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
@@ -129,7 +130,8 @@ bool is_lowered_name(const std::string& name) {
 // ------------------------------------------------------------------- calls
 
 Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& type_args,
-                             const std::vector<Expr>& args, bool self_call, bool named_callee) {
+                             const std::vector<Expr>& args, bool self_call, bool named_callee,
+                             std::vector<Type>* bound) {
     if (is_constructor(name)) return check_constructor(name, args);
     if (std::optional<Type> value = check_variant_constructor(name, args)) return *value;
     std::optional<CallSignature> callee = resolve_callee(name, self_call);
@@ -145,11 +147,21 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         return Type::Unknown{};
     }
     BorrowedSignature borrowed(*this, *callee);
-    if (is_print_builtin(name))
+    if (is_print_builtin(name)) {
         check_args(args);
-    else
-        check_arguments(name, *callee, args);
-    Type ret = substitute_type_params(*callee->ret, *callee->generics, type_args);
+        return *callee->ret;
+    }
+    const std::vector<Type> arg_types = check_arguments(name, *callee, args);
+    std::vector<Type> given = type_args;
+    // A call written without its type arguments takes those its arguments
+    // fix (`id(5)` is `id::<Int>(5)`).
+    if (given.empty() && !callee->generics->empty()) {
+        const std::vector<Type> params(callee->params->begin() + callee->first_param,
+                                       callee->params->end());
+        given = infer_type_args(*callee->generics, params, arg_types);
+    }
+    if (bound && !callee->generics->empty()) *bound = given;
+    Type ret = substitute_type_params(*callee->ret, *callee->generics, given);
     if (!callee->is_async) return ret;
     // A call of an async function gives its future; `await` gives the value.
     return generic_type("Future", {std::move(ret)});
@@ -238,18 +250,21 @@ void TypeChecker::own_borrowed_signatures() {
     }
 }
 
-void TypeChecker::check_arguments(const std::string& name, const CallSignature& callee,
-                                  const std::vector<Expr>& args) {
+std::vector<Type> TypeChecker::check_arguments(const std::string& name, const CallSignature& callee,
+                                               const std::vector<Expr>& args) {
     const std::size_t count = callee.params->size() - callee.first_param;
     if (args.size() != count) fail_arg_count(name, count, args.size());
+    std::vector<Type> types;
+    types.reserve(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const Type a = check_expr(args[i]);
+        const Type& a = types.emplace_back(check_expr(args[i]));
         // Read after the argument's check, which may have moved the signature.
         const Type& p = (*callee.params)[callee.first_param + i];
-        if (!types_compatible(a, p) && !names_generic(p, *callee.generics) &&
+        if (!types_compatible(a, p) && !type_mentions_generic(p, *callee.generics) &&
             !p.is<Type::Unknown>())
             fail_arg_type(name, p, a);
     }
+    return types;
 }
 
 // `field_object` is the already-checked object's type when the callee is a
@@ -279,7 +294,10 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
     } else {
         fail("Function calls must use direct names");
     }
-    return check_call(name, call.type_args, call.args, false, named_callee);
+    std::vector<Type> bound;
+    Type type = check_call(name, call.type_args, call.args, false, named_callee, &bound);
+    if (record_ && !bound.empty()) record_->note_call_type_args(call, std::move(bound));
+    return type;
 }
 
 // ----------------------------------------------------------- method calls

@@ -1,16 +1,22 @@
 // The monomorphiser.
 //
-// The request search uses a work list instead of recursion: operator, call
-// and method chains can be as long as the input. Children are pushed in
-// reverse, so requests come out in source order.
+// The walks over bodies use work lists instead of recursion: operator, call
+// and method chains can be as long as the input. Instances are made in the
+// order their calls are met, so the output is the same on every run.
 #include "sema/monomorphiser.h"
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "front/ast_children.h"
+#include "front/parser.h"
 #include "sema/expr_children.h"
+#include "sema/generic_args.h"
+#include "sema/type_checker.h"
 #include "sema/type_compat.h"
+#include "sema/type_record.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -29,31 +35,6 @@ std::optional<std::string> called_name(const front::Box<Expr>& callee) {
         if (!path->segments.empty()) return path->segments.back();
     }
     return std::nullopt;
-}
-
-void add_request(std::vector<InstantiationRequest>& requests, std::string name,
-                 const std::vector<Type>& type_args) {
-    for (const InstantiationRequest& request : requests) {
-        if (request.name == name && request.type_args == type_args) return;
-    }
-    requests.push_back({std::move(name), type_args});
-}
-
-// The parts of `expr` that the search goes through, in source order. A call
-// with type arguments makes its request here; a call's arguments are not
-// searched.
-std::vector<const Expr*> searched_children(const Expr& expr,
-                                           std::vector<InstantiationRequest>& requests) {
-    const auto* call = expr.get_if<Expr::Call>();
-    if (!call) return child_exprs(expr);
-    std::vector<const Expr*> out;
-    if (!call->type_args.empty()) {
-        std::optional<std::string> name = called_name(call->callee);
-        if (!name) return out;
-        add_request(requests, std::move(*name), call->type_args);
-    }
-    if (call->callee) out.push_back(call->callee.get());
-    return out;
 }
 
 // The first top-level generic function of the name, in declaration order.
@@ -136,169 +117,168 @@ void push_all_children(std::vector<Expr*>& out, Expr& expr) {
     });
 }
 
-const std::string* instance_for(const Monomorphizer& monomorphizer, const Expr::Call& call) {
-    if (call.type_args.empty()) return nullptr;
-    std::optional<std::string> name = called_name(call.callee);
-    if (!name) return nullptr;
-    for (const auto& [key, instance] : monomorphizer.instance_names) {
-        if (key.name == *name && key.type_args == call.type_args) return &instance;
-    }
-    return nullptr;
-}
-
-void redirect_in(const Monomorphizer& monomorphizer, Expr& body) {
+// Calls `visit` with every expression of a body in source order (a parent
+// before its children), nested bodies and closure bodies included, and
+// `visit_let` with every `let` statement.
+template <class Visit, class VisitLet>
+void walk_body(Expr& body, Visit visit, VisitLet visit_let) {
     std::vector<Expr*> work{&body};
+    std::vector<Expr*> children;
     while (!work.empty()) {
         Expr* expr = work.back();
         work.pop_back();
-        if (auto* call = expr->get_if<Expr::Call>()) {
-            if (const std::string* instance = instance_for(monomorphizer, *call)) {
-                call->callee = front::make_box(Expr(Expr::Ident{*instance}));
-                call->type_args.clear();
-            }
-        }
-        push_all_children(work, *expr);
-    }
-}
-
-// A type argument as it is written inside a generic type's text: the
-// builtin scalars and String by their names, a user type by its plain name.
-// Other arguments (tuples, references, generic types) give no text.
-const std::string* argument_text(const Type& type) {
-    static const std::string names[] = {"Int", "Float", "Bool", "String", "Char"};
-    switch (type.kind()) {
-        case TypeKind::Int:
-            return &names[0];
-        case TypeKind::Float:
-            return &names[1];
-        case TypeKind::Bool:
-            return &names[2];
-        case TypeKind::String:
-            return &names[3];
-        case TypeKind::Char:
-            return &names[4];
-        case TypeKind::Custom: {
-            const std::string& name = type.as<Type::Custom>().name;
-            return name.find_first_of("<>,") == std::string::npos ? &name : nullptr;
-        }
-        default:
-            return nullptr;
-    }
-}
-
-// The type parameters inside an Option or Result written as text
-// ("Option<T>", "Result<Option<T>, E>", "Vec<Option<T>>") replaced by the instance's type
-// arguments that `argument_text` spells, so an instance knows which type its
-// payloads hold. Other arguments and other generic types are left as written.
-Type with_payload_arguments(const Type& type, const std::vector<std::string>& generic_names,
-                            const std::vector<Type>& type_args) {
-    const auto* custom = type.get_if<Type::Custom>();
-    if (!custom) return type;
-    const std::string& text = custom->name;
-    if (text.find("Option<") == std::string::npos && text.find("Result<") == std::string::npos)
-        return type;
-    auto spelled = [&](const std::string& word) -> const std::string* {
-        auto it = std::find(generic_names.begin(), generic_names.end(), word);
-        const auto index = static_cast<std::size_t>(it - generic_names.begin());
-        if (it == generic_names.end() || index >= type_args.size()) return nullptr;
-        return argument_text(type_args[index]);
-    };
-    // One entry per open '<': whether its arguments lie inside an Option or
-    // a Result, so `Vec<T>` in "Vec<Option<T>>" keeps T but "Option<Vec<T>>"
-    // does not.
-    std::vector<bool> inside;
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (!std::isalnum(byte) && text[i] != '_' && byte < 0x80) {
-            if (text[i] == '>' && !inside.empty()) inside.pop_back();
-            out += text[i++];
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size()) {
-            const auto b = static_cast<unsigned char>(text[end]);
-            if (!std::isalnum(b) && text[end] != '_' && b < 0x80) break;
-            ++end;
-        }
-        const std::string word = text.substr(i, end - i);
-        const bool within = !inside.empty() && inside.back();
-        if (end < text.size() && text[end] == '<') {
-            inside.push_back(within || word == "Option" || word == "Result");
-            out += word;
-        } else {
-            const std::string* replacement = within ? spelled(word) : nullptr;
-            out += replacement ? *replacement : word;
-        }
-        i = end;
-    }
-    return Type::custom(std::move(out));
-}
-
-// A parameter, result or annotation type of an instance: the type parameters
-// replaced where they stand alone or inside Ref, Array, Optional, Tuple and
-// Func, and inside an Option or Result text (on its own or within another
-// generic type's text) when they have a plain name.
-Type instance_type(const Type& type, const std::vector<std::string>& generic_names,
-                   const std::vector<Type>& type_args) {
-    const Type whole = substitute_type_params(type, generic_names, type_args);
-    return replace_in_type(whole, [&](const Type& part) -> std::optional<Type> {
-        if (!part.is<Type::Custom>()) return std::nullopt;
-        return with_payload_arguments(part, generic_names, type_args);
-    });
-}
-
-// The Option and Result annotations of the `let` statements in an
-// instance's body given the instance's type arguments.
-void annotate_instance_lets(Expr& body, const std::vector<std::string>& generic_names,
-                            const std::vector<Type>& type_args) {
-    std::vector<Expr*> work{&body};
-    auto annotate = [&](std::vector<Stmt>& stmts) {
-        for (Stmt& stmt : stmts) {
-            auto* let = stmt.get_if<Stmt::Let>();
-            if (let && let->ty) {
-                let->ty = replace_in_type(*let->ty, [&](const Type& part) -> std::optional<Type> {
-                    if (!part.is<Type::Custom>()) return std::nullopt;
-                    return with_payload_arguments(part, generic_names, type_args);
-                });
-            }
-        }
-    };
-    while (!work.empty()) {
-        Expr* expr = work.back();
-        work.pop_back();
+        visit(*expr);
         front::for_each_child(*expr, [&](const front::MutableChild& child) {
-            if (child.stmts) annotate(*child.stmts);
-        });
-        push_all_children(work, *expr);
-    }
-}
-
-}  // namespace
-
-void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<front::Item>& items) {
-    for (front::Item& item : items) {
-        if (auto* function = item.get_if<front::Item::Function>())
-            redirect_in(monomorphizer, function->body);
-        if (auto* impl = item.get_if<front::Item::Impl>()) {
-            for (front::Item& method : impl->methods) {
-                auto* m = method.get_if<front::Item::Function>();
-                if (m) redirect_in(monomorphizer, m->body);
+            if (!child.stmts) return;
+            for (Stmt& stmt : *child.stmts) {
+                if (auto* let = stmt.get_if<Stmt::Let>()) visit_let(*let);
             }
-        }
-    }
-}
-
-void collect_instantiations(const Expr& expr, std::vector<InstantiationRequest>& requests) {
-    std::vector<const Expr*> work{&expr};
-    while (!work.empty()) {
-        const Expr* current = work.back();
-        work.pop_back();
-        std::vector<const Expr*> children = searched_children(*current, requests);
+        });
+        children.clear();
+        push_all_children(children, *expr);
         work.insert(work.end(), children.rbegin(), children.rend());
     }
 }
+
+// The types written inside a generic function's body (`let` annotations,
+// closure parameters, casts, type arguments of calls) with the instance's
+// type arguments in place of its generic parameters.
+void substitute_in_body(Expr& body, const std::vector<std::string>& generics,
+                        const std::vector<Type>& type_args) {
+    auto sub = [&](Type& type) { type = substitute_type_params(type, generics, type_args); };
+    auto visit = [&](Expr& expr) {
+        if (auto* call = expr.get_if<Expr::Call>())
+            for (Type& t : call->type_args) sub(t);
+        if (auto* call = expr.get_if<Expr::MethodCall>())
+            for (Type& t : call->type_args) sub(t);
+        if (auto* lambda = expr.get_if<Expr::Lambda>())
+            for (front::Param& param : lambda->params) sub(param.ty);
+        if (auto* cast = expr.get_if<Expr::Cast>()) sub(cast->target_type);
+    };
+    walk_body(body, visit, [&](Stmt::Let& let) {
+        if (let.ty) sub(*let.ty);
+    });
+}
+
+// Makes the instances a program's calls need, transitively, checking each
+// new instance with one checker that knows the whole program's globals, so
+// the calls in an instance get concrete type arguments of their own.
+class InstanceMaker {
+  public:
+    InstanceMaker(DeclarationTable& decls, std::vector<front::Item>& items,
+                  Monomorphizer& monomorphizer)
+        : items_(items), monomorphizer_(monomorphizer), checker_(decls) {
+        checker_.record_into(&record_);
+        checker_.allow_undeclared_calls();
+    }
+
+    std::vector<NameClash> run() {
+        try {
+            checker_.bind_program_globals(items_);
+        } catch (const TypeError&) {
+            return {};  // the check of the program reports it
+        }
+        for (front::Item& item : items_) {
+            if (is_generic(item)) continue;
+            check(item);
+            for_each_body(item, [&](Expr& body) { point_calls(body, 1); });
+        }
+        // Instances made while the loop runs are appended and met in turn.
+        for (std::size_t i = 0; i < monomorphizer_.instances.size() && errors_.empty(); ++i) {
+            front::Item& instance = monomorphizer_.instances[i].instance;
+            check(instance);
+            point_calls(instance.as<front::Item::Function>().body, depths_[i] + 1);
+        }
+        return std::move(errors_);
+    }
+
+  private:
+    static bool is_generic(const front::Item& item) {
+        const auto* function = item.get_if<front::Item::Function>();
+        return function && !function->generics.empty();
+    }
+
+    template <class Visit>
+    static void for_each_body(front::Item& item, Visit visit) {
+        if (auto* function = item.get_if<front::Item::Function>()) visit(function->body);
+        if (auto* impl = item.get_if<front::Item::Impl>()) {
+            for (front::Item& method : impl->methods)
+                if (auto* m = method.get_if<front::Item::Function>()) visit(m->body);
+        }
+    }
+
+    void check(const front::Item& item) {
+        try {
+            checker_.check_item(item);
+        } catch (const TypeError&) {
+            // The calls checked before the error keep their type arguments.
+        }
+    }
+
+    // Points every call of a generic function in `body` at its instance,
+    // made at `depth` when it is new.
+    void point_calls(Expr& body, std::size_t depth) {
+        std::vector<Expr*> calls;
+        walk_body(
+            body,
+            [&](Expr& expr) {
+                if (expr.is<Expr::Call>()) calls.push_back(&expr);
+            },
+            [](Stmt::Let&) {});
+        for (Expr* call : calls) {
+            if (!errors_.empty()) return;
+            point_call(call->as<Expr::Call>(), call->pos, depth);
+        }
+    }
+
+    void point_call(Expr::Call& call, front::SourcePos pos, std::size_t depth) {
+        const std::vector<Type>* type_args = record_.find_call_type_args(call);
+        std::optional<std::string> name = called_name(call.callee);
+        if (!type_args || !name) return;
+        const front::Item::Function* generic = generic_function(*name, items_);
+        if (!generic) return;
+        for (const Type& arg : *type_args) {
+            if (!is_open_type(arg, generic->generics)) continue;
+            errors_.push_back({"the type arguments of this call of generic function `" + *name +
+                                   "` cannot be inferred from its arguments; write them, as in " +
+                                   *name + "::<...>(...)",
+                               pos});
+            return;
+        }
+        if (depth > max_instance_depth && !made(*name, *type_args)) {
+            errors_.push_back({"generic function `" + *name +
+                                   "` calls itself with ever larger type arguments "
+                                   "(polymorphic recursion): instances nest deeper than " +
+                                   std::to_string(max_instance_depth) + " levels",
+                               pos});
+            return;
+        }
+        const std::size_t before = monomorphizer_.instances.size();
+        std::optional<std::string> instance =
+            instantiate_generic(monomorphizer_, *name, *type_args, items_);
+        if (!instance) return;
+        if (monomorphizer_.instances.size() != before) depths_.push_back(depth);
+        const front::SourcePos callee_pos = call.callee->pos;
+        call.callee = front::make_box(Expr(Expr::Ident{*instance}));
+        call.callee->pos = callee_pos;
+        call.type_args.clear();
+    }
+
+    bool made(const std::string& name, const std::vector<Type>& type_args) const {
+        for (const auto& [key, instance] : monomorphizer_.instance_names)
+            if (key.name == name && key.type_args == type_args) return true;
+        return false;
+    }
+
+    std::vector<front::Item>& items_;
+    Monomorphizer& monomorphizer_;
+    TypeRecord record_;
+    TypeChecker checker_;
+    std::vector<std::size_t> depths_;  // of each instance, in creation order
+    std::vector<NameClash> errors_;
+};
+
+}  // namespace
 
 std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
                                                const std::string& name,
@@ -313,11 +293,12 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
     instance.name = instance_name(name, type_args);
     for (const front::Param& param : generic->params) {
         instance.params.push_back(
-            {param.name, instance_type(param.ty, generic->generics, type_args)});
+            {param.name, substitute_type_params(param.ty, generic->generics, type_args)});
     }
-    instance.return_type = instance_type(generic->return_type, generic->generics, type_args);
+    instance.return_type =
+        substitute_type_params(generic->return_type, generic->generics, type_args);
     instance.body = generic->body;
-    annotate_instance_lets(instance.body, generic->generics, type_args);
+    substitute_in_body(instance.body, generic->generics, type_args);
     instance.is_async = generic->is_async;
     std::string instance_name_text = instance.name;
     front::Item item(std::move(instance));
@@ -340,17 +321,37 @@ Type substitute_type_params(const Type& type, const std::vector<std::string>& ge
         if (it == generic_names.end() || index >= type_args.size()) return std::nullopt;
         return type_args[index];
     };
-    return replace_in_type(type, [&](const Type& part) -> std::optional<Type> {
+    std::function<std::optional<Type>(const Type&)> replace;
+    replace = [&](const Type& part) -> std::optional<Type> {
         if (part.kind() == TypeKind::Generic) return parameter(part.as<Type::Generic>().name);
-        if (part.kind() == TypeKind::Custom) return parameter(part.as<Type::Custom>().name);
-        return std::nullopt;
-    });
+        const auto* custom = part.get_if<Type::Custom>();
+        if (!custom) return std::nullopt;
+        if (custom->args.empty()) return parameter(custom->name);
+        // A generic type's arguments, and so its text, take the arguments too.
+        std::vector<Type> args;
+        for (const Type& arg : custom->args) args.push_back(replace_in_type(arg, replace));
+        return generic_type(generic_base(part), std::move(args));
+    };
+    return replace_in_type(type, replace);
+}
+
+MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<front::Item>& items,
+                                        Monomorphizer& monomorphizer) {
+    MonomorphiseErrors errors;
+    errors.no_instance = InstanceMaker(decls, items, monomorphizer).run();
+    errors.clashes = instance_name_clashes(monomorphizer, items);
+    for (const GenericInstance& instance : monomorphizer.instances)
+        items.push_back(instance.instance);
+    return errors;
 }
 
 std::string type_arg_name(const Type& type) {
     switch (type.kind()) {
-        case TypeKind::Custom:
-            return identifier_text(type.as<Type::Custom>().name);
+        case TypeKind::Custom: {
+            const auto& custom = type.as<Type::Custom>();
+            if (custom.args.empty()) return identifier_text(custom.name);
+            return identifier_text(std::string(generic_base(type))) + joined_names(custom.args);
+        }
         case TypeKind::Generic:
             return identifier_text(type.as<Type::Generic>().name);
         case TypeKind::Ref:

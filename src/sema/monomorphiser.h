@@ -1,23 +1,21 @@
 // The monomorphiser: makes one instance of a generic top-level function for
-// every distinct (name, explicit type arguments) pair written at a call such
-// as f::<Int>(x). Phase 3 of the single-file pipeline; call sites are not
-// rewritten, the instances are appended to the item list.
+// every distinct (name, type arguments) pair a call is made with, whether the
+// arguments are written (f::<Int>(x)) or inferred by the type checker
+// (f(5)), points each such call at its instance (f_Int(x)), and appends the
+// instances to the item list. Calls inside an instance make further
+// instances, to a fixed depth. Phase 3 of both build roads.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "front/ast.h"
+#include "sema/declaration_table.h"
 
 namespace vyr::sema {
-
-// A call written with explicit type arguments.
-struct InstantiationRequest {
-    std::string name;
-    std::vector<front::Type> type_args;
-};
 
 // One instance made from a generic function.
 struct GenericInstance {
@@ -34,15 +32,14 @@ struct InstanceKey {
 };
 
 // The state of one pipeline run. `instances` keeps creation order, which is
-// the order the instances are appended to the items; `instance_names` answers
-// whether a key was made already (searched in creation order).
+// the order the instances are appended to the items (a deque: an instance
+// stays in place while the calls in its body make further ones);
+// `instance_names` answers whether a key was made already (searched in
+// creation order).
 struct Monomorphizer {
-    std::vector<GenericInstance> instances;
+    std::deque<GenericInstance> instances;
     std::vector<std::pair<InstanceKey, std::string>> instance_names;
 };
-
-// Appends the requests found in `expr` to `requests`, skipping duplicates.
-void collect_instantiations(const front::Expr& expr, std::vector<InstantiationRequest>& requests);
 
 // The instance name for the request, making and recording the instance when
 // it does not exist yet; nothing when no generic function fits. `items` is
@@ -59,22 +56,36 @@ front::Type substitute_type_params(const front::Type& type,
                                    const std::vector<std::string>& generic_names,
                                    const std::vector<front::Type>& type_args);
 
-// Points every call written with explicit type arguments for which an
-// instance was made (f::<Int>(x)) at that instance (f_Int(x)), in all items.
-// Without this the call would reach the generic function's C definition, whose
-// parameters and result are untyped pointers.
-void redirect_instance_calls(const Monomorphizer& monomorphizer, std::vector<front::Item>& items);
+// Instances nest at most this deep (an instance made for a call inside an
+// instance is one level deeper); beyond it a generic function calls itself
+// with ever larger type arguments, which no finite program can hold.
+inline constexpr std::size_t max_instance_depth = 64;
 
-// The part a type argument contributes to an instance name: a C identifier
-// ("Int", "Vec_Int" for Vec<Int>, "Ref_str" for &str).
-std::string type_arg_name(const front::Type& type);
-
-// A name that two C definitions would share: the message and where the
-// second of them is written.
+// A call of a generic function that no instance can serve, or a name that
+// two C definitions would share: the message and where it lies.
 struct NameClash {
     std::string message;
     front::SourcePos pos;
 };
+
+// What went wrong in the phase: calls whose type arguments could not be
+// inferred and polymorphic recursion past max_instance_depth (`no_instance`),
+// and instance names that are taken (`clashes`, see instance_name_clashes).
+struct MonomorphiseErrors {
+    std::vector<NameClash> no_instance;
+    std::vector<NameClash> clashes;
+};
+
+// The whole phase over a checked program: every call of a generic
+// top-level function in `items` (and, transitively, in the instances) gets
+// its instance and is pointed at it; the instances are appended to `items`.
+// `decls` holds the program's declarations.
+MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<front::Item>& items,
+                                        Monomorphizer& monomorphizer);
+
+// The part a type argument contributes to an instance name: a C identifier
+// ("Int", "Vec_Int" for Vec<Int>, "Ref_str" for &str).
+std::string type_arg_name(const front::Type& type);
 
 // One clash per instance whose name is taken, by an item that the program
 // declares or by an instance of other type arguments; C would get two

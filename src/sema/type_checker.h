@@ -77,9 +77,12 @@ class TypeChecker {
     front::Type check_expr(const front::Expr& expr);
     // `named_callee`: the callee is written as a plain name (f(x)), which
     // must name something.
+    // `bound`, when given, receives the type arguments a call of a generic
+    // function is made with (written or inferred); it is left alone for
+    // any other callee.
     front::Type check_call(const std::string& name, const std::vector<front::Type>& type_args,
                            const std::vector<front::Expr>& args, bool self_call,
-                           bool named_callee = false);
+                           bool named_callee = false, std::vector<front::Type>* bound = nullptr);
 
     // From now on the type of every expression and binding checked is kept
     // in `record` (null: none is kept). The record must outlive the checks.
@@ -204,8 +207,9 @@ class TypeChecker {
     std::optional<front::Type> check_variant_constructor(const std::string& name,
                                                          const std::vector<front::Expr>& args);
     std::optional<CallSignature> resolve_callee(const std::string& name, bool self_call);
-    void check_arguments(const std::string& name, const CallSignature& callee,
-                         const std::vector<front::Expr>& args);
+    // The arguments' types, in order.
+    std::vector<front::Type> check_arguments(const std::string& name, const CallSignature& callee,
+                                             const std::vector<front::Expr>& args);
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     bool fills_empty_container(const front::Expr::MethodCall& call, const front::Type& r);

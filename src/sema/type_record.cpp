@@ -162,6 +162,17 @@ void TypeRecord::clear() {
         }
     }
     entries_.clear();
+    call_type_args_.clear();
+}
+
+void TypeRecord::note_call_type_args(const front::Expr::Call& call, std::vector<front::Type> args) {
+    call_type_args_.insert_or_assign(&call, std::move(args));
+}
+
+const std::vector<front::Type>* TypeRecord::find_call_type_args(
+    const front::Expr::Call& call) const {
+    auto found = call_type_args_.find(&call);
+    return found == call_type_args_.end() ? nullptr : &found->second;
 }
 
 }  // namespace vyr::sema

@@ -46,6 +46,12 @@ class TypeRecord {
     const front::Type* find_lambda_param(const front::Expr::Lambda& lambda,
                                          std::size_t position) const;
 
+    // The type arguments a call of a generic function is made with: the
+    // written ones (f::<Int>(x)) or those the checker inferred from the
+    // arguments (f(5)); null for a call of no generic function.
+    void note_call_type_args(const front::Expr::Call& call, std::vector<front::Type> args);
+    const std::vector<front::Type>* find_call_type_args(const front::Expr::Call& call) const;
+
     // Forgets every entry (the types kept for them may stay for reuse).
     void clear();
     std::size_t size() const { return entries_.size(); }
@@ -80,6 +86,8 @@ class TypeRecord {
     // Each distinct type once; the plain types sit at fixed places.
     std::vector<front::Type> types_;
     std::unordered_map<front::Type, std::uint32_t> type_index_;
+    // Only looked up by node, never walked, so its order reaches nothing.
+    std::unordered_map<const void*, std::vector<front::Type>> call_type_args_;
 };
 
 }  // namespace vyr::sema

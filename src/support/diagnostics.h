@@ -31,12 +31,13 @@ enum class Severity : std::uint8_t {
 };
 
 // The diagnostic codes in use, each made in one place.
-#define VYR_DIAGNOSTIC_CODES(X)                                             \
-    X(ParseErrors, "E0009")   /* parsing failed (pipeline) */               \
-    X(TypeError, "E0003")     /* the type checker's message (pipeline) */   \
-    X(MatchArmLint, "W0001")  /* unreachable or duplicate arm (lint) */     \
-    X(CodegenError, "E0010")  /* a construct without a C form (pipeline) */ \
-    X(InstanceClash, "E0011") /* a generic instance's name is taken (pipeline) */
+#define VYR_DIAGNOSTIC_CODES(X)                                                   \
+    X(ParseErrors, "E0009")   /* parsing failed (pipeline) */                     \
+    X(TypeError, "E0003")     /* the type checker's message (pipeline) */         \
+    X(MatchArmLint, "W0001")  /* unreachable or duplicate arm (lint) */           \
+    X(CodegenError, "E0010")  /* a construct without a C form (pipeline) */       \
+    X(InstanceClash, "E0011") /* a generic instance's name is taken (pipeline) */ \
+    X(NoInstance, "E0012")    /* a generic call that no instance can serve (pipeline) */
 
 namespace codes {
 #define VYR_DIAGNOSTIC_CODE(name, text) inline constexpr std::string_view name = text;

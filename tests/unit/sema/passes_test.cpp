@@ -7,6 +7,7 @@
 #include "front/ast_dump.h"
 #include "front/parser.h"
 #include "sema/closure_analysis.h"
+#include "sema/declaration_table.h"
 #include "sema/match_lint.h"
 #include "sema/monomorphiser.h"
 #include "sema/region_pass.h"
@@ -82,118 +83,76 @@ TEST(ClosureAnalysis, RecordsNamesCapturesAndHeapNeeds) {
     EXPECT_TRUE(analyzer.records[4].captures.empty());
 }
 
-std::vector<front::Item> monomorphise(const std::vector<front::Item>& items, Monomorphizer& m) {
-    std::vector<InstantiationRequest> requests;
-    for (const auto& item : items) {
-        if (const auto* f = item.get_if<front::Item::Function>())
-            collect_instantiations(f->body, requests);
-    }
-    for (const auto& r : requests) instantiate_generic(m, r.name, r.type_args, items);
-    std::vector<front::Item> out = items;
-    for (const auto& instance : m.instances) out.push_back(instance.instance);
+struct Monomorphised {
+    std::vector<front::Item> items;
+    MonomorphiseErrors errors;
+};
+
+Monomorphised monomorphise(const std::string& source, Monomorphizer& m) {
+    Monomorphised out{parse(source), {}};
+    DeclarationTable table;
+    register_program_declarations(table, out.items);
+    out.errors = monomorphise_program(table, out.items, m);
     return out;
 }
 
-TEST(Monomorphiser, InstancesInOrderOfFirstRequestWithSubstitutedTypes) {
+// The name every call in the function's body calls, in source order.
+std::vector<std::string> called_names(const front::Item::Function& function) {
+    std::string dump = front::dump_items({front::Item(function)});
+    std::vector<std::string> names;
+    const std::string call = "(Call\n";
+    for (std::size_t at = dump.find(call); at != std::string::npos; at = dump.find(call, at + 1)) {
+        const std::size_t name = dump.find("(Ident ", at) + 7;
+        names.push_back(dump.substr(name, dump.find(')', name) - name));
+    }
+    return names;
+}
+
+TEST(Monomorphiser, InstancesForWrittenAndInferredArgumentsInOrderOfFirstCall) {
     Monomorphizer m;
-    auto items =
-        monomorphise(parse("fn id(x: Int) -> Int { x }\nfn id<T>(x: T) -> T { x }\n"
-                           "fn pair<A, B>(a: A, b: B) -> (A, B) { (a, b) }\n"
-                           "fn main() { let a = 1 + id::<Float>(1.0)\nlet b = id::<Int>(2)\n"
-                           "let c = id::<Float>(3.0)\nlet d = pair::<Int, Vec<Int>>(1, v)\n"
-                           "let e = id::<Int, Int>(1)\nprint(id::<Bool>(true)) }\n"),
-                     m);
-    ASSERT_EQ(m.instances.size(), 3u);
+    auto [items, errors] = monomorphise(
+        "fn id<T>(x: T) -> T { x }\n"
+        "fn pair<A, B>(a: A, b: B) -> (A, B) { (id(a), b) }\n"
+        "fn main() { let a = 1.0 + id::<Float>(1.0)\nlet b = id(2)\n"
+        "let c = id(id(3.0))\nlet d = pair(\"s\", [1])\nprint(id(true)) }\n",
+        m);
+    EXPECT_TRUE(errors.no_instance.empty());
+    EXPECT_TRUE(errors.clashes.empty());
+    std::vector<std::string> names;
+    for (const auto& instance : m.instances)
+        names.push_back(instance.instance.as<front::Item::Function>().name);
+    // pair's own call of id is met after every call in main.
+    EXPECT_EQ(names, (std::vector<std::string>{"id_Float", "id_Int", "pair_String_Array_Int",
+                                               "id_Bool", "id_String"}));
     const auto& first = m.instances[0].instance.as<front::Item::Function>();
-    EXPECT_EQ(first.name, "id_Float");
     EXPECT_TRUE(first.generics.empty());
     EXPECT_EQ(first.params[0].ty, front::Type(front::Type::Float{}));
     EXPECT_EQ(first.return_type, front::Type(front::Type::Float{}));
-    EXPECT_EQ(m.instances[1].instance.as<front::Item::Function>().name, "id_Int");
     const auto& pair = m.instances[2].instance.as<front::Item::Function>();
-    EXPECT_EQ(pair.name, "pair_Int_Vec_Int");
     EXPECT_EQ(pair.return_type,
-              front::Type::tuple(
-                  {front::Type::Int{}, front::Type::custom("Vec<Int>", {front::Type::Int{}})}));
-    EXPECT_EQ(items.size(), 7u);  // appended after the four source items
-    items.resize(4);              // clashes are looked for among the source's own items
-    EXPECT_TRUE(instance_name_clashes(m, items).empty());
+              front::Type::tuple({front::Type::String{}, front::Type::array(front::Type::Int{})}));
+    EXPECT_EQ(called_names(pair), (std::vector<std::string>{"id_String"}));
+    ASSERT_EQ(items.size(), 8u);  // appended after the three source items
+    EXPECT_EQ(called_names(items[2].as<front::Item::Function>()),
+              (std::vector<std::string>{"id_Float", "id_Int", "id_Float", "id_Float",
+                                        "pair_String_Array_Int", "vec", "print", "id_Bool"}));
 }
 
-TEST(Monomorphiser, NumberArgumentsReachOptionAndResultTexts) {
-    // Parameter and result types, and the `let` annotations of the body (in
-    // nested blocks too); only whole words, only inside Option and Result.
-    Monomorphizer m;
-    monomorphise(parse("fn f<T, E>(o: Option<T>, r: Result<Option<T>, E>, v: Vec<T>, tx: "
-                       "Option<Tx>) -> Result<T, E> {\n"
-                       "    let a: Option<T> = None\n"
-                       "    if true { let b: Result<E, T> = Ok(x) }\n"
-                       "    r\n}\n"
-                       "fn main() { let a = f::<Float, String>(1, 2, 3, 4)\n"
-                       "let b = f::<Int, Float>(1, 2, 3, 4) }\n"),
-                 m);
-    ASSERT_EQ(m.instances.size(), 2u);
-    const std::pair<std::size_t, std::vector<std::string>> cases[] = {
-        {0,
-         {"Option<Float>", "Result<Option<Float>,String>", "Vec<T>", "Option<Tx>",
-          "Result<Float,String>", "Option<Float>", "Result<String,Float>"}},
-        {1,
-         {"Option<Int>", "Result<Option<Int>,Float>", "Vec<T>", "Option<Tx>", "Result<Int,Float>",
-          "Option<Int>", "Result<Float,Int>"}},
-    };
-    for (const auto& [index, expected] : cases) {
-        const auto& f = m.instances[index].instance.as<front::Item::Function>();
-        std::vector<std::string> got;
-        for (const front::Param& param : f.params)
-            got.push_back(param.ty.as<front::Type::Custom>().name);
-        got.push_back(f.return_type.as<front::Type::Custom>().name);
-        const auto& stmts = f.body.as<front::Expr::Block>().stmts;
-        got.push_back(stmts[0].as<front::Stmt::Let>().ty->as<front::Type::Custom>().name);
-        const auto& branch = stmts[1].as<front::Stmt::Expr>().expr.as<front::Expr::If>();
-        got.push_back(
-            branch.then_body[0].as<front::Stmt::Let>().ty->as<front::Type::Custom>().name);
-        EXPECT_EQ(got, expected) << f.name;
-    }
-}
-
-TEST(Monomorphiser, OtherArgumentsReachOptionAndResultTextsByPlainName) {
-    // Scalars, String and a user type by name; a tuple or a generic type as
-    // an argument leaves the text as written.
+TEST(Monomorphiser, ArgumentsReachGenericTypesAtAnyDepth) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Bool", "Option<Bool>"},     {"String", "Option<String>"}, {"Char", "Option<Char>"},
-        {"Point", "Option<Point>"},   {"(Int, Bool)", "Option<T>"}, {"Vec<Int>", "Option<T>"},
-        {"Option<Int>", "Option<T>"},
-    };
-    for (const auto& [argument, expected] : cases) {
-        Monomorphizer m;
-        monomorphise(parse(std::string("struct Point { x: Int }\n"
-                                       "fn f<T>(o: Option<T>) -> Option<T> { o }\n"
-                                       "fn main() { let a = f::<") +
-                           argument + ">(None) }\n"),
-                     m);
-        ASSERT_EQ(m.instances.size(), 1u) << argument;
-        const auto& f = m.instances[0].instance.as<front::Item::Function>();
-        EXPECT_EQ(f.params[0].ty.as<front::Type::Custom>().name, expected) << argument;
-        EXPECT_EQ(f.return_type.as<front::Type::Custom>().name, expected) << argument;
-    }
-}
-
-TEST(Monomorphiser, ArgumentsReachOptionAndResultTextsWithinOtherGenericTypes) {
-    // Only the words inside an Option or a Result are replaced, at any depth.
-    const std::pair<const char*, const char*> cases[] = {
+        {"Option<T>", "Option<Bool>"},
         {"Vec<Option<T>>", "Vec<Option<Bool>>"},
-        {"Option<Vec<T>>", "Option<Vec<Bool>>"},
-        {"Map<T,Option<T>>", "Map<T,Option<Bool>>"},
+        {"Map<T,Option<T>>", "Map<Bool,Option<Bool>>"},
         {"Vec<Vec<Result<T,Vec<T>>>>", "Vec<Vec<Result<Bool,Vec<Bool>>>>"},
-        {"Map<Vec<T>,T>", "Map<Vec<T>,T>"},
-        {"MyOption<T>", "MyOption<T>"},
+        {"Option<Tx>", "Option<Tx>"},
     };
     for (const auto& [written, expected] : cases) {
         Monomorphizer m;
-        monomorphise(parse(std::string("fn f<T>(o: ") + written + ") -> " + written +
-                           " {\n    let a: " + written +
-                           " = o\n    a\n}\n"
-                           "fn main() { let a = f::<Bool>(x) }\n"),
+        monomorphise(std::string("fn f<T>(o: ") + written + ") -> " + written +
+                         " {\n    let a: " + written +
+                         " = o\n    a\n}\n"
+                         "fn g(o: " +
+                         written + ") { let b = f::<Bool>(o) }\n",
                      m);
         ASSERT_EQ(m.instances.size(), 1u) << written;
         const auto& f = m.instances[0].instance.as<front::Item::Function>();
@@ -204,19 +163,36 @@ TEST(Monomorphiser, ArgumentsReachOptionAndResultTextsWithinOtherGenericTypes) {
     }
 }
 
+TEST(Monomorphiser, CallsThatNoInstanceServesAreReportedAtTheCall) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"fn none<T>() -> Option<T> { None }\nfn main() { let a = none() }\n",
+         "cannot be inferred"},
+        {"fn deep<T>(n: Int, x: T) -> Int { deep(n - 1, [x]) }\nfn main() { deep(1, 2) }\n",
+         "polymorphic recursion"},
+    };
+    for (const auto& [source, message] : cases) {
+        Monomorphizer m;
+        auto [items, errors] = monomorphise(source, m);
+        ASSERT_EQ(errors.no_instance.size(), 1u) << source;
+        EXPECT_NE(errors.no_instance[0].message.find(message), std::string::npos);
+        EXPECT_TRUE(errors.no_instance[0].pos.known());
+    }
+}
+
 TEST(Monomorphiser, TypeArgumentNamesAreCIdentifiersAndClashesAreReported) {
     EXPECT_EQ(type_arg_name(front::Type::ref(front::Type::custom("str"))), "Ref_str");
-    EXPECT_EQ(type_arg_name(front::Type::custom("Map<String, Int>")), "Map_String_Int");
+    EXPECT_EQ(type_arg_name(front::Type::custom("Map<String,Int>",
+                                                {front::Type::String{}, front::Type::Int{}})),
+              "Map_String_Int");
     EXPECT_EQ(type_arg_name(front::Type::tuple({front::Type::Int{}, front::Type::Bool{}})),
               "Tuple2_Int_Bool");
     Monomorphizer m;
-    auto items = monomorphise(parse("fn id<T>(x: T) -> T { x }\nfn id_Int(x: Int) -> Int { x }\n"
-                                    "fn main() { let a = id::<Int>(1) }\n"),
-                              m);
-    items.resize(3);
-    const auto clashes = instance_name_clashes(m, items);
-    ASSERT_EQ(clashes.size(), 1u);
-    EXPECT_NE(clashes[0].message.find("id_Int"), std::string::npos);
+    auto [items, errors] = monomorphise(
+        "fn id<T>(x: T) -> T { x }\nfn id_Int(x: Int) -> Int { x }\n"
+        "fn main() { let a = id::<Int>(1) }\n",
+        m);
+    ASSERT_EQ(errors.clashes.size(), 1u);
+    EXPECT_NE(errors.clashes[0].message.find("id_Int"), std::string::npos);
 }
 
 // The statement texts of a function body after the region pass.

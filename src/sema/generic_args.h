@@ -1,0 +1,25 @@
+// The type arguments of a call of a generic function that is written
+// without them (`id(5)`, `first_of(v)`): each generic parameter takes the
+// type that stands in its place in an argument's type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "front/ast.h"
+
+namespace vyr::sema {
+
+// The type argument of each of `generics`, in order, found by laying each
+// parameter type over its argument's type (`Vec<T>` over Array(Int) gives
+// T = Int). A parameter that no argument fixes is Unknown.
+std::vector<front::Type> infer_type_args(const std::vector<std::string>& generics,
+                                         const std::vector<front::Type>& params,
+                                         const std::vector<front::Type>& args);
+
+// Whether the type is Unknown or still names one of `generics` (or a Generic)
+// anywhere: a call with such a type argument has no instance that C can be
+// written for. An Unknown inside (the error side of `Ok(1)`) is allowed.
+bool is_open_type(const front::Type& type, const std::vector<std::string>& generics);
+
+}  // namespace vyr::sema
