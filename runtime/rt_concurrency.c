@@ -1,49 +1,38 @@
 /* Channels, mutexes and threads for language programs, over rt_thread. */
 #include "rt_concurrency.h"
 
+#include "rt_result.h"
 #include "rt_thread.h"
 
-static VyrResult ok_ptr(void* p) {
-    VyrResult r;
-    r.tag = RESULT_OK;
-    r.data.ptr_val = p;
-    return r;
-}
-
 VyrResult channel_new(void) {
-    return ok_ptr(vyr_channel_create(64));
+    return rt_result_ok_ptr(vyr_channel_create(64));
 }
 
-void channel_send(void* channel, int64_t value) {
+void channel_send(VyrChannel* channel, int64_t value) {
     vyr_channel_send(channel, (void*)(intptr_t)value);
 }
 
-VyrOption channel_recv(void* channel) {
+VyrOption channel_recv(VyrChannel* channel) {
     void* value = vyr_channel_recv(channel);
     /* A value 0 and the end of a closed channel look alike: both are None. */
     return value != NULL ? rt_option_some_ptr(value) : rt_option_none();
 }
 
 VyrResult mutex_new(void) {
-    return ok_ptr(vyr_mutex_create());
+    return rt_result_ok_ptr(vyr_mutex_create());
 }
 
-void mutex_lock(void* mutex) {
+void mutex_lock(VyrMutexRecord* mutex) {
     vyr_mutex_lock(mutex);
 }
 
-void mutex_unlock(void* mutex) {
+void mutex_unlock(VyrMutexRecord* mutex) {
     vyr_mutex_unlock(mutex);
 }
 
 VyrResult spawn_thread(VyrThreadStart start, void* arg) {
     VyrThread thread = vyr_thread_create(start, arg);
-    if (thread == NULL) {
-        VyrResult r;
-        r.tag = RESULT_ERR;
-        r.data.ptr_val = NULL;
-        return r;
-    }
+    if (thread == NULL) return rt_result_err_text("the system could not start a thread");
     vyr_thread_join(thread);
-    return ok_ptr(NULL);
+    return rt_result_ok_ptr(NULL);
 }

@@ -3,37 +3,15 @@
 #define __USE_MINGW_ANSI_STDIO 1 /* C99 printf on MinGW, as on Linux */
 #include "rt_db.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <stdint.h>
 #include <string.h>
 
 #include "rt_panic.h"
+#include "rt_result.h"
 
 static const char MASK[] = "******";
-
-static VyrResult ok_ptr(void* p) {
-    VyrResult r;
-    r.tag = RESULT_OK;
-    r.data.ptr_val = p;
-    return r;
-}
-
-static VyrResult ok_int(int64_t v) {
-    VyrResult r;
-    r.tag = RESULT_OK;
-    r.data.int_val = v;
-    return r;
-}
-
-/* Err carrying a new heap copy of message. */
-static VyrResult err_text(const char* message) {
-    size_t n = strlen(message) + 1;
-    VyrResult r;
-    r.tag = RESULT_ERR;
-    r.data.ptr_val = memcpy(rt_xmalloc(n), message, n);
-    return r;
-}
 
 /* Copies src into dst of the given size, cut to size - 1 bytes. */
 static void copy_cut(char* dst, size_t size, const char* src) {
@@ -111,13 +89,13 @@ VyrResult open_db(rt_string_t url) {
         copy_cut(c->database, sizeof c->database, URL_DIALECTS[i].database);
         printf(URL_DIALECTS[i].line, (int)c->port);
         free(shown);
-        return ok_ptr(c);
+        return rt_result_ok_ptr(c);
     }
     VyrDbConnection* c = new_connection(VYR_DB_SQLITE);
     copy_cut(c->connection_string, sizeof c->connection_string, shown);
     printf("\xE2\x9C\x93 Initialized SQLite3 Embedded Engine (%s)\n", shown);
     free(shown);
-    return ok_ptr(c);
+    return rt_result_ok_ptr(c);
 }
 
 VyrResult open_db_sqlite(rt_string_t path) {
@@ -168,7 +146,7 @@ static VyrResult open_server(const ServerKind* k, rt_string_t host, int port, rt
              (int)c->port, c->database);
     copy_cut(c->connection_string, sizeof c->connection_string, url);
     printf(k->line, c->host, (int)c->port, c->database);
-    return ok_ptr(c);
+    return rt_result_ok_ptr(c);
 }
 
 VyrResult open_db_mysql(rt_string_t host, int port, rt_string_t user, rt_string_t password,
@@ -258,7 +236,7 @@ int vyr_db_translate_dialect(int dialect, const char* sql, char* out, size_t siz
 
 VyrResult prepare(VyrDbConnection* conn, rt_string_t sql) {
     const char* text = sql.data != NULL ? sql.data : "";
-    if (strlen(text) > VYR_DB_MAX_SQL) return err_text("SQL text too long");
+    if (strlen(text) > VYR_DB_MAX_SQL) return rt_result_err_text("SQL text too long");
     VyrDbStatement* s = (VyrDbStatement*)rt_xcalloc(1, sizeof *s);
     memcpy(s->sql, text, strlen(text) + 1);
     s->dialect = conn != NULL ? conn->dialect : VYR_DB_SQLITE;
@@ -266,9 +244,9 @@ VyrResult prepare(VyrDbConnection* conn, rt_string_t sql) {
     if (!vyr_db_translate_dialect(s->dialect, s->sql, s->translated_sql,
                                   sizeof s->translated_sql)) {
         free(s);
-        return err_text("SQL text too long after placeholder rewriting");
+        return rt_result_err_text("SQL text too long after placeholder rewriting");
     }
-    return ok_ptr(s);
+    return rt_result_ok_ptr(s);
 }
 
 VyrResult query(VyrDbConnection* conn, rt_string_t sql) {
@@ -285,24 +263,24 @@ static VyrDbValue* param_slot(VyrDbStatement* stmt, int64_t index) {
 VyrResult bind_int(VyrDbStatement* stmt, int64_t index, int64_t value) {
     VyrDbValue* v = param_slot(stmt, index);
     if (v != NULL) v->type = VYR_DB_INT, v->as.i = value;
-    return ok_int(0);
+    return rt_result_ok_int(0);
 }
 
 VyrResult bind_float(VyrDbStatement* stmt, int64_t index, double value) {
     VyrDbValue* v = param_slot(stmt, index);
     if (v != NULL) v->type = VYR_DB_FLOAT, v->as.f = value;
-    return ok_int(0);
+    return rt_result_ok_int(0);
 }
 
 VyrResult bind_string(VyrDbStatement* stmt, int64_t index, rt_string_t text) {
-    if (stmt == NULL || index < 0 || index >= VYR_DB_MAX_PARAMS) return ok_int(0);
+    if (stmt == NULL || index < 0 || index >= VYR_DB_MAX_PARAMS) return rt_result_ok_int(0);
     const char* t = text.data != NULL ? text.data : "";
     size_t n = strlen(t);
-    if (n > VYR_DB_MAX_TEXT) return err_text("Bound text too long");
+    if (n > VYR_DB_MAX_TEXT) return rt_result_err_text("Bound text too long");
     VyrDbValue* v = param_slot(stmt, index);
     v->type = VYR_DB_TEXT;
     memcpy(v->as.text, t, n + 1);
-    return ok_int(0);
+    return rt_result_ok_int(0);
 }
 
 /* Node names of the fabricated rows, by dialect. */
@@ -334,14 +312,14 @@ VyrResult execute_stmt(VyrDbConnection* conn, VyrDbStatement* stmt) {
         stmt->row_count = 3;
         for (int i = 0; i < 3; i++) fabricate_row(&stmt->rows[i], stmt->dialect, i);
     }
-    return ok_int(1);
+    return rt_result_ok_int(1);
 }
 
 VyrResult step(VyrDbStatement* stmt) {
-    if (stmt == NULL) return ok_int(0);
+    if (stmt == NULL) return rt_result_ok_int(0);
     /* The cursor keeps growing past the last row, but stops short of overflowing. */
     if (stmt->cursor < INT32_MAX) stmt->cursor++;
-    return ok_int(stmt->cursor < stmt->row_count ? 1 : 0);
+    return rt_result_ok_int(stmt->cursor < stmt->row_count ? 1 : 0);
 }
 
 VyrDbRow* current_row_ptr(VyrDbStatement* stmt) {
@@ -355,7 +333,7 @@ void close_stmt(VyrDbStatement* stmt) {
 
 VyrResult exec(VyrDbConnection* conn, rt_string_t sql) {
     (void)conn, (void)sql;
-    return ok_int(0);
+    return rt_result_ok_int(0);
 }
 
 VyrResult execute(VyrDbConnection* conn, rt_string_t sql) {
@@ -397,7 +375,9 @@ VyrOption get_string(VyrDbRow* row) {
 }
 
 VyrResult current_row(VyrDbStatement* stmt) {
-    (void)stmt;
-    int32_t* zero = (int32_t*)rt_xcalloc(1, sizeof *zero);
-    return ok_ptr(zero);
+    /* The row the cursor names, living inside the statement; a handle to anything else would
+     * let get_int and get_string read past a record that is no row. */
+    VyrDbRow* row = current_row_ptr(stmt);
+    if (row == NULL) return rt_result_err_text("no current row: step has not reached a row");
+    return rt_result_ok_ptr(row);
 }

@@ -107,15 +107,19 @@ int vyr_db_get_schema_version(VyrDbConnection* conn);
  * holds the empty text) or sql, out or size is NULL/0. */
 int vyr_db_translate_dialect(int dialect, const char* sql, char* out, size_t size);
 
-/* New statement (closed with close_stmt): Ok(ptr_val = statement). Err with
- * ptr_val a heap C text (caller frees) when the SQL, or its translation, is
- * longer than 511 bytes. conn may be NULL (SQLite). */
+/* Every Err of this module carries its reason as a heap rt_string_t in ptr_val
+ * (the caller releases the string and frees the record), as generated code
+ * reads a String payload. */
+
+/* New statement (closed with close_stmt): Ok(ptr_val = statement). Err when
+ * the SQL, or its translation, is longer than 511 bytes. conn may be NULL
+ * (SQLite). */
 VyrResult prepare(VyrDbConnection* conn, rt_string_t sql);
 VyrResult query(VyrDbConnection* conn, rt_string_t sql);
 
 /* Bind parameter index (0 to 15); a NULL statement or an index outside that
- * range is ignored. Ok(0); bind_string gives Err (heap C text, caller frees)
- * for a text longer than 127 bytes and then binds nothing. */
+ * range is ignored. Ok(0); bind_string gives Err for a text longer than 127
+ * bytes and then binds nothing. */
 VyrResult bind_int(VyrDbStatement* stmt, int64_t index, int64_t value);
 VyrResult bind_float(VyrDbStatement* stmt, int64_t index, double value);
 VyrResult bind_string(VyrDbStatement* stmt, int64_t index, rt_string_t text);
@@ -149,7 +153,9 @@ VyrOption get_int(VyrDbRow* row);
  * the string and frees the record); None for a NULL row. */
 VyrOption get_string(VyrDbRow* row);
 
-/* Ok(ptr_val = new heap 32-bit integer 0, caller frees); the statement is not read. */
+/* Ok(ptr_val = the current row, living inside the statement, as current_row_ptr
+ * gives it); Err when there is none (NULL statement, cursor before the first or
+ * past the last row). */
 VyrResult current_row(VyrDbStatement* stmt);
 
 #ifdef __cplusplus

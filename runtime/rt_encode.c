@@ -126,6 +126,55 @@ VyrResult hex_decode(rt_string_t hex) {
     return rt_result_ok_vec(v);
 }
 
+/* ---- UTF-8 (RFC 3629) ---- */
+
+/* The length of the well-formed UTF-8 sequence at p, n bytes remaining; 0 when there is none
+ * there: a stray continuation byte, a cut sequence, an overlong form, a surrogate (U+D800 to
+ * U+DFFF) or a code point beyond U+10FFFF. */
+static size_t utf8_sequence(const unsigned char* p, size_t n) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF; /* the range of the second byte */
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n < len || p[1] < lo || p[1] > hi) return 0;
+    for (size_t i = 2; i < len; i++) {
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    }
+    return len;
+}
+
+VyrResult rt_string_from_utf8(VyrVec bytes) {
+    char why[RT_VEC_WHY];
+    unsigned char* raw = rt_vec_bytes(bytes, why);
+    if (raw == NULL) return rt_result_err_text(why);
+    const size_t n = (size_t)bytes.len;
+    for (size_t at = 0; at < n;) {
+        const size_t len = utf8_sequence(raw + at, n - at);
+        if (len == 0) {
+            VyrResult bad = bad_character("UTF-8", raw[at], at);
+            free(raw);
+            return bad;
+        }
+        at += len;
+    }
+    rt_string_t text = rt_string_from_bytes((const char*)raw, n);
+    free(raw);
+    return rt_result_ok_ptr(rt_string_box(text));
+}
+
 /* ---- base64 (RFC 4648, section 4) ---- */
 
 static const char b64_alphabet[] =

@@ -47,6 +47,12 @@ rt_string_t hex_encode(rt_string_t s);
  * odd number of digits, or the first character that is no hex digit). */
 VyrResult hex_decode(rt_string_t hex);
 
+/* The text of a byte vector checked as UTF-8 (the builtin String.from_utf8): Ok with a heap
+ * rt_string_t holding the bytes as they are; Err naming an element that is no byte, or the
+ * offset of the first byte that begins no well-formed UTF-8 sequence (a stray continuation
+ * byte, a cut sequence, an overlong form, a surrogate, a code point beyond U+10FFFF). */
+VyrResult rt_string_from_utf8(VyrVec bytes);
+
 /* s's bytes in standard base64 (RFC 4648 alphabet, '=' padding). */
 rt_string_t base64_encode(rt_string_t s);
 

@@ -6,33 +6,13 @@
 #include "sema/builtin_table.h"
 
 namespace vyr::codegen {
-namespace {
 
 using front::Type;
-
-std::vector<std::pair<std::string, Type>> one_field(const char* name, Type type) {
-    return {{name, std::move(type)}};
-}
-
-}  // namespace
 
 void register_builtin_enums() {
     enum_defs_insert_if_absent("VyrOption", {{"Some", {Type::Unknown{}}}, {"None", {}}});
     enum_defs_insert_if_absent("VyrResult",
                                {{"Ok", {Type::Unknown{}}}, {"Err", {Type::Unknown{}}}});
-}
-
-void register_builtin_structs() {
-    for (const char* name : {"Database", "db.Database"}) {
-        struct_defs_insert_if_absent(name, one_field("handle", Type::ptr(Type::Int{})));
-    }
-    for (const char* name : {"Router", "http.Router"}) struct_defs_insert_if_absent(name, {});
-    for (const char* name : {"Channel", "concurrency.Channel"}) {
-        struct_defs_insert_if_absent(name, one_field("id", Type::Int{}));
-    }
-    for (const char* name : {"Mutex", "concurrency.Mutex"}) {
-        struct_defs_insert_if_absent(name, one_field("locked", Type::Int{}));
-    }
 }
 
 // The C result type of every builtin function of the table whose result

@@ -1,6 +1,7 @@
 // Definitions every generated file knows without declaring them: the option
-// and result enums, the runtime handle structs, the C result types of the
-// builtin functions and the element types of builtin vector functions. Each
+// and result enums, the C result types of the builtin functions and the
+// element types of builtin vector functions (the runtime's handles are
+// language types of their own, mapped to C with every other type). Each
 // registration only fills names still absent, so the program's own
 // declarations and imported ones win.
 #pragma once
@@ -12,7 +13,6 @@
 namespace vyr::codegen {
 
 void register_builtin_enums();
-void register_builtin_structs();
 void register_builtin_return_types();
 void register_builtin_elem_types();
 

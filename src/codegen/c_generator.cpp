@@ -65,7 +65,6 @@ void register_file(const std::vector<Item>& items) {
     register_names(items);
     for (const Item& item : items) register_item_signatures(item);
     register_builtin_enums();
-    register_builtin_structs();
     register_builtin_return_types();
     register_builtin_elem_types();
 }

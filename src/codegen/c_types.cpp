@@ -9,6 +9,7 @@
 
 #include "codegen/tables.h"
 #include "front/token_utf8.h"
+#include "sema/builtin_table.h"
 #include "sema/type_compat.h"
 
 namespace vyr::codegen {
@@ -53,7 +54,6 @@ const NameRows& resolved_name_rows() {
         {{"Map"}, "VyrMap"},
         {{"Option", "VyrOption"}, "VyrOption"},
         {{"Result", "VyrResult"}, "VyrResult"},
-        {{"Json"}, "VyrJsonValue*"},
     };
     return rows;
 }
@@ -71,7 +71,6 @@ const NameRows& written_name_rows() {
         {{"Map"}, "VyrMap"},
         {{"Option", "VyrOption"}, "VyrOption"},
         {{"Result", "VyrResult"}, "VyrResult"},
-        {{"Json"}, "VyrJsonValue*"},
     };
     return rows;
 }
@@ -164,6 +163,7 @@ std::string_view custom_c_type_name(const std::string& name) {
         return pooled(name.substr(dot + 1));
     }
     if (is_known_name(base)) return pooled(base);
+    if (auto handle = sema::builtin_handle_c_type(base)) return *handle;
     if (auto tuple = tuple_name(base)) return pooled(*tuple);
     return "void*";
 }
@@ -181,6 +181,7 @@ std::string custom_c_type_of_type_expr(const std::string& name) {
         return base.substr(dot + 1);
     }
     if (is_known_name(base)) return base;
+    if (auto handle = sema::builtin_handle_c_type(base)) return std::string(*handle);
     if (base.empty()) return "void*";
     if (auto tuple = tuple_name(base)) return *tuple;
     if (is_capitalised(base)) return base;

@@ -259,6 +259,24 @@ void emit_stat(CSink& out, const std::vector<Expr>& args) {
         << "; } " << r << "; })";
 }
 
+// spawn_thread(f, arg): f(arg) run on a thread of its own, which the runtime
+// joins before it returns. The thread's start function is a nested function
+// given f and arg through its argument; both, and the nested function, live
+// in the caller's frame, which outlasts the thread.
+void emit_spawn_thread(CSink& out, const std::vector<Expr>& args) {
+    if (args.size() != 2) refuse("`spawn_thread` without exactly a function and its argument");
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string f = "_spf_" + n, a = "_spa_" + n, job = "_spj_" + n;
+    out << "({ __auto_type " << f << " = ";
+    emit_expr(out, args[0]);
+    out << "; __auto_type " << a << " = ";
+    emit_expr(out, args[1]);
+    out << "; struct _spt_" << n << " { __typeof__(" << f << ") f; __typeof__(" << a << ") a; } "
+        << job << " = { " << f << ", " << a << " }; uint32_t _sps_" << n
+        << "(void* _p) { struct _spt_" << n << "* _j = (struct _spt_" << n
+        << "*)_p; _j->f(_j->a); return 0; } spawn_thread(_sps_" << n << ", &" << job << "); })";
+}
+
 bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     const auto& args = call.args;
     auto is = [&](std::initializer_list<const char*> names) {
@@ -289,6 +307,8 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         emit_vec_literal(out, args);
     } else if (n == "stat") {
         emit_stat(out, args);
+    } else if (n == "spawn_thread") {
+        emit_spawn_thread(out, args);
     } else if (n == "print") {
         if (args.size() == 1) {
             emit_print_call(out, args.front());

@@ -132,16 +132,23 @@ bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
     return true;
 }
 
-// String.new(), String.from_char(c), Vec.new(), Map.new() and the vector
-// literal Vec.new(a, b).
+// String.new(), String.from_char(c), String.from_utf8(bytes), Vec.new(),
+// Vec.from_slice(v), Map.new() and the vector literal Vec.new(a, b).
 bool emit_new(CSink& out, const Expr::MethodCall& call) {
     const auto* ident = call.receiver->get_if<Expr::Ident>();
     if (!ident || local_c_type_contains(ident->name)) return false;
-    if (ident->name == "String" && call.method == "from_char") {
-        if (call.args.size() != 1) refuse("`String.from_char` without exactly one Char");
-        out << "rt_string_from_char(";
+    const std::string from = ident->name + "." + call.method;
+    if (from == "String.from_char" || from == "String.from_utf8") {
+        if (call.args.size() != 1) refuse("`" + from + "` without exactly one argument");
+        out << (call.method == "from_char" ? "rt_string_from_char(" : "rt_string_from_utf8(");
         emit_expr(out, call.args[0]);
         out << ")";
+        return true;
+    }
+    if (from == "Vec.from_slice") {
+        // A vector of its own: a slice is one already, a named vector is copied.
+        if (call.args.size() != 1) refuse("`Vec.from_slice` without exactly one vector");
+        emit_owned_value(out, call.args[0]);
         return true;
     }
     if (call.method != "new") return false;

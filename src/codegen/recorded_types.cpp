@@ -4,6 +4,7 @@
 #include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -20,10 +21,10 @@ namespace {
 // by its instances, not here.
 bool is_spelled_declared(const Type::Custom& custom) {
     if (!custom.args.empty()) return false;
-    // A parsed JSON value is the runtime's node.
-    if (custom.name == "Json") return true;
-    if (!struct_defs_contains(custom.name) && !enum_defs_contains(custom.name)) return false;
-    return !type_alias_get(custom.name);
+    if (type_alias_get(custom.name)) return false;
+    if (struct_defs_contains(custom.name) || enum_defs_contains(custom.name)) return true;
+    // A builtin handle (a parsed JSON value, a database...) is the runtime's record.
+    return sema::builtin_handle_c_type(custom.name).has_value();
 }
 
 }  // namespace

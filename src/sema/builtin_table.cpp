@@ -155,6 +155,36 @@ const Builtin* find_builtin(BuiltinReceiver receiver, std::string_view name) {
     return nullptr;
 }
 
+std::optional<std::string_view> builtin_handle_c_type(std::string_view name) {
+    struct Handle {
+        std::string_view name, c_type;
+    };
+    static constexpr Handle handles[] = {
+#define BUILTIN_TYPE(name, c_type) {#name, c_type},
+#include "sema/builtins.def"
+    };
+    for (const Handle& handle : handles) {
+        if (handle.name == name) return handle.c_type;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> named_handle_type(const Type& type) {
+    std::vector<const Type*> pending{&type};
+    while (!pending.empty()) {
+        const Type* t = pending.back();
+        pending.pop_back();
+        if (const auto* custom = t->get_if<Type::Custom>()) {
+            if (custom->args.empty() && builtin_handle_c_type(custom->name)) return custom->name;
+            for (const Type& a : custom->args) pending.push_back(&a);
+        } else if (const auto* func = t->get_if<Type::Func>()) {
+            for (const Type& p : func->params) pending.push_back(&p);
+            pending.push_back(func->ret.get());
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<BuiltinReceiver> builtin_module(std::string_view name) {
     if (name == "io") return BuiltinReceiver::Io;
     if (name == "fs") return BuiltinReceiver::Fs;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,16 @@ const std::vector<Builtin>& builtins();
 
 // The row of `name` (or one of its aliases) on `receiver`; null when none.
 const Builtin* find_builtin(BuiltinReceiver receiver, std::string_view name);
+
+// The C type of the builtin handle type `name` (a BUILTIN_TYPE row of
+// builtins.def: Database, Channel and the like), or none for any other name.
+// The caller decides whether a program's own declaration hides it.
+std::optional<std::string_view> builtin_handle_c_type(std::string_view name);
+
+// The first builtin handle type that `type` names, looked for in generic
+// arguments and function types too (Result<Database, String> gives
+// Database); none when it names none.
+std::optional<std::string> named_handle_type(const front::Type& type);
 
 // The module a name stands for when no variable or type of that name is in
 // scope (io, fs, env, string, process, std); none for any other name.

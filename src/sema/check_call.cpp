@@ -317,6 +317,7 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         return builtin_method_type(*builtin, r);
     }
     if (fills_empty_container(call, r)) return Type::Void{};
+    if (is_custom_named(r, "Vec") && call.method == "from_slice") return from_slice_type(call);
     if (is_custom_named(r, "String") || is_vector_receiver(r)) {
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
         if (builtin && takes_function(*builtin)) return function_taking_method(*builtin, r, call);
@@ -335,6 +336,8 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         if (std::optional<Type> module = builtin_module_call(custom->name, call)) return *module;
         if (std::optional<Type> builtin = builtin_value_method(r, call)) return *builtin;
         if (is_value_clone(*custom, call)) return r;
+        if (is_handle_type(custom->name))
+            fail("Method '" + call.method + "' not supported on " + type_text(r));
         return user_method_call(custom->name, call);
     }
     if (const auto* ref = r.get_if<Type::Ref>()) {
@@ -371,6 +374,22 @@ bool TypeChecker::fills_empty_container(const Expr::MethodCall& call, const Type
         *bound =
             vector ? Type::array(std::move(held.front())) : generic_type("Map", std::move(held));
     return true;
+}
+
+// Vec.from_slice(v): a new vector of v's own type.
+Type TypeChecker::from_slice_type(const Expr::MethodCall& call) {
+    if (call.args.size() != 1) fail_arg_count("Vec.from_slice", 1, call.args.size());
+    const Type given = check_expr(call.args.front());
+    if (!is_vector_receiver(given))
+        fail("Vec.from_slice: expected a vector, got " + type_text(given));
+    return without_refs(given);
+}
+
+// A builtin handle type (Database, Channel...) that no declaration of the
+// program hides: it has no methods, only the builtin functions taking it.
+bool TypeChecker::is_handle_type(const std::string& name) const {
+    return builtin_handle_c_type(name) && !decls_.structs.contains(name) &&
+           !decls_.enums.contains(name);
 }
 
 // `x.clone()` of a struct or enum of the program that declares no `clone`
@@ -467,23 +486,37 @@ std::optional<Type> TypeChecker::builtin_module_call(const std::string& name,
 
 // A call of a builtin function: the arguments counted and compared with
 // the row's parameters, T taking the type of the first argument it stands
-// for.
+// for (also when a function argument before it names T: spawn_thread(f, x)).
 Type TypeChecker::builtin_call(const std::string& name, const Builtin& builtin,
                                const std::vector<Expr>& args) {
     if (args.size() != builtin.params.size())
         fail_arg_count(name, builtin.params.size(), args.size());
+    refuse_hidden_handle(name, builtin);
+    std::vector<Type> types;
+    for (const Expr& arg : args) types.push_back(check_expr(arg));
     BuiltinBindings bindings;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const Type a = check_expr(args[i]);
-        const Type& p = builtin.params[i];
-        if (p.is<Type::Generic>() && !bindings.element) {
-            bindings.element = a;
-            continue;
-        }
-        const Type expected = instantiate_builtin_type(p, bindings);
-        if (!types_compatible(a, expected)) fail_arg_type(name, expected, a);
+    for (std::size_t i = 0; i < types.size() && !bindings.element; ++i) {
+        if (builtin.params[i].is<Type::Generic>()) bindings.element = types[i];
+    }
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const Type expected = instantiate_builtin_type(builtin.params[i], bindings);
+        if (!types_compatible(types[i], expected)) fail_arg_type(name, expected, types[i]);
     }
     return instantiate_builtin_type(builtin.ret, bindings);
+}
+
+// A builtin whose signature names a handle type (Row, Database...) that the
+// program declares itself would hand the runtime's record out as the
+// program's type: the call is an error instead.
+void TypeChecker::refuse_hidden_handle(const std::string& name, const Builtin& builtin) const {
+    std::vector<Type> signature = builtin.params;
+    signature.push_back(builtin.ret);
+    for (const Type& t : signature) {
+        const std::optional<std::string> handle = named_handle_type(t);
+        if (handle && !is_handle_type(*handle))
+            fail(name + ": the builtin type " + *handle +
+                 " it uses is hidden by the program's own declaration of " + *handle);
+    }
 }
 
 // A variant written as a method of its enum: Color.Rgb(1, 2, 3). Arguments

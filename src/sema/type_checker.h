@@ -223,6 +223,9 @@ class TypeChecker {
                                                    const front::Expr::MethodCall& call);
     front::Type builtin_call(const std::string& name, const Builtin& builtin,
                              const std::vector<front::Expr>& args);
+    bool is_handle_type(const std::string& name) const;
+    front::Type from_slice_type(const front::Expr::MethodCall& call);
+    void refuse_hidden_handle(const std::string& name, const Builtin& builtin) const;
     front::Type enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                   const std::vector<front::Type>& payload,
                                   const front::Expr::MethodCall& call);

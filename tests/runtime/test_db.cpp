@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "boxed_text.h"
 #include "rt_db.h"
 
 namespace {
@@ -204,9 +205,7 @@ std::string prepare_error(VyrDbConnection* conn, const std::string& sql) {
         close_stmt(static_cast<VyrDbStatement*>(r.data.ptr_val));
         return "ok";
     }
-    std::string msg = static_cast<char*>(r.data.ptr_val);
-    free(r.data.ptr_val);
-    return msg;
+    return take_reason(r);
 }
 
 TEST(Db, OverLongSqlAndTextAreRefused) {
@@ -223,10 +222,7 @@ TEST(Db, OverLongSqlAndTextAreRefused) {
     rt_string_t fits = str(std::string(127, 'b').c_str()),
                 too_long = str(std::string(128, 'b').c_str());
     EXPECT_EQ(bind_string(st, 0, fits).tag, RESULT_OK);
-    VyrResult r = bind_string(st, 1, too_long);
-    ASSERT_EQ(r.tag, RESULT_ERR);
-    EXPECT_STREQ(static_cast<char*>(r.data.ptr_val), "Bound text too long");
-    free(r.data.ptr_val);
+    EXPECT_EQ(take_reason(bind_string(st, 1, too_long)), "Bound text too long");
     EXPECT_EQ(st->param_count, 1);
     EXPECT_EQ(strlen(st->params[0].as.text), 127u);
     rt_string_release(&fits);
@@ -275,6 +271,9 @@ TEST(Db, SelectFabricatesThreeRowsPerDialect) {
             ASSERT_EQ(step(st).data.int_val, 1) << c.url;
             VyrDbRow* row = current_row_ptr(st);
             ASSERT_NE(row, nullptr);
+            VyrResult handed = current_row(st);  // the handle the language gets
+            ASSERT_EQ(handed.tag, RESULT_OK);
+            EXPECT_EQ(handed.data.ptr_val, row);
             EXPECT_EQ(row_get_int(row, 0), i + 1);
             EXPECT_STREQ(row_get_string(row, 1), c.names[i]) << c.url;
             EXPECT_STREQ(row_get_string(row, 2), "ONLINE_SYNCHRONIZED");
@@ -297,6 +296,7 @@ TEST(Db, SelectFabricatesThreeRowsPerDialect) {
         }
         for (int i = 0; i < 5; i++) EXPECT_EQ(step(st).data.int_val, 0);
         EXPECT_EQ(current_row_ptr(st), nullptr);
+        EXPECT_EQ(take_reason(current_row(st)), "no current row: step has not reached a row");
         close_stmt(st);
         close_db(conn);
     }
@@ -329,9 +329,12 @@ TEST(Db, OnlyExactSelectSpellingsFabricate) {
     EXPECT_EQ(row_get_int(nullptr, 0), 0);
     EXPECT_EQ(execute_stmt(nullptr, nullptr).data.int_val, 1);
 
-    VyrResult cur = current_row(nullptr);
-    EXPECT_EQ(*static_cast<int32_t*>(cur.data.ptr_val), 0);
-    free(cur.data.ptr_val);
+    // No row to hand out: before the first step, and without a statement.
+    VyrDbStatement* fresh = prepare_ok(nullptr, "SELECT 1");
+    execute_stmt(nullptr, fresh);
+    EXPECT_EQ(take_reason(current_row(fresh)), "no current row: step has not reached a row");
+    close_stmt(fresh);
+    EXPECT_EQ(take_reason(current_row(nullptr)), "no current row: step has not reached a row");
     rt_string_t sql = str("DROP TABLE t");
     EXPECT_EQ(exec(nullptr, sql).data.int_val, 0);
     EXPECT_EQ(execute(nullptr, sql).tag, RESULT_OK);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "boxed_text.h"
 #include "rt_crypto.h"
@@ -109,6 +110,47 @@ TEST(RtEncode, HexBothWays) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(take_decoded(on(c.text, hex_decode)), c.decoded) << c.text;
+}
+
+// The text of String.from_utf8 of the given element values, or "<Err: reason>".
+std::string from_utf8(const std::vector<int64_t>& values) {
+    VyrVec v = rt_vec_new(sizeof(int64_t));
+    for (int64_t b : values) rt_vec_push(&v, &b);
+    VyrResult r = rt_string_from_utf8(v);
+    free(v.data);
+    if (r.tag != RESULT_OK) return "<Err: " + take_reason(r) + ">";
+    return take_boxed_text(r.data.ptr_val);
+}
+
+std::vector<int64_t> values_of(const std::string& bytes) {
+    std::vector<int64_t> out;
+    for (unsigned char c : bytes) out.push_back(c);
+    return out;
+}
+
+TEST(RtEncode, FromUtf8AcceptsOnlyWellFormedText) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string expected;  // the text, or the Err
+    } cases[] = {
+        {"empty", "", ""},
+        {"ascii with NUL", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"highest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"stray continuation", "ab\x80", "<Err: invalid UTF-8: byte 0x80 at offset 2>"},
+        {"cut sequence", "x\xe2\x82", "<Err: invalid UTF-8: byte 0xe2 at offset 1>"},
+        {"overlong slash", "\xc0\xaf", "<Err: invalid UTF-8: byte 0xc0 at offset 0>"},
+        {"overlong three", "\xe0\x80\xaf", "<Err: invalid UTF-8: byte 0xe0 at offset 0>"},
+        {"surrogate", "\xed\xa0\x80", "<Err: invalid UTF-8: byte 0xed at offset 0>"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "<Err: invalid UTF-8: byte 0xf4 at offset 0>"},
+        {"no lead byte F5", "\xf5\x80\x80\x80", "<Err: invalid UTF-8: byte 0xf5 at offset 0>"},
+        {"bad third byte", "\xe2\x82\x41", "<Err: invalid UTF-8: byte 0xe2 at offset 0>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(from_utf8(values_of(c.bytes)), c.expected) << c.label;
+    EXPECT_EQ(from_utf8({104, 300}), "<Err: value 300 at index 1 is not a byte (0 to 255)>");
+    EXPECT_EQ(from_utf8({-1}), "<Err: value -1 at index 0 is not a byte (0 to 255)>");
 }
 
 TEST(RtEncode, Base64BothWays) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "../boxed_text.h"
 #include "rt_async.h"
 #include "rt_concurrency.h"
 #include "rt_thread.h"
@@ -54,17 +55,18 @@ TEST(RtMutexDeathTest, UnlockByAThreadThatDoesNotHoldItEndsTheProcess) {
 TEST(RtConcurrency, LanguageMutexLocksAgainByItsOwner) {
     VyrResult r = mutex_new();
     ASSERT_EQ(r.tag, RESULT_OK);
-    mutex_lock(r.data.ptr_val);
-    mutex_lock(r.data.ptr_val);
-    mutex_unlock(r.data.ptr_val);
-    mutex_unlock(r.data.ptr_val);
-    vyr_mutex_destroy(static_cast<VyrMutex>(r.data.ptr_val));
+    auto* m = static_cast<VyrMutexRecord*>(r.data.ptr_val);
+    mutex_lock(m);
+    mutex_lock(m);
+    mutex_unlock(m);
+    mutex_unlock(m);
+    vyr_mutex_destroy(m);
 }
 
 TEST(RtConcurrency, ChannelRecvGivesSomeOrNone) {
     VyrResult r = channel_new();
     ASSERT_EQ(r.tag, RESULT_OK);
-    void* c = r.data.ptr_val;
+    auto* c = static_cast<VyrChannel*>(r.data.ptr_val);
     channel_send(c, 0);
     channel_send(c, 5);
     channel_send(c, -3);
@@ -74,9 +76,9 @@ TEST(RtConcurrency, ChannelRecvGivesSomeOrNone) {
     EXPECT_EQ(five.tag, OPTION_SOME);
     EXPECT_EQ(five.data.int_val, 5);
     EXPECT_EQ(channel_recv(c).data.int_val, -3);
-    vyr_channel_close(static_cast<VyrChannel*>(c));
+    vyr_channel_close(c);
     EXPECT_EQ(channel_recv(c).tag, OPTION_NONE);
-    vyr_channel_destroy(static_cast<VyrChannel*>(c));
+    vyr_channel_destroy(c);
 }
 
 std::atomic<int> g_set_by_thread{0};
@@ -109,7 +111,7 @@ TEST(RtConcurrency, SpawnThreadReportsAThreadThatCouldNotStart) {
     pthread_setattr_default_np(&saved);
     pthread_attr_destroy(&huge);
     pthread_attr_destroy(&saved);
-    EXPECT_EQ(r.tag, RESULT_ERR);
+    EXPECT_EQ(take_reason(r), "the system could not start a thread");
     EXPECT_EQ(direct, nullptr);
     EXPECT_EQ(g_set_by_thread.load(), 0);
 }

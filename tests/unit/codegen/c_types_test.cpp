@@ -24,6 +24,8 @@ class CTypesTest : public ::testing::Test {
     GenerationRun run_;
     void SetUp() override {
         struct_defs_insert(Item::Struct{"CtPoint", {}, {{"x", Type::Int{}}}});
+        // The program's own Mutex hides the builtin handle of that name.
+        struct_defs_insert(Item::Struct{"Mutex", {}, {{"held", Type::Int{}}}});
         enum_defs_insert(enum_item("CtShape", {{"Circle", {Type::Float{}}}}).as<Item::Enum>());
         type_alias_insert("CtMeters", Type::Float{});
         type_alias_insert("CtPlace", Type::custom("CtPoint"));
@@ -91,6 +93,11 @@ TEST_F(CTypesTest, MapsEveryKindUnderBothRules) {
          "cole"},
         {"one non-ASCII capital", Type::custom("\xc3\x89"), "void*", "void*"},
         {"ptr Int", Type::ptr(Type::Int{}), "int64_t*", "int64_t*"},
+        // Builtin handles are the runtime's records, unless the program names its own.
+        {"handle", Type::custom("Database"), "VyrDbConnection*", "VyrDbConnection*"},
+        {"json handle", Type::custom("Json"), "VyrJsonValue*", "VyrJsonValue*"},
+        {"channel handle", Type::custom("Channel"), "VyrChannel*", "VyrChannel*"},
+        {"hidden handle", Type::custom("Mutex"), "Mutex", "Mutex"},
         {"ptr Void", Type::ptr(Type::Void{}), "void*", "void*"},
     };
     for (const TypeCase& c : cases) {

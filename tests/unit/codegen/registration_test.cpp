@@ -72,8 +72,6 @@ TEST(Registration, BuiltinsOnlyFillAbsentNames) {
     EXPECT_EQ(fn_c_return_type_get("assert_eq"), "void");
     register_builtin_enums();
     EXPECT_TRUE(enum_has_variant("VyrOption", "None"));
-    register_builtin_structs();
-    EXPECT_TRUE(struct_defs_contains_path("Database"));
 }
 
 TEST(Registration, ImportedModulesComeFromImportItems) {
