@@ -128,6 +128,14 @@ void rt_vec_sort_string(VyrVec* v);
 /* 1 when an element of the vector of rt_string_t holds x's bytes, else 0. */
 int rt_vec_contains_string(VyrVec v, rt_string_t x);
 
+/* Releases every string of a vector of rt_string_t that owns them, then frees its block as
+ * rt_vec_release does; a NULL pointer or a vector without a block is left alone. */
+void rt_vec_release_strings(VyrVec* v);
+
+/* v, whose block its caller owns, with each string replaced by a copy of its own, so the
+ * vector owns its strings; the strings it held are left to their holders. */
+VyrVec rt_vec_own_strings(VyrVec v);
+
 /* The strings of v with separator between each two; a new string the caller owns. */
 rt_string_t rt_vec_join(VyrVec v, rt_string_t separator);
 

@@ -160,6 +160,27 @@ int rt_vec_contains_string(VyrVec v, rt_string_t x) {
     return 0;
 }
 
+/* ---- Strings owned by their vector ---- */
+
+void rt_vec_release_strings(VyrVec* v) {
+    if (v == NULL) return;
+    /* A vector handed over has no block left; one made before its element type was known and
+     * never filled holds no String. */
+    if (v->data != NULL && v->elem_size == sizeof(rt_string_t)) {
+        for (uint64_t i = 0; i < v->len; i++) rt_string_release((rt_string_t*)elem(v, i));
+    }
+    rt_vec_release(v);
+}
+
+VyrVec rt_vec_own_strings(VyrVec v) {
+    if (v.data == NULL || v.elem_size != sizeof(rt_string_t)) return v;
+    for (uint64_t i = 0; i < v.len; i++) {
+        rt_string_t* s = (rt_string_t*)elem(&v, i);
+        *s = rt_string_copy(*s);
+    }
+    return v;
+}
+
 /* ---- insert and remove ---- */
 
 void rt_vec_insert(VyrVec* v, int64_t index, const void* value) {

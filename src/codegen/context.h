@@ -76,6 +76,8 @@ struct Tables {
     // The String locals of the current function whose old text an
     // assignment frees (declared once, never copied where it may be kept).
     std::vector<std::string> sole_owner_strings;
+    // Those among them that are vectors owning their String elements too.
+    std::vector<std::string> element_owner_vecs;
     // The current function's parameters that no `let` has declared again.
     std::vector<std::string> current_params;
     std::optional<std::string> current_return_c_type;

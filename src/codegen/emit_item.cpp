@@ -93,7 +93,10 @@ std::vector<std::string> open_function_context(const Item::Function& function,
     reset_function_locals();
     std::vector<std::string> kept;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
-        sole_owner_strings_set(sole_owner_strings(function.params, body->stmts, &kept));
+        std::vector<std::string> element_owners;
+        sole_owner_strings_set(
+            sole_owner_strings(function.params, body->stmts, &kept, &element_owners));
+        element_owner_vecs_set(std::move(element_owners));
     }
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {

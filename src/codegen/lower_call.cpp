@@ -8,6 +8,7 @@
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
@@ -220,21 +221,43 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
         const bool wide = function[at] == '#' && (*kind == "bool" || *kind == "char");
         function.replace(at, 1, wide ? "int" : *kind);
     }
-    out << function << "(";
+    // A String method that only looks keeps no part of its receiver and
+    // arguments, nor does `join` of its separator: a new String among them is
+    // held until the call is done and freed then.
+    auto is_string = [](const Expr& value) {
+        const front::Type* type = recorded_type(value);
+        return type && type->is<front::Type::String>();
+    };
+    const bool holds =
+        receiver && ((string_method_only_looks(name) && is_string(*receiver)) || name == "join");
+    std::string holders;
+    auto emit_held = [&](CSink& call, const Expr& value) {
+        if (!holds || !is_fresh_string(value) || !is_string(value)) return emit_expr(call, value);
+        const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+        holders += "rt_string_t " + holder +
+                   " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) + "; ";
+        call << holder;
+    };
+    StringSink call;
+    call << function << "(";
     if (receiver) {
         if (builtin.by_address()) {
-            emit_address_of(out, *receiver, name);
+            emit_address_of(call, *receiver, name);
         } else if (is_pointer_text(infer_c_type(*receiver, ""))) {
-            out << "(*(";
-            emit_expr(out, *receiver);
-            out << "))";
+            call << "(*(";
+            emit_expr(call, *receiver);
+            call << "))";
         } else {
-            emit_expr(out, *receiver);
+            emit_held(call, *receiver);
         }
-        if (!args.empty()) out << ", ";
     }
-    emit_joined(out, args);
-    out << ")";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (receiver || i > 0) call << ", ";
+        emit_held(call, args[i]);
+    }
+    call << ")";
+    if (holders.empty()) return void(out << call.text());
+    out << "({ " << holders << call.text() << "; })";
 }
 
 namespace {

@@ -541,6 +541,23 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
     out << "))";
 }
 
+namespace {
+
+// A new String put in place of an element of a vector that owns its Strings
+// frees the String it replaces, once the new one (which may read it) is made.
+void emit_owned_element_assign(CSink& out, const Expr::IndexAssign& assign) {
+    const std::string n = std::to_string(temp_counter_next());
+    out << "({ rt_string_t _new_" << n << " = ";
+    emit_expr(out, *assign.value);
+    out << "; rt_string_t* _slot_" << n << " = (rt_string_t*)rt_vec_get(";
+    emit_expr(out, *assign.object);
+    out << ", ";
+    emit_expr(out, *assign.index);
+    out << "); rt_string_release(_slot_" << n << "); *_slot_" << n << " = _new_" << n << "; })";
+}
+
+}  // namespace
+
 void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
     refuse_stored_closure(*assign.value);
     const std::string t = infer_c_type(*assign.object, "int64_t");
@@ -553,6 +570,10 @@ void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
             elem = var_elem_type_get(field->field);
         }
         const std::string et = elem ? *elem : known_field_elem_type(*assign.object);
+        if (const auto* ident = assign.object->get_if<Expr::Ident>();
+            ident && owns_string_elements(ident->name)) {
+            return emit_owned_element_assign(out, assign);
+        }
         out << "(*(" << et << "*)rt_vec_get(";
         emit_expr(out, *assign.object);
         out << ", ";

@@ -217,7 +217,11 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     out << t << " " << c_name;
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
-    if (is_sole_owner_vec(let.name)) out << " __attribute__((cleanup(rt_vec_release)))";
+    if (owns_string_elements(let.name)) {
+        out << " __attribute__((cleanup(rt_vec_release_strings)))";
+    } else if (is_sole_owner_vec(let.name)) {
+        out << " __attribute__((cleanup(rt_vec_release)))";
+    }
     out << " = ";
     if (is_empty_vec_new(let.value)) {
         // Sized by the annotation's element type when there is one; pushes

@@ -12,9 +12,13 @@
 //   may keep a String parameter copies it on entry;
 // - a new value that is only looked at (an operand, an argument, a dropped
 //   statement value) is freed once it has been used.
-// Anything else (a String in a struct, vector, map, closure or global) is
-// never freed: a value of unknown ownership is kept rather than risk a
-// second free.
+// - a vector local owning its block owns its Strings too when only new
+//   Strings enter it and neither it, its elements nor a loop variable
+//   walking it is read where a copy may be kept; it frees them with the
+//   block.
+// Anything else (a String in a struct, a shared vector, a map, a closure or
+// a global) is never freed: a value of unknown ownership is kept rather than
+// risk a second free.
 #include "codegen/string_owner.h"
 
 #include <algorithm>
@@ -80,17 +84,27 @@ bool is_program_function(const std::string& name, const IsLocal& is_local) {
 }
 
 struct NameFacts {
-    int lets = 0;                // `let` declarations of the name
-    bool fresh_lets = true;      // every one of them with a fresh value
-    bool other_binding = false;  // bound some other way (loop, pattern, parameter, tuple)
-    bool retained = false;       // read where a copy of the value may be kept
-    bool stale_assign = false;   // assigned a value that is not freshly made
+    int lets = 0;                  // `let` declarations of the name
+    bool fresh_lets = true;        // every one of them with a fresh value
+    bool other_binding = false;    // bound some other way (loop, pattern, parameter, tuple)
+    bool retained = false;         // read where a copy of the value may be kept
+    bool stale_assign = false;     // assigned a value that is not freshly made
+    bool elements_shared = false;  // a vector whose elements another holder may reach
+    bool holds_strings = false;
 };
 
 // What the survey saw of a name, in the order it saw it. The facts are
 // worked out from these only when some `let` gives a fresh string, which
 // most functions have none of.
-enum class Event { FreshLet, StaleLet, OtherBinding, Retained, StaleAssign };
+enum class Event {
+    FreshLet,
+    StaleLet,
+    OtherBinding,
+    Retained,
+    StaleAssign,
+    ElementsShared,
+    HoldsStrings  // a vector the checker's record shows holding Strings
+};
 
 class Survey {
   public:
@@ -102,6 +116,10 @@ class Survey {
     explicit Survey(const std::unordered_set<std::string_view>* bound)
         : is_local_([bound](const std::string& name) { return bound && bound->count(name) != 0; }) {
     }
+
+    // A loop variable bound to the elements of a vector named on its own:
+    // (vector, variable).
+    std::vector<std::pair<const std::string*, const std::string*>> loop_aliases;
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
@@ -141,6 +159,11 @@ class Survey {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
+                if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
+                if (const front::Type* type = recorded_type(let->value)) {
+                    const auto element = sema::vector_element(*type);
+                    if (element && is_string_type(&*element)) note(let->name, Event::HoldsStrings);
+                }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(let->value, is_local_)) vector_lets_.insert(let->name);
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
@@ -151,7 +174,9 @@ class Survey {
                 const bool leaves = child.slot == Slot::Returned
                                         ? !in_lambda_
                                         : child.slot == Slot::Statement && &stmt == leaving;
-                read_or_queue(*child.expr, !leaves);
+                // A vector returned or dropped takes its elements with it.
+                const bool elements_stay = leaves || child.slot == Slot::Statement;
+                read_or_queue(*child.expr, !leaves, elements_stay);
             });
         }
     }
@@ -241,22 +266,97 @@ class Survey {
     // A name read where `retaining` says a copy may be kept is noted at
     // once, a literal reads nothing, anything else waits in the work list.
     // The facts do not depend on the order of the events.
-    void read_or_queue(const Expr& expr, bool retaining) {
+    // `elements_stay`: a vector read there keeps its elements to itself.
+    void read_or_queue(const Expr& expr, bool retaining, bool elements_stay) {
         if (expr.is<Expr::Literal>()) return;
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             if (retaining) note(ident->name, Event::Retained);
+            if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
             return;
         }
+        note_string_element(expr);
+        // An element read where a copy of it may be kept.
+        if (const auto* index = expr.get_if<Expr::Index>(); index && retaining) {
+            if (const auto* vector = index->object->get_if<Expr::Ident>()) {
+                note(vector->name, Event::ElementsShared);
+            }
+        }
         work_.push_back({&expr, in_lambda_});
+    }
+
+    // A String put into a vector named on its own (`v.push(s)`,
+    // `v.insert(i, s)`, `v[i] = s`) shows, by its recorded type, that the
+    // vector holds Strings.
+    void note_string_element(const Expr& expr) {
+        const Expr* vector = nullptr;
+        const Expr* element = nullptr;
+        if (const auto* method = expr.get_if<Expr::MethodCall>();
+            method && !method->args.empty() &&
+            (method->method == "push" || method->method == "insert")) {
+            vector = method->receiver.get();
+            element = &method->args.back();
+        } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
+            vector = assign->object.get();
+            element = assign->value.get();
+        }
+        const auto* name = vector ? vector->get_if<Expr::Ident>() : nullptr;
+        if (name && is_string_type(recorded_type(*element))) note(name->name, Event::HoldsStrings);
+    }
+
+    // Whether a vector standing in `slot` of `parent` keeps its elements to
+    // itself: indexed (the element read is judged where it stands), walked
+    // by `for` (its variables are judged by their own reads), measured,
+    // printed, searched, sorted, emptied, or given a new String by `push`,
+    // `insert` or an element assignment. `pop` and `remove` hand an element
+    // out, which then leaks rather than be freed twice.
+    bool elements_stay(const Expr& parent, Slot slot) const {
+        switch (slot) {
+            case Slot::Object:
+                return parent.is<Expr::Index>();
+            case Slot::Iter:
+                return true;
+            case Slot::Returned:
+                return true;
+            case Slot::Target:
+                if (const auto* assign = parent.get_if<Expr::IndexAssign>()) {
+                    return makes_new_string(*assign->value, is_local_);
+                }
+                return false;
+            case Slot::Receiver: {
+                const auto& method = parent.as<Expr::MethodCall>();
+                if (method.method == "push" || method.method == "insert") {
+                    return !method.args.empty() && makes_new_string(method.args.back(), is_local_);
+                }
+                return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
+                                                 "sort", "clear", "pop", "remove"});
+            }
+            case Slot::Argument: {
+                const auto* call = parent.get_if<Expr::Call>();
+                const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+                return callee && !is_local_(callee->name) &&
+                       is_one_of(callee->name, {"print", "println", "eprint", "eprintln", "len"});
+            }
+            default:
+                return false;
+        }
+    }
+
+    bool gives_own_elements(const Expr& value) const {
+        return makes_vector_of_new_strings(value, is_local_);
     }
 
     void visit(const Expr& expr) {
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             if (!fresh(*assign->value)) note(assign->name, Event::StaleAssign);
+            note(assign->name, Event::ElementsShared);
             // An assignment inside a closure may run after the scope ended.
             if (in_lambda_) note(assign->name, Event::Retained);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
+            if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
+                for (const std::string& name : loop->vars)
+                    loop_aliases.emplace_back(&vector->name, &name);
+            }
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
             for (const front::Param& param : lambda->params) {
                 note(param.name, Event::OtherBinding);
@@ -270,7 +370,8 @@ class Survey {
             } else if (child.stmts) {
                 stmts(*child.stmts);
             } else {
-                read_or_queue(*child.expr, retains(expr, child.slot, looks));
+                read_or_queue(*child.expr, retains(expr, child.slot, looks),
+                              elements_stay(expr, child.slot));
             }
         });
     }
@@ -296,6 +397,12 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
                 break;
             case Event::StaleAssign:
                 f.stale_assign = true;
+                break;
+            case Event::ElementsShared:
+                f.elements_shared = true;
+                break;
+            case Event::HoldsStrings:
+                f.holds_strings = true;
                 break;
         }
     }
@@ -324,6 +431,8 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
             return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
                    receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>();
         }
+        // A vector's Strings joined make a new text.
+        if (method->method == "join") return is_vector_type(receiver);
         return receiver && makes_new_text(method->method) && is_string_type(receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
@@ -333,6 +442,18 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
     }
     return false;
 }
+
+namespace {
+
+// `Vec.new()`, which holds nothing yet.
+bool is_empty_vector(const Expr& value, const IsLocal& is_local) {
+    const auto* method = value.get_if<Expr::MethodCall>();
+    const auto* ident = method ? method->receiver->get_if<Expr::Ident>() : nullptr;
+    return ident && ident->name == "Vec" && !is_local("Vec") && method->method == "new" &&
+           method->args.empty();
+}
+
+}  // namespace
 
 bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
     if (const auto* slice = value.get_if<Expr::Slice>()) {
@@ -359,6 +480,20 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
            fn_c_return_type_get(callee->name) == "VyrVec";
 }
 
+bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
+    // A slice, a clone and a repetition share their Strings with another
+    // holder or among their own elements.
+    if (value.is<Expr::Slice>() || value.is<Expr::ArrayRepeat>() || value.is<Expr::MethodCall>()) {
+        return is_empty_vector(value, is_local);
+    }
+    if (!makes_new_vector(value, is_local)) return false;
+    const auto& call = value.as<Expr::Call>();
+    const auto* callee = call.callee->get_if<Expr::Ident>();
+    if (!callee || callee->name != "vec") return true;  // empty, or a program function's result
+    return std::all_of(call.args.begin(), call.args.end(),
+                       [&](const Expr& element) { return makes_new_string(element, is_local); });
+}
+
 bool is_fresh_vector(const Expr& value) {
     return makes_new_vector(value,
                             [](const std::string& name) { return local_c_type_contains(name); });
@@ -380,7 +515,8 @@ bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {
 
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<Stmt>& body,
-                                            std::vector<std::string>* kept_params) {
+                                            std::vector<std::string>* kept_params,
+                                            std::vector<std::string>* element_owners) {
     // A first pass collects the names bound in the function, so that a call
     // of a local holding a function is not taken for a program function's.
     Survey first(nullptr);
@@ -388,11 +524,15 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     first.run(body);
     std::unordered_set<std::string_view> bound;
     for (const auto& [name, event] : first.events) {
-        if (event != Event::Retained && event != Event::StaleAssign) bound.insert(*name);
+        if (event != Event::Retained && event != Event::StaleAssign &&
+            event != Event::ElementsShared) {
+            bound.insert(*name);
+        }
     }
     Survey survey(&bound);
     for (const front::Param& param : params) survey.note(param.name, Event::OtherBinding);
     survey.run(body);
+    if (element_owners) element_owners->clear();
     if (!survey.any_fresh_let && !kept_params) return {};
     const auto facts = facts_of(survey);
     if (kept_params) {
@@ -411,6 +551,20 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
         }
     }
     std::sort(owners.begin(), owners.end());
+    if (element_owners) {
+        element_owners->clear();
+        for (const std::string& name : owners) {
+            const NameFacts& f = facts.at(name);
+            if (f.elements_shared || !f.holds_strings) continue;
+            // A loop variable stands for an element while the loop runs; one
+            // read where a copy may be kept shares the element.
+            const bool aliased = std::any_of(
+                survey.loop_aliases.begin(), survey.loop_aliases.end(), [&](const auto& alias) {
+                    return *alias.first == name && facts.at(*alias.second).retained;
+                });
+            if (!aliased) element_owners->push_back(name);
+        }
+    }
     return owners;
 }
 

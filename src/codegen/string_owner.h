@@ -29,6 +29,12 @@ bool makes_new_vector(const front::Expr& value,
 // The same, with the locals the generator has declared so far.
 bool is_fresh_vector(const front::Expr& value);
 
+// A new vector whose Strings, if it holds any, belong to it alone: an empty
+// vector, a literal of new Strings, or a call of one of the program's own
+// functions (which give their caller Strings of their own).
+bool makes_vector_of_new_strings(const front::Expr& value,
+                                 const std::function<bool(const std::string&)>& is_local);
+
 // Whether a String method only looks at its receiver and arguments: what it
 // gives holds no part of either.
 bool string_method_only_looks(const std::string& method);
@@ -46,8 +52,14 @@ bool borrows_arguments(const front::Expr::Call& call,
 // `kept_params` receives the String parameters the function may keep beyond
 // the call (stored, captured, bound to another name); the function copies
 // them on entry, so that what it keeps is its own.
+//
+// `element_owners` receives the vectors among those names whose String
+// elements belong to them too: every String put in is new, and no element is
+// read where a copy of it may be kept (bound to another name, stored, handed
+// to a call that is not printing or measuring, captured).
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
-                                            std::vector<std::string>* kept_params = nullptr);
+                                            std::vector<std::string>* kept_params = nullptr,
+                                            std::vector<std::string>* element_owners = nullptr);
 
 }  // namespace vyr::codegen

@@ -85,6 +85,7 @@ void reset_file_tables() {
 void reset_function_locals() {
     changing_tables().local_c_types = {};
     changing_tables().sole_owner_strings.clear();
+    changing_tables().element_owner_vecs.clear();
     changing_tables().current_params.clear();
     changing_tables().local_types = {};
     changing_tables().local_c_names = {};
@@ -148,6 +149,13 @@ void current_param_add(const std::string& name) {
 bool is_current_param(const std::string& name) {
     const auto& names = tables().current_params;
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+void element_owner_vecs_set(std::vector<std::string> names) {
+    changing_tables().element_owner_vecs = std::move(names);
+}
+bool owns_string_elements(const std::string& name) {
+    const auto& names = tables().element_owner_vecs;
+    return is_sole_owner_vec(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
 bool is_sole_owner_vec(const std::string& name) {
     const auto& names = tables().sole_owner_strings;

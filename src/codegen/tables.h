@@ -50,6 +50,10 @@ void sole_owner_strings_set(std::vector<std::string> names);
 bool is_sole_owner_string(const std::string& name);
 // The same for a vector local, which owns its element block alone.
 bool is_sole_owner_vec(const std::string& name);
+// The vector locals, among those, whose String elements belong to them too.
+void element_owner_vecs_set(std::vector<std::string> names);
+// A vector local of Strings that frees its elements with its block.
+bool owns_string_elements(const std::string& name);
 // The current function's parameters, as long as no `let` declares the name
 // again.
 void current_param_add(const std::string& name);

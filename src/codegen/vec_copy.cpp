@@ -22,6 +22,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -223,7 +224,7 @@ namespace {
 // A function gives its caller a vector block of its own: a local that owns
 // its block alone is handed over (its scope's end then frees nothing), a
 // parameter was copied on entry, any other name is copied here.
-void emit_returned_vector(CSink& out, const Expr& value) {
+void emit_returned_block(CSink& out, const Expr& value) {
     const auto* ident = value.get_if<Expr::Ident>();
     if (ident && is_sole_owner_vec(ident->name)) {
         return emit_moved_out(out, "VyrVec", ident_text(ident->name));
@@ -232,6 +233,31 @@ void emit_returned_vector(CSink& out, const Expr& value) {
     if (is_current_param(ident->name)) return emit_expr(out, value);
     out << "rt_vec_clone(";
     emit_expr(out, value);
+    out << ")";
+}
+
+// Whether the function being written gives its caller the Strings of the
+// vector it returns as well: a function (not a method) returning a vector
+// of Strings does.
+bool returns_owned_strings() {
+    if (current_self_type_get()) return false;
+    const auto type = current_return_type_get();
+    const auto element = type ? sema::vector_element(*type) : std::nullopt;
+    return element && element->is<front::Type::String>();
+}
+
+// Whether a returned vector's Strings already belong to it: a local owning
+// them, a call of the program's own function, a literal of new Strings.
+bool has_own_strings(const Expr& value) {
+    if (const auto* ident = value.get_if<Expr::Ident>()) return owns_string_elements(ident->name);
+    return makes_vector_of_new_strings(
+        value, [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+void emit_returned_vector(CSink& out, const Expr& value) {
+    if (!returns_owned_strings() || has_own_strings(value)) return emit_returned_block(out, value);
+    out << "rt_vec_own_strings(";
+    emit_returned_block(out, value);
     out << ")";
 }
 

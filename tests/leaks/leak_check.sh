@@ -3,11 +3,15 @@
 # the memory each leaves unreachable at exit, and any second or wrong free.
 # The programs are built by vyr as usual and run with the sanitizer's library
 # preloaded, so neither vyr nor the runtime needs a sanitized build.
-#   leak_check.sh VYR E2E_DIR WORK [CASE...]
+#   leak_check.sh [--faults-only] VYR E2E_DIR WORK [CASE...]
 # Without CASE names every case of E2E_DIR is run and each is reported. With
 # names, only those run, and any leak among them fails the check (exit 1).
+# With --faults-only leaks are allowed and only a second or wrong free or a
+# read of freed memory counts.
 # A case that does not build or that is expected to fail is skipped.
 set -u
+leaks=1
+if [ "$1" = --faults-only ]; then leaks=0; shift; fi
 vyr=$1 dir=$2 work=$3
 shift 3
 asan=$(gcc -print-file-name=libasan.so)
@@ -35,7 +39,7 @@ for name in "$@"; do
     skipped=$((skipped + 1)); continue
   fi
   report=$(cd "$case_dir" && LD_PRELOAD="$asan" \
-    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:exitcode=23 \
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=$leaks:exitcode=23 \
     "./$name" </dev/null 2>&1 >/dev/null)
   summary=$(printf '%s\n' "$report" | grep -E 'SUMMARY: (Leak|Address)Sanitizer' || true)
   if [ -n "$summary" ]; then
