@@ -340,8 +340,10 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         out << ";\n";
         return;
     }
-    if (is_fresh_string(expr) && infer_c_type(expr, "") == "rt_string_t") {
-        // A new string nobody takes: freed at once.
+    if (!expr.is<Expr::Block>() && is_fresh_string(expr) &&
+        infer_c_type(expr, "") == "rt_string_t") {
+        // A new string nobody takes: freed at once (a block's statements are
+        // written as they stand).
         const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
         out << "{ rt_string_t " << dropped << " = ";
         emit_expr(out, expr);

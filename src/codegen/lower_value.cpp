@@ -338,9 +338,22 @@ std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
     const bool strings = compared ? compared->type.is<front::Type::String>()
                                   : level.left_string && level.right_string;
     if (strings) {
-        auto texts = string_order_texts(op, compared && compared->left_pointer,
-                                        compared && compared->right_pointer);
-        return BinaryText{texts.before, texts.between, texts.after};
+        const bool left_pointer = compared && compared->left_pointer;
+        const bool right_pointer = compared && compared->right_pointer;
+        auto texts = string_order_texts(op, left_pointer, right_pointer);
+        const bool fresh_left = !left_pointer && is_fresh_string(*level.node->left);
+        const bool fresh_right = !right_pointer && is_fresh_string(*level.node->right);
+        if (left_pointer || right_pointer || (!fresh_left && !fresh_right)) {
+            return BinaryText{texts.before, texts.between, texts.after};
+        }
+        // A new string ordered is freed once the comparison is made.
+        const std::string k = std::to_string(temp_counter_next());
+        const std::string left = "_ol_" + k, right = "_or_" + k;
+        const char* hold = " __attribute__((cleanup(rt_string_release))) = ";
+        return BinaryText{
+            "({ rt_string_t " + left + (fresh_left ? hold : " = "),
+            "; rt_string_t " + right + (fresh_right ? hold : " = "),
+            "; " + texts.before + left + texts.between + right + texts.after + "; })"};
     }
     if (compared &&
         (uses_value_helper(compared->type) || sema::generic_base(compared->type) == "Map")) {

@@ -411,7 +411,61 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
 
 }  // namespace
 
+namespace {
+
+bool makes_one_new_string(const Expr& value, const IsLocal& is_local);
+
+// The value a statement list ends with, when its last statement is an
+// expression.
+const Expr* tail_of(const std::vector<Stmt>& stmts) {
+    if (stmts.empty()) return nullptr;
+    const auto* last = stmts.back().get_if<Stmt::Expr>();
+    return last ? &last->expr : nullptr;
+}
+
+// The values an if, if-let, match or block may give (null for a branch that
+// gives none); false for any other expression.
+bool branch_values(const Expr& value, std::vector<const Expr*>& out) {
+    auto branches = [&out](const auto& branching) {
+        if (!branching.else_body) return false;
+        out.push_back(tail_of(branching.then_body));
+        for (const front::ElseIfBranch& link : branching.else_ifs)
+            out.push_back(tail_of(link.body));
+        out.push_back(tail_of(*branching.else_body));
+        return true;
+    };
+    if (const auto* branch = value.get_if<Expr::If>()) return branches(*branch);
+    if (const auto* iflet = value.get_if<Expr::IfLet>()) return branches(*iflet);
+    if (const auto* block = value.get_if<Expr::Block>()) {
+        out.push_back(tail_of(block->stmts));
+        return true;
+    }
+    if (const auto* match = value.get_if<Expr::Match>()) {
+        for (const front::MatchArm& arm : match->arms) out.push_back(&arm.body);
+        return !match->arms.empty();
+    }
+    return false;
+}
+
+}  // namespace
+
+// An if, if-let (with an else), match or block is new when every value it
+// may give is; they are walked with a work list, as they may nest deeply.
 bool makes_new_string(const Expr& value, const IsLocal& is_local) {
+    std::vector<const Expr*> pending;
+    if (!branch_values(value, pending)) return makes_one_new_string(value, is_local);
+    while (!pending.empty()) {
+        const Expr* next = pending.back();
+        pending.pop_back();
+        if (!next) return false;
+        if (!branch_values(*next, pending) && !makes_one_new_string(*next, is_local)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     if (const auto* literal = value.get_if<Expr::Literal>()) {
         return literal->value.kind() == front::LiteralKind::String;
     }
@@ -442,6 +496,8 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
     }
     return false;
 }
+
+}  // namespace
 
 namespace {
 

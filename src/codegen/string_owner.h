@@ -13,7 +13,8 @@ namespace vyr::codegen {
 // string literal, a concatenation, a slice, a number written as text, a
 // string method that makes a new text, and a call of one of the program's
 // own functions returning a String (those always give their caller a text
-// of its own). `+` counts whatever its type; callers that care check that
+// of its own), `join` of a vector, and an if, if-let, match or block whose
+// every value is one of these. `+` counts whatever its type; callers that care check that
 // the value is a String. `is_local` tells whether a name is bound in the
 // function, so that a call of it is not one of a program function.
 bool makes_new_string(const front::Expr& value,
