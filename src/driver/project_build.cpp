@@ -6,6 +6,7 @@
 #include "driver/project_build.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "front/parser.h"
 #include "sema/declaration_table.h"
 #include "sema/module_names.h"
+#include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "support/diagnostics.h"
 #include "support/text_file.h"
@@ -122,6 +124,10 @@ class ProjectBuild {
     bool cache_hits(const std::string& fingerprint, std::string& main_text);
     ProjectBuildResult generate(const std::string& fingerprint);
     ProjectBuildResult generate_files(const std::string& fingerprint);
+    bool monomorphise();
+    // The project build stops with `reason` on standard error; the main file
+    // alone would drop the modules, so no other road is tried.
+    ProjectBuildResult stop(const std::string& reason);
     ProjectBuildResult fail();
     void forget_fingerprint();
     std::vector<const LoadedModule*> modules_by_name() const;
@@ -465,10 +471,41 @@ bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_
 // no hit behind.
 ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
     try {
+        if (!monomorphise()) return fail();
         return generate_files(fingerprint);
-    } catch (const codegen::GenerationError&) {
-        return fail();  // the single-file road reports the construct
+    } catch (const codegen::GenerationError& error) {
+        // Without module files the single-file road reports the construct
+        // with its place; with them it would drop the modules.
+        if (std::none_of(loader_.modules().begin(), loader_.modules().end(),
+                         [&](const LoadedModule& m) { return gets_c_file(m); }))
+            return fail();
+        return stop(std::string("cannot generate C: ") + error.what());
     }
+}
+
+// Instances of the generic functions of every file for the calls of every
+// file, appended to the main file's items.
+bool ProjectBuild::monomorphise() {
+    std::vector<std::vector<Item>*> files;
+    for (LoadedModule& module : loader_.modules()) {
+        if (gets_c_file(module)) files.push_back(&module.items);
+    }
+    files.push_back(&items_);
+    sema::Monomorphizer monomorphizer;
+    const sema::MonomorphiseErrors errors =
+        sema::monomorphise_program(table_, files, monomorphizer);
+    for (const std::vector<sema::NameClash>* list : {&errors.no_instance, &errors.clashes}) {
+        if (list->empty()) continue;
+        stop(sema::with_source_names(list->front().message, renamed_));
+        return false;
+    }
+    return true;
+}
+
+ProjectBuildResult ProjectBuild::stop(const std::string& reason) {
+    std::cerr << "Project build of " << source_path_ << " failed: " << reason << "\n";
+    module_type_error_ = true;
+    return fail();
 }
 
 ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) {

@@ -165,23 +165,27 @@ void substitute_in_body(Expr& body, const std::vector<std::string>& generics,
 // the calls in an instance get concrete type arguments of their own.
 class InstanceMaker {
   public:
-    InstanceMaker(DeclarationTable& decls, std::vector<front::Item>& items,
+    InstanceMaker(DeclarationTable& decls, const std::vector<std::vector<front::Item>*>& files,
                   Monomorphizer& monomorphizer)
-        : items_(items), monomorphizer_(monomorphizer), checker_(decls) {
+        : files_(files), monomorphizer_(monomorphizer), checker_(decls) {
         checker_.record_into(&record_);
         checker_.allow_undeclared_calls();
     }
 
     std::vector<NameClash> run() {
-        try {
-            checker_.bind_program_globals(items_);
-        } catch (const TypeError&) {
-            return {};  // the check of the program reports it
+        for (const std::vector<front::Item>* file : files_) {
+            try {
+                checker_.bind_program_globals(*file);
+            } catch (const TypeError&) {
+                return {};  // the check of the program reports it
+            }
         }
-        for (front::Item& item : items_) {
-            if (is_generic(item)) continue;
-            check(item);
-            for_each_body(item, [&](Expr& body) { point_calls(body, 1); });
+        for (std::vector<front::Item>* file : files_) {
+            for (front::Item& item : *file) {
+                if (is_generic(item)) continue;
+                check(item);
+                for_each_body(item, [&](Expr& body) { point_calls(body, 1); });
+            }
         }
         // Instances made while the loop runs are appended and met in turn.
         for (std::size_t i = 0; i < monomorphizer_.instances.size() && errors_.empty(); ++i) {
@@ -191,6 +195,9 @@ class InstanceMaker {
         }
         return std::move(errors_);
     }
+
+    // The file each instance belongs to: its generic function's.
+    const std::vector<std::size_t>& homes() const { return homes_; }
 
   private:
     static bool is_generic(const front::Item& item) {
@@ -235,7 +242,12 @@ class InstanceMaker {
         const std::vector<Type>* type_args = record_.find_call_type_args(call);
         std::optional<std::string> name = called_name(call.callee);
         if (!type_args || !name) return;
-        const front::Item::Function* generic = generic_function(*name, items_);
+        const front::Item::Function* generic = nullptr;
+        std::size_t home = 0;
+        for (; home < files_.size(); ++home) {
+            generic = generic_function(*name, *files_[home]);
+            if (generic) break;
+        }
         if (!generic) return;
         for (const Type& arg : *type_args) {
             if (!is_open_type(arg, generic->generics)) continue;
@@ -255,9 +267,12 @@ class InstanceMaker {
         }
         const std::size_t before = monomorphizer_.instances.size();
         std::optional<std::string> instance =
-            instantiate_generic(monomorphizer_, *name, *type_args, items_);
+            instantiate_generic(monomorphizer_, *name, *type_args, *files_[home]);
         if (!instance) return;
-        if (monomorphizer_.instances.size() != before) depths_.push_back(depth);
+        if (monomorphizer_.instances.size() != before) {
+            depths_.push_back(depth);
+            homes_.push_back(home);
+        }
         const front::SourcePos callee_pos = call.callee->pos;
         call.callee = front::make_box(Expr(Expr::Ident{*instance}));
         call.callee->pos = callee_pos;
@@ -270,11 +285,12 @@ class InstanceMaker {
         return false;
     }
 
-    std::vector<front::Item>& items_;
+    const std::vector<std::vector<front::Item>*>& files_;
     Monomorphizer& monomorphizer_;
     TypeRecord record_;
     TypeChecker checker_;
     std::vector<std::size_t> depths_;  // of each instance, in creation order
+    std::vector<std::size_t> homes_;   // the file of each instance's generic function
     std::vector<NameClash> errors_;
 };
 
@@ -335,14 +351,24 @@ Type substitute_type_params(const Type& type, const std::vector<std::string>& ge
     return replace_in_type(type, replace);
 }
 
-MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<front::Item>& items,
+MonomorphiseErrors monomorphise_program(DeclarationTable& decls,
+                                        const std::vector<std::vector<front::Item>*>& files,
                                         Monomorphizer& monomorphizer) {
     MonomorphiseErrors errors;
-    errors.no_instance = InstanceMaker(decls, items, monomorphizer).run();
-    errors.clashes = instance_name_clashes(monomorphizer, items);
-    for (const GenericInstance& instance : monomorphizer.instances)
-        items.push_back(instance.instance);
+    InstanceMaker maker(decls, files, monomorphizer);
+    errors.no_instance = maker.run();
+    for (const std::vector<front::Item>* file : files)
+        for (NameClash& clash : instance_name_clashes(monomorphizer, *file))
+            errors.clashes.push_back(std::move(clash));
+    for (std::size_t i = 0; i < monomorphizer.instances.size(); ++i)
+        files[maker.homes()[i]]->push_back(monomorphizer.instances[i].instance);
     return errors;
+}
+
+MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<front::Item>& items,
+                                        Monomorphizer& monomorphizer) {
+    return monomorphise_program(decls, std::vector<std::vector<front::Item>*>{&items},
+                                monomorphizer);
 }
 
 std::string type_arg_name(const Type& type) {

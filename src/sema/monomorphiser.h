@@ -83,6 +83,13 @@ struct MonomorphiseErrors {
 MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<front::Item>& items,
                                         Monomorphizer& monomorphizer);
 
+// The same over a program of several files (a project's modules, then its
+// main file, last): a generic function of any file serves the calls of
+// every file, and each instance is appended to its generic function's file.
+MonomorphiseErrors monomorphise_program(DeclarationTable& decls,
+                                        const std::vector<std::vector<front::Item>*>& files,
+                                        Monomorphizer& monomorphizer);
+
 // The part a type argument contributes to an instance name: a C identifier
 // ("Int", "Vec_Int" for Vec<Int>, "Ref_str" for &str).
 std::string type_arg_name(const front::Type& type);
