@@ -124,7 +124,7 @@ class ProjectBuild {
     bool cache_hits(const std::string& fingerprint, std::string& main_text);
     ProjectBuildResult generate(const std::string& fingerprint);
     ProjectBuildResult generate_files(const std::string& fingerprint);
-    bool monomorphise();
+    std::optional<std::string> monomorphise();
     // The project build stops with `reason` on standard error; the main file
     // alone would drop the modules, so no other road is tried.
     ProjectBuildResult stop(const std::string& reason);
@@ -199,7 +199,7 @@ ProjectBuildResult ProjectBuild::run() {
 // later items read nothing that the C generation of earlier ones changes.
 //
 // It writes nothing and prints nothing before it has succeeded. Anything it
-// is not sure of (an import or module, a parse, type or generation error, an
+// is not sure of (an import or module, a generic function, a parse, type or generation error, an
 // extern block inside a body, which the check adds to the table the
 // generator reads before any C is written) gives nullopt, and the whole-tree
 // road then builds the program from the start, with its own reports.
@@ -224,8 +224,12 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
         if (parser.had_error || parser.saw_local_extern) return std::nullopt;
     }
     const bool has_main = codegen::has_main_function(outline);
+    // Instances of generic functions are made from the calls of every body
+    // at once, which a road holding one body at a time cannot do.
     for (const Item& item : outline) {
         if (item.is<Item::Import>() || item.is<Item::Module>()) return std::nullopt;
+        const auto* function = item.get_if<Item::Function>();
+        if (function && !function->generics.empty()) return std::nullopt;
     }
     main_fingerprint_ = fingerprint_text(text);
     sema::register_program_declarations(table_, outline);
@@ -470,22 +474,24 @@ bool ProjectBuild::cache_hits(const std::string& fingerprint, std::string& main_
 // The stored fingerprint goes first, so a build that ends half-way leaves
 // no hit behind.
 ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
+    // Without module files the single-file road reports a failure with its
+    // place; with them it would drop the modules, so the reason is told here.
+    const bool has_module_files =
+        std::any_of(loader_.modules().begin(), loader_.modules().end(),
+                    [&](const LoadedModule& m) { return gets_c_file(m); });
     try {
-        if (!monomorphise()) return fail();
+        if (std::optional<std::string> error = monomorphise())
+            return has_module_files ? stop(*error) : fail();
         return generate_files(fingerprint);
     } catch (const codegen::GenerationError& error) {
-        // Without module files the single-file road reports the construct
-        // with its place; with them it would drop the modules.
-        if (std::none_of(loader_.modules().begin(), loader_.modules().end(),
-                         [&](const LoadedModule& m) { return gets_c_file(m); }))
-            return fail();
+        if (!has_module_files) return fail();
         return stop(std::string("cannot generate C: ") + error.what());
     }
 }
 
 // Instances of the generic functions of every file for the calls of every
-// file, appended to the main file's items.
-bool ProjectBuild::monomorphise() {
+// file, each joining its generic function's file; the first error, if any.
+std::optional<std::string> ProjectBuild::monomorphise() {
     std::vector<std::vector<Item>*> files;
     for (LoadedModule& module : loader_.modules()) {
         if (gets_c_file(module)) files.push_back(&module.items);
@@ -495,11 +501,9 @@ bool ProjectBuild::monomorphise() {
     const sema::MonomorphiseErrors errors =
         sema::monomorphise_program(table_, files, monomorphizer);
     for (const std::vector<sema::NameClash>* list : {&errors.no_instance, &errors.clashes}) {
-        if (list->empty()) continue;
-        stop(sema::with_source_names(list->front().message, renamed_));
-        return false;
+        if (!list->empty()) return sema::with_source_names(list->front().message, renamed_);
     }
-    return true;
+    return std::nullopt;
 }
 
 ProjectBuildResult ProjectBuild::stop(const std::string& reason) {

@@ -287,10 +287,15 @@ Type TypeChecker::check_node(const Expr& expr) {
             return check_tuple(expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:
             return check_array_repeat(expr.as<Expr::ArrayRepeat>());
-        case ExprKind::Range:
+        case ExprKind::Range: {
             // A range used as a value is the vector of the Ints it runs
-            // through; its bounds are not checked.
+            // through. Its bounds are typed (a generic call there needs its
+            // type arguments) but not held to Int.
+            const auto& range = expr.as<Expr::Range>();
+            if (range.start) check_child(range.start);
+            if (range.end) check_child(range.end);
             return Type::custom("Vec<Int>", {Type::Int{}});
+        }
         case ExprKind::Loop:
             return check_loop(expr.as<Expr::Loop>());
         case ExprKind::Break:

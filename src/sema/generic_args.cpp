@@ -27,8 +27,12 @@ struct Binder {
                                     : static_cast<std::size_t>(it - generics.begin());
     }
 
-    void bind(std::size_t index, const Type& arg) {
-        if (arg.is<Type::Unknown>()) return;
+    void bind(std::size_t index, const Type& given) {
+        if (given.is<Type::Unknown>()) return;
+        // A bare None is an Option whose payload another argument may fix.
+        const auto* custom = given.get_if<Type::Custom>();
+        const Type arg =
+            custom && custom->name == "None" ? generic_type("Option", {Type::Unknown{}}) : given;
         Type& slot = bound[index];
         slot = slot.is<Type::Unknown>() ? arg : fill_unknown_args(std::move(slot), arg);
     }

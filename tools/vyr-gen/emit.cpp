@@ -13,6 +13,7 @@ class Emitter {
     explicit Emitter(const Program& program) : program_(program) {}
 
     std::string run() {
+        out_ << kGenericFunctions;
         for (const StructDef& s : program_.structs) emit_struct(s);
         for (const EnumDef& e : program_.enums) emit_enum(e);
         for (std::size_t i = 0; i < program_.structs.size(); ++i) emit_impl(static_cast<int>(i));
@@ -23,6 +24,16 @@ class Emitter {
     }
 
   private:
+    // The generic functions that GenericCall calls, written in every
+    // program: one instance per type argument a program uses, and calls
+    // inside an instance (gen_same calls gen_pick) make instances too.
+    static constexpr const char* kGenericFunctions =
+        "fn gen_pick<T>(first: Bool, a: T, b: T) -> T {\n"
+        "    if first {\n        a\n    } else {\n        b\n    }\n}\n\n"
+        "fn gen_same<T>(x: T) -> T {\n    gen_pick(true, x, x)\n}\n\n"
+        "fn gen_first_or<T>(v: Vec<T>, d: T) -> T {\n"
+        "    if v.len() == 0 {\n        return d\n    }\n    v[0]\n}\n\n";
+
     std::string type_name(const Type& t) const {
         switch (t.kind) {
             case Type::Int:
@@ -327,6 +338,9 @@ class Emitter {
                 return expr(*k[0]) + ".is_ok()";
             case Expr::IsErr:
                 return expr(*k[0]) + ".is_err()";
+            case Expr::GenericCall:
+                return e.name + (e.value ? "::<" + type_name(e.type) + ">" : "") + "(" + list(k) +
+                       ")";
             case Expr::First:
                 return expr(*k[0]) + ".first()";
             case Expr::Last:

@@ -384,6 +384,12 @@ class Evaluator {
                 return make_int(eval(*k[0], env).tag == 0);
             case Expr::IsErr:
                 return make_int(eval(*k[0], env).tag == 1);
+            case Expr::GenericCall: {
+                std::vector<Value> args = eval_all(k, env);
+                if (e.name == "gen_same") return args[0];
+                if (e.name == "gen_pick") return args[args[0].i ? 1 : 2];
+                return args[0].items.empty() ? args[1] : args[0].items.front();
+            }
             case Expr::First:
             case Expr::Last: {
                 Value v = eval(*k[0], env);

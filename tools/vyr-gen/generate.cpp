@@ -482,6 +482,11 @@ class Generator {
                         }
                     }
                     break;
+                case 6:
+                    // A function value passed through a generic function
+                    // is not called afterwards: its C type is not known.
+                    if (t.kind != Type::Fn && chance(50)) return generic_call(t, depth);
+                    break;
                 default:
                     break;
             }
@@ -507,6 +512,27 @@ class Generator {
                 return str_expr(depth);
         }
         return nullptr;
+    }
+
+    // A call of a generic function with a value of type `t`, its type
+    // argument written or left to the checker.
+    ExprP generic_call(Type t, int depth) {
+        ExprP e;
+        const int which = pick(3);
+        if (which == 0) {
+            e = node(Expr::GenericCall, t, {expr(t, depth - 1)});
+            e->name = "gen_same";
+        } else if (which == 1) {
+            e = node(Expr::GenericCall, t,
+                     {expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
+            e->name = "gen_pick";
+        } else {
+            if (t.kind != Type::Int) return nullptr;
+            e = node(Expr::GenericCall, t, {vec_expr(depth - 1), expr(t, depth - 1)});
+            e->name = "gen_first_or";
+        }
+        e->value = chance(30);
+        return e;
     }
 
     // A String: a literal, or a concatenation of Strings.

@@ -79,7 +79,11 @@ struct Expr {
         // test) (kids: the vector, the Bool test over `name`); `value` set:
         // the closure's parameter is written without its type.
         VecMap,
-        VecFilter
+        VecFilter,
+        // A call of one of the generic functions every program declares
+        // (emit.cpp): `name` the function, kids its arguments, `value` set:
+        // the type argument is written (f::<T>(x)), else inferred.
+        GenericCall
     } kind = IntLit;
     Type type;
     i64 value = 0;     // literal

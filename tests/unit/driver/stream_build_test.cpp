@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "driver/project_build.h"
@@ -98,11 +99,15 @@ const Case kCases[] = {
      "    /* } */\n    println(a);\n    println(d);\n    println(e);\n}\n\n"
      "fn after() -> Int {\n    { { 1 } }\n}\n",
      true},
-    {"async, generics, constants, aliases and externs",
+    {"async, constants, aliases and externs",
      "const LIMIT: Int = 3;\ntype Count = Int;\nextern \"C\" {\n    fn abs(x: Int) -> Int;\n}\n\n"
-     "fn id<T>(x: T) -> T {\n    x\n}\n\nasync fn later() -> Int {\n    LIMIT\n}\n\n"
+     "async fn later() -> Int {\n    LIMIT\n}\n\n"
      "fn main() {\n    let n: Int = LIMIT;\n    println(abs(n).to_string());\n}\n",
      true},
+    // Instances are made from every body's calls at once.
+    {"generic functions",
+     "fn id<T>(x: T) -> T {\n    x\n}\n\nfn main() {\n    println(id(2).to_string());\n}\n",
+     false},
     {"a module without main", "pub fn helper(x: Int) -> Int {\n    x + 1\n}\n", true},
     {"a parse error in a middle body",
      "fn a() -> Int {\n    1\n}\n\nfn b() -> Int {\n    let x = ;\n    2\n}\n\n"
@@ -144,8 +149,9 @@ std::string read_text(const fs::path& path) {
 }
 
 // Every program of the repository's golden and end-to-end folders: each
-// program without imports, modules or extern blocks (which may lie in a
-// body) that the project build builds at all streams.
+// program without imports, modules, extern blocks (which may lie in a
+// body) or generic functions (whose instances need every body at once)
+// that the project build builds at all streams.
 TEST(StreamedBuild, RepositoryProgramsWriteTheSameOnBothRoads) {
     std::vector<fs::path> programs;
     for (const char* folder : {"tests/e2e", "tests/golden"}) {
@@ -162,7 +168,8 @@ TEST(StreamedBuild, RepositoryProgramsWriteTheSameOnBothRoads) {
         const Outcome outcome = same_on_both_roads(text, program.string());
         const bool may_fall_back = text.find("import ") != std::string::npos ||
                                    text.find("module ") != std::string::npos ||
-                                   text.find("extern") != std::string::npos;
+                                   text.find("extern") != std::string::npos ||
+                                   std::regex_search(text, std::regex(R"(fn \w+<)"));
         if (outcome.whole_success && !may_fall_back) {
             EXPECT_TRUE(outcome.streamed) << program;
             ++built;
