@@ -14,6 +14,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 #include "sema/closure_analysis.h"
@@ -652,8 +653,15 @@ bool body_is_unit(const Expr& body) {
 // written as a value, which the block's statement expression then has.
 void emit_block_last(CSink& out, const front::Stmt& last) {
     const auto* stmt = last.get_if<front::Stmt::Expr>();
+    // A nested block gives its value like a branching expression does.
     const bool branching = stmt && (stmt->expr.is<Expr::If>() || stmt->expr.is<Expr::Match>() ||
-                                    stmt->expr.is<Expr::IfLet>());
+                                    stmt->expr.is<Expr::IfLet>() || stmt->expr.is<Expr::Block>());
+    // A new String is the block's value, not a statement's result to free.
+    if (stmt && !stmt->expr.is<Expr::Block>() && is_fresh_string(stmt->expr) &&
+        infer_c_type(stmt->expr, "") == "rt_string_t") {
+        emit_expr(out, stmt->expr);
+        return void(out << ";\n");
+    }
     if (branching && !body_is_unit(stmt->expr)) {
         const std::string t = infer_c_type(stmt->expr, "");
         if ((!t.empty() && t != "void") || chosen_function_type(stmt->expr)) {

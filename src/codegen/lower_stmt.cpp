@@ -538,6 +538,12 @@ void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::str
     // block arm; it never gives the branch its value.
     if (last.is<Stmt::Return>()) return emit_stmt(out, last);
     const auto* expr_stmt = last.get_if<Stmt::Expr>();
+    if (const auto* block = expr_stmt ? expr_stmt->expr.get_if<Expr::Block>() : nullptr) {
+        // A block ending the branch gives the branch its own last value.
+        out << "{\n";
+        emit_value_block(out, block->stmts, target);
+        return void(out << "}\n");
+    }
     if (!expr_stmt || is_loop_or_block(expr_stmt->expr)) return emit_stmt(out, last);
     const Expr& expr = expr_stmt->expr;
     if (const auto* jump = expr.get_if<Expr::Break>()) {

@@ -317,6 +317,12 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         return builtin_method_type(*builtin, r);
     }
     if (fills_empty_container(call, r)) return Type::Void{};
+    // A bare `None` is an Option whose payload nothing says: its methods
+    // are the Option's (`None.is_none()` is a Bool).
+    if (const auto* none = r.get_if<Type::Custom>();
+        none && none->name == "None" && none->args.empty() && !decls_.structs.contains("None") &&
+        !decls_.enums.contains("None"))
+        return method_call_type(call, generic_type("Option", {Type::Unknown{}}));
     if (is_custom_named(r, "Vec") && call.method == "from_slice") return from_slice_type(call);
     if (is_custom_named(r, "String") || is_vector_receiver(r)) {
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);

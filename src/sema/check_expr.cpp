@@ -426,6 +426,18 @@ Type TypeChecker::check_ident(const std::string& name) {
 Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
     const Type* bound = find_var(expr.name);
     if (!bound) fail("Undefined variable: " + expr.name);
+    // A local made by `Vec.new()` or `Map.new()` that nothing filled yet
+    // takes what the first vector or map assigned to it holds.
+    if (const auto* empty = bound->get_if<Type::Custom>(); empty && empty->args.empty()) {
+        const Type& given = without_refs(value);
+        const std::optional<Type> element = vector_element(given);
+        const bool vector = empty->name == "Vec" && element && !element->is<Type::Unknown>();
+        const bool map = empty->name == "Map" && is_generic(given, "Map", 2);
+        if (vector || map) {
+            *const_cast<Type*>(bound) = given;
+            return value;
+        }
+    }
     if (types_compatible(*bound, value) || bound->is<Type::Unknown>()) return value;
     fail("Assignment type mismatch: " + type_text(*bound) + " vs " + type_text(value));
 }
