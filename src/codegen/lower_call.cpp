@@ -538,6 +538,15 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
     }
 }
 
+// Whether computing an argument may do something a program can see: all but
+// literals, names and fields of names, paths and closures.
+bool may_act(const Expr& arg) {
+    const Expr* at = &arg;
+    while (const auto* field = at->get_if<Expr::Field>()) at = &*field->object;
+    return !(at->is<Expr::Literal>() || at->is<Expr::Ident>() || at->is<Expr::Path>() ||
+             at->is<Expr::Lambda>());
+}
+
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
     // A local holding a function is called, not the program's function of
@@ -597,6 +606,12 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     // order, that frees it when the call is done.
     std::string temps;
     const bool borrows = params.has_value();
+    // C leaves the order of a call's arguments open (GCC goes right to
+    // left): when two or more of them may do something, each is computed
+    // into a temporary first, in the order the program writes them.
+    const bool ordered = std::count_if(args.begin(), args.end(), may_act) +
+                             (receiver && may_act(*receiver) ? 1 : 0) >=
+                         2;
     StringSink call;
     call << c_name << "(";
     std::size_t first = 0;
@@ -618,17 +633,27 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         const Expr& arg = converted ? *converted : args[i];
         if (by_reference) {
             emit_by_address(call, arg, "_atmp_" + std::to_string(i), temps);
-        } else if (params && p < params->size() && referenced_string((*params)[p])) {
-            emit_string_by_value(call, arg);
+            continue;
+        }
+        StringSink value;
+        if (params && p < params->size() && referenced_string((*params)[p])) {
+            emit_string_by_value(value, arg);
         } else if (borrows && is_fresh_string(arg) && infer_c_type(arg, "") == "rt_string_t") {
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
             temps +=
                 "rt_string_t " + holder + " __attribute__((cleanup(rt_string_release))) = {0}; ";
-            call << "(" << holder << " = ";
-            emit_expr(call, arg);
-            call << ")";
+            value << "(" << holder << " = ";
+            emit_expr(value, arg);
+            value << ")";
         } else {
-            emit_expr(call, arg);
+            emit_expr(value, arg);
+        }
+        if (ordered && may_act(arg)) {
+            const std::string temp = "_aval_" + std::to_string(temp_counter_next());
+            temps += "__auto_type " + temp + " = " + value.text() + "; ";
+            call << temp;
+        } else {
+            call << value.text();
         }
     }
     call << ")";
