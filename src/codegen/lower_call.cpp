@@ -178,6 +178,15 @@ bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Ex
     return false;
 }
 
+// Whether computing an argument may do something a program can see: all but
+// literals, names and fields of names, paths and closures.
+bool may_act(const Expr& arg) {
+    const Expr* at = &arg;
+    while (const auto* field = at->get_if<Expr::Field>()) at = &*field->object;
+    return !(at->is<Expr::Literal>() || at->is<Expr::Ident>() || at->is<Expr::Path>() ||
+             at->is<Expr::Lambda>());
+}
+
 // The address of a value a call changes in place: a pointer as it is, a
 // place by &. A change to a value stored nowhere would be lost.
 void emit_address_of(CSink& out, const Expr& value, const std::string& name) {
@@ -230,13 +239,25 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     };
     const bool holds =
         receiver && ((string_method_only_looks(name) && is_string(*receiver)) || name == "join");
+    // C leaves the order of a call's arguments open: when two or more of
+    // them may do something, each is computed into a temporary first, in the
+    // order the program writes them.
+    const bool ordered = std::count_if(args.begin(), args.end(), may_act) +
+                             (receiver && may_act(*receiver) ? 1 : 0) >=
+                         2;
     std::string holders;
     auto emit_held = [&](CSink& call, const Expr& value) {
-        if (!holds || !is_fresh_string(value) || !is_string(value)) return emit_expr(call, value);
-        const std::string holder = "_rh_" + std::to_string(temp_counter_next());
-        holders += "rt_string_t " + holder +
-                   " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) + "; ";
-        call << holder;
+        if (holds && is_fresh_string(value) && is_string(value)) {
+            const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+            holders += "rt_string_t " + holder +
+                       " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) +
+                       "; ";
+            return void(call << holder);
+        }
+        if (!ordered || !may_act(value)) return emit_expr(call, value);
+        const std::string temp = "_aval_" + std::to_string(temp_counter_next());
+        holders += "__auto_type " + temp + " = " + render_expr(value) + "; ";
+        call << temp;
     };
     StringSink call;
     call << function << "(";
@@ -536,15 +557,6 @@ void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::
         temps += (t.empty() ? "int64_t" : t) + " " + temp + " = " + render_expr(arg) + "; ";
         out << "&" << temp;
     }
-}
-
-// Whether computing an argument may do something a program can see: all but
-// literals, names and fields of names, paths and closures.
-bool may_act(const Expr& arg) {
-    const Expr* at = &arg;
-    while (const auto* field = at->get_if<Expr::Field>()) at = &*field->object;
-    return !(at->is<Expr::Literal>() || at->is<Expr::Ident>() || at->is<Expr::Path>() ||
-             at->is<Expr::Lambda>());
 }
 
 void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
