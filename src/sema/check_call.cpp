@@ -374,11 +374,10 @@ bool TypeChecker::fills_empty_container(const Expr::MethodCall& call, const Type
     for (const Expr& arg : call.args) held.push_back(check_expr(arg));
     const bool known =
         std::none_of(held.begin(), held.end(), [](const Type& t) { return t.is<Type::Unknown>(); });
-    // The table is read again: checking the arguments may have bound names.
-    Type* bound = const_cast<Type*>(find_var(local->name));
-    if (known && bound != nullptr && *bound == r)
-        *bound =
-            vector ? Type::array(std::move(held.front())) : generic_type("Map", std::move(held));
+    if (known)
+        refine_empty_container(
+            local->name, r,
+            vector ? Type::array(std::move(held.front())) : generic_type("Map", std::move(held)));
     return true;
 }
 

@@ -434,7 +434,7 @@ Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
         const bool vector = empty->name == "Vec" && element && !element->is<Type::Unknown>();
         const bool map = empty->name == "Map" && is_generic(given, "Map", 2);
         if (vector || map) {
-            *const_cast<Type*>(bound) = given;
+            refine_empty_container(expr.name, *bound, given);
             return value;
         }
     }

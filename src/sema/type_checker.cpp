@@ -56,21 +56,30 @@ std::optional<Type> TypeChecker::lookup_var(const std::string& name) const {
     return std::nullopt;
 }
 
-const Type* TypeChecker::find_var(const std::string& name) const {
+std::size_t TypeChecker::local_slot(const std::string& name) const {
     if (local_indexed_) {
         auto found = local_index_.find(name);
-        if (found != local_index_.end()) return &locals_[found->second].type;
-    } else {
-        // Sizes and first bytes turn most names away before a full compare.
-        for (std::size_t at = locals_.size(); at > 0; --at) {
-            const std::string& bound = locals_[at - 1].name;
-            if (bound.size() == name.size() && (name.empty() || bound[0] == name[0]) &&
-                bound == name)
-                return &locals_[at - 1].type;
-        }
+        return found == local_index_.end() ? no_binding : found->second;
     }
+    // Sizes and first bytes turn most names away before a full compare.
+    for (std::size_t at = locals_.size(); at > 0; --at) {
+        const std::string& bound = locals_[at - 1].name;
+        if (bound.size() == name.size() && (name.empty() || bound[0] == name[0]) && bound == name)
+            return at - 1;
+    }
+    return no_binding;
+}
+
+const Type* TypeChecker::find_var(const std::string& name) const {
+    if (const std::size_t slot = local_slot(name); slot != no_binding) return &locals_[slot].type;
     auto global = globals_.find(name);
     return global == globals_.end() ? nullptr : &global->second;
+}
+
+void TypeChecker::refine_empty_container(const std::string& name, const Type& was, Type filled) {
+    // Only a local is refined: a global's type is fixed by its declaration.
+    const std::size_t slot = local_slot(name);
+    if (slot != no_binding && locals_[slot].type == was) locals_[slot].type = std::move(filled);
 }
 
 void TypeChecker::declare_var(const std::string& name, Type type) {

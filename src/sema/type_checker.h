@@ -115,6 +115,12 @@ class TypeChecker {
     // The innermost binding of `name`, or null; valid until the next
     // declaration or pop.
     const front::Type* find_var(const std::string& name) const;
+    // The index in locals_ of the innermost local `name`, or no_binding.
+    std::size_t local_slot(const std::string& name) const;
+    // A local made by `Vec.new()` or `Map.new()` and not filled yet takes the
+    // type of what first fills it; the binding must still be `was`.
+    void refine_empty_container(const std::string& name, const front::Type& was,
+                                front::Type filled);
 
     void bind_globals(const front::Item& item);
     void check_function(const front::Item::Function& function);
