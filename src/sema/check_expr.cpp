@@ -214,6 +214,10 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
             if (std::optional<Type> element = vector_element(first)) return *element;
             const Type& map = without_refs(first);
             if (is_generic(map, "Map", 2)) return map.as<Type::Custom>().args[1];
+            // A number, Bool or Char holds no elements: C could not build it.
+            if (map.is<Type::Int>() || map.is<Type::Float>() || map.is<Type::Bool>() ||
+                map.is<Type::Char>())
+                fail("Index of a value of type " + type_text(map));
             return Type::Unknown{};
         }
         case ExprKind::Slice:
@@ -507,9 +511,18 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
                 if (c < '0' || c > '9' || position > elements.size()) return Type::Unknown{};
                 position = position * 10 + static_cast<std::size_t>(c - '0');
             }
-            if (position >= elements.size()) return Type::Unknown{};
+            // A position the tuple lacks would only fail in the C compiler.
+            if (position >= elements.size()) fail("Field " + field.substr(1) + " not found");
             return elements[position];
         }
+        case front::TypeKind::Int:
+        case front::TypeKind::Float:
+        case front::TypeKind::Bool:
+        case front::TypeKind::Char:
+        case front::TypeKind::Void:
+            // A number, Bool, Char or nothing has no fields: C could not
+            // build the access.
+            fail("Field access on non-struct type");
         case front::TypeKind::Custom:
             return custom_field_type(object.as<Type::Custom>().name, field);
         case front::TypeKind::Ref: {

@@ -196,6 +196,15 @@ TEST(TypeChecker, ExpressionMessages) {
         {with_points("let p = Point { x: 1, y: 2.0 }\nlet r = &p\nr.z").c_str(),
          "Field z not found"},
         {"fn f(p: *Int) { p.x }", "Field access on non-struct type"},
+        // Numbers, Bools and Chars have no fields or elements, and a tuple
+        // only its positions: C could not build any of these.
+        {"fn f(n: Int) { n.total }", "Field access on non-struct type"},
+        {"fn f(x: Float) -> Float { x.await }", "Field access on non-struct type"},
+        {"fn f(b: Bool) { b.x.y }", "Field access on non-struct type"},
+        {"fn main() { let t = (1, 2)\nt.2 }", "Field 2 not found"},
+        {"fn f(v: Vec<Int>) { v[0][1] }", "Index of a value of type Int"},
+        {"fn f(c: Char) { c[0] }", "Index of a value of type Char"},
+        {"fn main() { let t = (1, 2)\nt.1 }", ""},
         {with_points("let p = Point { x: \"s\", y: 2.0 }").c_str(),
          "Struct Point field x: expected Int, got String"},
         {"fn main() { Color::Red }", "Undefined: Red"},
