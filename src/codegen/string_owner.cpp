@@ -182,22 +182,8 @@ class Survey {
     }
 
     void bind_pattern(const Pattern& pattern) {
-        std::vector<const Pattern*> pending{&pattern};
-        while (!pending.empty()) {
-            const Pattern* p = pending.back();
-            pending.pop_back();
-            if (const auto* ident = p->get_if<Pattern::Ident>()) {
-                note(ident->name, Event::OtherBinding);
-            } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
-                for (const Pattern& element : tuple->elements) pending.push_back(&element);
-            } else if (const auto* fields = p->get_if<Pattern::Struct>()) {
-                for (const auto& field : fields->fields) pending.push_back(&field.second);
-            } else if (const auto* variant = p->get_if<Pattern::TupleStruct>()) {
-                for (const Pattern& sub : variant->subpatterns) pending.push_back(&sub);
-            } else if (const auto* alternatives = p->get_if<Pattern::Or>()) {
-                for (const Pattern& alt : alternatives->alternatives) pending.push_back(&alt);
-            }
-        }
+        for_each_bound_name(pattern,
+                            [&](const std::string& name) { note(name, Event::OtherBinding); });
     }
 
     // Whether a read of a name standing in `slot` of `parent` may keep a

@@ -301,4 +301,28 @@ void for_each_child(Stmt& stmt, F&& f) {
     for_each_child(std::as_const(stmt), children_detail::unconst(f));
 }
 
+// f(name) for each name a pattern binds (its Ident patterns, through tuples,
+// struct fields, variant payloads and alternatives), in no particular
+// order; a dotted name (a path to a variant) is given too, for the caller to
+// tell apart. Iterative, like the walks above.
+template <class F>
+void for_each_bound_name(const Pattern& pattern, F&& f) {
+    std::vector<const Pattern*> pending{&pattern};
+    while (!pending.empty()) {
+        const Pattern* p = pending.back();
+        pending.pop_back();
+        if (const auto* ident = p->get_if<Pattern::Ident>()) {
+            f(ident->name);
+        } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
+            for (const Pattern& element : tuple->elements) pending.push_back(&element);
+        } else if (const auto* fields = p->get_if<Pattern::Struct>()) {
+            for (const auto& field : fields->fields) pending.push_back(&field.second);
+        } else if (const auto* variant = p->get_if<Pattern::TupleStruct>()) {
+            for (const Pattern& sub : variant->subpatterns) pending.push_back(&sub);
+        } else if (const auto* alternatives = p->get_if<Pattern::Or>()) {
+            for (const Pattern& alt : alternatives->alternatives) pending.push_back(&alt);
+        }
+    }
+}
+
 }  // namespace vyr::front

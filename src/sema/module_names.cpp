@@ -247,22 +247,9 @@ const Binding* Renamer::bind(const Binding* outer, const std::string& name) {
 
 // The names a pattern binds; a dotted name is a path to a variant.
 const Binding* Renamer::bind_pattern(const Binding* outer, const Pattern& pattern) {
-    std::vector<const Pattern*> work{&pattern};
-    while (!work.empty()) {
-        const Pattern* p = work.back();
-        work.pop_back();
-        if (const auto* ident = p->get_if<Pattern::Ident>()) {
-            if (ident->name.find('.') == std::string::npos) outer = bind(outer, ident->name);
-        } else if (const auto* tuple = p->get_if<Pattern::Tuple>()) {
-            for (const Pattern& e : tuple->elements) work.push_back(&e);
-        } else if (const auto* s = p->get_if<Pattern::Struct>()) {
-            for (const auto& field : s->fields) work.push_back(&field.second);
-        } else if (const auto* ts = p->get_if<Pattern::TupleStruct>()) {
-            for (const Pattern& e : ts->subpatterns) work.push_back(&e);
-        } else if (const auto* alternatives = p->get_if<Pattern::Or>()) {
-            for (const Pattern& e : alternatives->alternatives) work.push_back(&e);
-        }
-    }
+    for_each_bound_name(pattern, [&](const std::string& name) {
+        if (name.find('.') == std::string::npos) outer = bind(outer, name);
+    });
     return outer;
 }
 
