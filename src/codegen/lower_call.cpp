@@ -2,8 +2,8 @@
 // of Option, Result and program enums, string builtins, and calls of C
 // functions with reference parameters passed by address.
 #include "codegen/builtins.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
-#include "codegen/emit_item.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"

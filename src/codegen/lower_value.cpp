@@ -10,7 +10,6 @@
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
-#include "codegen/emit_item.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
