@@ -21,6 +21,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "rt_panic.h"
 
@@ -71,6 +72,35 @@ static inline void* rt_payload_box(const void* value, size_t size) {
     void* box = rt_xmalloc(size);
     __builtin_memcpy(box, value, size);
     return box;
+}
+
+/* Gives the tagged value whose tag and payload are given a payload box of its
+ * own: when the side the tag names is boxed (its size, set_size for Some or
+ * Ok and clear_size for None or Err, is not 0), the box is copied. The
+ * values the box holds are shared with the old box, not copied. */
+static inline void rt_payload_rebox(int32_t tag, VyrPayload* data, size_t set_size,
+                                    size_t clear_size) {
+    const size_t size = tag ? set_size : clear_size;
+    if (size != 0 && data->ptr_val != NULL) data->ptr_val = rt_payload_box(data->ptr_val, size);
+}
+
+/* Cleanups for a VyrOption or VyrResult variable that alone holds its
+ * payload box: free the box of Some or Ok, of None or Err, or of either
+ * side. Only the box goes; the values it holds are left to their holders. */
+static inline void rt_payload_free_box_when(const void* holder, int32_t boxed_tag) {
+    VyrOption value;
+    __builtin_memcpy(&value, holder, sizeof value);
+    if (value.tag == boxed_tag) free(value.data.ptr_val);
+}
+static inline void rt_payload_free_set_box(const void* holder) {
+    rt_payload_free_box_when(holder, OPTION_SOME);
+}
+static inline void rt_payload_free_clear_box(const void* holder) {
+    rt_payload_free_box_when(holder, OPTION_NONE);
+}
+static inline void rt_payload_free_either_box(const void* holder) {
+    rt_payload_free_set_box(holder);
+    rt_payload_free_clear_box(holder);
 }
 
 /* None, with a null payload. */

@@ -16,6 +16,7 @@
 #include "codegen/lower.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
 
@@ -447,9 +448,30 @@ Subject subject_of(const Expr& scrutinee, const std::string& name) {
     return subject;
 }
 
-void write_subject(CSink& out, const Subject& subject) {
+// The cleanup that frees the payload box of a subject that alone holds it:
+// the value of a call of the program's own functions, whose boxes are the
+// caller's, read by patterns whose bindings copy what the box holds. None
+// when a pattern binds the whole value, which may then be kept.
+std::string subject_cleanup(const Subject& subject, const std::vector<const Pattern*>& patterns) {
+    if (subject.declarations.size() != 1) return {};
+    const auto owned = box_owning_call(*subject.declarations.front().second);
+    if (!owned) return {};
+    for (const Pattern* pattern : patterns) {
+        for (const Binding& binding : analysis_of(*pattern, subject.place).bindings) {
+            if (binding.value == subject.place.text) return {};
+        }
+    }
+    return payload_box_cleanup(*owned);
+}
+
+// Declares the subject's variables; `patterns` are those that will read it.
+void write_subject(CSink& out, const Subject& subject,
+                   const std::vector<const Pattern*>& patterns) {
+    const std::string cleanup = subject_cleanup(subject, patterns);
     for (const auto& [declaration, value] : subject.declarations) {
-        out << declaration << " = ";
+        out << declaration;
+        if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
+        out << " = ";
         emit_expr(out, *value);
         out << ";\n";
     }
@@ -525,7 +547,7 @@ void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
     const std::string name = "__iflet_" + std::to_string(temp_counter_next());
     const Subject subject = subject_of(value, name);
     out << "{\n";
-    write_subject(out, subject);
+    write_subject(out, subject, {&pattern});
     const Analysis analysis = analysis_of(pattern, subject.place);
     out << "if (" << analysis.condition() << ") {\n";
     {
@@ -715,7 +737,11 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
     if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
     const Subject subject = subject_of(
         *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
-    write_subject(out, subject);
+    std::vector<const Pattern*> patterns;
+    for (const front::MatchArm& arm : match.arms) {
+        if (!arm_never_matches(*match.scrutinee, arm.pattern)) patterns.push_back(&arm.pattern);
+    }
+    write_subject(out, subject, patterns);
     out << "int " << done << " = 0;\n";
     bool first = true;
     for (std::size_t i = 0; i < match.arms.size(); ++i) {
@@ -801,7 +827,7 @@ void emit_while_let(CSink& out, const Expr::WhileLet& loop) {
     const std::string name = "__iflet_" + std::to_string(temp_counter_next());
     const Subject subject = subject_of(*loop.value, name);
     out << "while (1) {\n";
-    write_subject(out, subject);
+    write_subject(out, subject, {&loop.pattern});
     const Analysis analysis = analysis_of(loop.pattern, subject.place);
     out << "if (!(" << analysis.condition() << ")) break;\n";
     BindingScope scope(analysis.bindings, &out, [&loop](const std::string& name) {

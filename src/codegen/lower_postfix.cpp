@@ -19,6 +19,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "sema/type_shape.h"
 
@@ -233,9 +234,19 @@ LinkText try_link(const Expr& whole) {
     // every return the function writes itself.
     const std::string destroy = local_c_type_contains("__arena") ? "arena_destroy(__arena); " : "";
     const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
+    // The caller owns the boxes it is given: an operand that owns its own
+    // (a call of the program's functions) hands its box on and frees the
+    // Some or Ok box once the payload is read out; any other operand's box
+    // is copied for the caller.
+    const std::optional<front::Type> owned = box_owning_call(operand);
+    const std::string handed = owned ? "_qres" : payload_reboxed_text(*ret, "_qres");
+    std::string value = payload_load(u, "_qres");
+    if (owned && boxed_sides(*owned)->set_size != "0") {
+        value = "({ " + u + " _qv = " + value + "; rt_payload_free_set_box(&_qres); _qv; })";
+    }
     return text_after("({ " + holder + " _qres = ", "; if (_qres.tag == " + failed + ") { " +
-                                                        destroy + "return _qres; } " +
-                                                        payload_load(u, "_qres") + "; })");
+                                                        destroy + "return " + handed + "; } " +
+                                                        value + "; })");
 }
 
 // `await`: the future's value, waited for by the runtime, read back by the

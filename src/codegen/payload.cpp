@@ -139,6 +139,51 @@ std::string payload_load(const std::string& c_type, const std::string& holder_te
     return "(*(" + c_type + "*)" + holder_text + ".data.ptr_val)";
 }
 
+namespace {
+
+// The C size of a payload side: "0" when held by value, nothing when the
+// side's type is not known.
+std::optional<std::string> side_size(const std::optional<Type>& side) {
+    if (!side) return std::nullopt;
+    const std::string c_type(c_type_name(*side));
+    if (c_type.empty() || c_type == "void*" || c_type.find('(') != std::string::npos) {
+        return std::nullopt;
+    }
+    if (payload_slot(c_type) != PayloadSlot::Boxed) return "0";
+    return "sizeof(" + c_type + ")";
+}
+
+}  // namespace
+
+std::optional<BoxedSides> boxed_sides(const Type& type) {
+    std::optional<std::string> set, clear;
+    if (is_option_type(type)) {
+        set = side_size(option_payload_type(type));
+        clear = "0";
+    } else if (is_result_type(type)) {
+        set = side_size(result_ok_type(type));
+        clear = side_size(result_err_type(type));
+    }
+    if (!set || !clear || (*set == "0" && *clear == "0")) return std::nullopt;
+    return BoxedSides{*set, *clear};
+}
+
+std::string payload_reboxed_text(const Type& type, const std::string& value_text) {
+    const auto sides = boxed_sides(type);
+    if (!sides) return value_text;
+    const std::string holder = is_option_type(type) ? "VyrOption" : "VyrResult";
+    return "({ " + holder + " _rb = (" + value_text + "); rt_payload_rebox(_rb.tag, &_rb.data, " +
+           sides->set_size + ", " + sides->clear_size + "); _rb; })";
+}
+
+std::string payload_box_cleanup(const Type& type) {
+    const auto sides = boxed_sides(type);
+    if (!sides) return {};
+    if (sides->clear_size == "0") return "rt_payload_free_set_box";
+    if (sides->set_size == "0") return "rt_payload_free_clear_box";
+    return "rt_payload_free_either_box";
+}
+
 std::string option_some_text(const std::string& c_type, const std::string& value_text) {
     return "({ VyrOption _tmp; _tmp.tag = OPTION_SOME; " +
            payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";

@@ -37,6 +37,29 @@ std::string payload_assign(const std::string& c_type, const std::string& holder_
 // type VyrOption/VyrResult, not a pointer) read back as a value of `c_type`.
 std::string payload_load(const std::string& c_type, const std::string& holder_text);
 
+// Who frees a payload box. A box belongs to the Option or Result value that
+// holds it, and copies of that value share it, so a box is freed only where
+// one holder is sure to be the only one: the value of a call of one of the
+// program's own functions (each gives its caller boxes of its own: a value
+// it returns that was not made for the return gets its box copied), read by
+// a match, if-let, while-let or `?` whose bindings take copies of what the
+// box holds. The values inside a box are not freed with it.
+//
+// The C sizes of the boxed sides of an Option or Result type ("0" for a
+// side held by value); nothing when the type is no Option or Result, a
+// side's type is not known, or neither side is boxed.
+struct BoxedSides {
+    std::string set_size;    // Some or Ok
+    std::string clear_size;  // None or Err
+};
+std::optional<BoxedSides> boxed_sides(const front::Type& type);
+// `value_text`, an Option or Result of type `type`, given boxes of its own;
+// unchanged when `type` has no boxed side.
+std::string payload_reboxed_text(const front::Type& type, const std::string& value_text);
+// The cleanup function that frees the box of a variable of type `type` that
+// alone holds it; empty when `type` has no boxed side.
+std::string payload_box_cleanup(const front::Type& type);
+
 // A complete option value: `Some(value)` of C type `c_type`, or None.
 std::string option_some_text(const std::string& c_type, const std::string& value_text);
 std::string option_none_text();

@@ -16,6 +16,9 @@
 //   Strings enter it and neither it, its elements nor a loop variable
 //   walking it is read where a copy may be kept; it frees them with the
 //   block.
+// - an Option's or Result's payload box follows the same lines (see
+//   payload.h): a function gives its caller boxes of its own, and a match,
+//   if-let, while-let or `?` over such a call frees the box once read.
 // Anything else (a String in a struct, a shared vector, a map, a closure or
 // a global) is never freed: a value of unknown ownership is kept rather than
 // risk a second free.
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "codegen/infer.h"
+#include "codegen/payload.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
@@ -433,20 +437,72 @@ bool branch_values(const Expr& value, std::vector<const Expr*>& out) {
     return false;
 }
 
-}  // namespace
-
-// An if, if-let (with an else), match or block is new when every value it
-// may give is; they are walked with a work list, as they may nest deeply.
-bool makes_new_string(const Expr& value, const IsLocal& is_local) {
+// Whether every value an if, if-let (with an else), match or block may give,
+// or `value` itself when it is none of these, passes `leaf`; they are walked
+// with a work list, as they may nest deeply.
+template <class Leaf>
+bool every_value(const Expr& value, const Leaf& leaf) {
     std::vector<const Expr*> pending;
-    if (!branch_values(value, pending)) return makes_one_new_string(value, is_local);
+    if (!branch_values(value, pending)) return leaf(value);
     while (!pending.empty()) {
         const Expr* next = pending.back();
         pending.pop_back();
         if (!next) return false;
-        if (!branch_values(*next, pending) && !makes_one_new_string(*next, is_local)) return false;
+        if (!branch_values(*next, pending) && !leaf(*next)) return false;
     }
     return true;
+}
+
+// The last name of a plain or path callee ("Some" of `Option::Some`).
+const std::string* callee_name(const Expr& callee) {
+    if (const auto* ident = callee.get_if<Expr::Ident>()) return &ident->name;
+    const auto* path = callee.get_if<Expr::Path>();
+    return path && !path->segments.empty() ? &path->segments.back() : nullptr;
+}
+
+bool makes_one_new_box(const Expr& value, const IsLocal& is_local) {
+    if (const auto* ident = value.get_if<Expr::Ident>()) {
+        return ident->name == "None" && !is_local(ident->name);
+    }
+    if (const auto* path = value.get_if<Expr::Path>()) {
+        return !path->segments.empty() && path->segments.back() == "None";
+    }
+    const auto* call = value.get_if<Expr::Call>();
+    if (!call) return false;
+    if (box_owning_call(*call, is_local)) return true;
+    const std::string* name = callee_name(*call->callee);
+    return name && (*name == "Some" || *name == "Ok" || *name == "Err") && !is_local(*name);
+}
+
+}  // namespace
+
+bool makes_new_string(const Expr& value, const IsLocal& is_local) {
+    return every_value(value,
+                       [&](const Expr& leaf) { return makes_one_new_string(leaf, is_local); });
+}
+
+std::optional<front::Type> box_owning_call(const Expr::Call& call, const IsLocal& is_local) {
+    const auto* callee = call.callee->get_if<Expr::Ident>();
+    if (!callee || !call.type_args.empty() || !is_program_function(callee->name, is_local)) {
+        return std::nullopt;
+    }
+    const auto c_type = fn_c_return_type_get(callee->name);
+    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
+    auto type = fn_return_type_get(callee->name);
+    if (!type || !boxed_sides(*type)) return std::nullopt;
+    return type;
+}
+
+std::optional<front::Type> box_owning_call(const Expr& value) {
+    const auto* call = value.get_if<Expr::Call>();
+    if (!call) return std::nullopt;
+    return box_owning_call(*call,
+                           [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+bool is_fresh_payload_box(const Expr& value) {
+    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+    return every_value(value, [&](const Expr& leaf) { return makes_one_new_box(leaf, is_local); });
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
+#include "codegen/payload.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
@@ -263,13 +264,36 @@ void emit_returned_vector(CSink& out, const Expr& value) {
 
 }  // namespace
 
+namespace {
+
+void emit_returned_holder(CSink& out, const Expr& value) {
+    if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
+    if (value.is<Expr::Ident>()) return emit_expr(out, value);
+    emit_owned_value(out, value);
+}
+
+// The Option or Result type the function returns when the returned value's
+// payload box may be held elsewhere (a name, a field, an element) and is
+// copied for the caller, who owns the boxes a function gives it.
+std::optional<front::Type> reboxed_return_type(const Expr& value) {
+    if (inside_lambda()) return std::nullopt;
+    auto type = current_return_type_get();
+    if (!type || !boxed_sides(*type) || is_fresh_payload_box(value)) return std::nullopt;
+    return type;
+}
+
+}  // namespace
+
 void emit_returned_value(CSink& out, const Expr& value) {
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
     if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);
-    if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
-    if (value.is<Expr::Ident>()) return emit_expr(out, value);
-    emit_owned_value(out, value);
+    if (const auto type = reboxed_return_type(value)) {
+        StringSink holder;
+        emit_returned_holder(holder, value);
+        return void(out << payload_reboxed_text(*type, holder.text()));
+    }
+    emit_returned_holder(out, value);
 }
 
 }  // namespace vyr::codegen
