@@ -114,6 +114,9 @@ std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
     // type tells the elements.
     std::optional<front::Type> object;
     if (const front::Type* recorded = recorded_type(*field.object)) object = *recorded;
+    if (!object) {
+        if (const front::Type* tuple = recorded_tuple_type(*field.object)) object = *tuple;
+    }
     if (!object) object = lang_type_of(*field.object);
     const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;

@@ -126,6 +126,13 @@ const Type* recorded_type(const front::Expr& expr) {
     return type && is_spelled_type(*type) ? type : nullptr;
 }
 
+const Type* recorded_tuple_type(const front::Expr& expr) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record || calls_async_function(expr)) return nullptr;
+    const Type* type = record->find(expr);
+    return type && type->is<Type::Tuple>() && is_spelled_type(*type) ? type : nullptr;
+}
+
 std::optional<RecordedValue> recorded_value_type(const front::Expr& expr) {
     const sema::TypeRecord* record = current_context().record;
     if (!record || takes_branch_type(expr) || calls_async_function(expr)) return std::nullopt;

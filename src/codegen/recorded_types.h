@@ -23,6 +23,11 @@ void use_type_record(const sema::TypeRecord* record);
 // maps, Options, Results and tuples of such types. None for an expression
 // that takes its branch's type (see takes_branch_type).
 const front::Type* recorded_type(const front::Expr& expr);
+// The recorded type of `expr` when it is a tuple C can spell, branches
+// included: every tuple of N elements has the same C type whatever its
+// elements, so the branch an if or match takes its C type from does not
+// change it, and the elements are read by the checker's types.
+const front::Type* recorded_tuple_type(const front::Expr& expr);
 // The recorded type of `expr` behind any references, under the same
 // condition, and whether the expression's C value points to it.
 struct RecordedValue {

@@ -480,6 +480,9 @@ std::optional<ValueType> value_type_of(const front::Expr& value, const std::stri
     if (auto recorded = recorded_value_type(value)) {
         return ValueType{*recorded->type, recorded->pointer};
     }
+    if (const Type* tuple = recorded_tuple_type(value)) {
+        return ValueType{*tuple, is_pointer_text(c_type)};
+    }
     auto declared = lang_type_of(value);
     if (!declared || declared->is<Type::Unknown>()) return std::nullopt;
     return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
