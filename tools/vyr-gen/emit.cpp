@@ -1,6 +1,8 @@
 // Writes a generated program as source text. Every compound expression is
 // parenthesised, so the text means what the tree means whatever the
 // precedence of its operators.
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "program.h"
@@ -54,8 +56,38 @@ class Emitter {
                 return "fn(Int) -> Int";
             case Type::Str:
                 return "String";
+            case Type::Float:
+                return "Float";
+            case Type::Tup: {
+                std::string text = "(";
+                const std::vector<Type> shape = tuple_shape(t.id);
+                for (std::size_t i = 0; i < shape.size(); ++i)
+                    text += (i ? ", " : "") + type_name(shape[i]);
+                return text + ")";
+            }
+            case Type::VecF:
+                return "Vec<Float>";
+            case Type::Mat:
+                return "Vec<Vec<Float>>";
         }
         return "?";
+    }
+
+    // The shortest text of a few decimals that reads back as the value
+    // (literals are multiples of 1/8), with its point.
+    static std::string float_text(double v) {
+        char text[64];
+        for (int digits = 1;; ++digits) {
+            std::snprintf(text, sizeof text, "%.*f", digits, v);
+            if (std::strtod(text, nullptr) == v || digits == 17) break;
+        }
+        return v < 0 ? "(" + std::string(text) + ")" : text;
+    }
+
+    // `index` folded into the range of vector `v`: v[((i % n) + n) % n].
+    std::string folded_index(const std::string& v, const Expr& index) {
+        std::string n = "len(" + v + ")";
+        return v + "[((" + expr(index) + " % " + n + ") + " + n + ") % " + n + "]";
     }
 
     void emit_struct(const StructDef& s) {
@@ -181,6 +213,18 @@ class Emitter {
                          << (s.walk == 1 ? ".iter()" : "") << " {\n";
                 }
                 emit_block(s.body, indent + 1);
+                out_ << pad << "}\n";
+                break;
+            case Stmt::ForRows:
+                if (s.type.kind == Type::VecF) {
+                    out_ << pad << "for " << s.key << " in " << expr(*s.expr) << " {\n";
+                    emit_block(s.body, indent + 1);
+                } else {
+                    out_ << pad << "for " << s.name << " in " << expr(*s.expr) << " {\n";
+                    out_ << pad << "    for " << s.key << " in " << s.name << " {\n";
+                    emit_block(s.body, indent + 2);
+                    out_ << pad << "    }\n";
+                }
                 out_ << pad << "}\n";
                 break;
             case Stmt::ForMap:
@@ -316,11 +360,20 @@ class Emitter {
                 return "Err(" + expr(*k[0]) + ")";
             case Expr::VecLit:
                 return (e.value ? "[" : "vec![") + list(k) + "]";
-            case Expr::Index: {
-                std::string v = expr(*k[0]);
-                std::string n = "len(" + v + ")";
-                return v + "[((" + expr(*k[1]) + " % " + n + ") + " + n + ") % " + n + "]";
-            }
+            case Expr::Index:
+                return folded_index(expr(*k[0]), *k[1]);
+            case Expr::Index2:
+                return folded_index(folded_index(expr(*k[0]), *k[1]), *k[2]);
+            case Expr::FloatLit:
+                return float_text(e.real);
+            case Expr::ToFloat:
+                return "(" + expr(*k[0]) + " as Float)";
+            case Expr::ToInt:
+                return "(" + expr(*k[0]) + " as Int)";
+            case Expr::TupleLit:
+                return "(" + list(k) + ")";
+            case Expr::TupleField:
+                return expr(*k[0]) + "." + std::to_string(e.id);
             case Expr::Len:
                 return e.value ? expr(*k[0]) + ".len()" : "len(" + expr(*k[0]) + ")";
             case Expr::Closure:

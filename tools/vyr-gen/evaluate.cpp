@@ -3,6 +3,7 @@
 // 64-bit range, an out-of-range step count or a failing `?` outside a
 // Result function reject the program instead of guessing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,9 +16,11 @@ namespace {
 struct Closure;
 
 // Int and Bool use `i`; structs, enum payloads, Option, Result and vectors
-// use `items` (with `tag` for the variant); fn values use `fn`; Strings `s`.
+// use `items` (with `tag` for the variant); fn values use `fn`; Strings `s`;
+// Floats `f`. Tuples keep their elements in `items`.
 struct Value {
     i64 i = 0;
+    double f = 0;
     int tag = 0;
     std::vector<Value> items;
     std::shared_ptr<Closure> fn;
@@ -26,7 +29,8 @@ struct Value {
 
 // Value equality: the same variant holding equal parts, element by element.
 bool same_value(const Value& a, const Value& b) {
-    if (a.i != b.i || a.tag != b.tag || a.s != b.s || a.items.size() != b.items.size()) {
+    if (a.i != b.i || a.f != b.f || a.tag != b.tag || a.s != b.s ||
+        a.items.size() != b.items.size()) {
         return false;
     }
     for (std::size_t n = 0; n < a.items.size(); ++n) {
@@ -37,7 +41,8 @@ bool same_value(const Value& a, const Value& b) {
 
 bool is_composite(const Type& t) {
     return t.kind == Type::Struct || t.kind == Type::Enum || t.kind == Type::Opt ||
-           t.kind == Type::Res || t.kind == Type::Vec;
+           t.kind == Type::Res || t.kind == Type::Vec || t.kind == Type::Tup ||
+           t.kind == Type::VecF || t.kind == Type::Mat;
 }
 
 using Env = std::map<std::string, Value>;
@@ -174,6 +179,23 @@ class Evaluator {
                 }
                 break;
             }
+            case Stmt::ForRows: {
+                Value v = eval(*s.expr, env);
+                for (const Value& item : v.items) {
+                    if (s.type.kind == Type::VecF) {
+                        env[s.key] = item;
+                        loop_body(s.body, env);
+                        continue;
+                    }
+                    step();
+                    env[s.name] = item;
+                    for (const Value& x : item.items) {
+                        env[s.key] = x;
+                        loop_body(s.body, env);
+                    }
+                }
+                break;
+            }
             case Stmt::ForMap: {
                 // Keys in the order they were first inserted.
                 std::vector<std::pair<i64, Value>> entries;
@@ -206,6 +228,37 @@ class Evaluator {
         Value value;
         value.i = v;
         return value;
+    }
+
+    // Float results stay modest, so that the C program's "%f" text is
+    // the evaluator's whatever the rounding of larger values.
+    static Value make_float(double v) {
+        if (!(std::fabs(v) <= 1e9)) throw Reject{};
+        Value value;
+        value.f = v;
+        return value;
+    }
+
+    static Value float_binary(const std::string& op, double a, double b) {
+        if (op == "+") return make_float(a + b);
+        if (op == "-") return make_float(a - b);
+        if (op == "*") return make_float(a * b);
+        if (op == "/") return make_float(a / b);
+        if (op == "<") return make_int(a < b);
+        if (op == "<=") return make_int(a <= b);
+        if (op == ">") return make_int(a > b);
+        if (op == ">=") return make_int(a >= b);
+        if (op == "==") return make_int(a == b);
+        if (op == "!=") return make_int(a != b);
+        throw Reject{};
+    }
+
+    // The element at `index` folded into the vector's range, as the
+    // program writes its indexes.
+    static const Value& folded(const Value& v, i64 index) {
+        i64 n = static_cast<i64>(v.items.size());
+        if (n == 0) throw Reject{};
+        return v.items[((index % n) + n) % n];
     }
 
     static Value make_tagged(int tag, std::vector<Value> items) {
@@ -292,6 +345,10 @@ class Evaluator {
             }
             case Expr::Binary: {
                 if (k[0]->type.kind == Type::Str) return string_binary(e.name, *k[0], *k[1], env);
+                if (k[0]->type.kind == Type::Float) {
+                    double a = eval(*k[0], env).f;
+                    return float_binary(e.name, a, eval(*k[1], env).f);
+                }
                 if (is_composite(k[0]->type)) {
                     const bool equal = same_value(eval(*k[0], env), eval(*k[1], env));
                     return make_int(e.name == "==" ? equal : !equal);
@@ -313,6 +370,7 @@ class Evaluator {
             case Expr::Not:
                 return make_int(!eval(*k[0], env).i);
             case Expr::Neg:
+                if (e.type.kind == Type::Float) return make_float(-eval(*k[0], env).f);
                 return make_int(sub(0, eval(*k[0], env).i));
             case Expr::If:
                 return eval(*k[eval(*k[0], env).i ? 1 : 2], env);
@@ -362,11 +420,23 @@ class Evaluator {
                 return make_tagged(1, eval_all(k, env));
             case Expr::Index: {
                 Value v = eval(*k[0], env);
-                i64 n = static_cast<i64>(v.items.size());
-                if (n == 0) throw Reject{};
-                i64 i = eval(*k[1], env).i;
-                return v.items[((i % n) + n) % n];
+                return folded(v, eval(*k[1], env).i);
             }
+            case Expr::Index2: {
+                Value m = eval(*k[0], env);
+                const Value& row = folded(m, eval(*k[1], env).i);
+                return folded(row, eval(*k[2], env).i);
+            }
+            case Expr::FloatLit:
+                return make_float(e.real);
+            case Expr::ToFloat:
+                return make_float(static_cast<double>(eval(*k[0], env).i));
+            case Expr::ToInt:
+                return make_int(static_cast<i64>(eval(*k[0], env).f));
+            case Expr::TupleLit:
+                return make_tagged(0, eval_all(k, env));
+            case Expr::TupleField:
+                return eval(*k[0], env).items[e.id];
             case Expr::Len:
                 return make_int(static_cast<i64>(eval(*k[0], env).items.size()));
             case Expr::Closure: {
@@ -461,7 +531,16 @@ class Evaluator {
             case Type::Res:
                 return (v.tag ? "Err(" : "Ok(") + parts({{Type::Int, 0}}, nullptr) + ")";
             case Type::Vec:
+            case Type::VecF:
+            case Type::Mat:
                 return "VyrVec(len=" + std::to_string(v.items.size()) + ")";
+            case Type::Float: {
+                char text[64];
+                std::snprintf(text, sizeof text, "%f", v.f);
+                return text;
+            }
+            case Type::Tup:
+                return "(" + parts(tuple_shape(t.id), nullptr) + ")";
             case Type::Fn:
                 break;
         }

@@ -62,7 +62,8 @@ class Generator {
             Variant variant;
             variant.name = "V" + std::to_string(v);
             int payload = pick(3);
-            for (int p = 0; p < payload; ++p) variant.payload.push_back(scalar());
+            for (int p = 0; p < payload; ++p)
+                variant.payload.push_back(chance(10) ? Type{Type::Float, 0} : scalar());
             e.variants.push_back(variant);
         }
         program_.enums.push_back(e);
@@ -70,6 +71,7 @@ class Generator {
 
     // Field types: scalars, earlier structs, enums, Option, Result, Vec.
     Type field_type(int owner) {
+        if (chance(10)) return chance(60) ? Type{Type::Float, 0} : tuple_type();
         switch (pick(8)) {
             case 0:
                 if (owner > 0) return {Type::Struct, pick(owner)};
@@ -99,8 +101,28 @@ class Generator {
         program_.structs.push_back(s);
     }
 
+    Type tuple_type() { return {Type::Tup, pick(kTupleShapes)}; }
+
+    // Float, a tuple, Vec<Float> or Vec<Vec<Float>>.
+    Type float_family_type() {
+        switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2:
+                return tuple_type();
+            case 3:
+                return {Type::VecF, 0};
+            case 4:
+            case 5:
+                return {Type::Mat, 0};
+            default:
+                return {Type::Float, 0};
+        }
+    }
+
     // Any type a value may have; fn values only where `with_fn` allows.
     Type any_type(bool with_fn) {
+        if (chance(12)) return float_family_type();
         switch (pick(with_fn ? 9 : 8)) {
             case 0:
                 if (!program_.structs.empty())
@@ -169,7 +191,8 @@ class Generator {
         for (int i = 0; i < count; ++i) f.body.push_back(statement(2));
         // Every value main keeps is printed at its end as well.
         for (const Var& v : scope_) {
-            if (v.type.kind == Type::Int || v.type.kind == Type::Bool) {
+            if (v.type.kind == Type::Int || v.type.kind == Type::Bool ||
+                v.type.kind == Type::Float || v.type.kind == Type::Tup) {
                 f.body.push_back(print(var_expr(v)));
             }
         }
@@ -212,6 +235,11 @@ class Generator {
                     break;
                 case 8:
                 case 9:
+                    if (in_main_ && chance(15)) {
+                        Type t = float_family_type();
+                        if (t.kind != Type::VecF && t.kind != Type::Mat)
+                            return print(expr(t, kMaxExprDepth));
+                    }
                     if (in_main_ && chance(25)) {
                         if (ExprP value = composite_value(kMaxExprDepth)) return print(value);
                     }
@@ -238,8 +266,8 @@ class Generator {
         s.name = fresh("v");
         s.type = any_type(true);
         s.expr = expr(s.type, kMaxExprDepth);
-        bool scalar_or_vec =
-            s.type.kind == Type::Int || s.type.kind == Type::Bool || s.type.kind == Type::Vec;
+        bool scalar_or_vec = s.type.kind == Type::Int || s.type.kind == Type::Bool ||
+                             s.type.kind == Type::Vec || s.type.kind == Type::Float;
         s.is_mut = scalar_or_vec && chance(50);
         // Closures and literal vectors carry their type; the others are
         // sometimes left to inference.
@@ -313,10 +341,35 @@ class Generator {
         return s;
     }
 
+    // A walk over the Floats of a Vec<Float>, or over the rows of a
+    // Vec<Vec<Float>> and the Floats of each row; the walked vector is a
+    // call's result, a literal or any other value of its type.
+    Stmt rows_loop(int depth) {
+        Stmt s;
+        s.kind = Stmt::ForRows;
+        s.type = chance(30) ? Type{Type::VecF, 0} : Type{Type::Mat, 0};
+        s.name = fresh("row");
+        s.key = fresh("x");
+        if (chance(40)) {
+            bool saved = no_struct_;
+            no_struct_ = true;
+            s.expr = call(s.type, 2);
+            no_struct_ = saved;
+        }
+        if (!s.expr) s.expr = header_expr(s.type, chance(50) ? 1 : 2);
+        std::size_t mark = scope_.size();
+        if (s.type.kind == Type::Mat) scope_.push_back({s.name, {Type::VecF, 0}});
+        scope_.push_back({s.key, {Type::Float, 0}});
+        s.body = block(depth - 1, 1 + pick(3));
+        scope_.resize(mark);
+        return s;
+    }
+
     Stmt loop(int depth) {
         Stmt s;
         s.name = fresh("i");
         s.count = pick(6);
+        if (chance(12)) return rows_loop(depth);
         switch (pick(5)) {
             case 4:
                 return map_loop(depth);
@@ -510,8 +563,124 @@ class Generator {
                 return fn_expr(depth);
             case Type::Str:
                 return str_expr(depth);
+            case Type::Float:
+                return float_expr(depth);
+            case Type::Tup:
+                return tuple_lit(t, depth);
+            case Type::VecF:
+            case Type::Mat:
+                return float_vec_lit(t, depth);
         }
         return nullptr;
+    }
+
+    ExprP float_lit() {
+        auto e = node(Expr::FloatLit, {Type::Float, 0});
+        e->real = (pick(4) == 0 ? -pick(40) : pick(80)) / 8.0;
+        return e;
+    }
+
+    // A Float: literals, variables, + - * between Floats, a division by a
+    // nonzero literal, negation, an Int `as Float`, a tuple's Float and an
+    // element of a vector of Floats.
+    ExprP float_expr(int depth) {
+        Type ft{Type::Float, 0};
+        if (depth <= 0) {
+            if (chance(60)) {
+                auto vars = vars_of(ft, true);
+                if (!vars.empty()) return var_expr(*vars[pick(static_cast<int>(vars.size()))]);
+            }
+            return float_lit();
+        }
+        static const char* const kOps[] = {"+", "-", "*"};
+        switch (pick(9)) {
+            case 0:
+            case 1:
+            case 2:
+                return binary(kOps[pick(3)], expr(ft, depth - 1), expr(ft, depth - 1), ft);
+            case 3: {
+                static const double kDivisors[] = {2.0, 4.0, 0.5, 3.0, -8.0};
+                ExprP divisor = float_lit();
+                divisor->real = kDivisors[pick(5)];
+                return binary("/", expr(ft, depth - 1), divisor, ft);
+            }
+            case 4:
+                return node(Expr::Neg, ft, {expr(ft, depth - 1)});
+            case 5:
+                return node(Expr::ToFloat, ft, {expr({Type::Int, 0}, depth - 1)});
+            case 6:
+                return tuple_field(ft, depth);
+            case 7:
+                return float_element(depth);
+            default:
+                return float_expr(0);
+        }
+    }
+
+    // Field `index` of a tuple whose shape holds a `t` there.
+    ExprP tuple_field(Type t, int depth) {
+        std::vector<std::pair<int, int>> found;
+        for (int shape = 0; shape < kTupleShapes; ++shape) {
+            const std::vector<Type> types = tuple_shape(shape);
+            for (std::size_t i = 0; i < types.size(); ++i) {
+                if (types[i] == t) found.push_back({shape, static_cast<int>(i)});
+            }
+        }
+        if (found.empty()) return nullptr;
+        auto [shape, index] = found[pick(static_cast<int>(found.size()))];
+        auto e = node(Expr::TupleField, t, {expr({Type::Tup, shape}, depth - 1)});
+        e->id = index;
+        return e;
+    }
+
+    // m[i][j] of a Vec<Vec<Float>> variable or v[i] of a Vec<Float> one.
+    ExprP float_element(int depth) {
+        const bool nested = chance(60);
+        auto vars = vars_of({nested ? Type::Mat : Type::VecF, 0}, false);
+        if (vars.empty()) return nullptr;
+        ExprP v = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
+        Type it{Type::Int, 0};
+        if (!nested) return node(Expr::Index, {Type::Float, 0}, {v, expr(it, depth - 1)});
+        return node(Expr::Index2, {Type::Float, 0}, {v, expr(it, depth - 1), expr(it, depth - 1)});
+    }
+
+    ExprP tuple_lit(Type t, int depth) {
+        auto e = node(Expr::TupleLit, t);
+        for (const Type& part : tuple_shape(t.id)) e->kids.push_back(expr(part, depth - 1));
+        return e;
+    }
+
+    // A literal Vec<Float> or Vec<Vec<Float>>; no vector is empty.
+    ExprP float_vec_lit(Type t, int depth) {
+        auto e = node(Expr::VecLit, t);
+        e->value = chance(50);
+        const Type item = t.kind == Type::Mat ? Type{Type::VecF, 0} : Type{Type::Float, 0};
+        for (int i = 0, n = 1 + pick(3); i < n; ++i) e->kids.push_back(expr(item, depth - 1));
+        return e;
+    }
+
+    // An Int or Bool read from the Float values: a conversion `as Int`, a
+    // tuple's Int, a vector's length, a comparison of Floats.
+    ExprP from_floats(Type t, int depth) {
+        if (t.kind == Type::Bool) {
+            static const char* const kCompare[] = {"<", "<=", ">", ">=", "==", "!="};
+            Type ft{Type::Float, 0};
+            if (chance(70))
+                return binary(kCompare[pick(6)], expr(ft, depth - 1), expr(ft, depth - 1), t);
+            return tuple_field(t, depth);
+        }
+        switch (pick(3)) {
+            case 0:
+                return node(Expr::ToInt, t, {expr({Type::Float, 0}, depth - 1)});
+            case 1:
+                return tuple_field(t, depth);
+            default: {
+                auto e =
+                    node(Expr::Len, t, {expr({chance(50) ? Type::Mat : Type::VecF, 0}, depth - 1)});
+                e->value = chance(50);
+                return e;
+            }
+        }
     }
 
     // A call of a generic function with a value of type `t`, its type
@@ -539,6 +708,9 @@ class Generator {
     ExprP str_expr(int depth) {
         static const char* const kWords[] = {"", "a", "ab", "abc", "b", "ba", "Z", "a b"};
         Type st{Type::Str, 0};
+        if (depth > 0 && chance(8)) {
+            if (ExprP e = tuple_field(st, depth)) return e;
+        }
         if (depth <= 0 || chance(60)) {
             auto e = node(Expr::StrLit, st);
             e->name = kWords[pick(8)];
@@ -636,6 +808,7 @@ class Generator {
             return int_lit(pick(4) == 0 ? -pick(20) : pick(100));
         }
         Type it{Type::Int, 0};
+        if (chance(6)) return from_floats(it, depth);
         switch (pick(9)) {
             case 0:
                 return binary("+", expr(it, depth - 1), expr(it, depth - 1), it);
@@ -681,6 +854,7 @@ class Generator {
             e->value = chance(50);
             return e;
         }
+        if (chance(6)) return from_floats(bt, depth);
         static const char* const kCompare[] = {"<", "<=", ">", ">=", "==", "!="};
         switch (pick(8)) {
             case 0:
@@ -867,7 +1041,7 @@ class Generator {
     // Alternatives appear only as a whole arm pattern (`top`).
     Pat scalar_pat(Type t, bool refutable, bool top = false) {
         Pat p;
-        if (refutable) {
+        if (refutable && t.kind != Type::Float) {
             if (t.kind == Type::Bool) {
                 p.kind = Pat::BoolLit;
                 p.lo = chance(50);

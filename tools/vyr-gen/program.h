@@ -13,12 +13,27 @@ using i64 = std::int64_t;
 
 // Int, Bool, a struct or enum of the program (by index), Option<Int>,
 // Result<Int, Int>, Vec<Int>, fn(Int) -> Int, or String (only as an
-// operand of a comparison or a concatenation).
+// operand of a comparison or a concatenation); Float, a tuple of one of
+// the shapes in `tuple_shape` (by index), Vec<Float> and Vec<Vec<Float>>.
 struct Type {
-    enum Kind { Int, Bool, Struct, Enum, Opt, Res, Vec, Fn, Str } kind = Int;
+    enum Kind { Int, Bool, Struct, Enum, Opt, Res, Vec, Fn, Str, Float, Tup, VecF, Mat } kind = Int;
     int id = 0;
     bool operator==(const Type& o) const { return kind == o.kind && id == o.id; }
 };
+
+// The element types of tuple shape `id`: (Int, Float), (Float, Bool, Int)
+// and (String, Int).
+inline std::vector<Type> tuple_shape(int id) {
+    switch (id) {
+        case 0:
+            return {{Type::Int, 0}, {Type::Float, 0}};
+        case 1:
+            return {{Type::Float, 0}, {Type::Bool, 0}, {Type::Int, 0}};
+        default:
+            return {{Type::Str, 0}, {Type::Int, 0}};
+    }
+}
+constexpr int kTupleShapes = 3;
 
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
@@ -83,10 +98,21 @@ struct Expr {
         // A call of one of the generic functions every program declares
         // (emit.cpp): `name` the function, kids its arguments, `value` set:
         // the type argument is written (f::<T>(x)), else inferred.
-        GenericCall
+        GenericCall,
+        // A Float literal (`real`), `x as Float` (kid an Int), `x as Int`
+        // (kid a Float), a tuple literal, tuple field `id` of kid 0, and
+        // m[i][j] of a Vec<Vec<Float>> (kids: the vector, i, j; both
+        // indexes are written folded into range).
+        FloatLit,
+        ToFloat,
+        ToInt,
+        TupleLit,
+        TupleField,
+        Index2
     } kind = IntLit;
     Type type;
     i64 value = 0;     // literal
+    double real = 0;   // FloatLit
     std::string name;  // variable, operator, field, function, closure parameter
     int id = 0;        // struct/enum/variant/function index, field index
     int tag = 0;       // enum variant
@@ -99,7 +125,21 @@ struct Stmt;
 using Block = std::vector<Stmt>;
 
 struct Stmt {
-    enum Kind { Let, Assign, If, While, ForRange, ForVec, ForMap, Loop, Print, Push } kind = Let;
+    // ForRows: `for name in expr { for key in name { body } }` over a
+    // Vec<Vec<Float>>, or `for key in expr { body }` over a Vec<Float>.
+    enum Kind {
+        Let,
+        Assign,
+        If,
+        While,
+        ForRange,
+        ForVec,
+        ForMap,
+        Loop,
+        Print,
+        Push,
+        ForRows
+    } kind = Let;
     std::string name;  // declared, assigned or loop variable; counter
     Type type;
     bool is_mut = false;
