@@ -60,10 +60,19 @@ bool ends_with(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void register_file(const std::vector<Item>& items) {
-    refuse_method_name_clashes(items);
+// `registered`: register_signatures recorded the items in this run, so
+// their names were checked and only what the file's reset dropped is put
+// back (see restore_registered_item).
+void register_file(const std::vector<Item>& items, bool registered) {
+    if (!registered) refuse_method_name_clashes(items);
     register_names(items);
-    for (const Item& item : items) register_item_signatures(item);
+    for (const Item& item : items) {
+        if (registered) {
+            restore_registered_item(item);
+        } else {
+            register_item_signatures(item);
+        }
+    }
     register_builtin_enums();
     register_builtin_return_types();
     register_builtin_elem_types();
@@ -116,11 +125,11 @@ void emit_declarations(CSink& out, const std::vector<Item>& items,
 // declarations, `extra` and the prototypes, the other files' included.
 // Reads no function body.
 void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string& extra,
-                       const std::vector<const Item*>* shared) {
+                       const std::vector<const Item*>* shared, bool registered = false) {
     out << include_prelude;
     collect_imported_modules(items);
     emit_tuple_block(out);
-    register_file(items);
+    register_file(items, registered);
     emit_declarations(out, items, shared);
     out << extra;
     bool prototypes = false;
@@ -192,10 +201,13 @@ void generate_c_file(const std::vector<Item>& items, const std::string& path,
     generate_file(items, path, extra, &shared);
 }
 
-CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, const std::string& extra)
+CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, const std::string& extra,
+                         bool registered)
     : out_(out), has_main_(has_main_function(outline)) {
     reset_file_tables();
-    write_c_file_head(out_, outline, extra, nullptr);
+    // An extern function may have replaced a program function's entries,
+    // which registering the outline again restores.
+    write_c_file_head(out_, outline, extra, nullptr, registered && !has_extern_block(outline));
 }
 
 void CFileWriter::emit(const Item& item) {

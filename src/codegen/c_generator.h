@@ -49,10 +49,12 @@ void generate_c_file(const std::vector<front::Item>& items, const std::string& p
 // constructor writes everything before the first definition to `out`; each
 // item is then given whole to emit, in the outline's order, and finish ends
 // the text. Generation errors throw as in generate_c_file; the writer is
-// then of no further use.
+// then of no further use. `registered`: register_signatures has recorded
+// the outline in this run, so its signatures are not recorded again.
 class CFileWriter {
   public:
-    CFileWriter(CSink& out, const std::vector<front::Item>& outline, const std::string& extra);
+    CFileWriter(CSink& out, const std::vector<front::Item>& outline, const std::string& extra,
+                bool registered = false);
     void emit(const front::Item& item);
     void finish();
 

@@ -2,7 +2,8 @@
 // and the import of the program-wide declaration table.
 #include "codegen/registration.h"
 
-#include <map>
+#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "codegen/c_generator.h"
@@ -21,12 +22,16 @@ std::string function_c_return_type(const Item::Function& function) {
     return function.is_async ? "VyrFuture" : std::string(c_type_name(function.return_type));
 }
 
+void register_elem_type(const std::string& key, const Item::Function& function) {
+    if (auto elem = returned_vec_elem_type(function.return_type)) fn_elem_type_insert(key, *elem);
+}
+
 void register_callable(const std::string& key, const Item::Function& function,
                        std::string c_return_type) {
     fn_c_return_type_insert(key, std::move(c_return_type));
     fn_return_type_insert(key, function.return_type);
     fn_params_insert(key, function.params);
-    if (auto elem = returned_vec_elem_type(function.return_type)) fn_elem_type_insert(key, *elem);
+    register_elem_type(key, function);
 }
 
 template <class Visit>
@@ -63,34 +68,33 @@ std::optional<std::string> returned_vec_elem_type(const front::Type& return_type
 }
 
 std::vector<sema::NameClash> method_name_clashes(const std::vector<Item>& items) {
-    // C name -> what defines it, for every function and method seen so far.
-    std::map<std::string, std::string> defined;
+    // The C name of every function and method seen so far; a clash's
+    // message is written only when there is one.
+    std::unordered_set<std::string> defined;
     struct Method {
         std::string c_name;
-        std::string what;
-        front::SourcePos pos;
+        const Item::Impl* impl;
+        const Item* member;
     };
     std::vector<Method> methods;
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
-            defined.emplace(function->name == "main" ? "vyr_main" : c_ident(function->name),
-                            "function " + function->name);
+            defined.insert(function->name == "main" ? "vyr_main" : c_ident(function->name));
         } else if (const auto* impl = item.get_if<Item::Impl>()) {
             for (const Item& member : impl->methods) {
                 const auto* method = member.get_if<Item::Function>();
                 if (!method) continue;
-                methods.push_back({method_c_name(impl->type_name, method->name),
-                                   "Method " + method->name + " of impl " + impl->type_name,
-                                   member.pos});
+                methods.push_back({method_c_name(impl->type_name, method->name), impl, &member});
             }
         }
     }
     std::vector<sema::NameClash> clashes;
     for (const Method& method : methods) {
-        if (!defined.emplace(method.c_name, method.what).second) {
-            clashes.push_back(
-                {method.what + " clashes with a declared name " + method.c_name, method.pos});
-        }
+        if (defined.insert(method.c_name).second) continue;
+        const std::string what = "Method " + method.member->as<Item::Function>().name +
+                                 " of impl " + method.impl->type_name;
+        clashes.push_back(
+            {what + " clashes with a declared name " + method.c_name, method.member->pos});
     }
     return clashes;
 }
@@ -148,10 +152,28 @@ void register_item_signatures(const Item& item) {
     }
 }
 
+void restore_registered_item(const Item& item) {
+    if (const auto* function = item.get_if<Item::Function>()) {
+        register_elem_type(function->name, *function);
+    } else if (const auto* impl = item.get_if<Item::Impl>()) {
+        for_each_method(*impl, register_elem_type);
+    } else {
+        register_item_signatures(item);
+    }
+}
+
+bool has_extern_block(const std::vector<Item>& items) {
+    return std::any_of(items.begin(), items.end(),
+                       [](const Item& item) { return item.is<Item::Extern>(); });
+}
+
 void register_signatures(const std::vector<Item>& items) {
     refuse_method_name_clashes(items);
     register_names(items);
     for (const Item& item : items) register_item_signatures(item);
+    // A function or method gets back the entries an extern function of the
+    // same name replaced; without extern blocks nothing was replaced.
+    if (!has_extern_block(items)) return;
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
             fn_c_return_type_insert(function->name, function_c_return_type(*function));

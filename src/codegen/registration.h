@@ -20,6 +20,16 @@ void register_names(const std::vector<front::Item>& items);
 // types; later records of a name replace earlier ones.
 void register_item_signatures(const front::Item& item);
 
+// After a file's reset (reset_file_tables), puts back an item that
+// register_signatures recorded in this run: a function or method gets back
+// its element type, which the reset dropped (its other entries stay); any
+// other item is registered again.
+void restore_registered_item(const front::Item& item);
+
+// Whether the items hold an extern block, whose functions may replace the
+// entries of a program function of the same name.
+bool has_extern_block(const std::vector<front::Item>& items);
+
 // Stops the generation (GenerationError) when a method's C name is taken
 // (see method_name_clashes).
 void refuse_method_name_clashes(const std::vector<front::Item>& items);

@@ -258,7 +258,7 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
             codegen::import_enum_defs(table_);
             std::string prototypes;
             emit_module_prototypes(outline, prototypes);
-            codegen::CFileWriter writer(spool, outline, prototypes);
+            codegen::CFileWriter writer(spool, outline, prototypes, /*registered=*/true);
             if (!stream_items(text, std::move(outline), deferred, checker, &writer)) {
                 return std::nullopt;
             }
