@@ -122,7 +122,7 @@ std::optional<std::string> function_type_of_value(const Expr& value) {
 }
 
 std::optional<std::string> program_function_pointer_type(const std::string& name) {
-    const auto params = fn_params_get(name);
+    const auto* params = fn_params_find(name);
     const auto result = fn_c_return_type_get(name);
     if (!params || !result) return std::nullopt;
     std::string text = *result + " (*)(";

@@ -94,8 +94,13 @@ std::vector<std::string> open_function_context(const Item::Function& function,
     std::vector<std::string> kept;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
-        sole_owner_strings_set(
-            sole_owner_strings(function.params, body->stmts, &kept, &element_owners));
+        // Only a String parameter is ever copied on entry.
+        const bool string_params = std::any_of(
+            function.params.begin(), function.params.end(), [&](const front::Param& param) {
+                return param_c_type(param, self_type) == "rt_string_t";
+            });
+        sole_owner_strings_set(sole_owner_strings(
+            function.params, body->stmts, string_params ? &kept : nullptr, &element_owners));
         element_owner_vecs_set(std::move(element_owners));
     }
     current_return_type_set(function.return_type);

@@ -62,7 +62,7 @@ std::optional<std::string> held_of_call(const Expr::Call& call) {
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
         // Some(x) and Ok(x) hold x.
         if ((ident->name == "Some" || ident->name == "Ok") && call.args.size() == 1 &&
-            !fn_params_get(ident->name)) {
+            !fn_params_find(ident->name)) {
             std::string t = infer_c_type(call.args.front(), "");
             if (!t.empty() && t != "void") return t;
         }

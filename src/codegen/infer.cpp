@@ -136,12 +136,12 @@ std::string infer_call(const Expr::Call& call, const std::string& fallback) {
     if (qualifier == "Result" || name == "Ok" || name == "Err") return "VyrResult";
     if (qualifier == "Option" || name == "Some" || name == "None") return "VyrOption";
     if (!qualifier.empty()) return infer_qualified_call(qualifier, name);
-    if (name == "abs" && !fn_params_get(name) && call.args.size() == 1) {
+    if (name == "abs" && !fn_params_find(name) && call.args.size() == 1) {
         // abs keeps its argument's type: fabs for a Float, llabs for an Int.
         return infer_c_type(call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
     }
     // The built-in len counts elements or bytes.
-    if (name == "len" && !fn_params_get(name) && call.args.size() == 1) return "int64_t";
+    if (name == "len" && !fn_params_find(name) && call.args.size() == 1) return "int64_t";
     if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
     if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";

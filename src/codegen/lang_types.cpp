@@ -85,7 +85,7 @@ std::optional<Type> call_type(const Expr::Call& call) {
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
         name = ident->name;
         if (local_c_type_contains(name)) return std::nullopt;
-        if (!fn_params_get(name)) {
+        if (!fn_params_find(name)) {
             if (auto e = find_enum_of_variant(name)) variant = std::make_pair(*e, name);
         }
     } else if (const auto* path = call.callee->get_if<Expr::Path>()) {
@@ -105,7 +105,7 @@ std::optional<Type> call_type(const Expr::Call& call) {
     }
     if (variant) return variant_value_type(variant->first, variant->second, call.args);
     // A function of the program, or one its extern block declares.
-    if (fn_params_get(name) || extern_fn_contains(name)) return fn_return_type_get(name);
+    if (fn_params_find(name) || extern_fn_contains(name)) return fn_return_type_get(name);
     return std::nullopt;
 }
 
@@ -120,7 +120,7 @@ std::optional<Type> method_call_type(const Expr::MethodCall& call) {
     while (!type.empty() && type.back() == '*') type.pop_back();
     if (type.empty()) return std::nullopt;
     const std::string key = method_c_name(type, call.method);
-    if (fn_params_get(key)) return fn_return_type_get(key);
+    if (fn_params_find(key)) return fn_return_type_get(key);
     return std::nullopt;
 }
 

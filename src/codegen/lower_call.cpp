@@ -538,7 +538,7 @@ void emit_string_by_value(CSink& out, const Expr& arg) {
 std::string called_c_name(const Expr& callee, const std::string& f) {
     if (!callee.is<Expr::Ident>()) return f;
     if (local_c_type_contains(f)) return local_c_name(f);
-    if (fn_params_get(f) || f == "main" || is_c_keyword(f)) return function_c_name(f);
+    if (fn_params_find(f) || f == "main" || is_c_keyword(f)) return function_c_name(f);
     return f;
 }
 
@@ -681,7 +681,7 @@ void emit_call(CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
     // The program's own function of a builtin's name (len, matches, ...) is
     // the one called, as the type checker checks the call against it.
-    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_get(n).has_value();
+    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_find(n) != nullptr;
     if (!own_function && emit_builtin(out, n, call)) return;
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
                             !local_c_type_contains(n) && !extern_fn_contains(n);

@@ -125,7 +125,7 @@ bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
     }
     if (!is_known_type_name(type)) return false;
     const std::string c_name = method_c_name(type, call.method);
-    if (!fn_params_get(c_name) && !fn_c_return_type_get(c_name)) {
+    if (!fn_params_find(c_name) && !fn_c_return_type_get(c_name)) {
         refuse("a call of `" + type + "." + call.method + "`, which the type does not define");
     }
     emit_user_call(out, c_name, nullptr, call.args, fn_params_get(c_name, call.method));
@@ -185,7 +185,7 @@ bool emit_value_clone(CSink& out, const Expr::MethodCall& call) {
     const auto* custom = value->type->get_if<front::Type::Custom>();
     if (!custom || !custom->args.empty()) return false;
     if (!struct_defs_contains(custom->name) && !enum_defs_contains(custom->name)) return false;
-    if (fn_params_get(method_c_name(custom->name, "clone"))) return false;
+    if (fn_params_find(method_c_name(custom->name, "clone"))) return false;
     const std::string text = render_expr(*call.receiver);
     out << owned_value_text(*call.receiver, value->pointer ? "(*(" + text + "))" : text);
     return true;

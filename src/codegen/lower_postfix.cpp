@@ -112,12 +112,10 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
 std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
     // A reference to a tuple is not spelled by the record; its declared
     // type tells the elements.
-    std::optional<front::Type> object;
-    if (const front::Type* recorded = recorded_type(*field.object)) object = *recorded;
-    if (!object) {
-        if (const front::Type* tuple = recorded_tuple_type(*field.object)) object = *tuple;
-    }
-    if (!object) object = lang_type_of(*field.object);
+    const front::Type* object = recorded_type(*field.object);
+    if (!object) object = recorded_tuple_type(*field.object);
+    std::optional<front::Type> declared;
+    if (!object && (declared = lang_type_of(*field.object))) object = &*declared;
     const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
     const auto& elements = tuple->as<front::Type::Tuple>().elements;

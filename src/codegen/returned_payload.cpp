@@ -85,7 +85,7 @@ std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
 
 bool is_vec_literal(const Expr::Call& call) {
     const auto* ident = call.callee->get_if<Expr::Ident>();
-    return ident && ident->name == "vec" && !local_c_type_contains("vec") && !fn_params_get("vec");
+    return ident && ident->name == "vec" && !local_c_type_contains("vec") && !fn_params_find("vec");
 }
 
 // A vector literal with each element converted to the element type `expected`

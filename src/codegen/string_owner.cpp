@@ -25,6 +25,7 @@
 #include "codegen/string_owner.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,7 +84,7 @@ bool leaves_vector_block(std::string_view method) {
 }
 
 bool is_program_function(const std::string& name, const IsLocal& is_local) {
-    return !is_local(name) && fn_params_get(name).has_value() && !generic_fn_contains(name) &&
+    return !is_local(name) && fn_params_find(name) != nullptr && !generic_fn_contains(name) &&
            !extern_fn_contains(name);
 }
 
@@ -116,10 +117,14 @@ class Survey {
     bool any_fresh_let = false;
 
     // `bound`: the names bound anywhere in the function (none on a first
-    // pass that only collects them).
-    explicit Survey(const std::unordered_set<std::string_view>* bound)
-        : is_local_([bound](const std::string& name) { return bound && bound->count(name) != 0; }) {
-    }
+    // pass that only collects them). `asked`, when given, receives every
+    // name the survey asked about.
+    explicit Survey(const std::unordered_set<std::string_view>* bound,
+                    std::vector<std::string>* asked = nullptr)
+        : is_local_([bound, asked](const std::string& name) {
+              if (asked) asked->push_back(name);
+              return bound && bound->count(name) != 0;
+          }) {}
 
     // A loop variable bound to the elements of a vector named on its own:
     // (vector, variable).
@@ -611,13 +616,77 @@ bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {
     return callee && call.type_args.empty() && is_program_function(callee->name, is_local);
 }
 
+namespace {
+
+// Whether a `let` of this value may bind a new String or vector: only a
+// String literal, a `+`, a slice, a call or method call, a repetition, or an
+// if, if-let, match or block can give one (see makes_new_string and
+// makes_new_vector).
+bool may_be_new(const Expr& value) {
+    switch (value.kind()) {
+        case front::ExprKind::Literal:
+            return value.as<Expr::Literal>().value.kind() == front::LiteralKind::String;
+        case front::ExprKind::Binary:
+            return value.as<Expr::Binary>().op == BinOp::Add;
+        case front::ExprKind::Slice:
+        case front::ExprKind::MethodCall:
+        case front::ExprKind::Call:
+        case front::ExprKind::ArrayRepeat:
+        case front::ExprKind::If:
+        case front::ExprKind::IfLet:
+        case front::ExprKind::Match:
+        case front::ExprKind::Block:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether some `let` of the body, at any depth (closures included), may
+// bind a new value: without one no local can own its value alone.
+bool may_bind_new_value(const std::vector<Stmt>& body) {
+    std::vector<const std::vector<Stmt>*> lists{&body};
+    std::vector<const Expr*> exprs;
+    auto take = [&](const front::Child& child) {
+        if (child.stmts) {
+            lists.push_back(child.stmts);
+        } else if (child.expr && !child.expr->is<Expr::Literal>() &&
+                   !child.expr->is<Expr::Ident>()) {
+            exprs.push_back(child.expr);  // a literal or a name holds no statement
+        }
+    };
+    while (!lists.empty() || !exprs.empty()) {
+        if (exprs.empty()) {
+            const std::vector<Stmt>* list = lists.back();
+            lists.pop_back();
+            for (const Stmt& stmt : *list) {
+                const auto* let = stmt.get_if<Stmt::Let>();
+                if (let && may_be_new(let->value)) return true;
+                front::for_each_child(stmt, take);
+            }
+        } else {
+            const Expr* expr = exprs.back();
+            exprs.pop_back();
+            front::for_each_child(*expr, take);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<Stmt>& body,
                                             std::vector<std::string>* kept_params,
                                             std::vector<std::string>* element_owners) {
+    if (element_owners) element_owners->clear();
+    // No local can own its value alone then, and no parameter's facts are
+    // asked for.
+    if (!kept_params && !may_bind_new_value(body)) return {};
     // A first pass collects the names bound in the function, so that a call
     // of a local holding a function is not taken for a program function's.
-    Survey first(nullptr);
+    std::vector<std::string> asked;
+    Survey first(nullptr, &asked);
     for (const front::Param& param : params) first.note(param.name, Event::OtherBinding);
     first.run(body);
     std::unordered_set<std::string_view> bound;
@@ -627,9 +696,17 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             bound.insert(*name);
         }
     }
-    Survey survey(&bound);
-    for (const front::Param& param : params) survey.note(param.name, Event::OtherBinding);
-    survey.run(body);
+    // The survey depends on the bound names only through the answers it was
+    // given; when no name it asked about is bound, a second pass would see
+    // exactly what the first saw.
+    std::optional<Survey> second;
+    if (std::any_of(asked.begin(), asked.end(),
+                    [&](const std::string& name) { return bound.count(name) != 0; })) {
+        second.emplace(&bound);
+        for (const front::Param& param : params) second->note(param.name, Event::OtherBinding);
+        second->run(body);
+    }
+    const Survey& survey = second ? *second : first;
     if (element_owners) element_owners->clear();
     if (!survey.any_fresh_let && !kept_params) return {};
     const auto facts = facts_of(survey);

@@ -295,13 +295,20 @@ void fn_params_insert(const std::string& name, const std::vector<front::Param>& 
     for (const front::Param& param : params) types.push_back(param.ty);
     changing_tables().fn_params.insert_or_assign(name, std::move(types));
 }
-std::optional<std::vector<front::Type>> fn_params_get(const std::string& name) {
-    if (auto found = copy_of(tables().fn_params, name)) return found;
+const std::vector<front::Type>* fn_params_find(const std::string& name) {
+    const auto& params = tables().fn_params;
+    if (const auto* found = params.find(name)) return found;
+    // Without a '_' the dotted name is the name itself.
+    if (name.find('_') == std::string::npos) return nullptr;
     std::string dotted = name;
     for (char& c : dotted) {
         if (c == '_') c = '.';
     }
-    return copy_of(tables().fn_params, dotted);
+    return params.find(dotted);
+}
+std::optional<std::vector<front::Type>> fn_params_get(const std::string& name) {
+    if (const auto* found = fn_params_find(name)) return *found;
+    return std::nullopt;
 }
 std::optional<std::vector<front::Type>> fn_params_get(const std::string& first,
                                                       const std::string& second) {

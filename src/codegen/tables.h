@@ -112,6 +112,8 @@ std::optional<front::Type> fn_return_type_get_fallback(const std::string& name);
 void fn_params_insert(const std::string& name, const std::vector<front::Param>& params);
 // Tries the name, then the name with every '_' replaced by '.'.
 std::optional<std::vector<front::Type>> fn_params_get(const std::string& name);
+// What fn_params_get gives, without a copy; null when it gives none.
+const std::vector<front::Type>* fn_params_find(const std::string& name);
 std::optional<std::vector<front::Type>> fn_params_get(const std::string& first,
                                                       const std::string& second);
 

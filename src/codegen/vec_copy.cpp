@@ -396,7 +396,7 @@ class ParamSurvey {
             return Use::Read;  // a vector literal copies what it stores
         }
         if (f == "push") return position == 0 ? Use::Change : Use::Read;
-        const auto params = fn_params_get(f);
+        const auto* params = fn_params_find(f);
         if (!params || position >= params->size()) return Use::Change;
         const front::Type& param = (*params)[position];
         return param.is<front::Type::Ref>() || param.is<front::Type::Ptr>() ? Use::Change
