@@ -223,15 +223,6 @@ bool is_custom_named(const Type& type, const std::string& name) {
     return custom && custom->name == name;
 }
 
-bool is_generic_of(const Type& type, const std::vector<std::string>& generics) {
-    const auto* custom = type.get_if<Type::Custom>();
-    if (!custom) return false;
-    for (const std::string& generic : generics) {
-        if (custom->name == generic) return true;
-    }
-    return false;
-}
-
 void emit_struct(CSink& out, const Item::Struct& structure) {
     out << "struct " << structure.name << " {\n";
     for (const front::Param& field : structure.fields) {
@@ -239,10 +230,7 @@ void emit_struct(CSink& out, const Item::Struct& structure) {
             out << "    " << func_declarator(*func, c_ident(field.name)) << ";\n";
             continue;
         }
-        // A field of a generic parameter's type holds a 64-bit word.
-        const std::string_view c_type =
-            is_generic_of(field.ty, structure.generics) ? "int64_t" : c_type_name(field.ty);
-        out << "    " << c_type << " " << c_ident(field.name) << ";\n";
+        out << "    " << c_type_name(field.ty) << " " << c_ident(field.name) << ";\n";
     }
     out << "};\n\n";
 }
@@ -263,8 +251,6 @@ void emit_enum(CSink& out, const Item::Enum& enumeration) {
         for (std::size_t i = 0; i < payloads.size(); ++i) {
             if (is_custom_named(payloads[i], name)) {
                 out << name << "* f" << std::to_string(i) << "; ";
-            } else if (is_generic_of(payloads[i], enumeration.generics)) {
-                out << "int64_t f" << std::to_string(i) << "; ";
             } else {
                 out << c_type_name(payloads[i]) << " f" << std::to_string(i) << "; ";
             }
@@ -338,7 +324,17 @@ std::string signature_returning(const std::string& ret, const Item::Function& fu
     return text;
 }
 
+// Generic structs, enums and impls are written only as their instances,
+// each with its type arguments in place.
+bool is_generic_type_item(const Item& item) {
+    if (const auto* structure = item.get_if<Item::Struct>()) return !structure->generics.empty();
+    if (const auto* enumeration = item.get_if<Item::Enum>()) return !enumeration->generics.empty();
+    if (const auto* impl = item.get_if<Item::Impl>()) return !impl->generics.empty();
+    return false;
+}
+
 void emit_forward_typedef(CSink& out, const Item& item) {
+    if (is_generic_type_item(item)) return;
     std::string name;
     if (const auto* structure = item.get_if<Item::Struct>()) name = structure->name;
     if (const auto* enumeration = item.get_if<Item::Enum>()) name = enumeration->name;
@@ -350,6 +346,7 @@ void emit_prototypes(CSink& out, const Item& item) {
         if (!function->generics.empty()) return;  // only its instances are written
         out << function_signature(*function, function_c_name(function->name), "") << ";\n";
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
+        if (!impl->generics.empty()) return;
         for (const Item& member : impl->methods) {
             if (const auto* method = member.get_if<Item::Function>()) {
                 out << function_signature(*method, method_c_name(impl->type_name, method->name),
@@ -366,6 +363,7 @@ void emit_prototypes(CSink& out, const Item& item) {
 }
 
 static void write_item(CSink& out, const Item& item) {
+    if (is_generic_type_item(item)) return;
     switch (item.kind()) {
         case front::ItemKind::Function: {
             const auto& function = item.as<Item::Function>();

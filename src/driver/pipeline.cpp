@@ -147,12 +147,17 @@ bool CompilerPipeline::check() {
 // every such call pointed at its instance.
 void CompilerPipeline::monomorphise() {
     progress(mono_line);
-    std::size_t generic_count = 0;
+    std::size_t generic_count = 0, generic_types = 0;
     for (const front::Item& item : *items) {
         const auto* function = item.get_if<front::Item::Function>();
         if (function && !function->generics.empty()) ++generic_count;
+        const auto* structure = item.get_if<front::Item::Struct>();
+        const auto* enumeration = item.get_if<front::Item::Enum>();
+        if ((structure && !structure->generics.empty()) ||
+            (enumeration && !enumeration->generics.empty()))
+            ++generic_types;
     }
-    if (generic_count == 0) {
+    if (generic_count == 0 && generic_types == 0) {
         progress(no_generics_line);
         return;
     }

@@ -224,12 +224,16 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
         if (parser.had_error || parser.saw_local_extern) return std::nullopt;
     }
     const bool has_main = codegen::has_main_function(outline);
-    // Instances of generic functions are made from the calls of every body
-    // at once, which a road holding one body at a time cannot do.
+    // Instances of generic functions and types are made from the uses in
+    // every body at once, which a road holding one body at a time cannot do.
     for (const Item& item : outline) {
         if (item.is<Item::Import>() || item.is<Item::Module>()) return std::nullopt;
         const auto* function = item.get_if<Item::Function>();
         if (function && !function->generics.empty()) return std::nullopt;
+        const auto* structure = item.get_if<Item::Struct>();
+        if (structure && !structure->generics.empty()) return std::nullopt;
+        const auto* enumeration = item.get_if<Item::Enum>();
+        if (enumeration && !enumeration->generics.empty()) return std::nullopt;
     }
     main_fingerprint_ = fingerprint_text(text);
     sema::register_program_declarations(table_, outline);

@@ -99,11 +99,6 @@ bool is_receiver(const Type& first, std::string_view name) {
     return false;
 }
 
-bool names_generic(const Type& p, const std::vector<std::string>& generics) {
-    const auto* custom = p.get_if<Type::Custom>();
-    return custom && std::find(generics.begin(), generics.end(), custom->name) != generics.end();
-}
-
 std::string joined(const std::vector<std::string>& segments, const char* separator) {
     std::string out;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -161,6 +156,14 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         given = infer_type_args(*callee->generics, params, arg_types);
     }
     if (bound && !callee->generics->empty()) *bound = given;
+    // An argument whose generic type's arguments it leaves open
+    // (Maybe.Nothing) takes them from its parameter.
+    for (std::size_t i = 0; i < args.size() && record_; ++i) {
+        if (!generic_args(arg_types[i]) && !args[i].is<Expr::Call>()) continue;
+        const Type& param = (*callee->params)[callee->first_param + i];
+        take_expected(args[i], arg_types[i],
+                      substitute_type_params(param, *callee->generics, given));
+    }
     Type ret = substitute_type_params(*callee->ret, *callee->generics, given);
     if (!callee->is_async) return ret;
     // A call of an async function gives its future; `await` gives the value.
@@ -285,6 +288,8 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
         name = ident->name;
         named_callee = true;
     } else if (const auto* path = callee ? callee->get_if<Expr::Path>() : nullptr) {
+        if (std::optional<Type> variant = generic_variant_call(path->segments, call.args))
+            return *variant;
         name = joined(path->segments, "::");
         if (!decls_.functions.contains(name)) {
             name = joined(path->segments, ".");
@@ -330,13 +335,15 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         check_args(call.args);
         return builtin ? builtin_method_type(*builtin, r) : Type::Unknown{};
     }
+    if (std::optional<Type> instance = instance_method_call(r, call)) return *instance;
     if (const auto* custom = r.get_if<Type::Custom>()) {
         if (const auto* decl = decls_.enums.find(custom->name)) {
             for (std::size_t v = 0; v < decl->variants.size(); ++v)
                 if (decl->variants[v].first == call.method) {
                     // A copy: checking the arguments may extend the table.
                     const EnumDeclaration copy = *decl;
-                    return enum_variant_call(custom->name, copy, copy.variants[v].second, call);
+                    return enum_variant_call(custom->name, copy, copy.variants[v].second,
+                                             call.args);
                 }
         }
         if (std::optional<Type> module = builtin_module_call(custom->name, call)) return *module;
@@ -526,20 +533,63 @@ void TypeChecker::refuse_hidden_handle(const std::string& name, const Builtin& b
 
 // A variant written as a method of its enum: Color.Rgb(1, 2, 3). Arguments
 // beyond the payload are compared with Unknown.
+// A variant of a generic enum is a value of the instance its arguments fix
+// (Maybe.Just(4) is a Maybe<Int>); arguments nothing fixes stay Unknown.
 Type TypeChecker::enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                     const std::vector<Type>& payload,
-                                    const Expr::MethodCall& call) {
-    for (std::size_t i = 0; i < call.args.size(); ++i) {
-        const Type a = check_expr(call.args[i]);
+                                    const std::vector<Expr>& args) {
+    std::vector<Type> arg_types;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Type& a = arg_types.emplace_back(check_expr(args[i]));
         const Type expected = i < payload.size() ? payload[i] : Type::Unknown{};
-        if (names_generic(expected, decl.generics) || expected.is<Type::Unknown>() ||
-            types_compatible(a, expected))
-            continue;
+        if (is_open_type(expected, decl.generics) || types_compatible(a, expected)) continue;
         fail("Enum variant arg " + std::to_string(i) + " type mismatch: expected " +
              type_text(expected) + ", got " + type_text(a));
     }
-    if (!decl.generics.empty()) return Type::Unknown{};
-    return Type::custom(enum_name);
+    if (decl.generics.empty()) return Type::custom(enum_name);
+    return generic_type(enum_name, infer_type_args(decl.generics, payload, arg_types));
+}
+
+std::optional<Type> TypeChecker::generic_variant_call(const std::vector<std::string>& segments,
+                                                      const std::vector<Expr>& args) {
+    if (segments.size() != 2) return std::nullopt;
+    const EnumDeclaration* decl = decls_.enums.find(segments[0]);
+    if (!decl || decl->generics.empty() || segments[0] == "Option" || segments[0] == "Result")
+        return std::nullopt;
+    for (const auto& [variant, payload] : decl->variants) {
+        if (variant != segments[1]) continue;
+        // A copy: checking the arguments may extend the table.
+        const EnumDeclaration copy = *decl;
+        return enum_variant_call(segments[0], copy, payload, args);
+    }
+    return std::nullopt;
+}
+
+std::optional<Type> TypeChecker::instance_method_call(const Type& r, const Expr::MethodCall& call) {
+    const Type& value = without_refs(r);
+    const std::vector<Type>* args = generic_args(value);
+    if (!args || args->empty()) return std::nullopt;
+    const std::string base(generic_base(value));
+    if (!type_generics(base)) return std::nullopt;
+    const FunctionSignature* generic = decls_.functions.find(base + "::" + call.method);
+    // The impl's parameters come first in its methods' signatures.
+    if (!generic || generic->generics.size() < args->size()) return std::nullopt;
+    const std::string name = value.as<Type::Custom>().name + "::" + call.method;
+    if (!decls_.functions.contains(name)) {
+        const std::vector<std::string> impl_generics(generic->generics.begin(),
+                                                     generic->generics.begin() + args->size());
+        FunctionSignature instance{
+            name,
+            {generic->generics.begin() + args->size(), generic->generics.end()},
+            {},
+            substitute_type_params(generic->return_type, impl_generics, *args),
+            generic->is_async};
+        for (const Type& param : generic->param_types)
+            instance.param_types.push_back(substitute_type_params(param, impl_generics, *args));
+        own_borrowed_signatures();
+        decls_.functions.insert_or_assign(name, std::move(instance));
+    }
+    return check_call(name, call.type_args, call.args, true);
 }
 
 // A method of a user type becomes a call of "Type::method" (or of

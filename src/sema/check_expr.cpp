@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "sema/builtin_table.h"
+#include "sema/generic_args.h"
+#include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
@@ -524,10 +526,12 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
             // build the access.
             fail("Field access on non-struct type");
         case front::TypeKind::Custom:
+            if (std::optional<Type> instance = instance_field_type(object, field)) return *instance;
             return custom_field_type(object.as<Type::Custom>().name, field);
         case front::TypeKind::Ref: {
             const Type& inner = *object.as<Type::Ref>().inner;
             if (inner.is<Type::Tuple>()) return field_type(inner, field);
+            if (std::optional<Type> instance = instance_field_type(inner, field)) return *instance;
             const auto* custom = inner.get_if<Type::Custom>();
             const auto* decl = custom ? decls_.structs.find(custom->name) : nullptr;
             if (decl) {
@@ -545,14 +549,39 @@ Type TypeChecker::field_type(const Type& object, const std::string& field) {
     }
 }
 
+const std::vector<std::string>* TypeChecker::type_generics(const std::string& name) const {
+    if (name == "Option" || name == "Result") return nullptr;
+    const std::vector<std::string>* generics = nullptr;
+    if (const StructDeclaration* decl = decls_.structs.find(name)) generics = &decl->generics;
+    if (const EnumDeclaration* decl = decls_.enums.find(name)) generics = &decl->generics;
+    return generics && !generics->empty() ? generics : nullptr;
+}
+
+std::optional<Type> TypeChecker::instance_field_type(const Type& object, const std::string& field) {
+    const std::vector<Type>* args = generic_args(object);
+    if (!args) return std::nullopt;
+    const StructDeclaration* decl = decls_.structs.find(std::string(generic_base(object)));
+    if (!decl || decl->fields.empty() || decl->generics.size() != args->size() ||
+        !type_generics(std::string(generic_base(object))))
+        return std::nullopt;
+    for (const auto& [name, type] : decl->fields)
+        if (name == field) return substitute_type_params(type, decl->generics, *args);
+    fail("Field " + field + " not found in " + type_text(object));
+}
+
 Type TypeChecker::custom_field_type(const std::string& n, const std::string& field) {
     if (std::string_view(n) == "self" || std::string_view(n) == "&self") return Type::Unknown{};
     const std::size_t dot = n.rfind('.');
     const std::string_view g =
         dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
     if (const auto* decl = find_by_suffix(decls_.enums, n, g)) {
-        for (const auto& variant : decl->variants)
-            if (variant.first == field) return Type::custom(std::string(g));
+        // A unit variant of a generic enum (Maybe.Nothing) fixes none of
+        // its arguments.
+        const std::vector<Type> open(decl->generics.size(), Type::Unknown{});
+        for (const auto& variant : decl->variants) {
+            if (variant.first != field) continue;
+            return open.empty() ? Type::custom(std::string(g)) : generic_type(g, open);
+        }
     }
     const auto* decl = find_by_suffix(decls_.structs, n, g);
     if (decl) {
@@ -590,6 +619,9 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
     // Checking the initialisers may extend the table of functions (extern
     // blocks) but never the structs, so the declaration stays in place.
     const StructDeclaration* decl = found;
+    // A generic struct's literal is a value of the instance its field
+    // values fix (Pair { left: 1, right: 2 } is a Pair<Int>).
+    std::vector<Type> declared_types, value_types;
     for (const auto& [field, value] : expr.fields) {
         const Type t = check_expr(value);
         const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),
@@ -597,13 +629,17 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
         if (declared == decl->fields.end())
             fail("Unknown field " + field + " of struct " + expr.name);
         const Type& d = declared->second;
-        if (type_mentions_generic(d, decl->generics) || d.is<Type::Unknown>() ||
+        declared_types.push_back(d);
+        value_types.push_back(t);
+        if (type_mentions_generic(d, decl->generics) || is_open_type(d, decl->generics) ||
             types_compatible(t, d))
             continue;
         fail("Struct " + expr.name + " field " + field + ": expected " + type_text(d) + ", got " +
              type_text(t));
     }
-    return Type::custom(expr.name);
+    const std::string short_name(last_segment(expr.name, "::"));
+    if (decl->generics.empty() || !type_generics(short_name)) return Type::custom(expr.name);
+    return generic_type(short_name, infer_type_args(decl->generics, declared_types, value_types));
 }
 
 }  // namespace vyr::sema

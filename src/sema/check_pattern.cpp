@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
@@ -101,6 +102,19 @@ std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& 
             for (const auto& [name, payload] : decl->variants)
                 if (name == v) return payload;
         }
+        // A variant of a generic enum's instance: its payloads with the
+        // instance's arguments in place of the parameters.
+        const std::string base(generic_base(expected));
+        const auto* decl = type_generics(base) ? decls_.enums.find(base) : nullptr;
+        if (decl && decl->generics.size() == custom->args.size()) {
+            for (const auto& [name, payload] : decl->variants) {
+                if (name != v) continue;
+                std::vector<Type> payloads;
+                for (const Type& p : payload)
+                    payloads.push_back(substitute_type_params(p, decl->generics, custom->args));
+                return payloads;
+            }
+        }
         return {};
     }
     if (const auto* optional = expected.get_if<Type::Optional>()) {
@@ -182,7 +196,10 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
             const std::string& name = pattern.as<Pattern::Ident>().name;
             // A unit variant (None, Color.Red, Red on a Color) names a value
             // to compare with; it binds nothing.
-            if (names_unit_variant(name, expected)) return;
+            if (names_unit_variant(name, expected)) {
+                if (record_) record_->note_matched(pattern, expected);
+                return;
+            }
             if (record_) record_->note_pattern(pattern, expected);
             return declare_var(name, expected);
         }
@@ -218,23 +235,27 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
                 return;
             }
             if (!custom) fail("Struct pattern on non-struct type: " + type_text(expected));
+            if (record_) record_->note_matched(pattern, expected);
             const auto& struct_pattern = pattern.as<Pattern::Struct>();
             const std::string& name = struct_pattern.name;
             // A struct pattern names the struct itself, or a variant of the
             // enum (Shape.Rect { w, h }, or Rect { w, h } on a Shape).
+            // An instance of a generic struct or enum is matched by its name.
+            const std::string base(generic_base(expected));
+            const std::string& type_name = type_generics(base) ? base : custom->name;
             bool variant = false;
-            if (!names_same_struct(name, custom->name)) {
+            if (!names_same_struct(name, type_name)) {
                 const std::size_t dot = name.rfind('.');
                 const std::string owner = dot == std::string::npos ? "" : name.substr(0, dot);
                 const std::string member = dot == std::string::npos ? name : name.substr(dot + 1);
-                const auto* decl = decls_.enums.find(custom->name);
+                const auto* decl = decls_.enums.find(type_name);
                 const bool owner_matches =
-                    owner.empty() || owner == custom->name || custom->name.ends_with("." + owner);
+                    owner.empty() || owner == type_name || type_name.ends_with("." + owner);
                 if (decl && owner_matches) {
                     for (const auto& entry : decl->variants)
                         variant = variant || entry.first == member;
                 }
-                if (!variant) fail("Struct pattern mismatch: " + name + " vs " + custom->name);
+                if (!variant) fail("Struct pattern mismatch: " + name + " vs " + type_name);
             }
             // Field patterns bind their names: by the struct's field types; a
             // variant's field names are not kept here, so its fields bind
@@ -247,11 +268,14 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
                     for (const auto& [declared, t] : fields->fields)
                         if (declared == field) field_type = t;
                 }
+                if (std::optional<Type> instance = instance_field_type(expected, field))
+                    field_type = std::move(*instance);
                 check_pattern(sub, field_type);
             }
             return;
         }
         case front::PatternKind::TupleStruct: {
+            if (record_) record_->note_matched(pattern, expected);
             const auto& tuple_struct = pattern.as<Pattern::TupleStruct>();
             const std::vector<Type> payload = tuple_struct_payload(tuple_struct, expected);
             const auto& subpatterns = tuple_struct.subpatterns;

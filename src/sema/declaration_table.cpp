@@ -29,8 +29,8 @@ FunctionSignature extern_signature(const front::ExternFn& fn) {
 }  // namespace
 
 FunctionSignature signature_of(const Item::Function& function) {
-    FunctionSignature sig{function.name, function.generics, {}, function.return_type,
-                          function.is_async};
+    FunctionSignature sig{
+        function.name, function.generics, {}, function.return_type, function.is_async};
     for (const front::Param& p : function.params) sig.param_types.push_back(p.ty);
     return sig;
 }
@@ -62,6 +62,9 @@ void register_program_declarations(DeclarationTable& table, const std::vector<It
                 auto* m = method.get_if<Item::Function>();
                 if (!m) continue;
                 FunctionSignature sig = signature_of(*m);
+                // A generic impl's parameters come first, then the method's own.
+                sig.generics.insert(sig.generics.begin(), impl->generics.begin(),
+                                    impl->generics.end());
                 std::string key = impl->type_name + "::" + m->name;
                 sig.name = key;
                 table.functions.insert_or_assign(std::move(key), std::move(sig));

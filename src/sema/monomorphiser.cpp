@@ -13,6 +13,7 @@
 #include "front/parser.h"
 #include "sema/expr_children.h"
 #include "sema/generic_args.h"
+#include "sema/instance_names.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 #include "sema/type_record.h"
@@ -45,63 +46,6 @@ const front::Item::Function* generic_function(const std::string& name,
         if (function && function->name == name && !function->generics.empty()) return function;
     }
     return nullptr;
-}
-
-// Type text as a C identifier part: letters, digits, '_' and bytes of
-// non-ASCII letters are kept; '&' and '*' become words; every other run of
-// characters ("<", ", ", ">") becomes one '_', none at either end.
-std::string identifier_text(const std::string& text) {
-    std::string out;
-    bool separator = false;
-    auto append = [&](const std::string& part) {
-        if (separator && !out.empty()) out += '_';
-        separator = false;
-        out += part;
-    };
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '_' || byte >= 0x80) {
-            append(std::string(1, c));
-        } else if (c == '&' || c == '*') {
-            append(c == '&' ? "Ref" : "Ptr");
-            separator = true;
-        } else {
-            separator = true;
-        }
-    }
-    return out.empty() ? "T" : out;
-}
-
-std::string joined_names(const std::vector<Type>& types) {
-    std::string out;
-    for (const Type& type : types) out += "_" + type_arg_name(type);
-    return out;
-}
-
-std::string instance_name(const std::string& function, const std::vector<Type>& type_args) {
-    return function + joined_names(type_args);
-}
-
-// The C names the program's items define: functions, methods as
-// "Type_method", extern functions, structs, enums and constants.
-std::vector<std::string> declared_names(const std::vector<front::Item>& items) {
-    std::vector<std::string> names;
-    for (const front::Item& item : items) {
-        if (const auto* f = item.get_if<front::Item::Function>()) names.push_back(f->name);
-        if (const auto* s = item.get_if<front::Item::Struct>()) names.push_back(s->name);
-        if (const auto* e = item.get_if<front::Item::Enum>()) names.push_back(e->name);
-        if (const auto* c = item.get_if<front::Item::Const>()) names.push_back(c->name);
-        if (const auto* x = item.get_if<front::Item::Extern>()) {
-            for (const front::ExternFn& fn : x->functions) names.push_back(fn.name);
-        }
-        if (const auto* impl = item.get_if<front::Item::Impl>()) {
-            for (const front::Item& method : impl->methods) {
-                const auto* m = method.get_if<front::Item::Function>();
-                if (m) names.push_back(impl->type_name + "_" + m->name);
-            }
-        }
-    }
-    return names;
 }
 
 // Every child expression, the expressions of the statements in bodies and
@@ -167,9 +111,17 @@ class InstanceMaker {
   public:
     InstanceMaker(DeclarationTable& decls, const std::vector<std::vector<front::Item>*>& files,
                   Monomorphizer& monomorphizer)
-        : files_(files), monomorphizer_(monomorphizer), checker_(decls) {
+        : files_(files), monomorphizer_(monomorphizer), decls_(decls), checker_(decls) {
         checker_.record_into(&record_);
         checker_.allow_undeclared_calls();
+        for (std::size_t home = 0; home < files_.size(); ++home) {
+            for (const front::Item& item : *files_[home]) {
+                const auto* s = item.get_if<front::Item::Struct>();
+                const auto* e = item.get_if<front::Item::Enum>();
+                if (s && !s->generics.empty()) generic_types_.push_back({&item, home});
+                if (e && !e->generics.empty()) generic_types_.push_back({&item, home});
+            }
+        }
     }
 
     std::vector<NameClash> run() {
@@ -187,11 +139,28 @@ class InstanceMaker {
                 for_each_body(item, [&](Expr& body) { point_calls(body, 1); });
             }
         }
-        // Instances made while the loop runs are appended and met in turn.
-        for (std::size_t i = 0; i < monomorphizer_.instances.size() && errors_.empty(); ++i) {
-            front::Item& instance = monomorphizer_.instances[i].instance;
-            check(instance);
-            point_calls(instance.as<front::Item::Function>().body, depths_[i] + 1);
+        // Instances made while the loops run are appended and met in turn:
+        // a function instance may use a struct instance, whose methods may
+        // call further function instances.
+        for (std::size_t i = 0; i < files_.size() && errors_.empty(); ++i) {
+            for (front::Item& item : *files_[i])
+                if (!is_generic(item)) rewrite_item(item, 1);
+        }
+        std::size_t functions_done = 0;
+        while (errors_.empty()) {
+            for (std::size_t i = functions_done;
+                 i < monomorphizer_.instances.size() && errors_.empty(); ++i) {
+                front::Item& instance = monomorphizer_.instances[i].instance;
+                check(instance);
+                point_calls(instance.as<front::Item::Function>().body, depths_[i] + 1);
+            }
+            const std::size_t checked = monomorphizer_.instances.size();
+            for (std::size_t i = functions_done; i < checked && errors_.empty(); ++i)
+                rewrite_item(monomorphizer_.instances[i].instance, depths_[i] + 1);
+            functions_done = checked;
+            if (types_made_ == type_instances_.size() && checked == monomorphizer_.instances.size())
+                break;
+            make_type_instances();
         }
         return std::move(errors_);
     }
@@ -199,10 +168,38 @@ class InstanceMaker {
     // The file each instance belongs to: its generic function's.
     const std::vector<std::size_t>& homes() const { return homes_; }
 
+    // The structs, enums and impls made for instances of generic types, each
+    // with the file of its generic type.
+    const std::deque<std::pair<front::Item, std::size_t>>& type_items() const {
+        return type_items_;
+    }
+
+    // One clash per instance of a generic type whose name an item of the
+    // program, a function instance or another type instance has.
+    std::vector<NameClash> type_name_clashes() const {
+        std::vector<std::string> taken;
+        for (const std::vector<front::Item>* file : files_)
+            for (std::string& name : declared_names(*file)) taken.push_back(std::move(name));
+        for (const auto& [key, name] : monomorphizer_.instance_names) taken.push_back(name);
+        std::vector<NameClash> clashes;
+        for (const TypeInstance& instance : type_instances_) {
+            if (std::find(taken.begin(), taken.end(), instance.name) != taken.end())
+                clashes.push_back({"Instance " + instance.name + " of generic type " +
+                                       instance.generic->name() +
+                                       " clashes with another definition of " + instance.name,
+                                   instance.generic->item->pos});
+            taken.push_back(instance.name);
+        }
+        return clashes;
+    }
+
   private:
+    // A generic function, or an impl of a generic type: only their
+    // instances are checked for calls.
     static bool is_generic(const front::Item& item) {
         const auto* function = item.get_if<front::Item::Function>();
-        return function && !function->generics.empty();
+        const auto* impl = item.get_if<front::Item::Impl>();
+        return (function && !function->generics.empty()) || (impl && !impl->generics.empty());
     }
 
     template <class Visit>
@@ -242,6 +239,10 @@ class InstanceMaker {
         const std::vector<Type>* type_args = record_.find_call_type_args(call);
         std::optional<std::string> name = called_name(call.callee);
         if (!type_args || !name) return;
+        // A method of a generic type (Pair::new) is made with its impl.
+        if (const auto* path = call.callee->get_if<Expr::Path>();
+            path && path->segments.size() >= 2 && generic_type_named(path->segments.front()))
+            return;
         const front::Item::Function* generic = nullptr;
         std::size_t home = 0;
         for (; home < files_.size(); ++home) {
@@ -285,8 +286,329 @@ class InstanceMaker {
         return false;
     }
 
+    // A generic struct or enum of the program, in the file `home`.
+    struct GenericType {
+        const front::Item* item;
+        std::size_t home;
+        const std::string& name() const {
+            if (const auto* s = item->get_if<front::Item::Struct>()) return s->name;
+            return item->as<front::Item::Enum>().name;
+        }
+        const std::vector<std::string>& generics() const {
+            if (const auto* s = item->get_if<front::Item::Struct>()) return s->generics;
+            return item->as<front::Item::Enum>().generics;
+        }
+    };
+    struct TypeInstance {
+        const GenericType* generic;
+        std::vector<Type> type_args;
+        std::string name;
+        std::size_t depth;
+    };
+
+    const GenericType* generic_type_named(std::string_view name) const {
+        for (const GenericType& generic : generic_types_)
+            if (generic.name() == name) return &generic;
+        return nullptr;
+    }
+
+    // `type` with every instance of a generic struct or enum in it named by
+    // its instance (Vec<Pair<Int>> is Vec<Pair_Int>), made at `depth` when new.
+    // Arguments that are still open leave the generic type as it is.
+    Type renamed(const Type& type, std::size_t depth, front::SourcePos pos) {
+        std::function<std::optional<Type>(const Type&)> replace;
+        replace = [&](const Type& part) -> std::optional<Type> {
+            const auto* custom = part.get_if<Type::Custom>();
+            if (!custom || custom->args.empty()) return std::nullopt;
+            std::vector<Type> args;
+            for (const Type& arg : custom->args) args.push_back(replace_in_type(arg, replace));
+            const GenericType* generic = generic_type_named(generic_base(part));
+            const bool closed = std::none_of(args.begin(), args.end(),
+                                             [](const Type& arg) { return is_open_type(arg, {}); });
+            if (!generic || !closed || args.size() != generic->generics().size())
+                return generic_type(generic_base(part), std::move(args));
+            return Type::custom(type_instance(*generic, std::move(args), depth, pos));
+        };
+        return replace_in_type(type, replace);
+    }
+
+    // The name of the instance of `generic` for `args`, recorded for making
+    // when it is new.
+    std::string type_instance(const GenericType& generic, std::vector<Type> args, std::size_t depth,
+                              front::SourcePos pos) {
+        // A vector literal's type and a written Vec<T> are one type.
+        std::function<std::optional<Type>(const Type&)> as_vec;
+        as_vec = [&](const Type& part) -> std::optional<Type> {
+            const auto* array = part.get_if<Type::Array>();
+            if (!array) return std::nullopt;
+            return generic_type("Vec", {replace_in_type(*array->element, as_vec)});
+        };
+        for (Type& arg : args) arg = replace_in_type(arg, as_vec);
+        for (const TypeInstance& made : type_instances_)
+            if (made.generic == &generic && made.type_args == args) return made.name;
+        std::string name = instance_name(generic.name(), args);
+        if (depth > max_instance_depth && errors_.empty()) {
+            errors_.push_back({"generic type `" + generic.name() +
+                                   "` holds itself with ever larger type arguments: instances "
+                                   "nest deeper than " +
+                                   std::to_string(max_instance_depth) + " levels",
+                               pos});
+            return name;
+        }
+        if (depth > max_instance_depth) return name;
+        type_instances_.push_back({&generic, std::move(args), name, depth});
+        return name;
+    }
+
+    // The instance `type` names when it is an instance of `generic`'s type
+    // with every argument known; none otherwise.
+    std::optional<std::string> instance_named(const Type* type, const GenericType& generic,
+                                              std::size_t depth, front::SourcePos pos) {
+        if (!type) return std::nullopt;
+        const Type& value = without_refs(*type);
+        // Inside an instance's own methods the value is of the instance.
+        for (const TypeInstance& made : type_instances_)
+            if (made.generic == &generic && value == Type::custom(made.name)) return made.name;
+        if (generic_base(value) != generic.name() || !generic_args(value)) return std::nullopt;
+        const Type named = renamed(value, depth, pos);
+        const auto* custom = named.get_if<Type::Custom>();
+        if (!custom || !custom->args.empty()) return std::nullopt;
+        return custom->name;
+    }
+
+    void cannot_infer(const GenericType& generic, front::SourcePos pos) {
+        if (!errors_.empty()) return;
+        errors_.push_back({"the type arguments of generic type `" + generic.name() +
+                               "` cannot be inferred here; annotate the value's type, as in "
+                               "let x: " +
+                               generic.name() + "<...> = ...",
+                           pos});
+    }
+
+    // The annotations, literals, variants and patterns of a checked item
+    // that name an instance of a generic type, rewritten to name it.
+    void rewrite_item(front::Item& item, std::size_t depth) {
+        const front::SourcePos pos = item.pos;
+        auto rename = [&](Type& type) { type = renamed(type, depth, pos); };
+        auto function = [&](front::Item::Function& f) {
+            if (!f.generics.empty()) return;
+            for (front::Param& param : f.params) rename(param.ty);
+            rename(f.return_type);
+            rewrite_body(f.body, depth);
+        };
+        if (auto* f = item.get_if<front::Item::Function>()) function(*f);
+        if (auto* impl = item.get_if<front::Item::Impl>(); impl && impl->generics.empty()) {
+            for (front::Item& method : impl->methods)
+                if (auto* m = method.get_if<front::Item::Function>()) function(*m);
+        }
+        if (auto* st = item.get_if<front::Item::Struct>(); st && st->generics.empty()) {
+            for (front::Param& field : st->fields) rename(field.ty);
+        }
+        if (auto* en = item.get_if<front::Item::Enum>(); en && en->generics.empty()) {
+            for (auto& [variant, payloads] : en->variants)
+                for (Type& payload : payloads) rename(payload);
+        }
+        if (auto* constant = item.get_if<front::Item::Const>()) rename(constant->ty);
+    }
+
+    void rewrite_body(Expr& body, std::size_t depth) {
+        walk_body(
+            body, [&](Expr& expr) { rewrite_expr(expr, depth); },
+            [&](Stmt::Let& let) {
+                if (let.ty) let.ty = renamed(*let.ty, depth, let.value.pos);
+            });
+    }
+
+    void rewrite_expr(Expr& expr, std::size_t depth) {
+        auto rename = [&](Type& type) { type = renamed(type, depth, expr.pos); };
+        if (auto* lambda = expr.get_if<Expr::Lambda>())
+            for (front::Param& param : lambda->params) rename(param.ty);
+        if (auto* cast = expr.get_if<Expr::Cast>()) rename(cast->target_type);
+        if (auto* call = expr.get_if<Expr::Call>()) {
+            for (Type& t : call->type_args) rename(t);
+            rewrite_path_call(expr, *call, depth);
+        }
+        if (auto* lit = expr.get_if<Expr::StructLit>()) {
+            const std::size_t cut = lit->name.rfind("::");
+            const std::string short_name =
+                cut == std::string::npos ? lit->name : lit->name.substr(cut + 2);
+            if (const GenericType* generic = generic_type_named(short_name);
+                generic && generic->item->is<front::Item::Struct>()) {
+                std::optional<std::string> name =
+                    instance_named(record_.find(expr), *generic, depth, expr.pos);
+                if (!name) return cannot_infer(*generic, expr.pos);
+                lit->name = *name;
+            }
+        }
+        // Maybe.Just(4) and Maybe.Nothing: the enum's name is the receiver.
+        Expr* owner = nullptr;
+        if (auto* call = expr.get_if<Expr::MethodCall>()) owner = call->receiver.get();
+        if (auto* field = expr.get_if<Expr::Field>()) owner = field->object.get();
+        if (auto* ident = owner ? owner->get_if<Expr::Ident>() : nullptr) {
+            const GenericType* generic = generic_type_named(ident->name);
+            const Type* owner_type = record_.find(*owner);
+            if (generic && generic->item->is<front::Item::Enum>() && owner_type &&
+                *owner_type == Type::custom(ident->name)) {
+                std::optional<std::string> name =
+                    instance_named(record_.find(expr), *generic, depth, expr.pos);
+                if (!name) return cannot_infer(*generic, expr.pos);
+                ident->name = *name;
+            }
+        }
+        auto patterns = [&](front::Pattern& pattern) { rewrite_pattern(pattern, depth); };
+        if (auto* match = expr.get_if<Expr::Match>())
+            for (front::MatchArm& arm : match->arms) patterns(arm.pattern);
+        if (auto* if_let = expr.get_if<Expr::IfLet>()) patterns(if_let->pattern);
+        if (auto* while_let = expr.get_if<Expr::WhileLet>()) patterns(while_let->pattern);
+    }
+
+    // Maybe::Just(4) names the instance its value is of; Pair::new(1, 2)
+    // the instance its call's type arguments fix.
+    void rewrite_path_call(const Expr& expr, Expr::Call& call, std::size_t depth) {
+        auto* path = call.callee ? call.callee->get_if<Expr::Path>() : nullptr;
+        if (!path || path->segments.size() != 2) return;
+        const GenericType* generic = generic_type_named(path->segments[0]);
+        if (!generic) return;
+        std::optional<std::string> name;
+        if (const std::vector<Type>* args = record_.find_call_type_args(call);
+            args && args->size() >= generic->generics().size()) {
+            const Type type = generic_type(
+                generic->name(),
+                std::vector<Type>(args->begin(), args->begin() + generic->generics().size()));
+            name = instance_named(&type, *generic, depth, expr.pos);
+        } else {
+            name = instance_named(record_.find(expr), *generic, depth, expr.pos);
+        }
+        if (!name) return cannot_infer(*generic, expr.pos);
+        path->segments[0] = *name;
+    }
+
+    // Variant and struct patterns name the instance of the value they are
+    // matched against.
+    void rewrite_pattern(front::Pattern& root, std::size_t depth) {
+        std::vector<front::Pattern*> work{&root};
+        while (!work.empty()) {
+            front::Pattern& pattern = *work.back();
+            work.pop_back();
+            auto rename_owner = [&](std::string& text, const char* separator) {
+                const std::size_t cut = text.find(separator);
+                const std::string owner = text.substr(0, cut);
+                const GenericType* generic = generic_type_named(owner);
+                if (!generic) return;
+                std::optional<std::string> name =
+                    instance_named(record_.find_matched(pattern), *generic, depth, pattern.pos);
+                if (!name) return cannot_infer(*generic, pattern.pos);
+                text.replace(0, owner.size(), *name);
+            };
+            if (auto* variant = pattern.get_if<front::Pattern::TupleStruct>()) {
+                if (!variant->enum_name.empty()) rename_owner(variant->enum_name, "::");
+                for (front::Pattern& sub : variant->subpatterns) work.push_back(&sub);
+            } else if (auto* st = pattern.get_if<front::Pattern::Struct>()) {
+                rename_owner(st->name, st->name.find("::") != std::string::npos ? "::" : ".");
+                for (auto& [field, sub] : st->fields) work.push_back(&sub);
+            } else if (auto* ident = pattern.get_if<front::Pattern::Ident>()) {
+                if (ident->name.find('.') != std::string::npos) rename_owner(ident->name, ".");
+            } else if (auto* tuple = pattern.get_if<front::Pattern::Tuple>()) {
+                for (front::Pattern& element : tuple->elements) work.push_back(&element);
+            } else if (auto* alternatives = pattern.get_if<front::Pattern::Or>()) {
+                for (front::Pattern& alternative : alternatives->alternatives)
+                    work.push_back(&alternative);
+            }
+        }
+    }
+
+    // The structs or enums of the instances recorded since the last call,
+    // and the impls of their generic types, each checked and rewritten.
+    void make_type_instances() {
+        std::vector<front::Item*> impls;
+        for (; types_made_ < type_instances_.size() && errors_.empty(); ++types_made_) {
+            // A copy: making the item may record further instances.
+            const TypeInstance instance = type_instances_[types_made_];
+            const GenericType& generic = *instance.generic;
+            const std::vector<std::string>& generics = generic.generics();
+            auto sub = [&](const Type& t) {
+                return substitute_type_params(t, generics, instance.type_args);
+            };
+            auto rename = [&](const Type& t) {
+                return renamed(t, instance.depth + 1, generic.item->pos);
+            };
+            front::Item item = *generic.item;
+            if (auto* st = item.get_if<front::Item::Struct>()) {
+                StructDeclaration decl;
+                st->name = instance.name;
+                st->generics.clear();
+                for (front::Param& field : st->fields) {
+                    field.ty = sub(field.ty);
+                    decl.fields.emplace_back(field.name, field.ty);
+                    field.ty = rename(field.ty);
+                }
+                decls_.structs.insert_or_assign(instance.name, std::move(decl));
+            } else {
+                auto& en = item.as<front::Item::Enum>();
+                EnumDeclaration decl;
+                en.name = instance.name;
+                en.generics.clear();
+                for (auto& [variant, payloads] : en.variants) {
+                    for (Type& payload : payloads) payload = sub(payload);
+                    decl.variants.emplace_back(variant, payloads);
+                    for (Type& payload : payloads) payload = rename(payload);
+                }
+                decls_.enums.insert_or_assign(instance.name, std::move(decl));
+            }
+            type_items_.emplace_back(std::move(item), generic.home);
+            for (const std::vector<front::Item>* file : files_) {
+                for (const front::Item& written : *file) {
+                    const auto* impl = written.get_if<front::Item::Impl>();
+                    if (!impl || impl->generics.empty() || impl->type_name != generic.name())
+                        continue;
+                    type_items_.emplace_back(impl_instance(written, instance), generic.home);
+                    impls.push_back(&type_items_.back().first);
+                    impl_depths_.push_back(instance.depth);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < impls.size() && errors_.empty(); ++i) {
+            check(*impls[i]);
+            for_each_body(*impls[i], [&](Expr& body) { point_calls(body, 1); });
+        }
+        for (std::size_t i = 0; i < impls.size() && errors_.empty(); ++i)
+            rewrite_item(*impls[i], impl_depths_[impl_depths_.size() - impls.size() + i] + 1);
+    }
+
+    // A generic impl of `instance`'s generic type for the instance: its
+    // methods' types take the instance's arguments (the impl's own names
+    // for the parameters, or the type's when the counts differ), and their
+    // signatures are declared under the instance's name.
+    front::Item impl_instance(const front::Item& written, const TypeInstance& instance) {
+        front::Item item = written;
+        auto& impl = item.as<front::Item::Impl>();
+        const std::vector<std::string> generics = impl.generics.size() == instance.type_args.size()
+                                                      ? impl.generics
+                                                      : instance.generic->generics();
+        impl.type_name = instance.name;
+        impl.generics.clear();
+        for (front::Item& method : impl.methods) {
+            auto* m = method.get_if<front::Item::Function>();
+            if (!m) continue;
+            for (front::Param& param : m->params)
+                param.ty = substitute_type_params(param.ty, generics, instance.type_args);
+            m->return_type = substitute_type_params(m->return_type, generics, instance.type_args);
+            substitute_in_body(m->body, generics, instance.type_args);
+            FunctionSignature signature = signature_of(*m);
+            signature.name = instance.name + "::" + m->name;
+            decls_.functions.insert_or_assign(signature.name, std::move(signature));
+        }
+        return item;
+    }
+
     const std::vector<std::vector<front::Item>*>& files_;
     Monomorphizer& monomorphizer_;
+    DeclarationTable& decls_;
+    std::vector<GenericType> generic_types_;
+    std::vector<TypeInstance> type_instances_;  // in creation order
+    std::size_t types_made_ = 0;                // of type_instances_, made into items
+    std::deque<std::pair<front::Item, std::size_t>> type_items_;
+    std::vector<std::size_t> impl_depths_;
     TypeRecord record_;
     TypeChecker checker_;
     std::vector<std::size_t> depths_;  // of each instance, in creation order
@@ -360,8 +682,10 @@ MonomorphiseErrors monomorphise_program(DeclarationTable& decls,
     for (const std::vector<front::Item>* file : files)
         for (NameClash& clash : instance_name_clashes(monomorphizer, *file))
             errors.clashes.push_back(std::move(clash));
+    for (NameClash& clash : maker.type_name_clashes()) errors.clashes.push_back(std::move(clash));
     for (std::size_t i = 0; i < monomorphizer.instances.size(); ++i)
         files[maker.homes()[i]]->push_back(monomorphizer.instances[i].instance);
+    for (const auto& [item, home] : maker.type_items()) files[home]->push_back(item);
     return errors;
 }
 
@@ -369,62 +693,6 @@ MonomorphiseErrors monomorphise_program(DeclarationTable& decls, std::vector<fro
                                         Monomorphizer& monomorphizer) {
     return monomorphise_program(decls, std::vector<std::vector<front::Item>*>{&items},
                                 monomorphizer);
-}
-
-std::string type_arg_name(const Type& type) {
-    switch (type.kind()) {
-        case TypeKind::Custom: {
-            const auto& custom = type.as<Type::Custom>();
-            if (custom.args.empty()) return identifier_text(custom.name);
-            return identifier_text(std::string(generic_base(type))) + joined_names(custom.args);
-        }
-        case TypeKind::Generic:
-            return identifier_text(type.as<Type::Generic>().name);
-        case TypeKind::Ref:
-            return "Ref_" + type_arg_name(*type.as<Type::Ref>().inner);
-        case TypeKind::Ptr:
-            return "Ptr_" + type_arg_name(*type.as<Type::Ptr>().inner);
-        case TypeKind::Array:
-            return "Array_" + type_arg_name(*type.as<Type::Array>().element);
-        case TypeKind::Optional:
-            return "Optional_" + type_arg_name(*type.as<Type::Optional>().inner);
-        case TypeKind::Tuple: {
-            const auto& elements = type.as<Type::Tuple>().elements;
-            return "Tuple" + std::to_string(elements.size()) + joined_names(elements);
-        }
-        case TypeKind::Func: {
-            const auto& func = type.as<Type::Func>();
-            return "Fn" + std::to_string(func.params.size()) + joined_names(func.params) + "_" +
-                   type_arg_name(*func.ret);
-        }
-        default:
-            return front::kind_name(type.kind());
-    }
-}
-
-std::vector<NameClash> instance_name_clashes(const Monomorphizer& monomorphizer,
-                                             const std::vector<front::Item>& items) {
-    const std::vector<std::string> declared = declared_names(items);
-    std::vector<NameClash> messages;
-    const auto& instances = monomorphizer.instances;
-    for (std::size_t i = 0; i < instances.size(); ++i) {
-        const std::string& name = instances[i].instance.as<front::Item::Function>().name;
-        if (std::find(declared.begin(), declared.end(), name) != declared.end()) {
-            messages.push_back({"Instance " + name + " of generic function " +
-                                    instances[i].generic_name + " clashes with a declared name " +
-                                    name,
-                                instances[i].instance.pos});
-            continue;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (instances[j].instance.as<front::Item::Function>().name != name) continue;
-            messages.push_back({"Instances of generic function " + instances[i].generic_name +
-                                    " for different type arguments share the name " + name,
-                                instances[i].instance.pos});
-            break;
-        }
-    }
-    return messages;
 }
 
 }  // namespace vyr::sema

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::sema {
 
@@ -217,7 +218,12 @@ void TypeChecker::check_function(const Item::Function& function) {
     for (const front::Param& param : function.params)
         declare_var(param.name,
                     is_receiver_placeholder(param) && impl_self_ ? *impl_self_ : param.ty);
-    check_expr(function.body);
+    const Type value = check_expr(function.body);
+    // The body's last expression is the returned value.
+    const auto* block = function.body.get_if<Expr::Block>();
+    const auto* last =
+        block && !block->stmts.empty() ? block->stmts.back().get_if<Stmt::Expr>() : nullptr;
+    if (last) take_expected(last->expr, value, function.return_type);
     pop_scope();
     current_return_.reset();
 }
@@ -307,6 +313,7 @@ Type TypeChecker::check_let(const Stmt::Let& let) {
     check_annotation(let, t);
     const bool annotated = let.ty && !let.ty->is<Type::Unknown>();
     Type bound = annotated ? *let.ty : t;
+    if (annotated) take_expected(let.value, t, bound);
     if (record_) record_->note_let(let, bound);
     declare_var(let.name, std::move(bound));
     return t;
@@ -338,7 +345,25 @@ void TypeChecker::record_extern_block(const Stmt::ExternBlock& block) {
 }
 
 void TypeChecker::check_return(const front::Box<Expr>& value) {
-    if (value) return_rule(check_expr(*value));
+    if (!value) return;
+    const Type t = check_expr(*value);
+    if (current_return_) take_expected(*value, t, *current_return_);
+    return_rule(t);
+}
+
+// A generic struct or enum value whose arguments the value leaves open
+// (Maybe.Nothing) takes them from the type the place it goes to expects.
+// So do the elements of a vector literal ([Either::Left(3), ...]).
+void TypeChecker::take_expected(const Expr& value, const Type& type, const Type& expected) {
+    if (!record_) return;
+    if (type_generics(std::string(generic_base(type))))
+        record_->note(value, fill_unknown_args(type, expected));
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* callee = call && call->callee ? call->callee->get_if<Expr::Ident>() : nullptr;
+    const std::optional<Type> element = vector_element(expected);
+    if (!callee || callee->name != "vec" || !element) return;
+    for (const Expr& arg : call->args)
+        if (const Type* given = record_->find(arg)) take_expected(arg, Type(*given), *element);
 }
 
 // A Void or Unknown return type accepts any value; a `return` inside a lambda

@@ -130,6 +130,8 @@ class TypeChecker {
     front::Type check_let_tuple(const front::Stmt::LetTuple& let);
     void record_extern_block(const front::Stmt::ExternBlock& block);
     void check_return(const front::Box<front::Expr>& value);
+    void take_expected(const front::Expr& value, const front::Type& type,
+                       const front::Type& expected);
     void return_rule(const front::Type& value);
     void check_args(const std::vector<front::Expr>& args);
     front::Type check_scoped_block(const std::vector<front::Stmt>& stmts);
@@ -164,6 +166,13 @@ class TypeChecker {
     front::Type slice_type(const front::Expr::Slice& slice, front::Type object);
     front::Type check_assign(const front::Expr::Assign& expr, const front::Type& value);
     front::Type field_type(const front::Type& object, const std::string& field);
+    // A field of an instance of a generic struct (Pair<Int>'s `left: T` is
+    // an Int); none when `object` is no such instance.
+    std::optional<front::Type> instance_field_type(const front::Type& object,
+                                                   const std::string& field);
+    // The generic parameters of the program's struct or enum `name`; null
+    // when it has none (or is no struct or enum).
+    const std::vector<std::string>* type_generics(const std::string& name) const;
     front::Type custom_field_type(const std::string& name, const std::string& field);
     front::Type check_struct_lit(const front::Expr::StructLit& expr);
     front::Type check_path(const front::Expr::Path& expr);
@@ -234,7 +243,17 @@ class TypeChecker {
     void refuse_hidden_handle(const std::string& name, const Builtin& builtin) const;
     front::Type enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                   const std::vector<front::Type>& payload,
-                                  const front::Expr::MethodCall& call);
+                                  const std::vector<front::Expr>& args);
+    // A variant of a generic enum written as a path (Maybe::Just(4)); none
+    // when the path names no such variant.
+    std::optional<front::Type> generic_variant_call(const std::vector<std::string>& segments,
+                                                    const std::vector<front::Expr>& args);
+    // A method of an instance of a generic struct or enum (p.first() on a
+    // Pair<Int>): the impl's signature with the instance's arguments in
+    // place of its parameters, entered under the instance's name; none when
+    // `r` is no such instance or its type declares no such method.
+    std::optional<front::Type> instance_method_call(const front::Type& r,
+                                                    const front::Expr::MethodCall& call);
 
     // The scopes form a stack: the global scope at the bottom (a hashed
     // map, since it holds every item's name), and above it the bindings of

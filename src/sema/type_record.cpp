@@ -137,6 +137,14 @@ const Type* TypeRecord::find_let_tuple(const front::Stmt::LetTuple& let,
 const Type* TypeRecord::find_pattern(const front::Pattern& pattern) const {
     return lookup(Site::Pattern, &pattern, 0);
 }
+
+void TypeRecord::note_matched(const front::Pattern& pattern, const Type& type) {
+    add(Site::Matched, &pattern, 0, type);
+}
+
+const Type* TypeRecord::find_matched(const front::Pattern& pattern) const {
+    return lookup(Site::Matched, &pattern, 0);
+}
 const Type* TypeRecord::find_for(const front::Expr::For& loop, std::size_t position) const {
     return lookup(Site::For, &loop, position);
 }

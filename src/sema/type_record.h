@@ -42,6 +42,10 @@ class TypeRecord {
     const front::Type* find_let(const front::Stmt::Let& let) const;
     const front::Type* find_let_tuple(const front::Stmt::LetTuple& let, std::size_t position) const;
     const front::Type* find_pattern(const front::Pattern& pattern) const;
+    // The type of the value a variant or struct pattern is matched against
+    // (Maybe<Int> for `Maybe::Just(x)`), which names the type it tests for.
+    void note_matched(const front::Pattern& pattern, const front::Type& type);
+    const front::Type* find_matched(const front::Pattern& pattern) const;
     const front::Type* find_for(const front::Expr::For& loop, std::size_t position) const;
     const front::Type* find_lambda_param(const front::Expr::Lambda& lambda,
                                          std::size_t position) const;
@@ -60,7 +64,7 @@ class TypeRecord {
     // What an entry is of: an expression, or a name bound by a node of one
     // kind (two nodes of different kinds can share an address when one
     // starts the other) at a position among the names it binds.
-    enum class Site : std::uint8_t { Expr, Let, LetTuple, Pattern, For, LambdaParam };
+    enum class Site : std::uint8_t { Expr, Let, LetTuple, Pattern, For, LambdaParam, Matched };
     // 16 bytes: the node, then its site and position packed into one word
     // (the site in the low bits), then the type's place in types_.
     struct Entry {

@@ -355,10 +355,15 @@ TEST(ItemEmission, EnumsAndStructs) {
               "#define TAG_IeList_Cons 0\nstruct IeList {\n"
               "    int tag;\n    union {\n        struct { int64_t f0; IeList* f1; } Cons;\n"
               "    } data;\n};\n\n");
+    // A generic struct is written only as its instances, whose fields
+    // have the argument's types.
     StringSink pair;
     emit_item(pair,
               Item::Struct{"IePair", {"T"}, {{"a", Type::custom("T")}, {"b", Type::String{}}}});
-    EXPECT_EQ(pair.text(), "struct IePair {\n    int64_t a;\n    rt_string_t b;\n};\n\n");
+    EXPECT_EQ(pair.text(), "");
+    emit_item(pair,
+              Item::Struct{"IePair_Float", {}, {{"a", Type::Float{}}, {"b", Type::String{}}}});
+    EXPECT_EQ(pair.text(), "struct IePair_Float {\n    double a;\n    rt_string_t b;\n};\n\n");
 }
 
 // The in-memory sink writes into its string's spare room and cuts the string

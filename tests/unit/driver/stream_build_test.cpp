@@ -106,8 +106,7 @@ const Case kCases[] = {
      true},
     // Instances are made from every body's calls at once.
     {"generic functions",
-     "fn id<T>(x: T) -> T {\n    x\n}\n\nfn main() {\n    println(id(2).to_string());\n}\n",
-     false},
+     "fn id<T>(x: T) -> T {\n    x\n}\n\nfn main() {\n    println(id(2).to_string());\n}\n", false},
     {"a module without main", "pub fn helper(x: Int) -> Int {\n    x + 1\n}\n", true},
     {"a parse error in a middle body",
      "fn a() -> Int {\n    1\n}\n\nfn b() -> Int {\n    let x = ;\n    2\n}\n\n"
@@ -150,8 +149,8 @@ std::string read_text(const fs::path& path) {
 
 // Every program of the repository's golden and end-to-end folders: each
 // program without imports, modules, extern blocks (which may lie in a
-// body) or generic functions (whose instances need every body at once)
-// that the project build builds at all streams.
+// body) or generic functions and types (whose instances need every body
+// at once) that the project build builds at all streams.
 TEST(StreamedBuild, RepositoryProgramsWriteTheSameOnBothRoads) {
     std::vector<fs::path> programs;
     for (const char* folder : {"tests/e2e", "tests/golden"}) {
@@ -169,7 +168,7 @@ TEST(StreamedBuild, RepositoryProgramsWriteTheSameOnBothRoads) {
         const bool may_fall_back = text.find("import ") != std::string::npos ||
                                    text.find("module ") != std::string::npos ||
                                    text.find("extern") != std::string::npos ||
-                                   std::regex_search(text, std::regex(R"(fn \w+<)"));
+                                   std::regex_search(text, std::regex(R"((fn|struct|enum) \w+<)"));
         if (outcome.whole_success && !may_fall_back) {
             EXPECT_TRUE(outcome.streamed) << program;
             ++built;
