@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codegen/context.h"
 #include "codegen/tables.h"
 #include "front/token_utf8.h"
 #include "sema/builtin_table.h"
@@ -129,25 +130,26 @@ std::optional<Type> alias_target(const std::string& name) {
     return std::nullopt;
 }
 
-// The aliases whose targets this thread is mapping, innermost last. An alias
-// met again while its own target is mapped refers to itself through a
-// reference or pointer (`type M = &M`): no C type spells that, and
-// following it would never end.
-thread_local std::vector<std::string> aliases_in_mapping;
-
+// Keeps an alias among those whose targets the run is mapping while its own
+// target is mapped. An alias met again while its own target is mapped refers
+// to itself through a reference or pointer (`type M = &M`): no C type spells
+// that, and following it would never end.
 class AliasMapping {
   public:
-    explicit AliasMapping(const std::string& alias) {
-        for (const std::string& open : aliases_in_mapping) {
+    explicit AliasMapping(const std::string& alias) : open_(current_context().aliases_in_mapping) {
+        for (const std::string& open : open_) {
             if (open == alias) {
                 throw GenerationError("the type alias " + alias + " refers to itself");
             }
         }
-        aliases_in_mapping.push_back(alias);
+        open_.push_back(alias);
     }
-    ~AliasMapping() { aliases_in_mapping.pop_back(); }
+    ~AliasMapping() { open_.pop_back(); }
     AliasMapping(const AliasMapping&) = delete;
     AliasMapping& operator=(const AliasMapping&) = delete;
+
+  private:
+    std::vector<std::string>& open_;
 };
 
 std::string_view custom_c_type_name(const std::string& name) {

@@ -133,6 +133,11 @@ struct GenerationContext {
     };
     std::unordered_map<const front::Expr*, LangAnswer> lang_answers;
     bool lang_query_open = false;
+    // How many closure bodies enclose the code being lowered or typed.
+    int lambda_depth = 0;
+    // The type aliases whose targets are being mapped to C, innermost last
+    // (c_types.cpp).
+    std::vector<std::string> aliases_in_mapping;
 };
 
 namespace detail {

@@ -732,18 +732,13 @@ std::string LambdaSignature::declarator(const std::string& name) const {
     return text + (params.empty() ? "void)" : ")");
 }
 
-namespace {
-// How many lambda bodies enclose the code being lowered or typed.
-thread_local int lambda_depth = 0;
-}  // namespace
-
 bool inside_lambda() {
-    return lambda_depth > 0;
+    return current_context().lambda_depth > 0;
 }
 
 LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
                                    const std::vector<std::string>& types) {
-    ++lambda_depth;
+    ++current_context().lambda_depth;
     for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
         const front::Param& param = lambda.params[i];
         local_c_type_insert(param.name, types[i]);
@@ -758,7 +753,7 @@ LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
 }
 
 LambdaParamScope::~LambdaParamScope() {
-    --lambda_depth;
+    --current_context().lambda_depth;
 }
 
 namespace {
