@@ -187,6 +187,13 @@ bool may_act(const Expr& arg) {
              at->is<Expr::Lambda>());
 }
 
+// Whether two or more of a call's values (the receiver, when there is one,
+// and the arguments) may act: then each is computed into a temporary first,
+// in written order, as C leaves the order of a call's arguments open.
+bool several_may_act(const Expr* receiver, const std::vector<Expr>& args) {
+    return std::count_if(args.begin(), args.end(), may_act) + (receiver && may_act(*receiver)) >= 2;
+}
+
 // The address of a value a call changes in place: a pointer as it is, a
 // place by &. A change to a value stored nowhere would be lost.
 void emit_address_of(CSink& out, const Expr& value, const std::string& name) {
@@ -242,9 +249,7 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     // C leaves the order of a call's arguments open: when two or more of
     // them may do something, each is computed into a temporary first, in the
     // order the program writes them.
-    const bool ordered = std::count_if(args.begin(), args.end(), may_act) +
-                             (receiver && may_act(*receiver) ? 1 : 0) >=
-                         2;
+    const bool ordered = several_may_act(receiver, args);
     std::string holders;
     auto emit_held = [&](CSink& call, const Expr& value) {
         if (holds && is_fresh_string(value) && is_string(value)) {
@@ -621,9 +626,7 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.
-    const bool ordered = std::count_if(args.begin(), args.end(), may_act) +
-                             (receiver && may_act(*receiver) ? 1 : 0) >=
-                         2;
+    const bool ordered = several_may_act(receiver, args);
     StringSink call;
     call << c_name << "(";
     std::size_t first = 0;
