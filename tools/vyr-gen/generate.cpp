@@ -641,7 +641,11 @@ class Generator {
         ExprP v = var_expr(*vars[pick(static_cast<int>(vars.size()))]);
         Type it{Type::Int, 0};
         if (!nested) return node(Expr::Index, {Type::Float, 0}, {v, expr(it, depth - 1)});
-        return node(Expr::Index2, {Type::Float, 0}, {v, expr(it, depth - 1), expr(it, depth - 1)});
+        // The row index is written four times (once to pick the row, three
+        // times to fold the column into that row's length) and evaluated
+        // each time, so it is a name or a literal: a call there would act
+        // four times where the evaluator counts one.
+        return node(Expr::Index2, {Type::Float, 0}, {v, expr(it, 0), expr(it, depth - 1)});
     }
 
     ExprP tuple_lit(Type t, int depth) {
