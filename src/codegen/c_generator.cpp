@@ -123,32 +123,27 @@ void emit_declarations(CSink& out, const std::vector<Item>& items,
 
 // Everything before the first definition: prelude, tuple types,
 // declarations, `extra` and the prototypes, the other files' included.
-// Reads no function body.
-void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string& extra,
+// Reads no function body. Without `extra` the file's own prototypes stand in
+// its place as well, built once for both.
+void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string* extra,
                        const std::vector<const Item*>* shared, bool registered = false) {
     out << include_prelude;
     collect_imported_modules(items);
     emit_tuple_block(out);
     register_file(items, registered);
     emit_declarations(out, items, shared);
-    out << extra;
-    bool prototypes = false;
-    auto declare = [&](const Item& item) {
-        StringSink lines;
-        emit_prototypes(lines, item);
-        out << lines.text();
-        prototypes = prototypes || !lines.text().empty();
-    };
-    for (const Item& item : items) declare(item);
+    StringSink own, others;
+    for (const Item& item : items) emit_prototypes(own, item);
     if (shared) {
-        for (const Item* item : *shared) declare(*item);
+        for (const Item* item : *shared) emit_prototypes(others, *item);
     }
-    if (prototypes) out << "\n";
+    out << (extra ? *extra : own.text()) << own.text() << others.text();
+    if (!own.text().empty() || !others.text().empty()) out << "\n";
 }
 
 void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra,
                   const std::vector<const Item*>* shared) {
-    write_c_file_head(out, items, extra, shared);
+    write_c_file_head(out, items, &extra, shared);
     for (const Item& item : items) {
         if (!is_declaration(item)) emit_item(out, item);
     }
@@ -201,13 +196,12 @@ void generate_c_file(const std::vector<Item>& items, const std::string& path,
     generate_file(items, path, extra, &shared);
 }
 
-CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, const std::string& extra,
-                         bool registered)
+CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, bool registered)
     : out_(out), has_main_(has_main_function(outline)) {
     reset_file_tables();
     // An extern function may have replaced a program function's entries,
     // which registering the outline again restores.
-    write_c_file_head(out_, outline, extra, nullptr, registered && !has_extern_block(outline));
+    write_c_file_head(out_, outline, nullptr, nullptr, registered && !has_extern_block(outline));
 }
 
 void CFileWriter::emit(const Item& item) {

@@ -44,8 +44,9 @@ void generate_c_file(const std::vector<front::Item>& items, const std::string& p
                      const std::string& extra, const std::vector<const front::Item*>& shared);
 
 // generate_c_file in steps, for a caller that holds the bodies of its
-// functions one at a time. The outline holds every item of the file; the
-// bodies of its functions are never read (they may be left empty). The
+// functions one at a time, with the outline's own prototypes as `extra` (as
+// the project build gives them). The outline holds every item of the file;
+// the bodies of its functions are never read (they may be left empty). The
 // constructor writes everything before the first definition to `out`; each
 // item is then given whole to emit, in the outline's order, and finish ends
 // the text. Generation errors throw as in generate_c_file; the writer is
@@ -53,8 +54,7 @@ void generate_c_file(const std::vector<front::Item>& items, const std::string& p
 // the outline in this run, so its signatures are not recorded again.
 class CFileWriter {
   public:
-    CFileWriter(CSink& out, const std::vector<front::Item>& outline, const std::string& extra,
-                bool registered = false);
+    CFileWriter(CSink& out, const std::vector<front::Item>& outline, bool registered = false);
     void emit(const front::Item& item);
     void finish();
 

@@ -260,9 +260,7 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
             codegen::import_fn_return_types(table_);
             codegen::import_struct_defs(table_);
             codegen::import_enum_defs(table_);
-            std::string prototypes;
-            emit_module_prototypes(outline, prototypes);
-            codegen::CFileWriter writer(spool, outline, prototypes, /*registered=*/true);
+            codegen::CFileWriter writer(spool, outline, /*registered=*/true);
             if (!stream_items(text, std::move(outline), deferred, checker, &writer)) {
                 return std::nullopt;
             }
