@@ -35,6 +35,12 @@ void emit_print_args(CSink& out, const std::vector<front::Expr>& arguments);
 void emit_println_call(CSink& out, const std::string& name,
                        const std::vector<front::Expr>& arguments);
 
+// Whether computing `value` may do something a program can see: all but
+// literals, names and fields of names, paths and closures. C leaves the
+// order of a call's arguments and of an index's two sides open, so values
+// that may act are computed into temporaries in written order.
+bool may_act(const front::Expr& value);
+
 // A call of a function of the module the receiver names.
 void emit_module_call(CSink& out, const front::Expr& receiver, const std::string& function,
                       const std::vector<front::Expr>& arguments);

@@ -178,15 +178,6 @@ bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Ex
     return false;
 }
 
-// Whether computing an argument may do something a program can see: all but
-// literals, names and fields of names, paths and closures.
-bool may_act(const Expr& arg) {
-    const Expr* at = &arg;
-    while (const auto* field = at->get_if<Expr::Field>()) at = &*field->object;
-    return !(at->is<Expr::Literal>() || at->is<Expr::Ident>() || at->is<Expr::Path>() ||
-             at->is<Expr::Lambda>());
-}
-
 // Whether two or more of a call's values (the receiver, when there is one,
 // and the arguments) may act: then each is computed into a temporary first,
 // in written order, as C leaves the order of a call's arguments open.
@@ -205,6 +196,13 @@ void emit_address_of(CSink& out, const Expr& value, const std::string& name) {
 }
 
 }  // namespace
+
+bool may_act(const Expr& value) {
+    const Expr* at = &value;
+    while (const auto* field = at->get_if<Expr::Field>()) at = &*field->object;
+    return !(at->is<Expr::Literal>() || at->is<Expr::Ident>() || at->is<Expr::Path>() ||
+             at->is<Expr::Lambda>());
+}
 
 // A call of a builtin row with a C function: the function (its % replaced by
 // the kind of T, taken from the receiver's element or the first argument

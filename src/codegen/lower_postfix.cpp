@@ -199,8 +199,18 @@ LinkText index_link(const Expr::Index& index) {
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(*index.object);
         const std::string et = elem ? *elem : known_field_elem_type(*index.object);
-        return {true, "(*(" + c_pointer_to(et) + ")rt_vec_get(" + (t == "VyrVec*" ? "*" : ""),
-                then(", ", "))")};
+        const std::string deref = t == "VyrVec*" ? "*" : "";
+        if (may_act(*index.object) && may_act(*position)) {
+            // The vector first, then the position, as the program writes
+            // them: C would leave the order of rt_vec_get's arguments open.
+            // The element stays a place (the block gives its address).
+            const std::string n = std::to_string(temp_counter_next());
+            return {true, "(*({ VyrVec _ixv_" + n + " = " + deref,
+                    then("; int64_t _ixp_" + n + " = ",
+                         "; (" + c_pointer_to(et) + ")rt_vec_get(_ixv_" + n + ", _ixp_" + n +
+                             "); }))")};
+        }
+        return {true, "(*(" + c_pointer_to(et) + ")rt_vec_get(" + deref, then(", ", "))")};
     }
     return {true, "", then("[", "]")};
 }
