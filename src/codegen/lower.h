@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codegen/c_sink.h"
@@ -22,10 +23,21 @@ void emit_stmt(CSink& out, const front::Stmt& stmt);
 // `expr` as an expression statement, written in place: a copy made into a
 // statement would be a tree the checker's record does not know.
 void emit_expression_statement(CSink& out, const front::Expr& expr);
+// The C variable the bodies of an if or a match leave their value in, and
+// the language type it holds (null when not known): a body's value of
+// another type that it holds is converted to it (an Int to a Float, also
+// inside a tuple, an Option or a Result).
+struct ValueTarget {
+    ValueTarget(std::string c_name, const front::Type* held = nullptr)
+        : name(std::move(c_name)), type(held) {}
+    ValueTarget(const char* c_name) : name(c_name) {}
+    std::string name;
+    const front::Type* type = nullptr;
+};
 // Statements leaving the value of `expr` in the C variable `target`.
-void emit_value_into(CSink& out, const front::Expr& expr, const std::string& target);
+void emit_value_into(CSink& out, const front::Expr& expr, const ValueTarget& target);
 // A statement list whose last statement's value goes into `target`.
-void emit_value_block(CSink& out, const std::vector<front::Stmt>& stmts, const std::string& target);
+void emit_value_block(CSink& out, const std::vector<front::Stmt>& stmts, const ValueTarget& target);
 // A statement list whose last statement is returned.
 void emit_return_block(CSink& out, const std::vector<front::Stmt>& stmts);
 

@@ -173,6 +173,14 @@ std::string tuple_element_c_type(const front::Expr& element);
 std::string tuple_slot_value(const std::string& t, const std::string& slot);
 // The slot value of the C text `text` of type `t` (the inverse of tuple_slot_value).
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
+// The C text of a value of type `to` made from the C text `text` of a value
+// of type `from` that `to` holds (see sema::join_value_types): an Int made a
+// Float, also as a tuple's element or an Option's or Result's payload; the
+// text unchanged for types that are the same or that `to` does not hold.
+std::string converted_value_text(const front::Type& from, const front::Type& to,
+                                 const std::string& text);
+// `value` written as a value of type `to` (see converted_value_text).
+void emit_value_as(CSink& out, const front::Expr& value, const front::Type& to);
 // The C types of a tuple type's elements (written as a tuple or as the text
 // "(A, B)"); nothing for any other type.
 std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type);

@@ -334,7 +334,8 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool stateme
         if (auto chosen = chosen_function_type(whole)) t = *chosen;
     }
     const bool has_value = !t.empty() && t != "void";
-    const std::string result = "__if_res_" + std::to_string(temp_counter_bump());
+    const ValueTarget result("__if_res_" + std::to_string(temp_counter_bump()),
+                             has_value ? recorded_type_as(whole, t) : nullptr);
     auto body = [&](const std::vector<front::Stmt>& stmts) {
         if (has_value) {
             emit_value_block(out, stmts, result);
@@ -343,11 +344,11 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool stateme
         }
     };
     out << "({ ";
-    if (has_value) out << c_declaration(t, result) << "; ";
+    if (has_value) out << c_declaration(t, result.name) << "; ";
     if (has_let_links(branch)) {
         emit_if_with_let_links(out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
                                result);
-        if (has_value) out << result << "; ";
+        if (has_value) out << result.name << "; ";
         out << "})";
         return;
     }
@@ -362,7 +363,7 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool stateme
         body(*branch.else_body);
     }
     out << "}\n";
-    if (has_value) out << result << "; ";
+    if (has_value) out << result.name << "; ";
     out << "})";
 }
 

@@ -16,6 +16,7 @@
 #include "codegen/lower.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
@@ -494,7 +495,7 @@ void emit_effect(CSink& out, const Expr& body) {
 using Mode = BranchMode;
 
 void emit_branch_body(CSink& out, const std::vector<Stmt>& stmts, Mode mode,
-                      const std::string& target) {
+                      const ValueTarget& target) {
     switch (mode) {
         case Mode::Statement:
             for (const Stmt& stmt : stmts) emit_stmt(out, stmt);
@@ -510,12 +511,12 @@ void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
                       const std::vector<Stmt>& then_body,
                       const std::vector<front::ElseIfBranch>& links, std::size_t next,
                       const std::optional<std::vector<Stmt>>& else_body, Mode mode,
-                      const std::string& target);
+                      const ValueTarget& target);
 
 // What follows the then-branch: the remaining else-if links, then the else.
 void emit_else_part(CSink& out, const std::vector<front::ElseIfBranch>& links, std::size_t next,
                     const std::optional<std::vector<Stmt>>& else_body, Mode mode,
-                    const std::string& target) {
+                    const ValueTarget& target) {
     if (next < links.size()) {
         const front::ElseIfBranch& link = links[next];
         out << " else {\n";
@@ -543,7 +544,7 @@ void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
                       const std::vector<Stmt>& then_body,
                       const std::vector<front::ElseIfBranch>& links, std::size_t next,
                       const std::optional<std::vector<Stmt>>& else_body, Mode mode,
-                      const std::string& target) {
+                      const ValueTarget& target) {
     const std::string name = "__iflet_" + std::to_string(temp_counter_next());
     const Subject subject = subject_of(value, name);
     out << "{\n";
@@ -733,6 +734,7 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
         if (auto chosen = chosen_function_type(whole)) t = *chosen;
     }
     if (!as_statement) t = value_type_or_int(t);
+    const ValueTarget target(result, as_statement ? nullptr : recorded_type_as(whole, t));
     out << (as_statement ? "{\n" : "({\n");
     if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
     const Subject subject = subject_of(
@@ -766,7 +768,7 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
             if (as_statement) {
                 emit_effect(out, arm.body);
             } else {
-                emit_value_into(out, arm.body, result);
+                emit_value_into(out, arm.body, target);
             }
             if (arm.guard) out << "}\n";
         }
@@ -793,11 +795,12 @@ void emit_if_let(CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool a
         out << (as_statement ? "" : "})");
         return;
     }
-    const std::string result = "__iflet_res_" + std::to_string(temp_counter_bump());
-    out << "({\n" << t << " " << result << " = {0};\n";
+    const ValueTarget result("__iflet_res_" + std::to_string(temp_counter_bump()),
+                             recorded_type_as(whole, t));
+    out << "({\n" << t << " " << result.name << " = {0};\n";
     emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Value, result);
-    out << result << ";\n})";
+    out << result.name << ";\n})";
 }
 
 bool has_let_links(const Expr::If& branch) {
@@ -808,7 +811,7 @@ bool has_let_links(const Expr::If& branch) {
 }
 
 void emit_if_with_let_links(CSink& out, const Expr::If& branch, BranchMode mode,
-                            const std::string& target) {
+                            const ValueTarget& target) {
     out << "if (";
     emit_expr(out, *branch.cond);
     out << ") {\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codegen/c_sink.h"
+#include "codegen/lower.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -31,7 +32,7 @@ bool has_let_links(const front::Expr::If& branch);
 // their patterns; in Value mode each branch stores into `target`, in Return
 // mode each returns.
 void emit_if_with_let_links(CSink& out, const front::Expr::If& branch, BranchMode mode,
-                            const std::string& target);
+                            const ValueTarget& target);
 
 // A C condition testing the value held in the C variable `name` against
 // `pattern` (nothing is bound).

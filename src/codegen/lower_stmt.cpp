@@ -484,7 +484,7 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
     }
 }
 
-void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
+void emit_value_into(CSink& out, const Expr& expr, const ValueTarget& target) {
     if (const auto* branch = expr.get_if<Expr::If>()) {
         if (has_let_links(*branch)) {
             return emit_if_with_let_links(out, *branch, BranchMode::Value, target);
@@ -524,12 +524,16 @@ void emit_value_into(CSink& out, const Expr& expr, const std::string& target) {
         expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(expr)) {
         return emit_expr_stmt(out, expr);
     }
-    out << target << " = ";
-    emit_expr(out, expr);
+    out << target.name << " = ";
+    if (target.type) {
+        emit_value_as(out, expr, *target.type);
+    } else {
+        emit_expr(out, expr);
+    }
     out << ";\n";
 }
 
-void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const std::string& target) {
+void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const ValueTarget& target) {
     LocalScope scope;
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
     if (stmts.empty()) return;

@@ -598,6 +598,86 @@ void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text) 
 
 namespace {
 
+std::string tuple_slot_text(const std::string& t, const std::string& text) {
+    StringSink sink;
+    emit_tuple_slot(sink, t, text);
+    return sink.text();
+}
+
+// A tuple of type `from` converted element by element; its slots holding
+// another value are copied along.
+std::string converted_tuple_text(const front::Type::Tuple& from, const front::Type::Tuple& to,
+                                 const std::string& text) {
+    const std::string temp = "_cv" + std::to_string(temp_counter_next());
+    const std::string tuple = "VyrTuple" + std::to_string(to.elements.size());
+    std::string result = "({ " + tuple + " " + temp + " = (" + text + "); ";
+    for (std::size_t i = 0; i < to.elements.size(); ++i) {
+        if (from.elements[i] == to.elements[i] || from.elements[i].is<front::Type::Unknown>())
+            continue;
+        const std::string slot = temp + ".f" + std::to_string(i);
+        const std::string from_c(c_type_name(from.elements[i]));
+        const std::string to_c(c_type_name(to.elements[i]));
+        const std::string value =
+            converted_value_text(from.elements[i], to.elements[i], tuple_slot_value(from_c, slot));
+        result += slot + " = " + tuple_slot_text(to_c, value) + "; ";
+    }
+    return result + temp + "; })";
+}
+
+// An Option or Result whose payload on the `set` side (Some, Ok) or the
+// other (Err) is converted.
+std::string converted_payloads_text(const front::Type& from, const front::Type& to,
+                                    const std::string& text) {
+    const bool option = sema::generic_base(to) == "Option";
+    const std::string temp = "_cv" + std::to_string(temp_counter_next());
+    std::string result =
+        "({ " + std::string(option ? "VyrOption " : "VyrResult ") + temp + " = (" + text + "); ";
+    const auto& ours = from.as<front::Type::Custom>().args;
+    const auto& theirs = to.as<front::Type::Custom>().args;
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        if (ours[i] == theirs[i] || ours[i].is<front::Type::Unknown>()) continue;
+        const std::string tag = option ? "OPTION_SOME" : i == 0 ? "RESULT_OK" : "RESULT_ERR";
+        const std::string from_c(c_type_name(ours[i]));
+        const std::string to_c(c_type_name(theirs[i]));
+        const std::string value =
+            converted_value_text(ours[i], theirs[i], payload_load(from_c, temp));
+        result +=
+            "if (" + temp + ".tag == " + tag + ") " + payload_assign(to_c, temp, value) + "; ";
+    }
+    return result + temp + "; })";
+}
+
+}  // namespace
+
+std::string converted_value_text(const front::Type& from, const front::Type& to,
+                                 const std::string& text) {
+    if (from == to) return text;
+    // Only what `to` holds is converted: any other pair of types (such as
+    // two names of one struct) keeps its text.
+    const std::optional<front::Type> joined = sema::join_value_types(from, to);
+    if (!joined || !(*joined == to)) return text;
+    if (from.is<front::Type::Int>() && to.is<front::Type::Float>()) return "(double)(" + text + ")";
+    const auto* from_tuple = from.get_if<front::Type::Tuple>();
+    const auto* to_tuple = to.get_if<front::Type::Tuple>();
+    if (from_tuple && to_tuple && from_tuple->elements.size() == to_tuple->elements.size())
+        return converted_tuple_text(*from_tuple, *to_tuple, text);
+    const auto* from_args = sema::generic_args(from);
+    const auto* to_args = sema::generic_args(to);
+    const std::string_view base = sema::generic_base(to);
+    if (from_args && to_args && from_args->size() == to_args->size() &&
+        sema::generic_base(from) == base && (base == "Option" || base == "Result"))
+        return converted_payloads_text(from, to, text);
+    return text;
+}
+
+void emit_value_as(CSink& out, const Expr& value, const front::Type& to) {
+    const front::Type* from = recorded_type(value);
+    if (!from || *from == to) return emit_expr(out, value);
+    out << converted_value_text(*from, to, render_expr(value));
+}
+
+namespace {
+
 void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
     const auto& elements = tuple.elements;
     if (elements.size() < 2) {

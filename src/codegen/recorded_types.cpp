@@ -95,8 +95,9 @@ bool is_spelled_type(const Type& type) {
 bool takes_branch_type(const front::Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::If:
+            return !expr.as<front::Expr::If>().else_body;
         case front::ExprKind::IfLet:
-        case front::ExprKind::Match:
+            return !expr.as<front::Expr::IfLet>().else_body;
         case front::ExprKind::Block:
             return true;
         default:
@@ -152,6 +153,11 @@ std::optional<std::string> recorded_c_type(const front::Expr& expr) {
     const Type* type = recorded_type(expr);
     if (!type) return std::nullopt;
     return std::string(c_type_name(*type));
+}
+
+const Type* recorded_type_as(const front::Expr& expr, std::string_view c_type) {
+    const Type* type = recorded_type(expr);
+    return type && c_type_name(*type) == c_type ? type : nullptr;
 }
 
 const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position) {

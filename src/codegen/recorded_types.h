@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "front/ast.h"
 #include "sema/type_record.h"
@@ -37,6 +38,9 @@ struct RecordedValue {
 std::optional<RecordedValue> recorded_value_type(const front::Expr& expr);
 // Its C type text.
 std::optional<std::string> recorded_c_type(const front::Expr& expr);
+// The recorded type of `expr` (see recorded_type) when C holds its value as
+// `c_type`; null otherwise (such as a value C holds as a function pointer).
+const front::Type* recorded_type_as(const front::Expr& expr, std::string_view c_type);
 
 // The recorded type of a `for` loop's variable at `position`, under the same
 // condition.
@@ -49,9 +53,10 @@ const front::Type* recorded_function_result(const front::Expr& fn);
 // same condition.
 const front::Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position);
 
-// Whether the C type of `expr` is that of one of its branches, chosen by the
-// generator's own rule (the first branch with a value) rather than the
-// checker's (the last): an if, if-let, match or block.
+// Whether the C type of `expr` is found from its parts rather than from the
+// record: a block (its last statement), an if or if-let without an else
+// (which gives no value). An if with an else and a match have the type the
+// checker joined their bodies' values to.
 bool takes_branch_type(const front::Expr& expr);
 
 // Whether C can spell `type` whole (see recorded_type).

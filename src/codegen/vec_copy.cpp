@@ -20,6 +20,7 @@
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
+#include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
@@ -292,6 +293,17 @@ void emit_returned_value(CSink& out, const Expr& value) {
         StringSink holder;
         emit_returned_holder(holder, value);
         return void(out << payload_reboxed_text(*type, holder.text()));
+    }
+    // A tuple the function returns holds its elements as the declared type
+    // says: an Int element given where a Float is declared is made one.
+    const std::optional<front::Type> declared = current_return_type_get();
+    const front::Type* given = declared && declared->is<front::Type::Tuple>() && !inside_lambda()
+                                   ? recorded_type(value)
+                                   : nullptr;
+    if (given && !(*given == *declared)) {
+        StringSink holder;
+        emit_returned_holder(holder, value);
+        return void(out << converted_value_text(*given, *declared, holder.text()));
     }
     emit_returned_holder(out, value);
 }

@@ -1,6 +1,6 @@
 // Control-flow expressions: if, if let, while, while let, for and match.
-// Each body is checked in a scope of its own; the bodies' types are not
-// compared with each other.
+// Each body is checked in a scope of its own. The value of an if or a match
+// is what one type holding every body's value (join_value_types) holds.
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
@@ -33,35 +33,122 @@ Type later_branch(Type later, const Type& earlier) {
     return fill_unknown_args(std::move(later), earlier);
 }
 
+bool leaves_body(const std::vector<front::Stmt>& stmts);
+
+// Whether `expr` always leaves the body it ends (a return, break or
+// continue), so that the body gives its if or match no value.
+bool leaves(const Expr& expr) {
+    switch (expr.kind()) {
+        case front::ExprKind::Return:
+        case front::ExprKind::Break:
+        case front::ExprKind::Continue:
+            return true;
+        case front::ExprKind::Block:
+            return leaves_body(expr.as<Expr::Block>().stmts);
+        default:
+            return false;
+    }
+}
+
+bool leaves_body(const std::vector<front::Stmt>& stmts) {
+    if (stmts.empty()) return false;
+    if (stmts.back().is<front::Stmt::Return>()) return true;
+    const auto* last = stmts.back().get_if<front::Stmt::Expr>();
+    return last && leaves(last->expr);
+}
+
+// Two types the checker's loose rules take for one (a qualified and a plain
+// name, an alias and its type) though join_value_types finds none holding
+// both; vectors, tuples and generic instances are held to the join.
+bool loosely_same(const Type& a, const Type& b) {
+    const auto structured = [](const Type& t) {
+        return t.is<Type::Array>() || t.is<Type::Tuple>() || generic_args(t);
+    };
+    return types_compatible(a, b) && !(structured(a) && structured(b));
+}
+
+// The bodies' values of one if or match, joined as they are checked. A body
+// that leaves gives none. Values no type holds are an error where the value
+// is used ("If branches give different types: Int and String"); where it is
+// not, or where the checker's loose rules take the two for one type (a
+// qualified and a plain name), the value keeps the type the bodies' order
+// gives.
+class BranchValues {
+  public:
+    BranchValues(const char* what, bool used) : what_(what), used_(used) {}
+
+    void add(const Type& body, bool leaves_it, front::SourcePos at) {
+        if (leaves_it || disagree_) return;
+        if (!joined_) return void(joined_ = body);
+        if (std::optional<Type> joined = join_value_types(*joined_, body)) {
+            joined_ = std::move(joined);
+            return;
+        }
+        if (used_ && !loosely_same(*joined_, body))
+            fail(std::string(what_) + " give different types: " + type_text(*joined_) + " and " +
+                     type_text(body),
+                 at);
+        disagree_ = true;
+    }
+    void add(const Type& body, const std::vector<front::Stmt>& stmts) {
+        add(body, leaves_body(stmts), stmts.empty() ? front::SourcePos{} : stmts.back().pos);
+    }
+    Type result(Type by_order) const {
+        return joined_ && !disagree_ ? *joined_ : std::move(by_order);
+    }
+
+  private:
+    const char* what_;
+    bool used_;
+    std::optional<Type> joined_;
+    bool disagree_ = false;
+};
+
 }  // namespace
 
-Type TypeChecker::check_if(const Expr::If& expr) {
+Type TypeChecker::check_if(const Expr::If& expr, bool used) {
     if (!is_bool_or_unknown(check_child(expr.cond))) fail("If condition must be bool");
-    Type result = check_scoped_block(expr.then_body);
+    BranchValues values("If branches", used);
+    Type result = check_scoped_block(expr.then_body, used);
+    values.add(result, expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         if (!is_bool_or_unknown(check_expr(branch.cond)))
             fail("Else-if condition must be bool", branch.cond.pos);
-        result = later_branch(check_scoped_block(branch.body), result);
+        Type body = check_scoped_block(branch.body, used);
+        values.add(body, branch.body);
+        result = later_branch(std::move(body), result);
     }
-    if (expr.else_body) result = later_branch(check_scoped_block(*expr.else_body), result);
-    return result;
+    if (expr.else_body) {
+        Type body = check_scoped_block(*expr.else_body, used);
+        values.add(body, *expr.else_body);
+        result = later_branch(std::move(body), result);
+    }
+    return values.result(std::move(result));
 }
 
-Type TypeChecker::check_if_let(const Expr::IfLet& expr) {
+Type TypeChecker::check_if_let(const Expr::IfLet& expr, bool used) {
     const Type value = check_child(expr.value);
-    Type result = check_pattern_block(expr.pattern, value, expr.then_body);
+    BranchValues values("If branches", used);
+    Type result = check_pattern_block(expr.pattern, value, expr.then_body, used);
+    values.add(result, expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         const Type cond = check_expr(branch.cond);
-        result = later_branch(check_pattern_block(branch.pattern, cond, branch.body), result);
+        Type body = check_pattern_block(branch.pattern, cond, branch.body, used);
+        values.add(body, branch.body);
+        result = later_branch(std::move(body), result);
     }
-    if (expr.else_body) result = later_branch(check_scoped_block(*expr.else_body), result);
-    return result;
+    if (expr.else_body) {
+        Type body = check_scoped_block(*expr.else_body, used);
+        values.add(body, *expr.else_body);
+        result = later_branch(std::move(body), result);
+    }
+    return values.result(std::move(result));
 }
 
 // A hard error ends the whole check, so the frames need no restoring then.
 Type TypeChecker::check_loop_body(const std::vector<front::Stmt>& stmts) {
     loop_frames_.emplace_back();
-    Type type = check_scoped_block(stmts);
+    Type type = check_scoped_block(stmts, false);
     loop_frames_.pop_back();
     return type;
 }
@@ -70,7 +157,7 @@ Type TypeChecker::check_loop_body(const std::vector<front::Stmt>& stmts) {
 // its breaks give no value.
 Type TypeChecker::check_loop(const Expr::Loop& expr) {
     loop_frames_.push_back(LoopFrame{true, std::nullopt, false});
-    check_scoped_block(expr.body);
+    check_scoped_block(expr.body, false);
     LoopFrame frame = std::move(loop_frames_.back());
     loop_frames_.pop_back();
     if (!frame.value) return Type::Void{};
@@ -107,7 +194,7 @@ Type TypeChecker::check_while(const Expr::While& expr) {
 Type TypeChecker::check_while_let(const Expr::WhileLet& expr) {
     const Type value = check_child(expr.value);
     loop_frames_.emplace_back();
-    check_pattern_block(expr.pattern, value, expr.body);
+    check_pattern_block(expr.pattern, value, expr.body, false);
     loop_frames_.pop_back();
     return Type::Void{};
 }
@@ -131,7 +218,7 @@ Type TypeChecker::check_for(const Expr::For& expr) {
         declare_var(expr.vars[i], std::move(var));
     }
     loop_frames_.emplace_back();
-    check_block(expr.body);
+    check_block(expr.body, false);
     loop_frames_.pop_back();
     pop_scope();
     return Type::Void{};
@@ -154,7 +241,7 @@ bool is_bare_variant(const Expr& expr) {
 
 // A pattern that does not fit the scrutinee is a hard error here. A guard
 // that is not Bool is the one soft error: recorded, and the check goes on.
-Type TypeChecker::check_match(const Expr::Match& expr) {
+Type TypeChecker::check_match(const Expr::Match& expr, bool used) {
     Type scrutinee = check_child(expr.scrutinee);
     if (auto* r = scrutinee.get_if<Type::Ref>()) scrutinee = Type(std::move(*r->inner));
     Type result = Type::Void{};
@@ -162,6 +249,7 @@ Type TypeChecker::check_match(const Expr::Match& expr) {
     // arms of the other one are never taken and may bind names of no known
     // type.
     const bool bare = is_bare_variant(*expr.scrutinee);
+    BranchValues values("Match arms", used);
     for (const front::MatchArm& arm : expr.arms) {
         push_scope();
         bare_variant_scrutinee_ = bare;
@@ -171,8 +259,10 @@ Type TypeChecker::check_match(const Expr::Match& expr) {
             if (errors_.empty()) soft_error_pos_ = arm.guard->pos;
             errors_.push_back("Match guard must be bool");
         }
+        discard_next_value_ = !used;
         Type body = check_expr(arm.body);
         pop_scope();
+        values.add(body, leaves(arm.body), arm.body.pos);
         if (result.is<Type::Void>() || result.is<Type::Unknown>())
             result = std::move(body);
         else if (!body.is<Type::Void>() && !body.is<Type::Unknown>() &&
@@ -181,7 +271,7 @@ Type TypeChecker::check_match(const Expr::Match& expr) {
         else if (generic_args(result) && generic_args(body))
             result = fill_unknown_args(std::move(result), body);  // Ok(1) with Err("x")
     }
-    return result;
+    return values.result(std::move(result));
 }
 
 }  // namespace vyr::sema

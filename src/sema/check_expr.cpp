@@ -159,12 +159,13 @@ Type TypeChecker::check_child(const front::Box<Expr>& child) {
 //
 // An error takes the position of the link being typed when it was found.
 Type TypeChecker::check_expr(const Expr& expr) {
+    const bool used = !std::exchange(discard_next_value_, false);
     const Expr* at = &expr;
     try {
         // Most expressions are no chain or a chain of one link: they need no
         // stack.
         const Expr* next = chain_child(expr);
-        if (!next) return noted(expr, check_node(expr));
+        if (!next) return noted(expr, check_node(expr, used));
         const Expr* after = chain_child(*next);
         if (!after) {
             at = next;
@@ -260,7 +261,7 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
 
 // An expression that does not continue a chain (or whose first child is
 // absent).
-Type TypeChecker::check_node(const Expr& expr) {
+Type TypeChecker::check_node(const Expr& expr, bool used) {
     switch (expr.kind()) {
         case ExprKind::Literal:
             return literal_type(expr.as<Expr::Literal>().value);
@@ -270,9 +271,9 @@ Type TypeChecker::check_node(const Expr& expr) {
             current_call_pos_ = expr.pos;
             return check_call_expr(expr.as<Expr::Call>(), nullptr);
         case ExprKind::If:
-            return check_if(expr.as<Expr::If>());
+            return check_if(expr.as<Expr::If>(), used);
         case ExprKind::IfLet:
-            return check_if_let(expr.as<Expr::IfLet>());
+            return check_if_let(expr.as<Expr::IfLet>(), used);
         case ExprKind::While:
             return check_while(expr.as<Expr::While>());
         case ExprKind::WhileLet:
@@ -280,9 +281,9 @@ Type TypeChecker::check_node(const Expr& expr) {
         case ExprKind::For:
             return check_for(expr.as<Expr::For>());
         case ExprKind::Match:
-            return check_match(expr.as<Expr::Match>());
+            return check_match(expr.as<Expr::Match>(), used);
         case ExprKind::Block:
-            return check_block(expr.as<Expr::Block>().stmts);
+            return check_block(expr.as<Expr::Block>().stmts, used);
         case ExprKind::StructLit:
             return check_struct_lit(expr.as<Expr::StructLit>());
         case ExprKind::Path:
@@ -475,7 +476,13 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
         if (record_) record_->note_lambda_param(expr, i, type);
         params.push_back(type);
     }
-    Type ret = expr.body ? check_expr(*expr.body) : Type::Void{};
+    // What a closure gives is not compared with anything: its body's
+    // value counts as unused here.
+    Type ret = Type::Void{};
+    if (expr.body) {
+        discard_next_value_ = true;
+        ret = check_expr(*expr.body);
+    }
     pop_scope();
     loop_frames_ = std::move(enclosing_loops);
     return within_size_limit(Type::func(std::move(params), std::move(ret)));

@@ -218,6 +218,7 @@ void TypeChecker::check_function(const Item::Function& function) {
     for (const front::Param& param : function.params)
         declare_var(param.name,
                     is_receiver_placeholder(param) && impl_self_ ? *impl_self_ : param.ty);
+    discard_next_value_ = true;
     const Type value = check_expr(function.body);
     // The body's last expression is the returned value.
     const auto* block = function.body.get_if<Expr::Block>();
@@ -231,21 +232,21 @@ void TypeChecker::check_function(const Item::Function& function) {
 // -------------------------------------------------------------- statements
 
 // The last statement's type, Void for an empty block.
-Type TypeChecker::check_block(const std::vector<Stmt>& stmts) {
+Type TypeChecker::check_block(const std::vector<Stmt>& stmts, bool used) {
     if (stmts.empty()) return Type::Void{};
-    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) check_stmt(stmts[i]);
-    return check_stmt(stmts.back());
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) check_stmt(stmts[i], false);
+    return check_stmt(stmts.back(), used);
 }
 
-Type TypeChecker::check_scoped_block(const std::vector<Stmt>& stmts) {
+Type TypeChecker::check_scoped_block(const std::vector<Stmt>& stmts, bool used) {
     push_scope();
-    Type value = check_block(stmts);
+    Type value = check_block(stmts, used);
     pop_scope();
     return value;
 }
 
 Type TypeChecker::check_pattern_block(const front::Pattern& pattern, const Type& value,
-                                      const std::vector<Stmt>& stmts) {
+                                      const std::vector<Stmt>& stmts, bool used) {
     push_scope();
     try {
         check_pattern(pattern, value);
@@ -253,7 +254,7 @@ Type TypeChecker::check_pattern_block(const front::Pattern& pattern, const Type&
         // A refutable pattern that does not fit is not an error here; the
         // names bound before the mismatch stay bound.
     }
-    Type result = check_block(stmts);
+    Type result = check_block(stmts, used);
     pop_scope();
     return result;
 }
@@ -275,22 +276,23 @@ void check_annotation(const Stmt::Let& let, const Type& value) {
 
 // Each statement kind has its own function, so that the frame this switch
 // adds to every level of nesting stays small.
-Type TypeChecker::check_stmt(const Stmt& stmt) {
+Type TypeChecker::check_stmt(const Stmt& stmt, bool used) {
     try {
-        return check_stmt_kind(stmt);
+        return check_stmt_kind(stmt, used);
     } catch (TypeError& error) {
         error.place(stmt.pos);
         throw;
     }
 }
 
-Type TypeChecker::check_stmt_kind(const Stmt& stmt) {
+Type TypeChecker::check_stmt_kind(const Stmt& stmt, bool used) {
     switch (stmt.kind()) {
         case front::StmtKind::Let:
             return check_let(stmt.as<Stmt::Let>());
         case front::StmtKind::LetTuple:
             return check_let_tuple(stmt.as<Stmt::LetTuple>());
         case front::StmtKind::Expr:
+            discard_next_value_ = !used;
             return check_expr(stmt.as<Stmt::Expr>().expr);
         case front::StmtKind::Return:
             check_return(stmt.as<Stmt::Return>().value);

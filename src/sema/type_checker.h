@@ -70,7 +70,8 @@ class TypeChecker {
 
     // The steps of the check; each throws TypeError on a hard error.
     void check_item(const front::Item& item);
-    front::Type check_block(const std::vector<front::Stmt>& stmts);
+    // `used`: whether the block's value is used (see discard_next_value_).
+    front::Type check_block(const std::vector<front::Stmt>& stmts, bool used = true);
     // Binds the pattern's names in the innermost scope.
     void check_pattern(const front::Pattern& pattern, const front::Type& expected);
     void check_pattern_kind(const front::Pattern& pattern, const front::Type& expected);
@@ -124,8 +125,8 @@ class TypeChecker {
 
     void bind_globals(const front::Item& item);
     void check_function(const front::Item::Function& function);
-    front::Type check_stmt(const front::Stmt& stmt);
-    front::Type check_stmt_kind(const front::Stmt& stmt);
+    front::Type check_stmt(const front::Stmt& stmt, bool used);
+    front::Type check_stmt_kind(const front::Stmt& stmt, bool used);
     front::Type check_let(const front::Stmt::Let& let);
     front::Type check_let_tuple(const front::Stmt::LetTuple& let);
     void record_extern_block(const front::Stmt::ExternBlock& block);
@@ -134,10 +135,10 @@ class TypeChecker {
                        const front::Type& expected);
     void return_rule(const front::Type& value);
     void check_args(const std::vector<front::Expr>& args);
-    front::Type check_scoped_block(const std::vector<front::Stmt>& stmts);
+    front::Type check_scoped_block(const std::vector<front::Stmt>& stmts, bool used = true);
     // A pattern bound in a new scope, its error ignored, then the body.
     front::Type check_pattern_block(const front::Pattern& pattern, const front::Type& value,
-                                    const std::vector<front::Stmt>& stmts);
+                                    const std::vector<front::Stmt>& stmts, bool used = true);
     // Whether an identifier pattern names a unit variant rather than binding.
     bool names_unit_variant(const std::string& name, const front::Type& expected) const;
     bool binds_name(const front::Pattern& pattern, const front::Type& expected) const;
@@ -150,7 +151,8 @@ class TypeChecker {
     // Expressions (check_expr.cpp). Chains of left operands, receivers and
     // objects are walked by a loop: check_link types one link from its
     // already-typed first child.
-    front::Type check_node(const front::Expr& expr);
+    // `used`: whether the expression's value is used (see discard_next_value_).
+    front::Type check_node(const front::Expr& expr, bool used = true);
     // Keeps the type of `expr` in the record, when one is kept.
     front::Type noted(const front::Expr& expr, front::Type type) {
         if (record_) record_->note(expr, type);
@@ -179,8 +181,10 @@ class TypeChecker {
     front::Type check_lambda(const front::Expr::Lambda& expr);
 
     // Control flow (check_control.cpp).
-    front::Type check_if(const front::Expr::If& expr);
-    front::Type check_if_let(const front::Expr::IfLet& expr);
+    // `used`: whether the value is used; bodies whose values no type holds
+    // are an error only then.
+    front::Type check_if(const front::Expr::If& expr, bool used);
+    front::Type check_if_let(const front::Expr::IfLet& expr, bool used);
     // Checks a while loop's body inside a frame of its own.
     front::Type check_loop_body(const std::vector<front::Stmt>& stmts);
     front::Type check_loop(const front::Expr::Loop& expr);
@@ -188,7 +192,7 @@ class TypeChecker {
     front::Type check_while(const front::Expr::While& expr);
     front::Type check_while_let(const front::Expr::WhileLet& expr);
     front::Type check_for(const front::Expr::For& expr);
-    front::Type check_match(const front::Expr::Match& expr);
+    front::Type check_match(const front::Expr::Match& expr, bool used);
 
     // Calls (check_call.cpp).
     // A callee's signature: the parameters from first_param on (a receiver
@@ -300,6 +304,11 @@ class TypeChecker {
     // While the patterns of a match on a bare Ok(..), Err(..) or Some(..)
     // are checked (see check_match).
     bool bare_variant_scrutinee_ = false;
+    // Set just before check_expr on an expression whose value nothing uses
+    // (a statement that is not its block's value, a loop's body, the body of
+    // a function or closure); check_expr takes it back at once, so it never
+    // reaches the expression's parts.
+    bool discard_next_value_ = false;
     // Whether the program imports a module, whose declarations a check of
     // the main file alone may not know.
     bool has_imports_ = false;

@@ -86,4 +86,78 @@ Type fill_unknown_args(Type a, const Type& b) {
     return generic_type(base, std::move(args));
 }
 
+namespace {
+
+bool is_number_pair(const Type& a, const Type& b) {
+    return (a.is<Type::Int>() && b.is<Type::Float>()) || (a.is<Type::Float>() && b.is<Type::Int>());
+}
+
+// `widen`: an Int may stand where a Float is (C converts it); elsewhere,
+// such as inside a vector, the two are held differently and do not mix.
+std::optional<Type> join_types(const Type& a, const Type& b, bool widen);
+
+std::optional<std::vector<Type>> join_lists(const std::vector<Type>& a, const std::vector<Type>& b,
+                                            bool widen) {
+    if (a.size() != b.size()) return std::nullopt;
+    std::vector<Type> joined;
+    joined.reserve(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::optional<Type> element = join_types(a[i], b[i], widen);
+        if (!element) return std::nullopt;
+        joined.push_back(std::move(*element));
+    }
+    return joined;
+}
+
+// Generic instances of one base: an Option's or a Result's payloads may be
+// an Int and a Float (the payload slot converts), any other argument must
+// agree up to Unknown.
+std::optional<Type> join_generic(const Type& a, const Type& b, bool widen) {
+    const std::vector<Type>* ours = generic_args(a);
+    const std::vector<Type>* theirs = generic_args(b);
+    const std::string_view base = generic_base(a);
+    if (!ours || !theirs || ours->size() != theirs->size() || base != generic_base(b))
+        return std::nullopt;
+    const bool payloads = widen && (base == "Option" || base == "Result");
+    std::vector<Type> args;
+    for (std::size_t i = 0; i < ours->size(); ++i) {
+        std::optional<Type> arg = join_types((*ours)[i], (*theirs)[i], false);
+        if (!arg && payloads && is_number_pair((*ours)[i], (*theirs)[i])) arg = Type::Float{};
+        if (!arg) return std::nullopt;
+        args.push_back(std::move(*arg));
+    }
+    return generic_type(base, std::move(args));
+}
+
+std::optional<Type> join_types(const Type& a, const Type& b, bool widen) {
+    if (a.is<Type::Unknown>()) return b;
+    if (b.is<Type::Unknown>() || a == b) return a;
+    if (widen && is_number_pair(a, b)) return Type::Float{};
+    if (a.kind() != b.kind()) return std::nullopt;
+    switch (a.kind()) {
+        case front::TypeKind::Tuple: {
+            auto elements =
+                join_lists(a.as<Type::Tuple>().elements, b.as<Type::Tuple>().elements, widen);
+            if (!elements) return std::nullopt;
+            return Type::tuple(std::move(*elements));
+        }
+        case front::TypeKind::Array: {
+            auto element =
+                join_types(*a.as<Type::Array>().element, *b.as<Type::Array>().element, false);
+            if (!element) return std::nullopt;
+            return Type::array(std::move(*element));
+        }
+        case front::TypeKind::Custom:
+            return join_generic(a, b, widen);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<Type> join_value_types(const Type& a, const Type& b) {
+    return join_types(a, b, true);
+}
+
 }  // namespace vyr::sema

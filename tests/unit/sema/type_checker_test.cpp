@@ -275,12 +275,6 @@ TEST(TypeChecker, TypesOfExpressions) {
          "string.substr: expected 3 args, got 2"},
         {"fn main() { let e = read_to_string(1) }", "read_to_string: expected String, got Int"},
         {"fn main() { let e: Int = 'a'.is_digit() }", "Type mismatch: expected Int, got Bool"},
-        {"fn main() { let x = if true { 1 } else { \"s\" }\nlet e: Int = x }",
-         "Type mismatch: expected Int, got String"},
-        {"fn main() { let m = match 1 { 1 => 1, 2 => {}, _ => 2.5 }\nlet e: Bool = m }",
-         "Type mismatch: expected Bool, got Int"},
-        {"fn main() { let m = match 1 { 1 => 1, _ => \"s\" }\nlet e: Int = m }",
-         "Type mismatch: expected Int, got String"},
         {"fn main() { let pairs = vec![(1, 'c')]\nfor (i, c) in pairs { let e: Int = c } }",
          "Type mismatch: expected Int, got Char"},
         {"fn main() { let x = 1\nlet r = &x\nlet e: Bool = r }",
@@ -338,6 +332,68 @@ TEST(TypeChecker, TypesOfExpressions) {
         {"fn main() { let e = \"a\" - 1 }", "Incompatible types for arithmetic: String vs Int"},
         {"fn main() { let e = \"a\" + true }", "Incompatible types for arithmetic: String vs Bool"},
         {"fn main() { let e = 'c' + \"a\" }", "Incompatible types for arithmetic: Char vs String"},
+    });
+}
+
+// An if or a match gives the one type that holds every body's value; a body
+// that leaves (return, break, continue) gives none. Values no type holds are
+// an error where the value is used, and are let be where it is not.
+TEST(TypeChecker, BranchValuesJoin) {
+    expect_cases({
+        {"fn main() { let x = if true { 1 } else { 2.5 }\nlet e: Bool = x }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn f(a: Bool, b: Bool) { let x = if a { 1 } else if b { 2.5 } else { 3 }\n"
+         "let e: Bool = x }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn f(a: Bool, b: Bool) { let x = if a { if b { 1 } else { 2 } } else { 2.5 }\n"
+         "let e: Bool = x }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn main() { let t = if true { (1, 2) } else { (1, 2.5) }\nlet e: Bool = t }",
+         "Type mismatch: expected Bool, got Tuple([Int, Float])"},
+        {"fn main() { let m = match 1 { 1 => 1, _ => 2.5 }\nlet e: Bool = m }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn f(o: Option<Int>) { let x = if let Some(v) = o { v } else { 0.5 }\n"
+         "let e: Bool = x }",
+         "Type mismatch: expected Bool, got Float"},
+        {"fn main() { let o = if true { Some(1) } else { Some(2.5) }\nlet e: Bool = o }",
+         "Type mismatch: expected Bool, got Custom(\"Option<Float>\")"},
+        {"fn main() { let v = if true { vec![1] } else { vec![] }\nlet e: Bool = v }",
+         "Type mismatch: expected Bool, got Array(Int)"},
+        {"fn main() { let x = (if true { 1 } else { 2.5 }) * 2\nlet e: Bool = x }",
+         "Type mismatch: expected Bool, got Float"},
+        // Bodies that leave give no value.
+        {"fn f(n: Int) -> Int { let m = match n { 0 => return 1, _ => \"s\" }\n"
+         "let e: Bool = m\n0 }",
+         "Type mismatch: expected Bool, got String"},
+        {"fn main() { loop { let x = if true { break } else { 2.5 }\nlet e: Bool = x } }",
+         "Type mismatch: expected Bool, got Float"},
+        // Values no type holds.
+        {"fn main() { let x = if true { 1 } else { \"s\" } }",
+         "If branches give different types: Int and String"},
+        {"fn f(a: Bool) { let x = if a { 1 } else if a { 2.5 } else { true } }",
+         "If branches give different types: Float and Bool"},
+        {"fn main() { let t = if true { (1, 2) } else { (1, 2, 3) } }",
+         "If branches give different types: Tuple([Int, Int]) and Tuple([Int, Int, Int])"},
+        {"fn main() { let v = if true { vec![1] } else { vec![2.5] } }",
+         "If branches give different types: Array(Int) and Array(Float)"},
+        {"struct A { x: Int }\nstruct B { x: Int }\n"
+         "fn main() { let s = if true { A { x: 1 } } else { B { x: 2 } } }",
+         "If branches give different types: Custom(\"A\") and Custom(\"B\")"},
+        {"fn main() { let m = match 1 { 1 => 1, _ => \"s\" } }",
+         "Match arms give different types: Int and String"},
+        {"fn main() { let m = match 1 { 1 => 1, 2 => {}, _ => 2.5 } }",
+         "Match arms give different types: Int and Void"},
+        {"fn f(x: Int) { println(if x > 0 { \"pos\" } else { x }) }",
+         "If branches give different types: String and Int"},
+        {"fn main() { let x = { if true { 1 } else { \"s\" } } }",
+         "If branches give different types: Int and String"},
+        // An unused value is not compared.
+        {"fn main() { if true { 1 } else { \"s\" } }", ""},
+        {"fn main() { let v = vec![1]\nif true { v.push(2) } else { println(\"x\") }\n"
+         "match 1 { 1 => println(\"a\"), _ => 5 }\nprintln(1) }",
+         ""},
+        {"fn main() { for i in 0..2 { if true { 1 } else { \"s\" } } }", ""},
+        {"fn main() { let f = |c: Bool| if c { 1 } else { \"s\" } }", ""},
     });
 }
 
