@@ -300,7 +300,8 @@ void emit_returned_value(CSink& out, const Expr& value) {
     const front::Type* given = declared && declared->is<front::Type::Tuple>() && !inside_lambda()
                                    ? recorded_type(value)
                                    : nullptr;
-    if (given && !(*given == *declared)) {
+    // A tuple whose payloads already take the declared type is left as is.
+    if (given && !(*given == *declared) && !with_declared_payload(value)) {
         StringSink holder;
         emit_returned_holder(holder, value);
         return void(out << converted_value_text(*given, *declared, holder.text()));

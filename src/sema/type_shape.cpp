@@ -129,10 +129,25 @@ std::optional<Type> join_generic(const Type& a, const Type& b, bool widen) {
     return generic_type(base, std::move(args));
 }
 
+// A vector written [T] beside one written Vec<T>: one type, kept as `a`
+// writes it.
+std::optional<Type> join_vectors(const Type& a, const Type& b) {
+    const std::optional<Type> ours = vector_element(a);
+    const std::optional<Type> theirs = vector_element(b);
+    if (!ours || !theirs) return std::nullopt;
+    std::optional<Type> element = join_types(*ours, *theirs, false);
+    if (!element) return std::nullopt;
+    if (a.is<Type::Array>()) return Type::array(std::move(*element));
+    return generic_type("Vec", {std::move(*element)});
+}
+
 std::optional<Type> join_types(const Type& a, const Type& b, bool widen) {
     if (a.is<Type::Unknown>()) return b;
     if (b.is<Type::Unknown>() || a == b) return a;
     if (widen && is_number_pair(a, b)) return Type::Float{};
+    if ((a.is<Type::Array>() && is_generic(b, "Vec", 1)) ||
+        (b.is<Type::Array>() && is_generic(a, "Vec", 1)))
+        return join_vectors(a, b);
     if (a.kind() != b.kind()) return std::nullopt;
     switch (a.kind()) {
         case front::TypeKind::Tuple: {
