@@ -627,7 +627,9 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
     // blocks) but never the structs, so the declaration stays in place.
     const StructDeclaration* decl = found;
     // A generic struct's literal is a value of the instance its field
-    // values fix (Pair { left: 1, right: 2 } is a Pair<Int>).
+    // values fix (Pair { left: 1, right: 2 } is a Pair<Int>); only then are
+    // the field types gathered.
+    const bool generic = !decl->generics.empty();
     std::vector<Type> declared_types, value_types;
     for (const auto& [field, value] : expr.fields) {
         const Type t = check_expr(value);
@@ -636,16 +638,18 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
         if (declared == decl->fields.end())
             fail("Unknown field " + field + " of struct " + expr.name);
         const Type& d = declared->second;
-        declared_types.push_back(d);
-        value_types.push_back(t);
-        if (type_mentions_generic(d, decl->generics) || is_open_type(d, decl->generics) ||
-            types_compatible(t, d))
+        if (generic) {
+            declared_types.push_back(d);
+            value_types.push_back(t);
+        }
+        if (types_compatible(t, d) || type_mentions_generic(d, decl->generics) ||
+            is_open_type(d, decl->generics))
             continue;
         fail("Struct " + expr.name + " field " + field + ": expected " + type_text(d) + ", got " +
              type_text(t));
     }
     const std::string short_name(last_segment(expr.name, "::"));
-    if (decl->generics.empty() || !type_generics(short_name)) return Type::custom(expr.name);
+    if (!generic || !type_generics(short_name)) return Type::custom(expr.name);
     return generic_type(short_name, infer_type_args(decl->generics, declared_types, value_types));
 }
 
