@@ -175,7 +175,8 @@ std::string tuple_slot_value(const std::string& t, const std::string& slot);
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
 // The C text of a value of type `to` made from the C text `text` of a value
 // of type `from` that `to` holds (see sema::join_value_types): an Int made a
-// Float, also as a tuple's element or an Option's or Result's payload; the
+// Float or a Float an Int (cut towards zero, as C converts it), also as a
+// tuple's element or an Option's or Result's payload; the
 // text unchanged for types that are the same or that `to` does not hold.
 std::string converted_value_text(const front::Type& from, const front::Type& to,
                                  const std::string& text);

@@ -654,9 +654,10 @@ std::string converted_value_text(const front::Type& from, const front::Type& to,
     if (from == to) return text;
     // Only what `to` holds is converted: any other pair of types (such as
     // two names of one struct) keeps its text.
-    const std::optional<front::Type> joined = sema::join_value_types(from, to);
+    const std::optional<front::Type> joined = sema::join_value_types(to, from);
     if (!joined || !(*joined == to)) return text;
     if (from.is<front::Type::Int>() && to.is<front::Type::Float>()) return "(double)(" + text + ")";
+    if (from.is<front::Type::Float>() && to.is<front::Type::Int>()) return "(int64_t)(" + text + ")";
     const auto* from_tuple = from.get_if<front::Type::Tuple>();
     const auto* to_tuple = to.get_if<front::Type::Tuple>();
     if (from_tuple && to_tuple && from_tuple->elements.size() == to_tuple->elements.size())

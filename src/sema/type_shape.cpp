@@ -92,8 +92,9 @@ bool is_number_pair(const Type& a, const Type& b) {
     return (a.is<Type::Int>() && b.is<Type::Float>()) || (a.is<Type::Float>() && b.is<Type::Int>());
 }
 
-// `widen`: an Int may stand where a Float is (C converts it); elsewhere,
-// such as inside a vector, the two are held differently and do not mix.
+// `widen`: an Int and a Float may stand for each other, the earlier type
+// `a` holding both (C converts the number); elsewhere, such as inside a
+// vector, the two are held differently and do not mix.
 std::optional<Type> join_types(const Type& a, const Type& b, bool widen);
 
 std::optional<std::vector<Type>> join_lists(const std::vector<Type>& a, const std::vector<Type>& b,
@@ -110,7 +111,7 @@ std::optional<std::vector<Type>> join_lists(const std::vector<Type>& a, const st
 }
 
 // Generic instances of one base: an Option's or a Result's payloads may be
-// an Int and a Float (the payload slot converts), any other argument must
+// an Int and a Float (`a`'s type; the payload slot converts), any other argument must
 // agree up to Unknown.
 std::optional<Type> join_generic(const Type& a, const Type& b, bool widen) {
     const std::vector<Type>* ours = generic_args(a);
@@ -122,7 +123,7 @@ std::optional<Type> join_generic(const Type& a, const Type& b, bool widen) {
     std::vector<Type> args;
     for (std::size_t i = 0; i < ours->size(); ++i) {
         std::optional<Type> arg = join_types((*ours)[i], (*theirs)[i], false);
-        if (!arg && payloads && is_number_pair((*ours)[i], (*theirs)[i])) arg = Type::Float{};
+        if (!arg && payloads && is_number_pair((*ours)[i], (*theirs)[i])) arg = (*ours)[i];
         if (!arg) return std::nullopt;
         args.push_back(std::move(*arg));
     }
@@ -144,7 +145,7 @@ std::optional<Type> join_vectors(const Type& a, const Type& b) {
 std::optional<Type> join_types(const Type& a, const Type& b, bool widen) {
     if (a.is<Type::Unknown>()) return b;
     if (b.is<Type::Unknown>() || a == b) return a;
-    if (widen && is_number_pair(a, b)) return Type::Float{};
+    if (widen && is_number_pair(a, b)) return a;
     if ((a.is<Type::Array>() && is_generic(b, "Vec", 1)) ||
         (b.is<Type::Array>() && is_generic(a, "Vec", 1)))
         return join_vectors(a, b);

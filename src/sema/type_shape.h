@@ -51,8 +51,10 @@ front::Type fill_unknown_args(front::Type a, const front::Type& b);
 
 // The one type that holds a value of type `a` and a value of type `b`, as
 // the bodies of an if or a match give them: equal types; Unknown gives way
-// to the other type; an Int beside a Float is a Float, also as an element of
-// a tuple or the payload of an Option or Result; tuples of one length
+// to the other type; an Int beside a Float takes the earlier one's type
+// (`a`: the first branch giving a value decides, so `if c { 1 } else
+// { 2.5 }` is an Int), also as an element of a tuple or the payload of an
+// Option or Result; tuples of one length
 // element by element; vectors and other generic types whose arguments are
 // equal up to Unknown. None when no type holds both.
 std::optional<front::Type> join_value_types(const front::Type& a, const front::Type& b);

@@ -340,27 +340,30 @@ TEST(TypeChecker, TypesOfExpressions) {
 // an error where the value is used, and are let be where it is not.
 TEST(TypeChecker, BranchValuesJoin) {
     expect_cases({
-        {"fn main() { let x = if true { 1 } else { 2.5 }\nlet e: Bool = x }",
+        // An Int beside a Float: the first branch giving a value decides.
+        {"fn main() { let x = if true { 2.5 } else { 1 }\nlet e: Bool = x }",
          "Type mismatch: expected Bool, got Float"},
+        {"fn main() { let x = if true { 1 } else { 2.5 }\nlet e: Bool = x }",
+         "Type mismatch: expected Bool, got Int"},
         {"fn f(a: Bool, b: Bool) { let x = if a { 1 } else if b { 2.5 } else { 3 }\n"
          "let e: Bool = x }",
-         "Type mismatch: expected Bool, got Float"},
+         "Type mismatch: expected Bool, got Int"},
         {"fn f(a: Bool, b: Bool) { let x = if a { if b { 1 } else { 2 } } else { 2.5 }\n"
          "let e: Bool = x }",
-         "Type mismatch: expected Bool, got Float"},
+         "Type mismatch: expected Bool, got Int"},
         {"fn main() { let t = if true { (1, 2) } else { (1, 2.5) }\nlet e: Bool = t }",
-         "Type mismatch: expected Bool, got Tuple([Int, Float])"},
+         "Type mismatch: expected Bool, got Tuple([Int, Int])"},
         {"fn main() { let m = match 1 { 1 => 1, _ => 2.5 }\nlet e: Bool = m }",
-         "Type mismatch: expected Bool, got Float"},
+         "Type mismatch: expected Bool, got Int"},
         {"fn f(o: Option<Int>) { let x = if let Some(v) = o { v } else { 0.5 }\n"
          "let e: Bool = x }",
-         "Type mismatch: expected Bool, got Float"},
+         "Type mismatch: expected Bool, got Int"},
         {"fn main() { let o = if true { Some(1) } else { Some(2.5) }\nlet e: Bool = o }",
-         "Type mismatch: expected Bool, got Custom(\"Option<Float>\")"},
+         "Type mismatch: expected Bool, got Custom(\"Option<Int>\")"},
         {"fn main() { let v = if true { vec![1] } else { vec![] }\nlet e: Bool = v }",
          "Type mismatch: expected Bool, got Array(Int)"},
         {"fn main() { let x = (if true { 1 } else { 2.5 }) * 2\nlet e: Bool = x }",
-         "Type mismatch: expected Bool, got Float"},
+         "Type mismatch: expected Bool, got Int"},
         // Bodies that leave give no value.
         {"fn f(n: Int) -> Int { let m = match n { 0 => return 1, _ => \"s\" }\n"
          "let e: Bool = m\n0 }",
@@ -371,7 +374,7 @@ TEST(TypeChecker, BranchValuesJoin) {
         {"fn main() { let x = if true { 1 } else { \"s\" } }",
          "If branches give different types: Int and String"},
         {"fn f(a: Bool) { let x = if a { 1 } else if a { 2.5 } else { true } }",
-         "If branches give different types: Float and Bool"},
+         "If branches give different types: Int and Bool"},
         {"fn main() { let t = if true { (1, 2) } else { (1, 2, 3) } }",
          "If branches give different types: Tuple([Int, Int]) and Tuple([Int, Int, Int])"},
         {"fn main() { let v = if true { vec![1] } else { vec![2.5] } }",
