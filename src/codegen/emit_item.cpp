@@ -348,7 +348,10 @@ void emit_prototypes(CSink& out, const Item& item) {
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         if (!impl->generics.empty()) return;
         for (const Item& member : impl->methods) {
-            if (const auto* method = member.get_if<Item::Function>()) {
+            // A method with type parameters of its own is written only as
+            // its instances.
+            if (const auto* method = member.get_if<Item::Function>();
+                method && method->generics.empty()) {
                 out << function_signature(*method, method_c_name(impl->type_name, method->name),
                                           impl->type_name)
                     << ";\n";
@@ -380,7 +383,8 @@ static void write_item(CSink& out, const Item& item) {
         case front::ItemKind::Impl: {
             const auto& impl = item.as<Item::Impl>();
             for (const Item& member : impl.methods) {
-                if (const auto* method = member.get_if<Item::Function>()) {
+                if (const auto* method = member.get_if<Item::Function>();
+                    method && method->generics.empty()) {
                     emit_definition(out, *method, method_c_name(impl.type_name, method->name),
                                     impl.type_name);
                 }

@@ -288,8 +288,7 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
         name = ident->name;
         named_callee = true;
     } else if (const auto* path = callee ? callee->get_if<Expr::Path>() : nullptr) {
-        if (std::optional<Type> variant = generic_variant_call(path->segments, call.args))
-            return *variant;
+        if (std::optional<Type> variant = variant_call(path->segments, call.args)) return *variant;
         name = joined(path->segments, "::");
         if (!decls_.functions.contains(name)) {
             name = joined(path->segments, ".");
@@ -550,12 +549,11 @@ Type TypeChecker::enum_variant_call(const std::string& enum_name, const EnumDecl
     return generic_type(enum_name, infer_type_args(decl.generics, payload, arg_types));
 }
 
-std::optional<Type> TypeChecker::generic_variant_call(const std::vector<std::string>& segments,
-                                                      const std::vector<Expr>& args) {
+std::optional<Type> TypeChecker::variant_call(const std::vector<std::string>& segments,
+                                              const std::vector<Expr>& args) {
     if (segments.size() != 2) return std::nullopt;
     const EnumDeclaration* decl = decls_.enums.find(segments[0]);
-    if (!decl || decl->generics.empty() || segments[0] == "Option" || segments[0] == "Result")
-        return std::nullopt;
+    if (!decl || segments[0] == "Option" || segments[0] == "Result") return std::nullopt;
     for (const auto& [variant, payload] : decl->variants) {
         if (variant != segments[1]) continue;
         // A copy: checking the arguments may extend the table.
@@ -589,16 +587,24 @@ std::optional<Type> TypeChecker::instance_method_call(const Type& r, const Expr:
         own_borrowed_signatures();
         decls_.functions.insert_or_assign(name, std::move(instance));
     }
-    return check_call(name, call.type_args, call.args, true);
+    return declared_method_call(name, call);
 }
 
 // A method of a user type becomes a call of "Type::method" (or of
 // "module.function" for a module's function) with the receiver skipped.
 Type TypeChecker::user_method_call(const std::string& type_name, const Expr::MethodCall& call) {
     const std::string qualified = type_name + "::" + call.method;
-    if (decls_.functions.contains(qualified))
-        return check_call(qualified, call.type_args, call.args, true);
+    if (decls_.functions.contains(qualified)) return declared_method_call(qualified, call);
     return check_call(type_name + "." + call.method, call.type_args, call.args, true);
+}
+
+// The call of the method declared as `name`, its receiver skipped; the
+// type arguments of a method with parameters of its own are recorded.
+Type TypeChecker::declared_method_call(const std::string& name, const Expr::MethodCall& call) {
+    std::vector<Type> bound;
+    Type type = check_call(name, call.type_args, call.args, true, false, &bound);
+    if (record_ && !bound.empty()) record_->note_call_type_args(call, std::move(bound));
+    return type;
 }
 
 }  // namespace vyr::sema

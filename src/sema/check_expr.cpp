@@ -452,10 +452,32 @@ Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
 Type TypeChecker::check_path(const Expr::Path& expr) {
     if (expr.segments.empty()) fail("Undefined: ");
     const std::string& last = expr.segments.back();
+    if (std::optional<Type> variant = unit_variant_path(expr.segments)) return *variant;
     if (const Type* bound = find_var(last)) return *bound;
     if (const auto* signature = decls_.functions.find(last)) return signature->return_type;
     if (decls_.structs.contains(last)) return Type::custom(last);
     fail("Undefined: " + last);
+}
+
+// A variant without payload written as a path (Shape::Dot, Maybe::Nothing)
+// is a value of its enum; a generic enum's arguments stay open for the
+// place the value goes to fill (take_expected). A variant with a payload
+// is no value by itself.
+std::optional<Type> TypeChecker::unit_variant_path(const std::vector<std::string>& segments) {
+    if (segments.size() != 2 || segments[0] == "Option" || segments[0] == "Result")
+        return std::nullopt;
+    const EnumDeclaration* decl = decls_.enums.find(segments[0]);
+    if (!decl) return std::nullopt;
+    for (const auto& [variant, payload] : decl->variants) {
+        if (variant != segments[1]) continue;
+        if (!payload.empty())
+            fail("Variant " + segments[0] + "::" + variant + " holds " +
+                 std::to_string(payload.size()) + " value(s): write " + segments[0] +
+                 "::" + variant + "(...)");
+        if (decl->generics.empty()) return Type::custom(segments[0]);
+        return generic_type(segments[0], std::vector<Type>(decl->generics.size(), Type::Unknown{}));
+    }
+    return std::nullopt;
 }
 
 // A closure's body is a function of its own: a loop around the closure does

@@ -158,9 +158,16 @@ class InstanceMaker {
             for (std::size_t i = functions_done; i < checked && errors_.empty(); ++i)
                 rewrite_item(monomorphizer_.instances[i].instance, depths_[i] + 1);
             functions_done = checked;
-            if (types_made_ == type_instances_.size() && checked == monomorphizer_.instances.size())
+            // A method instance is checked as a method of its receiver's
+            // instance, which is made first.
+            if (types_made_ != type_instances_.size()) {
+                make_type_instances();
+                continue;
+            }
+            make_method_instances();
+            if (types_made_ == type_instances_.size() &&
+                checked == monomorphizer_.instances.size() && methods_made_ == method_items_.size())
                 break;
-            make_type_instances();
         }
         return std::move(errors_);
     }
@@ -202,12 +209,15 @@ class InstanceMaker {
         return (function && !function->generics.empty()) || (impl && !impl->generics.empty());
     }
 
+    // The bodies of a function or an impl's methods; a method with type
+    // parameters of its own is met only as its instances.
     template <class Visit>
     static void for_each_body(front::Item& item, Visit visit) {
         if (auto* function = item.get_if<front::Item::Function>()) visit(function->body);
         if (auto* impl = item.get_if<front::Item::Impl>()) {
             for (front::Item& method : impl->methods)
-                if (auto* m = method.get_if<front::Item::Function>()) visit(m->body);
+                if (auto* m = method.get_if<front::Item::Function>(); m && m->generics.empty())
+                    visit(m->body);
         }
     }
 
@@ -226,13 +236,152 @@ class InstanceMaker {
         walk_body(
             body,
             [&](Expr& expr) {
-                if (expr.is<Expr::Call>()) calls.push_back(&expr);
+                if (expr.is<Expr::Call>() || expr.is<Expr::MethodCall>()) calls.push_back(&expr);
             },
             [](Stmt::Let&) {});
         for (Expr* call : calls) {
             if (!errors_.empty()) return;
-            point_call(call->as<Expr::Call>(), call->pos, depth);
+            if (auto* method = call->get_if<Expr::MethodCall>())
+                point_method_call(*method, call->pos, depth);
+            else
+                point_call(call->as<Expr::Call>(), call->pos, depth);
         }
+    }
+
+    // A method with type parameters of its own, where its impl is written:
+    // the C name of the type it is a method of, the file, and the impl's
+    // parameters with the receiver's arguments for them (none when the
+    // receiver's type is no generic instance).
+    struct MethodSource {
+        const front::Item::Function* method = nullptr;
+        std::string type_name;
+        std::size_t home = 0;
+        front::SourcePos pos;
+        std::vector<std::string> impl_generics;
+        std::vector<Type> impl_args;
+    };
+
+    MethodSource method_source(const Type& receiver, const std::string& method_name,
+                               std::size_t depth, front::SourcePos pos) {
+        MethodSource source;
+        const Type& value = without_refs(receiver);
+        const auto* custom = value.get_if<Type::Custom>();
+        if (!custom) return source;
+        auto own_generic = [&](const front::Item& item) -> const front::Item::Function* {
+            for (const front::Item& member : item.as<front::Item::Impl>().methods) {
+                const auto* m = member.get_if<front::Item::Function>();
+                if (m && m->name == method_name && !m->generics.empty()) return m;
+            }
+            return nullptr;
+        };
+        if (!custom->args.empty()) {
+            const GenericType* generic = generic_type_named(generic_base(value));
+            if (!generic) return source;
+            const std::optional<std::string> name = instance_named(&value, *generic, depth, pos);
+            if (!name) return source;
+            for (const front::Item& item : *files_[generic->home]) {
+                const auto* impl = item.get_if<front::Item::Impl>();
+                if (!impl || impl->generics.empty() || impl->type_name != generic->name()) continue;
+                if (const front::Item::Function* m = own_generic(item)) {
+                    source = {m,
+                              *name,
+                              generic->home,
+                              item.pos,
+                              impl->generics.size() == custom->args.size() ? impl->generics
+                                                                           : generic->generics(),
+                              custom->args};
+                    return source;
+                }
+            }
+            return source;
+        }
+        auto plain_impl = [&](const front::Item& item) {
+            const auto* impl = item.get_if<front::Item::Impl>();
+            return impl && impl->generics.empty() && impl->type_name == custom->name;
+        };
+        for (std::size_t home = 0; home < files_.size(); ++home)
+            for (const front::Item& item : *files_[home])
+                if (plain_impl(item))
+                    if (const front::Item::Function* m = own_generic(item))
+                        return {m, custom->name, home, item.pos, {}, {}};
+        for (const auto& [item, home] : type_items_)
+            if (plain_impl(item))
+                if (const front::Item::Function* m = own_generic(item))
+                    return {m, custom->name, home, item.pos, {}, {}};
+        return source;
+    }
+
+    // Points a call of a method with type parameters of its own at the
+    // instance of the method for its receiver's type and type arguments,
+    // made in an impl of its own at `depth` when it is new.
+    void point_method_call(Expr::MethodCall& call, front::SourcePos pos, std::size_t depth) {
+        const std::vector<Type>* type_args = record_.find_call_type_args(call);
+        const Type* receiver = call.receiver ? record_.find(*call.receiver) : nullptr;
+        if (!type_args || !receiver) return;
+        const MethodSource source = method_source(*receiver, call.method, depth, pos);
+        if (!source.method || type_args->size() != source.method->generics.size()) return;
+        for (const Type& arg : *type_args) {
+            if (!is_open_type(arg, source.method->generics)) continue;
+            errors_.push_back({"the type arguments of this call of method `" + call.method +
+                                   "` cannot be inferred from its arguments; write them, as in " +
+                                   call.method + "::<...>(...)",
+                               pos});
+            return;
+        }
+        const std::string name = instance_name(call.method, *type_args);
+        const std::string key = source.type_name + "::" + name;
+        if (std::find(method_keys_.begin(), method_keys_.end(), key) == method_keys_.end()) {
+            if (depth > max_instance_depth) {
+                errors_.push_back({"generic method `" + call.method +
+                                       "` calls itself with ever larger type arguments "
+                                       "(polymorphic recursion): instances nest deeper than " +
+                                       std::to_string(max_instance_depth) + " levels",
+                                   pos});
+                return;
+            }
+            std::vector<std::string> generics = source.impl_generics;
+            generics.insert(generics.end(), source.method->generics.begin(),
+                            source.method->generics.end());
+            std::vector<Type> args = source.impl_args;
+            args.insert(args.end(), type_args->begin(), type_args->end());
+            front::Item::Function instance = *source.method;
+            instance.name = name;
+            instance.generics.clear();
+            for (front::Param& param : instance.params)
+                param.ty = substitute_type_params(param.ty, generics, args);
+            instance.return_type = substitute_type_params(instance.return_type, generics, args);
+            substitute_in_body(instance.body, generics, args);
+            FunctionSignature signature = signature_of(instance);
+            signature.name = key;
+            decls_.functions.insert_or_assign(key, std::move(signature));
+            front::Item::Impl impl{source.type_name, std::nullopt, {}, {}};
+            impl.methods.emplace_back(std::move(instance));
+            front::Item item(std::move(impl));
+            item.pos = source.pos;
+            type_items_.emplace_back(std::move(item), source.home);
+            method_items_.push_back({&type_items_.back().first, depth});
+            method_keys_.push_back(key);
+        }
+        call.method = name;
+        call.type_args.clear();
+    }
+
+    // The impls of the method instances made since the last call, each
+    // checked, its calls pointed at their instances, and rewritten.
+    void make_method_instances() {
+        const std::size_t first = methods_made_;
+        // The instances their calls make wait for the next round, after
+        // the types those calls name.
+        const std::size_t checked = method_items_.size();
+        for (std::size_t i = first; i < checked && errors_.empty(); ++i) {
+            check(*method_items_[i].first);
+            const std::size_t depth = method_items_[i].second;
+            for_each_body(*method_items_[i].first,
+                          [&](Expr& body) { point_calls(body, depth + 1); });
+        }
+        for (std::size_t i = first; i < checked && errors_.empty(); ++i)
+            rewrite_item(*method_items_[i].first, method_items_[i].second + 1);
+        methods_made_ = checked;
     }
 
     void point_call(Expr::Call& call, front::SourcePos pos, std::size_t depth) {
@@ -440,6 +589,17 @@ class InstanceMaker {
                 lit->name = *name;
             }
         }
+        // Maybe::Nothing as a value (a call's callee path is no value and
+        // has no type of its own).
+        if (auto* path = expr.get_if<Expr::Path>(); path && path->segments.size() == 2) {
+            const GenericType* generic = generic_type_named(path->segments[0]);
+            const Type* type = record_.find(expr);
+            if (generic && generic->item->is<front::Item::Enum>() && type) {
+                std::optional<std::string> name = instance_named(type, *generic, depth, expr.pos);
+                if (!name) return cannot_infer(*generic, expr.pos);
+                path->segments[0] = *name;
+            }
+        }
         // Maybe.Just(4) and Maybe.Nothing: the enum's name is the receiver.
         Expr* owner = nullptr;
         if (auto* call = expr.get_if<Expr::MethodCall>()) owner = call->receiver.get();
@@ -595,8 +755,11 @@ class InstanceMaker {
             m->return_type = substitute_type_params(m->return_type, generics, instance.type_args);
             substitute_in_body(m->body, generics, instance.type_args);
             FunctionSignature signature = signature_of(*m);
-            signature.name = instance.name + "::" + m->name;
-            decls_.functions.insert_or_assign(signature.name, std::move(signature));
+            // The key is built apart: the order in which a call's arguments
+            // are made is open, so the signature may be moved from first.
+            std::string key = instance.name + "::" + m->name;
+            signature.name = key;
+            decls_.functions.insert_or_assign(std::move(key), std::move(signature));
         }
         return item;
     }
@@ -609,6 +772,12 @@ class InstanceMaker {
     std::size_t types_made_ = 0;                // of type_instances_, made into items
     std::deque<std::pair<front::Item, std::size_t>> type_items_;
     std::vector<std::size_t> impl_depths_;
+    // The impls holding instances of methods with type parameters of their
+    // own (in type_items_) with the depth each was made at, and their
+    // "Type::method_Args" keys.
+    std::vector<std::pair<front::Item*, std::size_t>> method_items_;
+    std::vector<std::string> method_keys_;
+    std::size_t methods_made_ = 0;  // of method_items_, checked and rewritten
     TypeRecord record_;
     TypeChecker checker_;
     std::vector<std::size_t> depths_;  // of each instance, in creation order

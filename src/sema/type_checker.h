@@ -178,6 +178,7 @@ class TypeChecker {
     front::Type custom_field_type(const std::string& name, const std::string& field);
     front::Type check_struct_lit(const front::Expr::StructLit& expr);
     front::Type check_path(const front::Expr::Path& expr);
+    std::optional<front::Type> unit_variant_path(const std::vector<std::string>& segments);
     front::Type check_lambda(const front::Expr::Lambda& expr);
 
     // Control flow (check_control.cpp).
@@ -233,6 +234,7 @@ class TypeChecker {
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     bool fills_empty_container(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
+    front::Type declared_method_call(const std::string& name, const front::Expr::MethodCall& call);
     std::optional<front::Type> builtin_value_method(const front::Type& r,
                                                     const front::Expr::MethodCall& call);
     bool is_value_clone(const front::Type::Custom& type, const front::Expr::MethodCall& call) const;
@@ -248,10 +250,11 @@ class TypeChecker {
     front::Type enum_variant_call(const std::string& enum_name, const EnumDeclaration& decl,
                                   const std::vector<front::Type>& payload,
                                   const std::vector<front::Expr>& args);
-    // A variant of a generic enum written as a path (Maybe::Just(4)); none
-    // when the path names no such variant.
-    std::optional<front::Type> generic_variant_call(const std::vector<std::string>& segments,
-                                                    const std::vector<front::Expr>& args);
+    // A variant of one of the program's enums written as a path
+    // (Maybe::Just(4), Shape::Circle(1.0)); none when the path names no
+    // such variant.
+    std::optional<front::Type> variant_call(const std::vector<std::string>& segments,
+                                            const std::vector<front::Expr>& args);
     // A method of an instance of a generic struct or enum (p.first() on a
     // Pair<Int>): the impl's signature with the instance's arguments in
     // place of its parameters, entered under the instance's name; none when

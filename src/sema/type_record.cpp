@@ -179,7 +179,21 @@ void TypeRecord::note_call_type_args(const front::Expr::Call& call, std::vector<
 
 const std::vector<front::Type>* TypeRecord::find_call_type_args(
     const front::Expr::Call& call) const {
-    auto found = call_type_args_.find(&call);
+    return find_type_args(&call);
+}
+
+void TypeRecord::note_call_type_args(const front::Expr::MethodCall& call,
+                                     std::vector<front::Type> args) {
+    call_type_args_.insert_or_assign(&call, std::move(args));
+}
+
+const std::vector<front::Type>* TypeRecord::find_call_type_args(
+    const front::Expr::MethodCall& call) const {
+    return find_type_args(&call);
+}
+
+const std::vector<front::Type>* TypeRecord::find_type_args(const void* call) const {
+    auto found = call_type_args_.find(call);
     return found == call_type_args_.end() ? nullptr : &found->second;
 }
 

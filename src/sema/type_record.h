@@ -55,6 +55,10 @@ class TypeRecord {
     // arguments (f(5)); null for a call of no generic function.
     void note_call_type_args(const front::Expr::Call& call, std::vector<front::Type> args);
     const std::vector<front::Type>* find_call_type_args(const front::Expr::Call& call) const;
+    // Likewise for a method's own type parameters (b.map::<Float>(f),
+    // c.get(2.5)), those of its type's impl left out.
+    void note_call_type_args(const front::Expr::MethodCall& call, std::vector<front::Type> args);
+    const std::vector<front::Type>* find_call_type_args(const front::Expr::MethodCall& call) const;
 
     // Forgets every entry (the types kept for them may stay for reuse).
     void clear();
@@ -80,6 +84,7 @@ class TypeRecord {
     void add(Site site, const void* node, std::size_t position, const front::Type& type);
     const front::Type* lookup(Site site, const void* node, std::size_t position) const;
     std::uint32_t intern(const front::Type& type);
+    const std::vector<front::Type>* find_type_args(const void* call) const;
 
     // The entries, in the order first noted, found through an open-addressed
     // table of their places (0: empty, else place + 1).
