@@ -26,15 +26,26 @@ class Emitter {
     }
 
   private:
-    // The generic functions that GenericCall calls, written in every
-    // program: one instance per type argument a program uses, and calls
-    // inside an instance (gen_same calls gen_pick) make instances too.
+    // The generic functions and types that GenericCall uses, written in
+    // every program: one instance per type argument a program uses, and
+    // calls inside an instance (gen_same calls gen_pick) make instances too.
     static constexpr const char* kGenericFunctions =
         "fn gen_pick<T>(first: Bool, a: T, b: T) -> T {\n"
         "    if first {\n        a\n    } else {\n        b\n    }\n}\n\n"
         "fn gen_same<T>(x: T) -> T {\n    gen_pick(true, x, x)\n}\n\n"
         "fn gen_first_or<T>(v: Vec<T>, d: T) -> T {\n"
-        "    if v.len() == 0 {\n        return d\n    }\n    v[0]\n}\n\n";
+        "    if v.len() == 0 {\n        return d\n    }\n    v[0]\n}\n\n"
+        "struct GenBox<T> {\n    value: T,\n}\n\n"
+        "struct GenPair<T> {\n    left: T,\n    right: T,\n}\n\n"
+        "enum GenMaybe<T> {\n    Just(T),\n    Nothing,\n}\n\n"
+        "impl<T> GenPair<T> {\n    fn pick(&self, first: Bool) -> T {\n"
+        "        gen_pick(first, self.left, self.right)\n    }\n}\n\n"
+        "fn gen_unbox<T>(b: GenBox<T>) -> T {\n    b.value\n}\n\n"
+        "fn gen_box<T>(x: T) -> GenBox<T> {\n    GenBox { value: x }\n}\n\n"
+        "fn gen_pair_of<T>(a: T, b: T) -> GenPair<T> {\n"
+        "    GenPair { left: a, right: b }\n}\n\n"
+        "fn gen_or<T>(m: GenMaybe<T>, d: T) -> T {\n    match m {\n"
+        "        GenMaybe::Just(x) => x,\n        GenMaybe::Nothing => d,\n    }\n}\n\n";
 
     std::string type_name(const Type& t) const {
         switch (t.kind) {
@@ -392,8 +403,7 @@ class Emitter {
             case Expr::IsErr:
                 return expr(*k[0]) + ".is_err()";
             case Expr::GenericCall:
-                return e.name + (e.value ? "::<" + type_name(e.type) + ">" : "") + "(" + list(k) +
-                       ")";
+                return generic_call(e);
             case Expr::First:
                 return expr(*k[0]) + ".first()";
             case Expr::Last:
@@ -405,6 +415,26 @@ class Emitter {
     }
 
   private:
+    // The forms over the generic types: a box's field, a pair's method and
+    // an enum's variants, the type arguments left to the checker. `value`
+    // set: the box is written as a literal (where one may stand), else made
+    // by a generic function.
+    std::string generic_call(const Expr& e) {
+        const auto& k = e.kids;
+        if (e.name == "gen_unbox")
+            return "gen_unbox(" +
+                   (e.value ? "GenBox { value: " + expr(*k[0]) + " }"
+                            : "gen_box(" + expr(*k[0]) + ")") +
+                   ")";
+        if (e.name == "gen_pair")
+            return "gen_pair_of(" + expr(*k[0]) + ", " + expr(*k[1]) + ").pick(" + expr(*k[2]) +
+                   ")";
+        if (e.name == "gen_just")
+            return "gen_or(GenMaybe::Just(" + expr(*k[0]) + "), " + expr(*k[1]) + ")";
+        if (e.name == "gen_nothing") return "gen_or(GenMaybe.Nothing, " + expr(*k[0]) + ")";
+        return e.name + (e.value ? "::<" + type_name(e.type) + ">" : "") + "(" + list(k) + ")";
+    }
+
     const Program& program_;
     std::ostringstream out_;
 };

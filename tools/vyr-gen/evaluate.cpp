@@ -456,8 +456,11 @@ class Evaluator {
                 return make_int(eval(*k[0], env).tag == 1);
             case Expr::GenericCall: {
                 std::vector<Value> args = eval_all(k, env);
-                if (e.name == "gen_same") return args[0];
+                if (e.name == "gen_same" || e.name == "gen_unbox" || e.name == "gen_just" ||
+                    e.name == "gen_nothing")
+                    return args[0];
                 if (e.name == "gen_pick") return args[args[0].i ? 1 : 2];
+                if (e.name == "gen_pair") return args[args[2].i ? 0 : 1];
                 return args[0].items.empty() ? args[1] : args[0].items.front();
             }
             case Expr::First:

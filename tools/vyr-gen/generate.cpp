@@ -691,7 +691,7 @@ class Generator {
     // argument written or left to the checker.
     ExprP generic_call(Type t, int depth) {
         ExprP e;
-        const int which = pick(3);
+        const int which = pick(7);
         if (which == 0) {
             e = node(Expr::GenericCall, t, {expr(t, depth - 1)});
             e->name = "gen_same";
@@ -699,10 +699,24 @@ class Generator {
             e = node(Expr::GenericCall, t,
                      {expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
             e->name = "gen_pick";
-        } else {
+        } else if (which == 2) {
             if (t.kind != Type::Int) return nullptr;
             e = node(Expr::GenericCall, t, {vec_expr(depth - 1), expr(t, depth - 1)});
             e->name = "gen_first_or";
+        } else {
+            // The generic types, instantiated for the value's type.
+            static const char* const kForms[] = {"gen_unbox", "gen_pair", "gen_just",
+                                                 "gen_nothing"};
+            const std::string form = kForms[which - 3];
+            std::vector<ExprP> kids;
+            // In the order the program computes them: gen_pair's choice last.
+            kids.push_back(expr(t, depth - 1));
+            if (form != "gen_unbox" && form != "gen_nothing") kids.push_back(expr(t, depth - 1));
+            if (form == "gen_pair") kids.push_back(expr({Type::Bool, 0}, depth - 1));
+            e = node(Expr::GenericCall, t, std::move(kids));
+            e->name = form;
+            e->value = !no_struct_ && chance(50);
+            return e;
         }
         e->value = chance(30);
         return e;
