@@ -345,12 +345,22 @@ bool emit_map_method(CSink& out, const Call& c) {
     } else {
         return false;
     }
-    const auto [key, integer] = map_key(c);
+    auto [key, integer] = map_key(c);
     if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";
+    // The map keeps a copy of a String key: a new one is held until the
+    // call is done and freed then.
+    std::string holder;
+    if (!integer && is_fresh_string(c.args().front())) {
+        const std::string name = "_kh_" + std::to_string(temp_counter_next());
+        holder = "rt_string_t " + name + " __attribute__((cleanup(rt_string_release))) = " + key;
+        key = name;
+    }
     const std::string slot = m == "insert" ? ", " + map_slot(c) : "";
+    if (!holder.empty()) out << "({ " << holder << "; ";
     with_address(out, c, "VyrMap", [&](const std::string& addr) {
         return function + "(" + addr + ", " + key + slot + ")";
     });
+    if (!holder.empty()) out << "; })";
     return true;
 }
 

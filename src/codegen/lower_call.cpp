@@ -236,14 +236,16 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
         function.replace(at, 1, wide ? "int" : *kind);
     }
     // A String method that only looks keeps no part of its receiver and
-    // arguments, nor does `join` of its separator: a new String among them is
-    // held until the call is done and freed then.
+    // arguments, nor does `join` of its separator, nor a builtin function's
+    // runtime function of its arguments: a new String among them is held
+    // until the call is done and freed then.
     auto is_string = [](const Expr& value) {
         const front::Type* type = recorded_type(value);
         return type && type->is<front::Type::String>();
     };
     const bool holds =
-        receiver && ((string_method_only_looks(name) && is_string(*receiver)) || name == "join");
+        receiver ? (string_method_only_looks(name) && is_string(*receiver)) || name == "join"
+                 : builtin_keeps_no_argument(builtin);
     // C leaves the order of a call's arguments open: when two or more of
     // them may do something, each is computed into a temporary first, in the
     // order the program writes them.

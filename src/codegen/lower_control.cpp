@@ -100,7 +100,9 @@ void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) 
 // The iterable is evaluated once, into a pointer to the vector (a place is
 // iterated where it lives, any other value through a local copy); its length
 // is read on every pass, so a body that grows or shrinks it reads no element
-// outside it. The loop variable has the vector's element type.
+// outside it. The loop variable has the vector's element type. A new vector
+// walked is nobody else's: its block is freed when the loop is left (its
+// elements are copied out, so no variable points into it).
 std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
     const std::string k = std::to_string(temp_counter_next());
     const std::string it = "_iter_" + k;
@@ -114,7 +116,9 @@ std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
         emit_expr(out, iterable);
         out << ");\n";
     } else {
-        out << "VyrVec _iterv_" << k << " = ";
+        out << "VyrVec _iterv_" << k
+            << (is_fresh_vector(iterable) ? " __attribute__((cleanup(rt_vec_release)))" : "")
+            << " = ";
         emit_expr(out, iterable);
         out << "; VyrVec* " << it << " = &_iterv_" << k << ";\n";
     }

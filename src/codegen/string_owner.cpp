@@ -83,9 +83,24 @@ bool leaves_vector_block(std::string_view method) {
                  "contains", "insert", "remove", "join", "to_string"});
 }
 
+// The runtime functions of builtin rows that give back the String they are
+// given rather than a new one.
+bool returns_its_argument(std::string_view function) {
+    return function == "pretty";
+}
+
 bool is_program_function(const std::string& name, const IsLocal& is_local) {
     return !is_local(name) && fn_params_find(name) != nullptr && !generic_fn_contains(name) &&
            !extern_fn_contains(name);
+}
+
+// The builtin function a plain call names, unless a local, the program or a
+// C function of an extern block takes the name.
+const sema::Builtin* called_builtin(const std::string& name, const IsLocal& is_local) {
+    if (is_local(name) || extern_fn_contains(name) || fn_params_find(name) != nullptr) {
+        return nullptr;
+    }
+    return sema::find_builtin(sema::BuiltinReceiver::None, name);
 }
 
 struct NameFacts {
@@ -524,13 +539,15 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         const front::Type* receiver = recorded_type(*method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
-            // A number, Bool or Char written as text; a String gives itself.
+            // A number, Bool, Char or a vector's elements written as text; a
+            // String gives itself.
             if (!receiver) {
                 const std::string c_type = infer_c_type(*method->receiver, "");
                 return is_one_of(c_type, {"int64_t", "double", "int", "char"});
             }
             return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
-                   receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>();
+                   receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>() ||
+                   is_vector_type(receiver);
         }
         // A vector's Strings joined make a new text.
         if (method->method == "join") return is_vector_type(receiver);
@@ -538,8 +555,12 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
-        return callee && call->type_args.empty() && is_program_function(callee->name, is_local) &&
-               fn_c_return_type_get(callee->name) == "rt_string_t";
+        if (!callee || !call->type_args.empty()) return false;
+        if (is_program_function(callee->name, is_local)) {
+            return fn_c_return_type_get(callee->name) == "rt_string_t";
+        }
+        const sema::Builtin* row = called_builtin(callee->name, is_local);
+        return row && builtin_gives_new_string(*row);
     }
     return false;
 }
@@ -568,7 +589,13 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
             ident && ident->name == "Vec" && !is_local("Vec")) {
             return method->method == "new" && method->args.empty();
         }
-        return method->method == "clone" && is_vector_type(recorded_type(*method->receiver));
+        const front::Type* receiver = recorded_type(*method->receiver);
+        // A String's pieces, characters or bytes, and a vector's elements
+        // mapped or filtered, land in a new block.
+        if (is_string_type(receiver)) {
+            return is_one_of(method->method, {"split", "lines", "chars", "iter", "as_bytes"});
+        }
+        return is_vector_type(receiver) && is_one_of(method->method, {"clone", "map", "filter"});
     }
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
@@ -579,8 +606,13 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
     const auto* callee = call->callee->get_if<Expr::Ident>();
     if (!callee || !call->type_args.empty()) return false;
     if (callee->name == "vec" || callee->name == "vec_new") return !is_local(callee->name);
-    return is_program_function(callee->name, is_local) &&
-           fn_c_return_type_get(callee->name) == "VyrVec";
+    if (is_program_function(callee->name, is_local)) {
+        return fn_c_return_type_get(callee->name) == "VyrVec";
+    }
+    // A builtin function giving a vector (digests, random bytes, the
+    // program's arguments) makes it anew.
+    const sema::Builtin* row = called_builtin(callee->name, is_local);
+    return row && !row->c_function().empty() && is_vector_type(&row->ret);
 }
 
 bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
@@ -592,7 +624,8 @@ bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
     if (!makes_new_vector(value, is_local)) return false;
     const auto& call = value.as<Expr::Call>();
     const auto* callee = call.callee->get_if<Expr::Ident>();
-    if (!callee || callee->name != "vec") return true;  // empty, or a program function's result
+    // Empty, or the result of a program function or a builtin function.
+    if (!callee || callee->name != "vec") return true;
     return std::all_of(call.args.begin(), call.args.end(),
                        [&](const Expr& element) { return makes_new_string(element, is_local); });
 }
@@ -600,6 +633,15 @@ bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
 bool is_fresh_vector(const Expr& value) {
     return makes_new_vector(value,
                             [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+bool builtin_gives_new_string(const sema::Builtin& row) {
+    return row.ret.is<front::Type::String>() && !row.c_function().empty() &&
+           !returns_its_argument(row.c_function());
+}
+
+bool builtin_keeps_no_argument(const sema::Builtin& row) {
+    return !row.c_function().empty() && !returns_its_argument(row.c_function());
 }
 
 bool string_method_only_looks(const std::string& method) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front/ast.h"
+#include "sema/builtin_table.h"
 
 namespace vyr::codegen {
 
@@ -52,6 +53,13 @@ bool makes_vector_of_new_strings(const front::Expr& value,
 // Whether a String method only looks at its receiver and arguments: what it
 // gives holds no part of either.
 bool string_method_only_looks(const std::string& method);
+
+// Whether a builtin row written as a call of its runtime function gives a
+// new String, and whether that function keeps no part of its String
+// arguments (it reads them, or copies what it keeps), so that a new String
+// given to it can be freed once the call is done.
+bool builtin_gives_new_string(const sema::Builtin& row);
+bool builtin_keeps_no_argument(const sema::Builtin& row);
 
 // Whether a call passes its arguments to one of the program's own functions,
 // which borrows them: it takes its own copy of any String it keeps.
