@@ -2,8 +2,8 @@
 // destruction of expressions, and their allocation.
 #include "front/ast.h"
 
-#include <mutex>
-#include <tuple>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -233,14 +233,74 @@ Box<Expr>* spine_child(Expr& expr) {
     return const_cast<Box<Expr>*>(spine_child(std::as_const(expr)));
 }
 
-// Copies one node with everything below it except its spine child, which
-// comes out empty (see detail::box_copy_skip).
+template <class S>
+struct BoxOf {
+    static constexpr bool value = false;
+};
+template <class N>
+struct BoxOf<Box<N>> {
+    static constexpr bool value = true;
+    using element = N;
+};
+
+// A copy of one alternative with everything below it except its spine child,
+// which comes out empty. The alternatives with a spine child are built member
+// by member, in order, so a member added later without a place here is flagged
+// by -Wmissing-field-initializers.
+template <class N>
+N without_spine(const N& n) {
+    if constexpr (std::is_same_v<N, Expr::Binary>)
+        return N{{}, n.op, n.right};
+    else if constexpr (std::is_same_v<N, Expr::Unary>)
+        return N{n.op, {}};
+    else if constexpr (std::is_same_v<N, Expr::Await> || std::is_same_v<N, Expr::Try>)
+        return N{{}};
+    else if constexpr (std::is_same_v<N, Expr::Cast>)
+        return N{{}, n.target_type};
+    else if constexpr (std::is_same_v<N, Expr::Call>)
+        return N{{}, n.type_args, n.args};
+    else if constexpr (std::is_same_v<N, Expr::MethodCall>)
+        return N{{}, n.method, n.type_args, n.args};
+    else if constexpr (std::is_same_v<N, Expr::Field>)
+        return N{{}, n.field};
+    else if constexpr (std::is_same_v<N, Expr::Index>)
+        return N{{}, n.index};
+    else if constexpr (std::is_same_v<N, Expr::Slice>)
+        return N{{}, n.start, n.end};
+    else if constexpr (std::is_same_v<N, Expr::IndexAssign>)
+        return N{{}, n.index, n.value};
+    else if constexpr (std::is_same_v<N, Expr::FieldAssign>)
+        return N{{}, n.field, n.value};
+    else if constexpr (std::is_same_v<N, Expr::Range>)
+        return N{{}, n.end, n.inclusive};
+    else if constexpr (std::is_same_v<N, Expr::Assign>)
+        return N{n.name, {}};
+    else if constexpr (std::is_same_v<N, Expr::Return>)
+        return N{{}};
+    else if constexpr (std::is_same_v<N, Expr::ArrayRepeat>)
+        return N{{}, n.count};
+    else if constexpr (std::is_same_v<N, Expr::DerefAssign>)
+        return N{{}, n.value};
+    else if constexpr (std::is_same_v<N, Expr::Lambda>)
+        return N{n.params, {}};
+    else
+        return n;  // no spine child
+}
+
+// Copies one node with everything below it except its spine child.
 Expr::Node copy_without_spine(const Expr& expr) {
-    const void* saved = detail::box_copy_skip;
-    detail::box_copy_skip = spine_child(expr);
-    Expr::Node copy = expr.node_;
-    detail::box_copy_skip = saved;
-    return copy;
+    return std::visit(
+        [](const auto& stored) -> Expr::Node {
+            using S = std::decay_t<decltype(stored)>;
+            if constexpr (BoxOf<S>::value) {
+                using N = typename BoxOf<S>::element;
+                return Expr::Node(std::in_place_type<S>,
+                                  std::make_unique<N>(without_spine(*stored)));
+            } else {
+                return without_spine(stored);
+            }
+        },
+        expr.node_);
 }
 
 }  // namespace
@@ -300,10 +360,10 @@ Expr::~Expr() {
 // Under AddressSanitizer every expression gets its own allocation, so that a
 // use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-#define VYR_EXPR_POOL 0
+#define VYR_EXPR_POOL 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VYR_EXPR_POOL 0
+#define VYR_EXPR_POOL 1
 #endif
 #endif
 #ifndef VYR_EXPR_POOL
@@ -317,122 +377,76 @@ struct FreeSlot {
     FreeSlot* next;
 };
 
-// Slots left over by threads that have ended, waiting for the next thread
-// that runs out of its own. Never destroyed, like the blocks themselves.
-struct SharedSlots {
-    std::mutex lock;
-    std::vector<FreeSlot*> lists;                 // free lists, each whole
-    std::vector<std::pair<char*, char*>> unused;  // untouched ends of blocks
-};
-
-SharedSlots& shared_slots() {
-    static auto* shared = new SharedSlots;
-    return *shared;
-}
-
-struct Blocks {
-    std::mutex lock;
-    std::vector<void*> list;
-};
-
-// Every block taken. Deliberately never destroyed: expressions held by static
-// objects may still be freed into their slots while the process exits.
-Blocks& all_blocks() {
-    static auto* blocks = new Blocks;
-    return *blocks;
-}
-
-// Hands out expression-sized slots from blocks that are never given back
-// (a freed slot goes to the freeing thread's free list), so a slot stays
-// valid memory for as long as the process runs. The state is plain data with
-// no destructor, so a slot freed late in a thread's exit still has a list to
-// go to; the thread's handover (below) passes what it holds on to the shared
-// list when the thread ends, so a process that parses on many short-lived
-// threads reuses slots instead of growing by a block or more per thread.
+// Hands out expression-sized slots carved from large blocks and takes freed
+// slots back on a free list. One pool serves the whole process, like the heap
+// it stands in for: it holds memory only, never anything a parse or a
+// generation run reads, so runs on different threads share it safely. A spin
+// lock keeps it consistent across threads at the cost of two atomic
+// operations per slot, far below a heap allocation's. Blocks are never given
+// back, so a slot stays valid memory for as long as the process runs, and the
+// pool is plain data with no destructor: expressions held by static objects
+// may still be freed into it while the process exits.
 class ExprPool {
   public:
     void* take() {
+        Hold hold(lock_);
         if (free_ != nullptr) {
             FreeSlot* slot = free_;
             free_ = slot->next;
             return slot;
         }
-        if (next_ == end_) {
-            if (adopt_shared()) return take();
-            refill();
-        }
+        if (next_ == end_) refill();
         void* slot = next_;
         next_ += sizeof(Expr);
         return slot;
     }
     void give(void* node) {
         auto* slot = static_cast<FreeSlot*>(node);
+        Hold hold(lock_);
         slot->next = free_;
         free_ = slot;
     }
-
-    // Puts every slot this thread holds, free or never handed out, on the
-    // shared lists (in constant time: the lists are passed on whole).
-    void hand_over() {
-        if (free_ == nullptr && next_ == end_) return;
-        SharedSlots& shared = shared_slots();
-        std::lock_guard<std::mutex> lock(shared.lock);
-        if (free_ != nullptr) shared.lists.push_back(std::exchange(free_, nullptr));
-        if (next_ != end_)
-            shared.unused.emplace_back(std::exchange(next_, nullptr), std::exchange(end_, nullptr));
+    std::size_t blocks() {
+        Hold hold(lock_);
+        return blocks_;
     }
 
   private:
     static constexpr std::size_t slots_per_block = 2048;
 
-    bool adopt_shared();
+    class Hold {
+      public:
+        explicit Hold(std::atomic_flag& flag) : flag_(flag) {
+            while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { flag_.clear(std::memory_order_release); }
 
+      private:
+        std::atomic_flag& flag_;
+    };
+
+    // Each block's first slot links to the block taken before it, so every
+    // block stays reachable from the pool.
     void refill() {
         void* block = ::operator new(slots_per_block * sizeof(Expr));
-        {
-            Blocks& blocks = all_blocks();
-            std::lock_guard<std::mutex> lock(blocks.lock);
-            blocks.list.push_back(block);
-        }
-        next_ = static_cast<char*>(block);
-        end_ = next_ + slots_per_block * sizeof(Expr);
+        *static_cast<void**>(block) = last_block_;
+        last_block_ = block;
+        ++blocks_;
+        next_ = static_cast<char*>(block) + sizeof(Expr);
+        end_ = static_cast<char*>(block) + slots_per_block * sizeof(Expr);
     }
 
+    std::atomic_flag lock_;  // clear until taken
     FreeSlot* free_ = nullptr;
     char* next_ = nullptr;
     char* end_ = nullptr;
+    void* last_block_ = nullptr;
+    std::size_t blocks_ = 0;
 };
 
-thread_local constinit ExprPool expr_pool;
-
-// Hands the thread's slots over when the thread ends. Made when the thread
-// first runs out of slots, before it takes any, so every thread that ever
-// held slots has one.
-struct PoolHandover {
-    PoolHandover() = default;
-    PoolHandover(const PoolHandover&) = delete;
-    PoolHandover& operator=(const PoolHandover&) = delete;
-    ~PoolHandover() { expr_pool.hand_over(); }
-};
-
-// Takes one list or block end that an ended thread left, if there is one.
-bool ExprPool::adopt_shared() {
-    thread_local PoolHandover handover;
-    (void)handover;
-    SharedSlots& shared = shared_slots();
-    std::lock_guard<std::mutex> lock(shared.lock);
-    if (!shared.lists.empty()) {
-        free_ = shared.lists.back();
-        shared.lists.pop_back();
-        return true;
-    }
-    if (!shared.unused.empty()) {
-        std::tie(next_, end_) = shared.unused.back();
-        shared.unused.pop_back();
-        return true;
-    }
-    return false;
-}
+constinit ExprPool expr_pool;
 
 }  // namespace
 
@@ -442,9 +456,7 @@ void* Expr::operator new(std::size_t size) {
 }
 
 std::size_t Expr::blocks_taken() {
-    Blocks& blocks = all_blocks();
-    std::lock_guard<std::mutex> lock(blocks.lock);
-    return blocks.list.size();
+    return expr_pool.blocks();
 }
 
 void Expr::operator delete(void* node, std::size_t size) noexcept {

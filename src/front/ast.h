@@ -605,8 +605,8 @@ struct Expr {
     ~Expr();
 
     // A program has a great many boxed expressions, all of one size: they are
-    // carved from large blocks and recycled through a free list (ast.cpp)
-    // instead of costing one heap allocation each.
+    // carved from large blocks and recycled through a free list shared by the
+    // process (ast.cpp) instead of costing one heap allocation each.
     static void* operator new(std::size_t size);
     static void operator delete(void* node, std::size_t size) noexcept;
     // How many such blocks the process has taken so far (0 where every

@@ -49,17 +49,9 @@ class Box {
     std::unique_ptr<T> ptr_;
 };
 
-namespace detail {
-// While an Expr is copied without recursing along its spine (see ast.cpp), the
-// box that holds the spine child is skipped: its copy comes out empty and the
-// copier attaches the child afterwards.
-inline thread_local const void* box_copy_skip = nullptr;
-}  // namespace detail
-
 template <class T>
 Box<T>::Box(const Box& other) {
-    if (other.ptr_ && static_cast<const void*>(&other) != detail::box_copy_skip)
-        ptr_ = std::make_unique<T>(*other.ptr_);
+    if (other.ptr_) ptr_ = std::make_unique<T>(*other.ptr_);
 }
 
 // Boxes a copy of an lvalue, or the value moved from an rvalue, without a

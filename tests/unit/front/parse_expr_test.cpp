@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "front/ast_dump.h"
 #include "front/parser.h"
 
 namespace vyr::front {
@@ -93,6 +94,27 @@ TEST(ParseExpr, LongSumIsBuiltIterativelyCopiedAndFreed) {
     EXPECT_EQ(depth, terms - 1);
     Expr copy = sum;  // deep copy along the chain, then both are freed
     EXPECT_TRUE(copy.is<Expr::Binary>());
+}
+
+// A copy of an expression is built link by link along its chain of first
+// children, each link copied without that child; every other part of every
+// kind of link must still come across.
+TEST(ParseExpr, CopiesKeepEveryPartOfEveryChainKind) {
+    const std::string text = R"(fn main() {
+    let a = -x.f[i][1..n][..2] as Float;
+    let b = g::<Int, T>(1, 2).m(3, "s").await?.h;
+    v[k] = w;
+    s.field = 2 + 3 * 4;
+    y = 1..=10;
+    *p = [0; 8];
+    let c = |u: Int, w: Int| |z| u + w + z;
+    return !done;
+}
+)";
+    ParseRun run = parse_text(text);
+    ASSERT_FALSE(run.had_error) << run.errors;
+    std::vector<Item> copy = run.items;
+    EXPECT_EQ(dump_items(copy), dump_items(run.items));
 }
 
 // A chain of postfix steps deepens the tree at each step, so it counts
@@ -247,12 +269,6 @@ TEST(ParseExpr, InputsFoundByFuzzingParseToAnEnd) {
 // thread, so parsing on one short-lived thread after another takes no more
 // blocks than the first thread did.
 TEST(ParseExpr, ThreadsThatEndPassTheirExpressionsOn) {
-#ifdef _WIN32
-    // MinGW frees a thread's thread-local storage before the destructors of
-    // its thread-local objects run, so there the handover finds the pool
-    // already gone and each thread's slots stay with it, as before.
-    GTEST_SKIP() << "thread-exit handover of expression slots needs thread-local destructors";
-#endif
     std::string text = "fn main() { let x = 0";
     for (int i = 0; i < 20000; ++i) text += " + 1";
     text += " }";
