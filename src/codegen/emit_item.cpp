@@ -7,6 +7,7 @@
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/lower.h"
+#include "codegen/payload.h"
 #include "codegen/registration.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
@@ -80,6 +81,13 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
     return candidate;
 }
 
+// Whether a parameter is an Option or Result passed by value with a boxed
+// payload side.
+bool holds_payload_box(const front::Param& param, const std::string& self_type) {
+    const std::string c_type = param_c_type(param, self_type);
+    return (c_type == "VyrOption" || c_type == "VyrResult") && boxed_sides(param.ty);
+}
+
 // Establishes the function context: return facts, fresh locals, and every
 // parameter recorded with the C type its declaration has.
 // Gives the String parameters the function may keep (see sole_owner_strings).
@@ -94,10 +102,12 @@ std::vector<std::string> open_function_context(const Item::Function& function,
     std::vector<std::string> kept;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
-        // Only a String parameter is ever copied on entry.
+        // Only a String parameter, or an Option or Result one with a boxed
+        // payload, is ever copied on entry.
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
-                return param_c_type(param, self_type) == "rt_string_t";
+                return param_c_type(param, self_type) == "rt_string_t" ||
+                       holds_payload_box(param, self_type);
             });
         sole_owner_strings_set(sole_owner_strings(
             function.params, body->stmts, string_params ? &kept : nullptr, &element_owners));
@@ -144,6 +154,14 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
         if (param_c_type(param, self_type) == "rt_string_t" &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
+            continue;
+        }
+        // An Option or Result the function may keep gets payload boxes of its
+        // own: the caller may free those it passed once the call is done.
+        if (holds_payload_box(param, self_type) &&
+            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+            out << c_ident(param.name) << " = "
+                << payload_reboxed_text(param.ty, c_ident(param.name)) << ";\n";
             continue;
         }
         const auto statements =

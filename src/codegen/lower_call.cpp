@@ -623,6 +623,11 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     // order, that frees it when the call is done.
     std::string temps;
     const bool borrows = params.has_value();
+    // An async function runs its body after the call has returned, and a C
+    // function of an extern block is not the program's: neither borrows an
+    // Option's or Result's payload box.
+    const bool borrows_boxes =
+        borrows && !extern_fn_contains(c_name) && fn_c_return_type_get(c_name) != "VyrFuture";
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.
@@ -651,8 +656,21 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             continue;
         }
         StringSink value;
+        const std::string box_cleanup =
+            borrows_boxes && p < params->size() && is_fresh_payload_box(arg)
+                ? payload_box_cleanup((*params)[p])
+                : std::string();
         if (params && p < params->size() && referenced_string((*params)[p])) {
             emit_string_by_value(value, arg);
+        } else if (!box_cleanup.empty()) {
+            // A new Option or Result is borrowed the same way; a function
+            // that keeps it copies its payload box on entry.
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
+            temps += std::string(is_option_type((*params)[p]) ? "VyrOption " : "VyrResult ") +
+                     holder + " __attribute__((cleanup(" + box_cleanup + "))) = {0}; ";
+            value << "(" << holder << " = ";
+            emit_expr(value, arg);
+            value << ")";
         } else if (borrows && is_fresh_string(arg) && infer_c_type(arg, "") == "rt_string_t") {
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
             temps +=

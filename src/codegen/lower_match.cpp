@@ -450,12 +450,13 @@ Subject subject_of(const Expr& scrutinee, const std::string& name) {
 }
 
 // The cleanup that frees the payload box of a subject that alone holds it:
-// the value of a call of the program's own functions, whose boxes are the
-// caller's, read by patterns whose bindings copy what the box holds. None
+// the value of a call of the program's own functions or methods or of a
+// builtin, whose boxes are the caller's, or a Some, Ok or Err made there,
+// read by patterns whose bindings copy what the box holds. None
 // when a pattern binds the whole value, which may then be kept.
 std::string subject_cleanup(const Subject& subject, const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
-    const auto owned = box_owning_call(*subject.declarations.front().second);
+    const auto owned = owned_box_type(*subject.declarations.front().second);
     if (!owned) return {};
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(*pattern, subject.place).bindings) {

@@ -246,10 +246,11 @@ LinkText try_link(const Expr& whole) {
     const std::string destroy = local_c_type_contains("__arena") ? "arena_destroy(__arena); " : "";
     const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
     // The caller owns the boxes it is given: an operand that owns its own
-    // (a call of the program's functions) hands its box on and frees the
+    // (a call of the program's functions or methods or of a builtin, a
+    // Some, Ok or Err made there) hands its box on and frees the
     // Some or Ok box once the payload is read out; any other operand's box
     // is copied for the caller.
-    const std::optional<front::Type> owned = box_owning_call(operand);
+    const std::optional<front::Type> owned = owned_box_type(operand);
     const std::string handed = owned ? "_qres" : payload_reboxed_text(*ret, "_qres");
     std::string value = payload_load(u, "_qres");
     if (owned && boxed_sides(*owned)->set_size != "0") {

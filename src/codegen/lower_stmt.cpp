@@ -217,6 +217,10 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     out << t << " " << c_name;
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    if (lang && is_sole_owner_box(let.name)) {
+        const std::string cleanup = payload_box_cleanup(*lang);
+        if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
+    }
     if (owns_string_elements(let.name)) {
         out << " __attribute__((cleanup(rt_vec_release_strings)))";
     } else if (is_sole_owner_vec(let.name)) {
@@ -318,13 +322,26 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
             out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }
-        out << ident_text(assign->name) << " = ";
         // A number in a Some, Ok or Err of the other kind than the local's
         // payload is converted to it.
         const auto declared = local_type_get(assign->name);
         const auto converted = declared ? with_payload_of(*assign->value, *declared) : std::nullopt;
+        const std::string box_cleanup =
+            declared && is_sole_owner_box(assign->name) && is_fresh_payload_box(*assign->value)
+                ? payload_box_cleanup(*declared)
+                : std::string();
+        std::string old;
+        if (!box_cleanup.empty()) {
+            // The payload box replaced was this local's alone.
+            old = "_old_" + std::to_string(temp_counter_next());
+            out << "{ " << local_c_type_get(assign->name).value_or("VyrOption") << " " << old
+                << " = " << ident_text(assign->name) << "; ";
+        }
+        out << ident_text(assign->name) << " = ";
         emit_owned_value(out, converted ? *converted : *assign->value);
-        out << ";\n";
+        out << ";";
+        if (!box_cleanup.empty()) out << " " << box_cleanup << "(&" << old << "); }";
+        out << "\n";
         return;
     }
     if (const auto* match = expr.get_if<Expr::Match>()) {

@@ -32,11 +32,15 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/c_names.h"
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lang_types.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
+#include "sema/builtin_table.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -101,6 +105,35 @@ const sema::Builtin* called_builtin(const std::string& name, const IsLocal& is_l
         return nullptr;
     }
     return sema::find_builtin(sema::BuiltinReceiver::None, name);
+}
+
+// Whether a pattern, at its top or in one of its alternatives, binds the
+// whole value it is matched against to a name (a unit variant such as
+// `None` binds nothing).
+bool pattern_binds_whole(const Pattern& pattern) {
+    if (const auto* alternatives = pattern.get_if<Pattern::Or>()) {
+        return std::any_of(alternatives->alternatives.begin(), alternatives->alternatives.end(),
+                           pattern_binds_whole);
+    }
+    const auto* ident = pattern.get_if<Pattern::Ident>();
+    if (!ident) return false;
+    const std::string& name = ident->name;
+    return name != "None" && name.find('.') == std::string::npos &&
+           !find_enum_of_variant(name).has_value();
+}
+
+// Whether a match, if-let or while-let binds the whole value it matches.
+bool binds_whole_value(const Expr& matching) {
+    if (const auto* match = matching.get_if<Expr::Match>()) {
+        return std::any_of(match->arms.begin(), match->arms.end(), [](const front::MatchArm& arm) {
+            return pattern_binds_whole(arm.pattern);
+        });
+    }
+    bool whole = false;
+    front::for_each_child(matching, [&](const front::Child& child) {
+        if (child.pattern && pattern_binds_whole(*child.pattern)) whole = true;
+    });
+    return whole;
 }
 
 struct NameFacts {
@@ -174,7 +207,8 @@ class Survey {
     std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
 
     bool fresh(const Expr& value) const {
-        return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_);
+        return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
+               makes_new_payload_box(value, is_local_);
     }
 
     // The statements of a body; the value of `leaving`, an expression
@@ -355,6 +389,21 @@ class Survey {
         return makes_vector_of_new_strings(value, is_local_);
     }
 
+    // Whether an Option or Result standing in `child` of `parent` has only
+    // its payload read, so that no copy of the value (and of its payload
+    // box) is kept: matched by patterns none of which binds the whole value,
+    // or the receiver of a method that tests it or copies its payload out.
+    bool reads_payload_only(const Expr& parent, const front::Child& child) const {
+        if (in_lambda_) return false;
+        const front::Type* type = recorded_type(*child.expr);
+        if (!type || (!is_option_type(*type) && !is_result_type(*type))) return false;
+        if (child.slot == Slot::Matched) return !binds_whole_value(parent);
+        if (child.slot != Slot::Receiver) return false;
+        const auto* method = parent.get_if<Expr::MethodCall>();
+        return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
+                                                    "unwrap", "expect", "unwrap_or"});
+    }
+
     void visit(const Expr& expr) {
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             if (!fresh(*assign->value)) note(assign->name, Event::StaleAssign);
@@ -380,8 +429,9 @@ class Survey {
             } else if (child.stmts) {
                 stmts(*child.stmts);
             } else {
-                read_or_queue(*child.expr, retains(expr, child.slot, looks),
-                              elements_stay(expr, child.slot));
+                const bool retaining =
+                    !reads_payload_only(expr, child) && retains(expr, child.slot, looks);
+                read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot));
             }
         });
     }
@@ -487,11 +537,65 @@ bool makes_one_new_box(const Expr& value, const IsLocal& is_local) {
     if (const auto* path = value.get_if<Expr::Path>()) {
         return !path->segments.empty() && path->segments.back() == "None";
     }
+    if (box_owning_call(value, is_local)) return true;
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
-    if (box_owning_call(*call, is_local)) return true;
     const std::string* name = callee_name(*call->callee);
     return name && (*name == "Some" || *name == "Ok" || *name == "Err") && !is_local(*name);
+}
+
+// The C name (`Type_method`) of the program's own method a method call
+// reaches: the receiver names a program struct or enum (a static call) or
+// its recorded type is one, and that type defines the method.
+std::optional<std::string> program_method_c_name(const Expr::MethodCall& call,
+                                                 const IsLocal& is_local) {
+    std::string type;
+    if (const auto* ident = call.receiver->get_if<Expr::Ident>();
+        ident && !is_local(ident->name) && is_known_type_name(ident->name)) {
+        type = ident->name;
+    } else if (const front::Type* recorded = recorded_type(*call.receiver)) {
+        if (const auto* ref = recorded->get_if<front::Type::Ref>()) recorded = ref->inner.get();
+        if (!recorded->is<front::Type::Custom>()) return std::nullopt;
+        type = std::string(c_type_name(*recorded));
+    } else if (ident && ident->name == "self") {
+        type = current_self_type_get().value_or("");
+    }
+    if (type.empty() || !is_known_type_name(type)) return std::nullopt;
+    std::string key = method_c_name(type, call.method);
+    if (!fn_params_find(key) || generic_fn_contains(key) || extern_fn_contains(key)) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+// The declared Option or Result type the program's function or method
+// `c_name` returns, when a side of it is boxed.
+std::optional<front::Type> boxed_return_type(const std::string& c_name) {
+    const auto c_type = fn_c_return_type_get(c_name);
+    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
+    auto type = fn_return_type_get(c_name);
+    if (!type || !boxed_sides(*type)) return std::nullopt;
+    return type;
+}
+
+// The checker's type of a call when it is an Option or Result with a boxed side.
+std::optional<front::Type> recorded_boxed_type(const Expr& value) {
+    const front::Type* type = recorded_type(value);
+    if (!type || type->is<front::Type::Ref>() || !boxed_sides(*type)) return std::nullopt;
+    return *type;
+}
+
+// `first`, `last` and `pop` of a vector give its element in a new box.
+std::optional<front::Type> builtin_box_type(const Expr& value, const Expr::MethodCall& method) {
+    if (!is_one_of(method.method, {"first", "last", "pop"}) || !method.args.empty()) {
+        return std::nullopt;
+    }
+    const front::Type* receiver = recorded_type(*method.receiver);
+    if (receiver) {
+        if (const auto* ref = receiver->get_if<front::Type::Ref>()) receiver = ref->inner.get();
+    }
+    if (!is_vector_type(receiver)) return std::nullopt;
+    return recorded_boxed_type(value);
 }
 
 }  // namespace
@@ -501,28 +605,48 @@ bool makes_new_string(const Expr& value, const IsLocal& is_local) {
                        [&](const Expr& leaf) { return makes_one_new_string(leaf, is_local); });
 }
 
-std::optional<front::Type> box_owning_call(const Expr::Call& call, const IsLocal& is_local) {
-    const auto* callee = call.callee->get_if<Expr::Ident>();
-    if (!callee || !call.type_args.empty() || !is_program_function(callee->name, is_local)) {
-        return std::nullopt;
+std::optional<front::Type> box_owning_call(const Expr& value, const IsLocal& is_local) {
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        if (const auto c_name = program_method_c_name(*method, is_local)) {
+            return boxed_return_type(*c_name);
+        }
+        return builtin_box_type(value, *method);
     }
-    const auto c_type = fn_c_return_type_get(callee->name);
-    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
-    auto type = fn_return_type_get(callee->name);
-    if (!type || !boxed_sides(*type)) return std::nullopt;
-    return type;
+    const auto* call = value.get_if<Expr::Call>();
+    if (!call) return std::nullopt;
+    const auto* callee = call->callee->get_if<Expr::Ident>();
+    if (!callee || !call->type_args.empty() || is_local(callee->name)) return std::nullopt;
+    if (fn_params_find(callee->name) == nullptr) {
+        // The runtime functions behind the builtins make a new box for
+        // every Option or Result they give.
+        if (!sema::find_builtin(sema::BuiltinReceiver::None, callee->name)) return std::nullopt;
+        return recorded_boxed_type(value);
+    }
+    if (!is_program_function(callee->name, is_local)) return std::nullopt;
+    return boxed_return_type(callee->name);
 }
 
 std::optional<front::Type> box_owning_call(const Expr& value) {
-    const auto* call = value.get_if<Expr::Call>();
-    if (!call) return std::nullopt;
-    return box_owning_call(*call,
+    return box_owning_call(value,
                            [](const std::string& name) { return local_c_type_contains(name); });
 }
 
-bool is_fresh_payload_box(const Expr& value) {
-    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+bool makes_new_payload_box(const Expr& value, const IsLocal& is_local) {
     return every_value(value, [&](const Expr& leaf) { return makes_one_new_box(leaf, is_local); });
+}
+
+bool is_fresh_payload_box(const Expr& value) {
+    return makes_new_payload_box(
+        value, [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+std::optional<front::Type> owned_box_type(const Expr& value) {
+    if (auto type = box_owning_call(value)) return type;
+    if (!is_fresh_payload_box(value)) return std::nullopt;
+    if (auto type = recorded_boxed_type(value)) return type;
+    auto type = lang_type_of(value);
+    if (!type || !boxed_sides(*type)) return std::nullopt;
+    return type;
 }
 
 namespace {

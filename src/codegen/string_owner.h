@@ -24,17 +24,23 @@ bool makes_new_string(const front::Expr& value,
 // The same, with the locals the generator has declared so far.
 bool is_fresh_string(const front::Expr& value);
 
-// A call of one of the program's own functions returning an Option or
-// Result with a boxed payload side: its value's boxes belong to the caller
-// (see payload.h). Gives the function's declared return type.
-std::optional<front::Type> box_owning_call(const front::Expr::Call& call,
+// A call of one of the program's own functions or methods returning an
+// Option or Result with a boxed payload side: its value's boxes belong to
+// the caller (see payload.h). Gives the declared return type.
+std::optional<front::Type> box_owning_call(const front::Expr& value,
                                            const std::function<bool(const std::string&)>& is_local);
-// The same for any expression, with the locals the generator has declared so far.
+// The same, with the locals the generator has declared so far.
 std::optional<front::Type> box_owning_call(const front::Expr& value);
 // An Option or Result value whose payload box nothing else holds: None, a
 // Some, Ok or Err made here, a box_owning_call, and an if, if-let, match or
 // block whose every value is one of these.
+bool makes_new_payload_box(const front::Expr& value,
+                           const std::function<bool(const std::string&)>& is_local);
+// The same, with the locals the generator has declared so far.
 bool is_fresh_payload_box(const front::Expr& value);
+// The Option or Result type of a value whose payload box nothing else holds
+// (a box_owning_call or a fresh payload box), when a side of it is boxed.
+std::optional<front::Type> owned_box_type(const front::Expr& value);
 
 // A vector value that nothing else holds yet: a literal, a repetition,
 // `Vec.new()`, a slice, a clone, and a call of one of the program's own

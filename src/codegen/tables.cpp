@@ -163,6 +163,12 @@ bool is_sole_owner_vec(const std::string& name) {
     return c_type && *c_type == "VyrVec" &&
            std::find(names.begin(), names.end(), name) != names.end();
 }
+bool is_sole_owner_box(const std::string& name) {
+    const auto& names = tables().sole_owner_strings;
+    const std::string* c_type = tables().local_c_types.find(name);
+    return c_type && (*c_type == "VyrOption" || *c_type == "VyrResult") &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
 std::vector<std::string> local_names() {
     std::vector<std::string> names;
     for (const auto& entry : tables().local_c_types) names.push_back(entry.first);

@@ -50,6 +50,8 @@ void sole_owner_strings_set(std::vector<std::string> names);
 bool is_sole_owner_string(const std::string& name);
 // The same for a vector local, which owns its element block alone.
 bool is_sole_owner_vec(const std::string& name);
+// The same for an Option or Result local, which owns its payload box alone.
+bool is_sole_owner_box(const std::string& name);
 // The vector locals, among those, whose String elements belong to them too.
 void element_owner_vecs_set(std::vector<std::string> names);
 // A vector local of Strings that frees its elements with its block.
