@@ -96,12 +96,20 @@ class BranchValues {
     Type result(Type by_order) const {
         return joined_ && !disagree_ ? *joined_ : std::move(by_order);
     }
+    // A body of an if chain: joined, and kept by the chain's own order
+    // (later_branch) for the value the join leaves open.
+    void add_branch(Type body, const std::vector<front::Stmt>& stmts) {
+        add(body, stmts);
+        chain_ = chain_ ? later_branch(std::move(body), *chain_) : std::move(body);
+    }
+    Type chain_result() const { return result(chain_.value_or(Type::Unknown{})); }
 
   private:
     const char* what_;
     bool used_;
     std::optional<Type> joined_;
     bool disagree_ = false;
+    std::optional<Type> chain_;
 };
 
 }  // namespace
@@ -109,40 +117,30 @@ class BranchValues {
 Type TypeChecker::check_if(const Expr::If& expr, bool used) {
     if (!is_bool_or_unknown(check_child(expr.cond))) fail("If condition must be bool");
     BranchValues values("If branches", used);
-    Type result = check_scoped_block(expr.then_body, used);
-    values.add(result, expr.then_body);
+    values.add_branch(check_scoped_block(expr.then_body, used), expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         if (!is_bool_or_unknown(check_expr(branch.cond)))
             fail("Else-if condition must be bool", branch.cond.pos);
-        Type body = check_scoped_block(branch.body, used);
-        values.add(body, branch.body);
-        result = later_branch(std::move(body), result);
+        values.add_branch(check_scoped_block(branch.body, used), branch.body);
     }
-    if (expr.else_body) {
-        Type body = check_scoped_block(*expr.else_body, used);
-        values.add(body, *expr.else_body);
-        result = later_branch(std::move(body), result);
-    }
-    return values.result(std::move(result));
+    if (expr.else_body)
+        values.add_branch(check_scoped_block(*expr.else_body, used), *expr.else_body);
+    return values.chain_result();
 }
 
 Type TypeChecker::check_if_let(const Expr::IfLet& expr, bool used) {
     const Type value = check_child(expr.value);
     BranchValues values("If branches", used);
-    Type result = check_pattern_block(expr.pattern, value, expr.then_body, used);
-    values.add(result, expr.then_body);
+    values.add_branch(check_pattern_block(expr.pattern, value, expr.then_body, used),
+                      expr.then_body);
     for (const front::ElseIfBranch& branch : expr.else_ifs) {
         const Type cond = check_expr(branch.cond);
-        Type body = check_pattern_block(branch.pattern, cond, branch.body, used);
-        values.add(body, branch.body);
-        result = later_branch(std::move(body), result);
+        values.add_branch(check_pattern_block(branch.pattern, cond, branch.body, used),
+                          branch.body);
     }
-    if (expr.else_body) {
-        Type body = check_scoped_block(*expr.else_body, used);
-        values.add(body, *expr.else_body);
-        result = later_branch(std::move(body), result);
-    }
-    return values.result(std::move(result));
+    if (expr.else_body)
+        values.add_branch(check_scoped_block(*expr.else_body, used), *expr.else_body);
+    return values.chain_result();
 }
 
 // A hard error ends the whole check, so the frames need no restoring then.
