@@ -305,6 +305,17 @@ void Parser::parse_member(Expr& expr) {
             parse_method_call(expr, std::move(member));
         } else if (at(TokenKind::LBrace) && allow_struct_literal) {
             parse_qualified_struct_literal(expr, std::move(member));
+        } else if (at(TokenKind::PathSep)) {
+            advance();  // ::
+            if (at(TokenKind::Lt)) {
+                parse_method_call(expr, std::move(member));
+            } else {
+                wrap<Expr::Field>(expr, std::move(member));
+                if (!parse_member_step(expr)) {
+                    expr.pos = member_pos;
+                    return;
+                }
+            }
         } else {
             wrap<Expr::Field>(expr, std::move(member));
         }
@@ -313,7 +324,7 @@ void Parser::parse_member(Expr& expr) {
     expr.pos = member_pos;
 }
 
-// method_call = "." name call_args       (never with type arguments)
+// method_call = "." name ["::"] call_args   (the "::" when type arguments follow)
 void Parser::parse_method_call(Expr& expr, std::string method) {
     CallArgs call = parse_call_args();
     wrap<Expr::MethodCall>(expr, std::move(method), std::move(call.type_args),
@@ -325,15 +336,22 @@ void Parser::parse_method_call(Expr& expr, std::string method) {
 void Parser::parse_member_continuation(Expr& expr) {
     while (at(TokenKind::PathSep)) {
         advance();
-        std::string name = expect_identifier();
-        if (at(TokenKind::LParen)) {
-            std::vector<std::string> segments = path_prefix(expr);
-            segments.push_back(std::move(name));
-            parse_path_call(expr, std::move(segments));
-            return;
-        }
-        wrap<Expr::Field>(expr, std::move(name));
+        if (!parse_member_step(expr)) return;
     }
+}
+
+// One step after a member's `::`: a field name, or the last name of a path
+// call, which ends the steps (false).
+bool Parser::parse_member_step(Expr& expr) {
+    std::string name = expect_identifier();
+    if (at(TokenKind::LParen)) {
+        std::vector<std::string> segments = path_prefix(expr);
+        segments.push_back(std::move(name));
+        parse_path_call(expr, std::move(segments));
+        return false;
+    }
+    wrap<Expr::Field>(expr, std::move(name));
+    return true;
 }
 
 // A call of a path whose segments are known; the expression it replaces

@@ -230,6 +230,7 @@ class Parser {
     void parse_member(Expr& expr);
     void parse_method_call(Expr& expr, std::string method);
     void parse_member_continuation(Expr& expr);
+    bool parse_member_step(Expr& expr);
     void parse_path_call(Expr& expr, std::vector<std::string> segments);
     void parse_qualified_struct_literal(Expr& expr, std::string member);
     std::vector<std::pair<std::string, Expr>> parse_struct_fields();

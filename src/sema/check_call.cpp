@@ -84,6 +84,12 @@ bool is_constructor(std::string_view name) {
     fail(name + ": expected " + type_text(p) + ", got " + type_text(a));
 }
 
+[[noreturn]] void fail_type_arg_count(const std::string& name, std::size_t generics,
+                                      std::size_t given) {
+    fail(name + ": expected " + std::to_string(generics) + " type args, got " +
+         std::to_string(given));
+}
+
 std::string_view type_prefix(std::string_view name) {
     return name.substr(0, name.find("::"));
 }
@@ -126,7 +132,7 @@ bool is_lowered_name(const std::string& name) {
 
 Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& type_args,
                              const std::vector<Expr>& args, bool self_call, bool named_callee,
-                             std::vector<Type>* bound) {
+                             BoundCall* bound) {
     if (is_constructor(name)) return check_constructor(name, args);
     if (std::optional<Type> value = check_variant_constructor(name, args)) return *value;
     std::optional<CallSignature> callee = resolve_callee(name, self_call);
@@ -147,6 +153,8 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         return *callee->ret;
     }
     const std::vector<Type> arg_types = check_arguments(name, *callee, args);
+    if (!type_args.empty() && !callee->generics->empty())
+        check_written_type_args(name, *callee, type_args, arg_types);
     std::vector<Type> given = type_args;
     // A call written without its type arguments takes those its arguments
     // fix (`id(5)` is `id::<Int>(5)`).
@@ -155,7 +163,11 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
                                        callee->params->end());
         given = infer_type_args(*callee->generics, params, arg_types);
     }
-    if (bound && !callee->generics->empty()) *bound = given;
+    if (bound && !callee->generics->empty())
+        *bound = {given,
+                  *callee->generics,
+                  *callee->ret,
+                  {callee->params->begin() + callee->first_param, callee->params->end()}};
     // An argument whose generic type's arguments it leaves open
     // (Maybe.Nothing) takes them from its parameter.
     for (std::size_t i = 0; i < args.size() && record_; ++i) {
@@ -193,8 +205,13 @@ std::optional<Type> TypeChecker::check_variant_constructor(const std::string& na
 // the built-in String, Vec and Map.
 Type TypeChecker::check_constructor(const std::string& name, const std::vector<Expr>& args) {
     if (name == "vec") {
+        // The elements' type is the first one's, with what it leaves open
+        // (the error side of an Ok, a Nothing's payload) taken from the others.
         Type first = args.empty() ? Type::Unknown{} : check_expr(args.front());
-        for (std::size_t i = 1; i < args.size(); ++i) check_expr(args[i]);
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            Type element = check_expr(args[i]);
+            if (holds_unknown(first)) first = fill_unknown_args(std::move(first), element);
+        }
         return within_size_limit(Type::array(std::move(first)));
     }
     check_args(args);
@@ -270,6 +287,22 @@ std::vector<Type> TypeChecker::check_arguments(const std::string& name, const Ca
     return types;
 }
 
+// Type arguments written on a call (f::<T>(x), b.map::<T>(f)) are one per
+// type parameter, and the arguments fit the parameters they make.
+void TypeChecker::check_written_type_args(const std::string& name, const CallSignature& callee,
+                                          const std::vector<Type>& type_args,
+                                          const std::vector<Type>& arg_types) {
+    const std::vector<std::string>& generics = *callee.generics;
+    if (type_args.size() != generics.size())
+        fail_type_arg_count(name, generics.size(), type_args.size());
+    for (std::size_t i = 0; i < arg_types.size(); ++i) {
+        const Type p =
+            substitute_type_params((*callee.params)[callee.first_param + i], generics, type_args);
+        if (!types_compatible(arg_types[i], p) && !p.is<Type::Unknown>())
+            fail_arg_type(name, p, arg_types[i]);
+    }
+}
+
 // `field_object` is the already-checked object's type when the callee is a
 // field (`a.b(x)`); null otherwise.
 Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_object) {
@@ -298,9 +331,9 @@ Type TypeChecker::check_call_expr(const Expr::Call& call, const Type* field_obje
     } else {
         fail("Function calls must use direct names");
     }
-    std::vector<Type> bound;
+    BoundCall bound;
     Type type = check_call(name, call.type_args, call.args, false, named_callee, &bound);
-    if (record_ && !bound.empty()) record_->note_call_type_args(call, std::move(bound));
+    note_bound(call, std::move(bound));
     return type;
 }
 
@@ -601,10 +634,52 @@ Type TypeChecker::user_method_call(const std::string& type_name, const Expr::Met
 // The call of the method declared as `name`, its receiver skipped; the
 // type arguments of a method with parameters of its own are recorded.
 Type TypeChecker::declared_method_call(const std::string& name, const Expr::MethodCall& call) {
-    std::vector<Type> bound;
+    BoundCall bound;
     Type type = check_call(name, call.type_args, call.args, true, false, &bound);
-    if (record_ && !bound.empty()) record_->note_call_type_args(call, std::move(bound));
+    note_bound(call, std::move(bound));
     return type;
+}
+
+template <class CallNode>
+void TypeChecker::note_bound(const CallNode& call, BoundCall bound) {
+    if (!record_) return;
+    // An entry left by an earlier node at the same address goes first.
+    open_calls_.erase(&call);
+    if (bound.args.empty()) return;
+    record_->note_call_type_args(call, bound.args);
+    if (std::any_of(bound.args.begin(), bound.args.end(), holds_unknown))
+        open_calls_.emplace(&call, std::move(bound));
+}
+
+void TypeChecker::close_open_call(const Expr& value, const Type& type, const Type& expected) {
+    if (!record_ || open_calls_.empty()) return;
+    if (const auto* call = value.get_if<Expr::Call>()) close_call(value, *call, type, expected);
+    if (const auto* call = value.get_if<Expr::MethodCall>())
+        close_call(value, *call, type, expected);
+}
+
+// `id(None)` where an Option<Int> is expected is `id::<Option<Int>>(None)`.
+template <class CallNode>
+void TypeChecker::close_call(const Expr& value, const CallNode& call, const Type& type,
+                             const Type& expected) {
+    auto found = open_calls_.find(&call);
+    if (found == open_calls_.end()) return;
+    const Type filled = fill_unknown_args(type, expected);
+    BoundCall& bound = found->second;
+    const std::vector<Type> fixed = infer_type_args(bound.generics, {bound.ret}, {filled});
+    for (std::size_t i = 0; i < bound.args.size() && i < fixed.size(); ++i)
+        bound.args[i] = fill_unknown_args(std::move(bound.args[i]), fixed[i]);
+    record_->note_call_type_args(call, bound.args);
+    record_->note(value, filled);
+    // The arguments' own open calls take the parameter types now fixed.
+    const BoundCall fixed_call = bound;
+    if (std::none_of(bound.args.begin(), bound.args.end(), holds_unknown)) open_calls_.erase(found);
+    for (std::size_t i = 0; i < call.args.size() && i < fixed_call.params.size(); ++i) {
+        if (const Type* given = record_->find(call.args[i]))
+            take_expected(
+                call.args[i], Type(*given),
+                substitute_type_params(fixed_call.params[i], fixed_call.generics, fixed_call.args));
+    }
 }
 
 }  // namespace vyr::sema

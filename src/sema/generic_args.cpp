@@ -103,22 +103,20 @@ std::vector<Type> infer_type_args(const std::vector<std::string>& generics,
     return std::move(binder.bound);
 }
 
-bool is_open_type(const Type& type, const std::vector<std::string>& generics) {
-    if (type.is<Type::Unknown>()) return true;
+namespace {
+
+// Whether `test` holds for the type or any type inside it.
+template <class Test>
+bool any_part(const Type& type, Test test) {
     std::vector<const Type*> work{&type};
     while (!work.empty()) {
         const Type* t = work.back();
         work.pop_back();
+        if (test(*t)) return true;
         switch (t->kind()) {
-            case front::TypeKind::Generic:
-                return true;
-            case front::TypeKind::Custom: {
-                const auto& custom = t->as<Type::Custom>();
-                if (std::find(generics.begin(), generics.end(), custom.name) != generics.end())
-                    return true;
-                for (const Type& arg : custom.args) work.push_back(&arg);
+            case front::TypeKind::Custom:
+                for (const Type& arg : t->as<Type::Custom>().args) work.push_back(&arg);
                 break;
-            }
             case front::TypeKind::Ref:
                 work.push_back(t->as<Type::Ref>().inner.get());
                 break;
@@ -143,6 +141,22 @@ bool is_open_type(const Type& type, const std::vector<std::string>& generics) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool is_open_type(const Type& type, const std::vector<std::string>& generics) {
+    if (type.is<Type::Unknown>()) return true;
+    return any_part(type, [&](const Type& t) {
+        if (t.kind() == front::TypeKind::Generic) return true;
+        const auto* custom = t.get_if<Type::Custom>();
+        return custom &&
+               std::find(generics.begin(), generics.end(), custom->name) != generics.end();
+    });
+}
+
+bool holds_unknown(const Type& type) {
+    return any_part(type, [](const Type& t) { return t.is<Type::Unknown>(); });
 }
 
 }  // namespace vyr::sema

@@ -22,4 +22,7 @@ std::vector<front::Type> infer_type_args(const std::vector<std::string>& generic
 // written for. An Unknown inside (the error side of `Ok(1)`) is allowed.
 bool is_open_type(const front::Type& type, const std::vector<std::string>& generics);
 
+// Whether the type is Unknown or holds an Unknown anywhere inside.
+bool holds_unknown(const front::Type& type);
+
 }  // namespace vyr::sema

@@ -360,12 +360,17 @@ void TypeChecker::take_expected(const Expr& value, const Type& type, const Type&
     if (!record_) return;
     if (type_generics(std::string(generic_base(type))))
         record_->note(value, fill_unknown_args(type, expected));
+    close_open_call(value, type, expected);
     const auto* call = value.get_if<Expr::Call>();
     const auto* callee = call && call->callee ? call->callee->get_if<Expr::Ident>() : nullptr;
     const std::optional<Type> element = vector_element(expected);
-    if (!callee || callee->name != "vec" || !element) return;
+    if (!callee || callee->name != "vec" || !element || call->args.empty()) return;
     for (const Expr& arg : call->args)
         if (const Type* given = record_->find(arg)) take_expected(arg, Type(*given), *element);
+    // The literal's own element type is its first element's, now filled.
+    const std::optional<Type> first = vector_element(type);
+    if (first && type.is<Type::Array>())
+        record_->note(value, Type::array(fill_unknown_args(*first, *element)));
 }
 
 // A Void or Unknown return type accepts any value; a `return` inside a lambda

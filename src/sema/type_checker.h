@@ -78,12 +78,21 @@ class TypeChecker {
     front::Type check_expr(const front::Expr& expr);
     // `named_callee`: the callee is written as a plain name (f(x)), which
     // must name something.
-    // `bound`, when given, receives the type arguments a call of a generic
-    // function is made with (written or inferred); it is left alone for
-    // any other callee.
+    // The type arguments a call of a generic function is made with
+    // (written or inferred), with the callee's type parameters and its
+    // return type written in them: a place that expects the call's value
+    // may fix an argument the call's own arguments leave open.
+    struct BoundCall {
+        std::vector<front::Type> args;
+        std::vector<std::string> generics;
+        front::Type ret;
+        std::vector<front::Type> params;  // the receiver's skipped
+    };
+    // `bound`, when given, receives the call's BoundCall when the callee
+    // is a generic function; it is left alone for any other callee.
     front::Type check_call(const std::string& name, const std::vector<front::Type>& type_args,
                            const std::vector<front::Expr>& args, bool self_call,
-                           bool named_callee = false, std::vector<front::Type>* bound = nullptr);
+                           bool named_callee = false, BoundCall* bound = nullptr);
 
     // From now on the type of every expression and binding checked is kept
     // in `record` (null: none is kept). The record must outlive the checks.
@@ -230,11 +239,26 @@ class TypeChecker {
     // The arguments' types, in order.
     std::vector<front::Type> check_arguments(const std::string& name, const CallSignature& callee,
                                              const std::vector<front::Expr>& args);
+    void check_written_type_args(const std::string& name, const CallSignature& callee,
+                                 const std::vector<front::Type>& type_args,
+                                 const std::vector<front::Type>& arg_types);
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     bool fills_empty_container(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
     front::Type declared_method_call(const std::string& name, const front::Expr::MethodCall& call);
+    // Records the type arguments of a generic call; open ones are kept for
+    // take_expected to fix.
+    template <class CallNode>
+    void note_bound(const CallNode& call, BoundCall bound);
+    // When `value` is a generic call whose type arguments are open, fixes
+    // them by `expected`, the type the value goes to, and records the call's
+    // type so fixed.
+    void close_open_call(const front::Expr& value, const front::Type& type,
+                         const front::Type& expected);
+    template <class CallNode>
+    void close_call(const front::Expr& value, const CallNode& call, const front::Type& type,
+                    const front::Type& expected);
     std::optional<front::Type> builtin_value_method(const front::Type& r,
                                                     const front::Expr::MethodCall& call);
     bool is_value_clone(const front::Type::Custom& type, const front::Expr::MethodCall& call) const;
@@ -284,6 +308,9 @@ class TypeChecker {
     std::vector<std::pair<std::string, front::SourcePos>> undeclared_calls_;
     front::SourcePos current_call_pos_;  // of the call being checked
     std::vector<CallSignature*> borrowed_signatures_;
+    // The generic calls whose type arguments are still open (Unknown
+    // inside), by their Call or MethodCall node.
+    std::unordered_map<const void*, BoundCall> open_calls_;
     std::optional<front::Type> current_return_;
     // The type a receiver written `self`, `&self` or `&mut self` has in the
     // methods being checked: a reference to the impl's own type (a method

@@ -40,12 +40,20 @@ class Emitter {
         "enum GenMaybe<T> {\n    Just(T),\n    Nothing,\n}\n\n"
         "impl<T> GenPair<T> {\n    fn pick(&self, first: Bool) -> T {\n"
         "        gen_pick(first, self.left, self.right)\n    }\n}\n\n"
+        "impl<T> GenBox<T> {\n"
+        "    fn map<U>(&self, f: fn(T) -> U) -> GenBox<U> {\n"
+        "        GenBox { value: f(self.value) }\n    }\n\n"
+        "    fn put<U>(&self, u: U) -> GenBox<U> {\n        GenBox { value: u }\n    }\n}\n\n"
         "fn gen_unbox<T>(b: GenBox<T>) -> T {\n    b.value\n}\n\n"
         "fn gen_box<T>(x: T) -> GenBox<T> {\n    GenBox { value: x }\n}\n\n"
         "fn gen_pair_of<T>(a: T, b: T) -> GenPair<T> {\n"
         "    GenPair { left: a, right: b }\n}\n\n"
         "fn gen_or<T>(m: GenMaybe<T>, d: T) -> T {\n    match m {\n"
-        "        GenMaybe::Just(x) => x,\n        GenMaybe::Nothing => d,\n    }\n}\n\n";
+        "        GenMaybe::Just(x) => x,\n        GenMaybe::Nothing => d,\n    }\n}\n\n"
+        "fn gen_nothing_like<T>(x: T) -> GenMaybe<T> {\n    GenMaybe::Nothing\n}\n\n"
+        "fn gen_first_just<T>(v: Vec<GenMaybe<T>>, d: T) -> T {\n    for m in v {\n"
+        "        match m {\n            GenMaybe::Just(x) => {\n                return x\n"
+        "            }\n            GenMaybe::Nothing => {}\n        }\n    }\n    d\n}\n\n";
 
     std::string type_name(const Type& t) const {
         switch (t.kind) {
@@ -347,7 +355,7 @@ class Emitter {
                 return expr(*k[0]) + "." + e.name;
             case Expr::EnumCtor: {
                 const EnumDef& en = program_.enums[e.id];
-                std::string text = en.name + "." + en.variants[e.tag].name;
+                std::string text = en.name + (e.value ? "::" : ".") + en.variants[e.tag].name;
                 return k.empty() ? text : text + "(" + list(k) + ")";
             }
             case Expr::Match: {
@@ -421,18 +429,38 @@ class Emitter {
     // by a generic function.
     std::string generic_call(const Expr& e) {
         const auto& k = e.kids;
-        if (e.name == "gen_unbox")
-            return "gen_unbox(" +
-                   (e.value ? "GenBox { value: " + expr(*k[0]) + " }"
-                            : "gen_box(" + expr(*k[0]) + ")") +
-                   ")";
+        const std::string maybe = e.value ? "GenMaybe::" : "GenMaybe.";
+        if (e.name == "gen_unbox") return "gen_unbox(" + generic_box(e) + ")";
+        if (e.name == "gen_map" || e.name == "gen_put")
+            return generic_box(e) + (e.name == "gen_map" ? ".map(" : ".put(") + expr(*k[1]) +
+                   ").value";
         if (e.name == "gen_pair")
             return "gen_pair_of(" + expr(*k[0]) + ", " + expr(*k[1]) + ").pick(" + expr(*k[2]) +
                    ")";
         if (e.name == "gen_just")
-            return "gen_or(GenMaybe::Just(" + expr(*k[0]) + "), " + expr(*k[1]) + ")";
-        if (e.name == "gen_nothing") return "gen_or(GenMaybe.Nothing, " + expr(*k[0]) + ")";
+            return "gen_or(" + maybe + "Just(" + expr(*k[0]) + "), " + expr(*k[1]) + ")";
+        if (e.name == "gen_nothing") return "gen_or(" + maybe + "Nothing, " + expr(*k[0]) + ")";
+        if (e.name == "gen_none_of")
+            return "gen_or(gen_nothing_like(" + expr(*k[0]) + "), " + expr(*k[1]) + ")";
+        if (e.name == "gen_vec_just") {
+            std::string text = "gen_first_just(vec![";
+            std::size_t just = 0;
+            for (int i = 0; i < e.tag; ++i) {
+                text += i ? ", " : "";
+                if (e.id & (1 << i))
+                    text += maybe + "Nothing";
+                else
+                    text += maybe + "Just(" + expr(*k[just++]) + ")";
+            }
+            return text + "], " + expr(*k.back()) + ")";
+        }
         return e.name + (e.value ? "::<" + type_name(e.type) + ">" : "") + "(" + list(k) + ")";
+    }
+
+    // The box of kid 0: a literal (`value` set) or made by gen_box.
+    std::string generic_box(const Expr& e) {
+        const std::string content = expr(*e.kids[0]);
+        return e.value ? "(GenBox { value: " + content + " })" : "gen_box(" + content + ")";
     }
 
     const Program& program_;

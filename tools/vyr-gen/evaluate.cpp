@@ -456,6 +456,9 @@ class Evaluator {
                 return make_int(eval(*k[0], env).tag == 1);
             case Expr::GenericCall: {
                 std::vector<Value> args = eval_all(k, env);
+                if (e.name == "gen_map") return call_value(args[1], args[0]);
+                if (e.name == "gen_put" || e.name == "gen_none_of") return args[1];
+                if (e.name == "gen_vec_just") return args[0];  // the first Just, else the default
                 if (e.name == "gen_same" || e.name == "gen_unbox" || e.name == "gen_just" ||
                     e.name == "gen_nothing")
                     return args[0];

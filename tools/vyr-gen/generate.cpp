@@ -691,7 +691,7 @@ class Generator {
     // argument written or left to the checker.
     ExprP generic_call(Type t, int depth) {
         ExprP e;
-        const int which = pick(7);
+        const int which = pick(11);
         if (which == 0) {
             e = node(Expr::GenericCall, t, {expr(t, depth - 1)});
             e->name = "gen_same";
@@ -703,11 +703,17 @@ class Generator {
             if (t.kind != Type::Int) return nullptr;
             e = node(Expr::GenericCall, t, {vec_expr(depth - 1), expr(t, depth - 1)});
             e->name = "gen_first_or";
+        } else if (which == 7) {
+            return generic_map(t, depth);
+        } else if (which == 8) {
+            return generic_put(t, depth);
+        } else if (which == 9) {
+            return generic_vec_just(t, depth);
         } else {
             // The generic types, instantiated for the value's type.
-            static const char* const kForms[] = {"gen_unbox", "gen_pair", "gen_just",
-                                                 "gen_nothing"};
-            const std::string form = kForms[which - 3];
+            static const char* const kForms[] = {"gen_unbox", "gen_pair", "gen_just", "gen_nothing",
+                                                 "gen_none_of"};
+            const std::string form = kForms[which == 10 ? 4 : which - 3];
             std::vector<ExprP> kids;
             // In the order the program computes them: gen_pair's choice last.
             kids.push_back(expr(t, depth - 1));
@@ -715,10 +721,74 @@ class Generator {
             if (form == "gen_pair") kids.push_back(expr({Type::Bool, 0}, depth - 1));
             e = node(Expr::GenericCall, t, std::move(kids));
             e->name = form;
-            e->value = !no_struct_ && chance(50);
+            // A box written as a literal; a variant written as a path
+            // (GenMaybe::Nothing) rather than through its type (GenMaybe.Nothing).
+            e->value = form == "gen_unbox" ? !no_struct_ && chance(50) : chance(50);
             return e;
         }
         e->value = chance(30);
+        return e;
+    }
+
+    // The box a generic method is called on: a literal where one may
+    // stand (`value` set), else made by a generic function.
+    void generic_box(Expr& e, ExprP content) {
+        e.kids.push_back(std::move(content));
+        e.value = !no_struct_ && chance(50);
+    }
+
+    // A box of an Int mapped by a generic method whose own type argument
+    // (the value's type) is inferred from the function it is given: a
+    // closure over the Int, or a named fn(Int) -> Int.
+    ExprP generic_map(Type t, int depth) {
+        auto e = node(Expr::GenericCall, t);
+        e->name = "gen_map";
+        generic_box(*e, expr({Type::Int, 0}, depth - 1));
+        ExprP fn;
+        if (t.kind == Type::Int) {
+            fn = fn_expr(depth - 1);
+        } else {
+            fn = node(Expr::Closure, {Type::Fn, 0});
+            fn->name = fresh("a");
+            bool saved = closure_only_immutable_;
+            closure_only_immutable_ = true;
+            scope_.push_back({fn->name, {Type::Int, 0}});
+            fn->kids.push_back(expr(t, std::max(depth - 1, 1)));
+            scope_.pop_back();
+            closure_only_immutable_ = saved;
+        }
+        e->kids.push_back(fn);
+        return e;
+    }
+
+    // A box of a value of another type given a new value of type `t` by a
+    // generic method whose own type argument is inferred from it.
+    ExprP generic_put(Type t, int depth) {
+        static const Type::Kind kKinds[] = {Type::Int, Type::Bool, Type::Float, Type::Str};
+        auto e = node(Expr::GenericCall, t);
+        e->name = "gen_put";
+        generic_box(*e, expr({kKinds[pick(4)], 0}, depth - 1));
+        e->kids.push_back(expr(t, depth - 1));
+        return e;
+    }
+
+    // The first Just of a vector of GenMaybe variants written as paths,
+    // or the default (the last kid) when all of them are Nothing. Bit i of
+    // `id` set: element i is Nothing; the Justs' values are the kids
+    // before the default, in order.
+    ExprP generic_vec_just(Type t, int depth) {
+        auto e = node(Expr::GenericCall, t);
+        e->name = "gen_vec_just";
+        const int count = 1 + pick(3);
+        for (int i = 0; i < count; ++i) {
+            if (chance(50))
+                e->id |= 1 << i;
+            else
+                e->kids.push_back(expr(t, depth - 1));
+        }
+        e->tag = count;
+        e->value = chance(50);
+        e->kids.push_back(expr(t, depth - 1));
         return e;
     }
 
@@ -918,6 +988,7 @@ class Generator {
         e->id = t.id;
         const EnumDef& en = program_.enums[t.id];
         e->tag = pick(static_cast<int>(en.variants.size()));
+        e->value = chance(50);  // written as a path, E::V
         for (const Type& p : en.variants[e->tag].payload) e->kids.push_back(expr(p, depth - 1));
         return e;
     }

@@ -97,7 +97,10 @@ struct Expr {
         VecFilter,
         // A call of one of the generic functions every program declares
         // (emit.cpp): `name` the function, kids its arguments, `value` set:
-        // the type argument is written (f::<T>(x)), else inferred.
+        // the type argument is written (f::<T>(x)), else inferred. The
+        // forms over the generic types and methods (gen_unbox, gen_map,
+        // gen_put, gen_pair, gen_just, gen_nothing, gen_none_of,
+        // gen_vec_just) read `value` and `id` as generate.cpp describes.
         GenericCall,
         // A Float literal (`real`), `x as Float` (kid an Int), `x as Int`
         // (kid a Float), a tuple literal, tuple field `id` of kid 0, and
@@ -115,7 +118,7 @@ struct Expr {
     double real = 0;   // FloatLit
     std::string name;  // variable, operator, field, function, closure parameter
     int id = 0;        // struct/enum/variant/function index, field index
-    int tag = 0;       // enum variant
+    int tag = 0;       // enum variant (EnumCtor: `value` set, written E::V)
     std::vector<ExprP> kids;
     std::vector<Arm> arms;
     Type scrutinee;  // type of the matched value
