@@ -6,6 +6,7 @@
 
 #include "sema/builtin_table.h"
 #include "sema/generic_args.h"
+#include "sema/instance_names.h"
 #include "sema/monomorphiser.h"
 #include "sema/type_checker.h"
 #include "sema/type_compat.h"
@@ -605,7 +606,12 @@ std::optional<Type> TypeChecker::instance_method_call(const Type& r, const Expr:
     const FunctionSignature* generic = decls_.functions.find(base + "::" + call.method);
     // The impl's parameters come first in its methods' signatures.
     if (!generic || generic->generics.size() < args->size()) return std::nullopt;
-    const std::string name = value.as<Type::Custom>().name + "::" + call.method;
+    // The instance's key: its type text, unless that text leaves an argument
+    // out ("Pair<?>" for every tuple or function argument), in which case the
+    // arguments' instance names tell the instances apart.
+    std::string owner = value.as<Type::Custom>().name;
+    if (owner.find('?') != std::string::npos) owner = base + "<" + instance_name("", *args) + ">";
+    const std::string name = owner + "::" + call.method;
     if (!decls_.functions.contains(name)) {
         const std::vector<std::string> impl_generics(generic->generics.begin(),
                                                      generic->generics.begin() + args->size());
