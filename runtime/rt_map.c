@@ -257,3 +257,11 @@ void rt_map_free(VyrMap* m) {
     free(m->slots);
     *m = rt_map_new();
 }
+
+void rt_map_free_boxes(VyrMap* m) {
+    if (m == NULL) return;
+    for (uint64_t i = 0; i < m->used; i++) {
+        if (m->entries[i].kind != KEY_REMOVED) free((void*)(intptr_t)m->entries[i].value);
+    }
+    rt_map_free(m);
+}

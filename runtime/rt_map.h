@@ -75,6 +75,10 @@ int64_t rt_map_value_at(const VyrMap* m, int64_t pos);
 /* Frees the tables and every key copy; the map is empty afterwards. */
 void rt_map_free(VyrMap* m);
 
+/* The same, and first frees each stored value as the heap box generated code made for it (a
+ * map whose values are all such boxes, owned by the map alone). */
+void rt_map_free_boxes(VyrMap* m);
+
 #ifdef __cplusplus
 }
 #endif

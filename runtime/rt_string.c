@@ -60,6 +60,10 @@ void rt_string_release(rt_string_t* s) {
     s->ref_count = 0;
 }
 
+void rt_string_release_at(rt_string_t** at) {
+    if (at != NULL) rt_string_release(*at);
+}
+
 int rt_string_eq(rt_string_t a, rt_string_t b) {
     size_t la = visible_length(a);
     if (la != visible_length(b)) return 0;

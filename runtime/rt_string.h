@@ -44,6 +44,10 @@ void rt_string_retain(rt_string_t* s);
  * count 0 afterwards); NULL or a value with NULL text is ignored. */
 void rt_string_release(rt_string_t* s);
 
+/* rt_string_release of the String *at points to (a field of a struct), for a cleanup run on
+ * a pointer that outlives nothing it points into; NULL is ignored. */
+void rt_string_release_at(rt_string_t** at);
+
 /* 1 when a and b hold the same bytes (compared by length, NUL bytes included), else 0;
  * NULL text counts as empty. */
 int rt_string_eq(rt_string_t a, rt_string_t b);

@@ -321,6 +321,13 @@ std::string map_slot(const Call& c) {
     if (v.empty()) v = infer_c_type(value, "int64_t");
     if (v.empty() || v == "void") v = "int64_t";
     const std::string text = owned_value_text(value, render_expr(value));
+    // A map local that frees its value boxes was declared with this value type.
+    if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
+        const auto boxed = var_elem_type_get(ident->name + "#boxes");
+        if (boxed && !map_value_is_boxed(v)) {
+            refuse("a map value of C type " + v + " in a map declared to hold " + *boxed);
+        }
+    }
     if (is_integer_text(v)) return "(int64_t)(" + text + ")";
     if (v == "double" || v == "float") {
         return "({ double _md = (" + text +
@@ -561,6 +568,11 @@ bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
         return emit_tagged_method(out, c, base == "VyrOption");
     }
     return false;
+}
+
+bool map_value_is_boxed(const std::string& c_type) {
+    return !c_type.empty() && c_type != "void" && !is_integer_text(c_type) && c_type != "double" &&
+           c_type != "float" && !is_pointer_text(c_type);
 }
 
 }  // namespace vyr::codegen

@@ -144,6 +144,22 @@ std::optional<front::Type> option_reference_type(const Expr& value) {
     return front::Type::ref(std::move(*referenced));
 }
 
+// A struct local that alone holds the Strings of its fields frees them at
+// the end of its scope, however it is left: a pointer to each String field,
+// declared after the local, releases it when its own scope ends.
+void release_string_fields_at_end(CSink& out, const std::string& name, const std::string& c_type,
+                                  const std::string& c_name) {
+    if (!is_sole_owner_string_struct(name)) return;
+    const auto fields = struct_defs_fields(c_type);
+    if (!fields) return;
+    for (const auto& [field, type] : *fields) {
+        if (!type.is<front::Type::String>()) continue;
+        out << "rt_string_t* _own_" << std::to_string(temp_counter_next())
+            << " __attribute__((cleanup(rt_string_release_at))) = &" << c_name << "."
+            << c_ident(field) << ";\n";
+    }
+}
+
 void emit_let(CSink& out, const Stmt::Let& let) {
     std::optional<std::string> fn_pointer =
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
@@ -226,6 +242,14 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     } else if (is_sole_owner_vec(let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
     }
+    if (is_sole_owner_map(let.name)) {
+        // Its value boxes go with it when its value type is known here; the
+        // inserts then box by that same type.
+        const auto held = var_elem_type_get(let.name);
+        const bool boxes = held && map_value_is_boxed(*held);
+        if (boxes) var_elem_type_insert(let.name + "#boxes", *held);
+        out << " __attribute__((cleanup(" << (boxes ? "rt_map_free_boxes" : "rt_map_free") << ")))";
+    }
     out << " = ";
     if (is_empty_vec_new(let.value)) {
         // Sized by the annotation's element type when there is one; pushes
@@ -234,6 +258,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         return;
     }
     out << value << ";\n";
+    release_string_fields_at_end(out, let.name, t, c_name);
 }
 
 // The element types of a tuple value: those of a tuple literal's elements,

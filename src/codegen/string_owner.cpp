@@ -205,10 +205,61 @@ class Survey {
     bool in_lambda_ = false;
     IsLocal is_local_;
     std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
+    std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
+    std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
 
     bool fresh(const Expr& value) const {
         return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
-               makes_new_payload_box(value, is_local_);
+               makes_new_payload_box(value, is_local_) || makes_new_map(value, is_local_) ||
+               makes_struct_of_new_strings(value, is_local_);
+    }
+
+    // Whether a struct local standing in `slot` of `parent` keeps its
+    // Strings to itself: only a field holding a String or a scalar is read
+    // (a String field is then judged where it stands). Anything else
+    // (the whole value read, bound, passed, returned, a method called on it,
+    // a field assigned) shares its Strings or changes them.
+    bool struct_stays(const Expr& parent, Slot slot) const {
+        if (in_lambda_ || slot != Slot::Object) return false;
+        const auto* field = parent.get_if<Expr::Field>();
+        const front::Type* type = field ? recorded_type(parent) : nullptr;
+        return type && (type->is<front::Type::String>() || type->is<front::Type::Int>() ||
+                        type->is<front::Type::Float>() || type->is<front::Type::Bool>() ||
+                        type->is<front::Type::Char>());
+    }
+
+    // A String field of a struct local read where a copy of it may be kept.
+    void note_struct_field(const Expr& expr, bool retaining) {
+        const auto* field = expr.get_if<Expr::Field>();
+        if (!field || !retaining) return;
+        const auto* ident = field->object->get_if<Expr::Ident>();
+        if (ident && struct_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
+    }
+
+    // Whether a map local standing in `slot` of `parent` keeps its tables to
+    // itself: the receiver of a method that reads or changes it in place
+    // (the Option `get` gives points into the map's value box, and is
+    // judged where it stands), or walked by `for`. Anything else (passed to
+    // a function, which does not copy a map it keeps; returned; bound to
+    // another name; captured) shares the tables.
+    bool map_stays(const Expr& parent, Slot slot) const {
+        if (in_lambda_) return false;
+        if (slot == Slot::Iter) return true;
+        const auto* method = parent.get_if<Expr::MethodCall>();
+        return slot == Slot::Receiver && method &&
+               is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
+                                          "contains_key"});
+    }
+
+    // A `get` of a map local, whose Option points into the map's value box:
+    // read anywhere but where only its payload is copied out, it may outlive
+    // the map.
+    void note_map_get(const Expr& got, bool payload_only) {
+        if (payload_only) return;
+        const auto* method = got.get_if<Expr::MethodCall>();
+        if (!method || method->method != "get") return;
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        if (ident && map_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
     }
 
     // The statements of a body; the value of `leaving`, an expression
@@ -224,6 +275,10 @@ class Survey {
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(let->value, is_local_)) vector_lets_.insert(let->name);
+                if (makes_new_map(let->value, is_local_)) map_lets_.insert(let->name);
+                if (makes_struct_of_new_strings(let->value, is_local_)) {
+                    struct_lets_.insert(let->name);
+                }
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
                 for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
             }
@@ -234,6 +289,7 @@ class Survey {
                                         : child.slot == Slot::Statement && &stmt == leaving;
                 // A vector returned or dropped takes its elements with it.
                 const bool elements_stay = leaves || child.slot == Slot::Statement;
+                note_map_get(*child.expr, false);
                 read_or_queue(*child.expr, !leaves, elements_stay);
             });
         }
@@ -311,14 +367,22 @@ class Survey {
     // once, a literal reads nothing, anything else waits in the work list.
     // The facts do not depend on the order of the events.
     // `elements_stay`: a vector read there keeps its elements to itself.
-    void read_or_queue(const Expr& expr, bool retaining, bool elements_stay) {
+    // `map_stays`: a map read there keeps its tables to itself, or a struct
+    // of Strings its Strings.
+    void read_or_queue(const Expr& expr, bool retaining, bool elements_stay,
+                       bool map_stays = false) {
         if (expr.is<Expr::Literal>()) return;
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
-            if (retaining) note(ident->name, Event::Retained);
+            // Maps and structs of Strings are kept by any read but the few
+            // their own rules allow.
+            const bool map = map_lets_.count(ident->name) != 0;
+            const bool strings = struct_lets_.count(ident->name) != 0;
+            if (map || strings ? !map_stays : retaining) note(ident->name, Event::Retained);
             if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
             return;
         }
         note_string_element(expr);
+        note_struct_field(expr, retaining);
         // An element read where a copy of it may be kept.
         if (const auto* index = expr.get_if<Expr::Index>(); index && retaining) {
             if (const auto* vector = index->object->get_if<Expr::Ident>()) {
@@ -429,9 +493,11 @@ class Survey {
             } else if (child.stmts) {
                 stmts(*child.stmts);
             } else {
-                const bool retaining =
-                    !reads_payload_only(expr, child) && retains(expr, child.slot, looks);
-                read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot));
+                const bool payload_only = reads_payload_only(expr, child);
+                const bool retaining = !payload_only && retains(expr, child.slot, looks);
+                note_map_get(*child.expr, payload_only);
+                read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
+                              map_stays(expr, child.slot) || struct_stays(expr, child.slot));
             }
         });
     }
@@ -759,6 +825,31 @@ bool is_fresh_vector(const Expr& value) {
                             [](const std::string& name) { return local_c_type_contains(name); });
 }
 
+bool makes_new_map(const Expr& value, const IsLocal& is_local) {
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        return ident && ident->name == "Map" && !is_local("Map") && method->method == "new" &&
+               method->args.empty();
+    }
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* path = call ? call->callee->get_if<Expr::Path>() : nullptr;
+    return path && call->args.empty() && path->segments.size() == 2 && path->segments[0] == "Map" &&
+           path->segments[1] == "new";
+}
+
+bool makes_struct_of_new_strings(const Expr& value, const IsLocal& is_local) {
+    const auto* literal = value.get_if<Expr::StructLit>();
+    if (!literal) return false;
+    bool any_string = false;
+    for (const auto& [name, field] : literal->fields) {
+        const front::Type* type = recorded_type(field);
+        if (type && !type->is<front::Type::String>()) continue;
+        if (!makes_new_string(field, is_local)) return false;
+        any_string = true;
+    }
+    return any_string;
+}
+
 bool builtin_gives_new_string(const sema::Builtin& row) {
     return row.ret.is<front::Type::String>() && !row.c_function().empty() &&
            !returns_its_argument(row.c_function());
@@ -784,10 +875,10 @@ bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {
 
 namespace {
 
-// Whether a `let` of this value may bind a new String or vector: only a
-// String literal, a `+`, a slice, a call or method call, a repetition, or an
-// if, if-let, match or block can give one (see makes_new_string and
-// makes_new_vector).
+// Whether a `let` of this value may bind a new String, vector, map or
+// struct of new Strings: only a String literal, a `+`, a slice, a struct
+// literal, a call or method call, a repetition, or an if, if-let, match or
+// block can give one (see makes_new_string and makes_new_vector).
 bool may_be_new(const Expr& value) {
     switch (value.kind()) {
         case front::ExprKind::Literal:
@@ -795,6 +886,7 @@ bool may_be_new(const Expr& value) {
         case front::ExprKind::Binary:
             return value.as<Expr::Binary>().op == BinOp::Add;
         case front::ExprKind::Slice:
+        case front::ExprKind::StructLit:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Call:
         case front::ExprKind::ArrayRepeat:

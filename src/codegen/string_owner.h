@@ -50,6 +50,15 @@ bool makes_new_vector(const front::Expr& value,
 // The same, with the locals the generator has declared so far.
 bool is_fresh_vector(const front::Expr& value);
 
+// A map value that nothing else holds yet: `Map.new()`.
+bool makes_new_map(const front::Expr& value,
+                   const std::function<bool(const std::string&)>& is_local);
+
+// A struct literal holding at least one String, every one of them new (its
+// other fields may hold anything).
+bool makes_struct_of_new_strings(const front::Expr& value,
+                                 const std::function<bool(const std::string&)>& is_local);
+
 // A new vector whose Strings, if it holds any, belong to it alone: an empty
 // vector, a literal of new Strings, or a call of one of the program's own
 // functions (which give their caller Strings of their own).

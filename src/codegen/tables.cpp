@@ -163,6 +163,18 @@ bool is_sole_owner_vec(const std::string& name) {
     return c_type && *c_type == "VyrVec" &&
            std::find(names.begin(), names.end(), name) != names.end();
 }
+bool is_sole_owner_map(const std::string& name) {
+    const auto& names = tables().sole_owner_strings;
+    const std::string* c_type = tables().local_c_types.find(name);
+    return c_type && *c_type == "VyrMap" &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
+bool is_sole_owner_string_struct(const std::string& name) {
+    const auto& names = tables().sole_owner_strings;
+    const std::string* c_type = tables().local_c_types.find(name);
+    return c_type && struct_defs_contains(*c_type) &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
 bool is_sole_owner_box(const std::string& name) {
     const auto& names = tables().sole_owner_strings;
     const std::string* c_type = tables().local_c_types.find(name);

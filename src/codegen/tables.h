@@ -50,6 +50,10 @@ void sole_owner_strings_set(std::vector<std::string> names);
 bool is_sole_owner_string(const std::string& name);
 // The same for a vector local, which owns its element block alone.
 bool is_sole_owner_vec(const std::string& name);
+// The same for a map local, which owns its tables, keys and value boxes.
+bool is_sole_owner_map(const std::string& name);
+// The same for a struct local, which owns the Strings of its String fields.
+bool is_sole_owner_string_struct(const std::string& name);
 // The same for an Option or Result local, which owns its payload box alone.
 bool is_sole_owner_box(const std::string& name);
 // The vector locals, among those, whose String elements belong to them too.

@@ -1,6 +1,8 @@
 // Vectors (growth, copies, bounds failures, the generator's named methods) and maps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -242,6 +244,25 @@ TEST(RtMap, NullTextKeyIsTheEmptyKey) {
     EXPECT_EQ(m.len, 0u);
     rt_string_release(&empty);
     rt_map_free(&m);
+}
+
+// A map of value boxes frees those it still holds; a removed entry's box is
+// left to whoever took it (here the test), so nothing is freed twice.
+TEST(RtMap, FreeBoxesFreesTheLiveValues) {
+    VyrMap m = rt_map_new();
+    int64_t* removed = nullptr;
+    for (int i = 0; i < 40; i++) {
+        auto* box = static_cast<int64_t*>(malloc(sizeof(int64_t)));
+        *box = i;
+        if (i == 7) removed = box;
+        rt_map_insert_int(&m, i, (int64_t)(intptr_t)box);
+    }
+    EXPECT_TRUE(rt_map_remove_int(&m, 7));
+    free(removed);
+    rt_map_free_boxes(&m);
+    EXPECT_EQ(m.len, 0u);
+    EXPECT_EQ(rt_map_next(&m, 0), -1);
+    rt_map_free_boxes(&m);  // an empty map holds nothing to free
 }
 
 }  // namespace
