@@ -92,6 +92,14 @@ void rt_vec_release(VyrVec* v) {
     v->cap = 0;
 }
 
+void rt_vec_release_vectors(VyrVec* v) {
+    if (v == NULL) return;
+    if (v->data != NULL && v->elem_size == sizeof(VyrVec)) {
+        for (uint64_t i = 0; i < v->len; i++) rt_vec_release((VyrVec*)v->data + i);
+    }
+    rt_vec_release(v);
+}
+
 VyrVec rt_vec_filter_with(VyrVec v, VyrVecPredicate pred) {
     if (pred == NULL) return rt_vec_clone(v);
     VyrVec kept = rt_vec_new((size_t)v.elem_size);

@@ -97,6 +97,36 @@ void rt_vec_clear(VyrVec* v);
  * release does nothing; a NULL pointer is ignored. The elements themselves are not released. */
 void rt_vec_release(VyrVec* v);
 
+/* rt_vec_release of the vector *held points to: a cleanup for a pointer to a vector that its
+ * holder owns alone. */
+static inline void rt_vec_release_held(VyrVec** held) {
+    rt_vec_release(*held);
+}
+
+/* Frees the element blocks of the vectors v holds, then v's own block, as rt_vec_release does:
+ * for a vector of vectors that alone holds its inner vectors. A vector whose elements are not
+ * vectors (one made before its element type was known and never filled) frees only its block. */
+void rt_vec_release_vectors(VyrVec* v);
+
+/* The heap boxes of a tuple variable that alone holds them: `slots` points at the tuple's
+ * first slot (a tuple is a run of untyped pointer slots), bit i of `boxed` marks slot i as a
+ * box and bit i of `vectors` a box holding a vector whose element block the tuple owns too.
+ * As a cleanup it frees those blocks and the boxes (any other value a box holds is left to
+ * its holders) and clears the slots, so a second release does nothing. */
+typedef struct {
+    void** slots;
+    uint64_t boxed;
+    uint64_t vectors;
+} VyrTupleBoxes;
+static inline void rt_tuple_free_boxes(VyrTupleBoxes* holder) {
+    for (unsigned i = 0; i < 64; ++i) {
+        if (!((holder->boxed >> i) & 1u) || holder->slots[i] == NULL) continue;
+        if ((holder->vectors >> i) & 1u) rt_vec_release((VyrVec*)holder->slots[i]);
+        free(holder->slots[i]);
+        holder->slots[i] = NULL;
+    }
+}
+
 /* Predicate of filter: receives an element as rt_vec_get_at gives it, nonzero keeps it. */
 typedef int (*VyrVecPredicate)(int64_t elem);
 

@@ -23,7 +23,7 @@ set(VYR_LAYER_codegen_lower
   codegen/lower_builtin_method codegen/lower_call codegen/lower_control codegen/lower_match
   codegen/lower_method codegen/lower_postfix codegen/lower_print codegen/lower_stmt
   codegen/lower_value codegen/returned_payload codegen/string_owner codegen/value_helpers
-  codegen/vec_copy codegen/vector_expected)
+  codegen/tuple_box codegen/vec_copy codegen/vector_expected)
 # Emission: the file's layout, its items and the registration of the
 # program's declarations.
 set(VYR_LAYER_codegen_emit

@@ -11,6 +11,7 @@
 #include "codegen/registration.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
@@ -91,15 +92,19 @@ bool holds_payload_box(const front::Param& param, const std::string& self_type) 
 // Establishes the function context: return facts, fresh locals, and every
 // parameter recorded with the C type its declaration has.
 // Gives the String parameters the function may keep (see sole_owner_strings).
-std::vector<std::string> open_function_context(const Item::Function& function,
-                                               const std::string& self_type) {
+struct ParamOwnership {
+    std::vector<std::string> kept;      // may be kept beyond the call: copied on entry
+    std::vector<std::string> released;  // a copy taken on entry is freed on the way out
+};
+
+ParamOwnership open_function_context(const Item::Function& function, const std::string& self_type) {
     current_return_c_type_set(function.return_type.is<Type::Void>()
                                   ? std::nullopt
                                   : std::optional<std::string>(c_type_name(function.return_type)));
     current_return_elem_type_set(returned_vec_elem_type(function.return_type));
     current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     reset_function_locals();
-    std::vector<std::string> kept;
+    ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
         // Only a String parameter, or an Option or Result one with a boxed
@@ -107,10 +112,13 @@ std::vector<std::string> open_function_context(const Item::Function& function,
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
                 return param_c_type(param, self_type) == "rt_string_t" ||
-                       holds_payload_box(param, self_type);
+                       holds_payload_box(param, self_type) ||
+                       (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
+                       param_c_type(param, self_type) == "VyrVec";
             });
-        sole_owner_strings_set(sole_owner_strings(
-            function.params, body->stmts, string_params ? &kept : nullptr, &element_owners));
+        sole_owner_strings_set(
+            sole_owner_strings(function.params, body->stmts, string_params ? &params.kept : nullptr,
+                               &element_owners, string_params ? &params.released : nullptr));
         element_owner_vecs_set(std::move(element_owners));
     }
     current_return_type_set(function.return_type);
@@ -133,7 +141,7 @@ std::vector<std::string> open_function_context(const Item::Function& function,
             }
         }
     }
-    return kept;
+    return params;
 }
 
 void close_function_context() {
@@ -149,7 +157,8 @@ void close_function_context() {
 // A String parameter is borrowed from the caller, who may free it once the
 // call returns; one the function may keep gets a text of its own.
 void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type,
-                       const std::vector<std::string>& kept) {
+                       const ParamOwnership& ownership) {
+    const std::vector<std::string>& kept = ownership.kept;
     for (const front::Param& param : function.params) {
         if (param_c_type(param, self_type) == "rt_string_t" &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
@@ -164,10 +173,26 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
                 << payload_reboxed_text(param.ty, c_ident(param.name)) << ";\n";
             continue;
         }
+        // So does a tuple with boxes.
+        if (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0 &&
+            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+            out << c_ident(param.name) << " = " << tuple_reboxed_text(param.ty, c_ident(param.name))
+                << ";\n";
+            continue;
+        }
         const auto statements =
             owning_copy_statements(c_ident(param.name), param_c_type(param, self_type));
         if (statements.empty() || !vec_param_needs_copy(param.name, function.body)) continue;
         for (const std::string& statement : statements) out << statement << "\n";
+        // A copy of a vector that the function neither keeps nor returns is
+        // freed however the function is left.
+        if (param_c_type(param, self_type) == "VyrVec" &&
+            std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
+                ownership.released.end()) {
+            out << "VyrVec* _held_" << std::to_string(temp_counter_next())
+                << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
+                << ";\n";
+        }
     }
 }
 
@@ -183,8 +208,8 @@ void emit_definition(CSink& out, const Item::Function& function, const std::stri
         out << function_signature(function, c_name, self_type);
     }
     out << " {\n";
-    const std::vector<std::string> kept = open_function_context(function, self_type);
-    emit_param_copies(out, function, self_type, kept);
+    const ParamOwnership ownership = open_function_context(function, self_type);
+    emit_param_copies(out, function, self_type, ownership);
     emit_body(out, function.body);
     close_function_context();
     out << "}\n\n";

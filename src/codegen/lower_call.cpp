@@ -613,6 +613,23 @@ bool emit_qualified_call(CSink& out, const std::string& joined, const Expr::Call
 
 }  // namespace
 
+namespace {
+
+// The C type of a new String or vector argument that the called function
+// only borrows, so that the call's holder frees it once the call is done: a
+// function of the program copies on entry a String or vector it keeps. An
+// async function runs its body after the call has returned, so a vector
+// given to it is left alone. Null for any other argument.
+const char* borrowed_new_value(bool borrows, bool borrows_boxes, const Expr& arg) {
+    if (!borrows) return nullptr;
+    const std::string c_type = infer_c_type(arg, "");
+    if (c_type == "rt_string_t" && is_fresh_string(arg)) return "rt_string_t";
+    if (borrows_boxes && c_type == "VyrVec" && is_fresh_vector(arg)) return "VyrVec";
+    return nullptr;
+}
+
+}  // namespace
+
 void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
                     const std::vector<Expr>& args,
                     const std::optional<std::vector<front::Type>>& params) {
@@ -671,10 +688,11 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             value << "(" << holder << " = ";
             emit_expr(value, arg);
             value << ")";
-        } else if (borrows && is_fresh_string(arg) && infer_c_type(arg, "") == "rt_string_t") {
+        } else if (const char* owned = borrowed_new_value(borrows, borrows_boxes, arg)) {
+            const bool text = std::string_view(owned) == "rt_string_t";
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
-            temps +=
-                "rt_string_t " + holder + " __attribute__((cleanup(rt_string_release))) = {0}; ";
+            temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
+                     (text ? "rt_string_release" : "rt_vec_release") + "))) = {0}; ";
             value << "(" << holder << " = ";
             emit_expr(value, arg);
             value << ")";

@@ -14,6 +14,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
@@ -238,7 +239,11 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
     }
     if (owns_string_elements(let.name)) {
-        out << " __attribute__((cleanup(rt_vec_release_strings)))";
+        const front::Type* type = recorded_type(let.value);
+        const auto element = type ? vec_element_type(*type) : std::nullopt;
+        const bool of_vectors = element && vec_element_type(*element).has_value();
+        out << " __attribute__((cleanup(rt_vec_release_" << (of_vectors ? "vectors" : "strings")
+            << ")))";
     } else if (is_sole_owner_vec(let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
     }
@@ -259,6 +264,11 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     }
     out << value << ";\n";
     release_string_fields_at_end(out, let.name, t, c_name);
+    if (is_sole_owner_tuple(let.name)) {
+        if (const std::uint64_t mask = owned_tuple_box_mask(let.value)) {
+            out << tuple_boxes_holder(c_name, *recorded_type(let.value), mask, true) << "\n";
+        }
+    }
 }
 
 // The element types of a tuple value: those of a tuple literal's elements,
@@ -300,6 +310,11 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
     out << "VyrTuple" << std::to_string(let.names.size()) << " " << temp << " = ";
     emit_expr(out, let.value);
     out << ";\n";
+    // The boxes of a new tuple are freed with the temporary; what they hold
+    // now belongs to the names bound here.
+    if (const std::uint64_t mask = owned_tuple_box_mask(let.value)) {
+        out << tuple_boxes_holder(temp, *recorded_type(let.value), mask, false) << "\n";
+    }
     // A tuple that another name still holds shares its vectors with the
     // names bound here, so they get their own.
     const bool shared = may_share_storage(let.value);
@@ -382,14 +397,27 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
         out << ";\n";
         return;
     }
-    if (!expr.is<Expr::Block>() && is_fresh_string(expr) &&
-        infer_c_type(expr, "") == "rt_string_t") {
-        // A new string nobody takes: freed at once (a block's statements are
-        // written as they stand).
+    // A new string or vector nobody takes: freed at once (a block's
+    // statements are written as they stand).
+    const char* release = nullptr;
+    if (!expr.is<Expr::Block>()) {
+        const std::string c_type = infer_c_type(expr, "");
+        if (c_type == "rt_string_t" && is_fresh_string(expr)) release = "rt_string";
+        if (c_type == "VyrVec" && is_fresh_vector(expr)) release = "rt_vec";
+    }
+    if (const std::uint64_t mask = expr.is<Expr::Call>() ? owned_tuple_box_mask(expr) : 0) {
         const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
-        out << "{ rt_string_t " << dropped << " = ";
+        out << "{ __auto_type " << dropped << " = ";
         emit_expr(out, expr);
-        out << "; rt_string_release(&" << dropped << "); }\n";
+        out << "; " << tuple_boxes_holder(dropped, *recorded_type(expr), mask, true) << " }\n";
+        return;
+    }
+    if (release) {
+        const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
+        out << "{ " << (std::string_view(release) == "rt_vec" ? "VyrVec " : "rt_string_t ")
+            << dropped << " = ";
+        emit_expr(out, expr);
+        out << "; " << release << "_release(&" << dropped << "); }\n";
         return;
     }
     emit_expr(out, expr);

@@ -617,8 +617,10 @@ std::string converted_tuple_text(const front::Type::Tuple& from, const front::Ty
         const std::string slot = temp + ".f" + std::to_string(i);
         const std::string from_c(c_type_name(from.elements[i]));
         const std::string to_c(c_type_name(to.elements[i]));
-        const std::string value =
-            converted_value_text(from.elements[i], to.elements[i], tuple_slot_value(from_c, slot));
+        const std::string held = tuple_slot_value(from_c, slot);
+        const std::string value = converted_value_text(from.elements[i], to.elements[i], held);
+        // An element the conversion leaves as it is keeps its slot (and box).
+        if (value == held && from_c == to_c) continue;
         result += slot + " = " + tuple_slot_text(to_c, value) + "; ";
     }
     return result + temp + "; })";
@@ -657,7 +659,8 @@ std::string converted_value_text(const front::Type& from, const front::Type& to,
     const std::optional<front::Type> joined = sema::join_value_types(to, from);
     if (!joined || !(*joined == to)) return text;
     if (from.is<front::Type::Int>() && to.is<front::Type::Float>()) return "(double)(" + text + ")";
-    if (from.is<front::Type::Float>() && to.is<front::Type::Int>()) return "(int64_t)(" + text + ")";
+    if (from.is<front::Type::Float>() && to.is<front::Type::Int>())
+        return "(int64_t)(" + text + ")";
     const auto* from_tuple = from.get_if<front::Type::Tuple>();
     const auto* to_tuple = to.get_if<front::Type::Tuple>();
     if (from_tuple && to_tuple && from_tuple->elements.size() == to_tuple->elements.size())

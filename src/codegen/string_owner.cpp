@@ -144,6 +144,7 @@ struct NameFacts {
     bool stale_assign = false;     // assigned a value that is not freshly made
     bool elements_shared = false;  // a vector whose elements another holder may reach
     bool holds_strings = false;
+    bool returned = false;  // named on its own as the function's value
 };
 
 // What the survey saw of a name, in the order it saw it. The facts are
@@ -156,7 +157,8 @@ enum class Event {
     Retained,
     StaleAssign,
     ElementsShared,
-    HoldsStrings  // a vector the checker's record shows holding Strings
+    HoldsStrings,  // a vector the checker's record shows holding Strings
+    Returned
 };
 
 class Survey {
@@ -211,7 +213,7 @@ class Survey {
     bool fresh(const Expr& value) const {
         return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
                makes_new_payload_box(value, is_local_) || makes_new_map(value, is_local_) ||
-               makes_struct_of_new_strings(value, is_local_);
+               makes_struct_of_new_strings(value, is_local_) || makes_new_tuple(value, is_local_);
     }
 
     // Whether a struct local standing in `slot` of `parent` keeps its
@@ -271,7 +273,10 @@ class Survey {
                 if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
                 if (const front::Type* type = recorded_type(let->value)) {
                     const auto element = sema::vector_element(*type);
-                    if (element && is_string_type(&*element)) note(let->name, Event::HoldsStrings);
+                    // Inner vectors are owned like Strings, known by the `let` alone.
+                    if (element && (is_string_type(&*element) || is_vector_type(&*element))) {
+                        note(let->name, Event::HoldsStrings);
+                    }
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(let->value, is_local_)) vector_lets_.insert(let->name);
@@ -289,8 +294,14 @@ class Survey {
                                         : child.slot == Slot::Statement && &stmt == leaving;
                 // A vector returned or dropped takes its elements with it.
                 const bool elements_stay = leaves || child.slot == Slot::Statement;
+                // A tuple taken apart by a `let` has its elements copied out
+                // of its boxes.
+                const bool taken_apart = stmt.is<Stmt::LetTuple>() && child.expr->is<Expr::Ident>();
+                if (const auto* ident = child.expr->get_if<Expr::Ident>(); ident && leaves) {
+                    note(ident->name, Event::Returned);
+                }
                 note_map_get(*child.expr, false);
-                read_or_queue(*child.expr, !leaves, elements_stay);
+                read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay);
             });
         }
     }
@@ -323,8 +334,10 @@ class Survey {
             case Slot::Object:
                 // A String's own fields (its length, its bytes' address) hold
                 // no String.
+                // A tuple's element read is copied out of its box.
                 if (const auto* field = parent.get_if<Expr::Field>()) {
-                    return !is_string_type(recorded_type(*field->object));
+                    const front::Type* object = recorded_type(*field->object);
+                    return !is_string_type(object) && !(object && object->is<front::Type::Tuple>());
                 }
                 return false;
             default:
@@ -347,7 +360,11 @@ class Survey {
         }
         const auto* call = parent.get_if<Expr::Call>();
         if (!call) return false;
-        if (borrows_arguments(*call, is_local_)) return true;
+        // An async function runs its body after the call has returned.
+        if (borrows_arguments(*call, is_local_)) {
+            const auto& callee = call->callee->as<Expr::Ident>().name;
+            return fn_c_return_type_get(callee) != "VyrFuture";
+        }
         // A C function of an extern block, and the builtins below, use
         // their arguments only while they run.
         const auto* callee = call->callee->get_if<Expr::Ident>();
@@ -433,7 +450,9 @@ class Survey {
             case Slot::Receiver: {
                 const auto& method = parent.as<Expr::MethodCall>();
                 if (method.method == "push" || method.method == "insert") {
-                    return !method.args.empty() && makes_new_string(method.args.back(), is_local_);
+                    return !method.args.empty() &&
+                           (makes_new_string(method.args.back(), is_local_) ||
+                            makes_new_vector(method.args.back(), is_local_));
                 }
                 return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
                                                  "sort", "clear", "pop", "remove"});
@@ -470,7 +489,12 @@ class Survey {
 
     void visit(const Expr& expr) {
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
-            if (!fresh(*assign->value)) note(assign->name, Event::StaleAssign);
+            // A tuple local frees the boxes its `let` gave it; one assigned
+            // another tuple frees none.
+            const front::Type* assigned = recorded_type(*assign->value);
+            if (!fresh(*assign->value) || (assigned && assigned->is<front::Type::Tuple>())) {
+                note(assign->name, Event::StaleAssign);
+            }
             note(assign->name, Event::ElementsShared);
             // An assignment inside a closure may run after the scope ended.
             if (in_lambda_) note(assign->name, Event::Retained);
@@ -529,6 +553,9 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
                 break;
             case Event::HoldsStrings:
                 f.holds_strings = true;
+                break;
+            case Event::Returned:
+                f.returned = true;
                 break;
         }
     }
@@ -814,10 +841,32 @@ bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
     if (!makes_new_vector(value, is_local)) return false;
     const auto& call = value.as<Expr::Call>();
     const auto* callee = call.callee->get_if<Expr::Ident>();
+    // Inner vectors belong to a literal of new vectors alone: a function may
+    // give a vector sharing its inner vectors with another holder.
+    const front::Type* type = recorded_type(value);
+    const auto element = type ? sema::vector_element(*type) : std::nullopt;
+    const bool of_vectors = element && is_vector_type(&*element);
     // Empty, or the result of a program function or a builtin function.
-    if (!callee || callee->name != "vec") return true;
-    return std::all_of(call.args.begin(), call.args.end(),
-                       [&](const Expr& element) { return makes_new_string(element, is_local); });
+    if (!callee || callee->name != "vec") return !of_vectors;
+    return std::all_of(call.args.begin(), call.args.end(), [&](const Expr& element) {
+        return of_vectors ? makes_new_vector(element, is_local)
+                          : makes_new_string(element, is_local);
+    });
+}
+
+bool makes_new_tuple(const Expr& value, const IsLocal& is_local) {
+    if (const auto* tuple = value.get_if<Expr::Tuple>()) return tuple->elements.size() >= 2;
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+    if (!callee || !call->type_args.empty() || !is_program_function(callee->name, is_local)) {
+        return false;
+    }
+    return fn_c_return_type_get(callee->name).value_or("").rfind("VyrTuple", 0) == 0;
+}
+
+bool is_fresh_tuple(const Expr& value) {
+    return makes_new_tuple(value,
+                           [](const std::string& name) { return local_c_type_contains(name); });
 }
 
 bool is_fresh_vector(const Expr& value) {
@@ -887,6 +936,7 @@ bool may_be_new(const Expr& value) {
             return value.as<Expr::Binary>().op == BinOp::Add;
         case front::ExprKind::Slice:
         case front::ExprKind::StructLit:
+        case front::ExprKind::Tuple:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Call:
         case front::ExprKind::ArrayRepeat:
@@ -936,7 +986,9 @@ bool may_bind_new_value(const std::vector<Stmt>& body) {
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<Stmt>& body,
                                             std::vector<std::string>* kept_params,
-                                            std::vector<std::string>* element_owners) {
+                                            std::vector<std::string>* element_owners,
+                                            std::vector<std::string>* released_params) {
+    if (released_params) released_params->clear();
     if (element_owners) element_owners->clear();
     // No local can own its value alone then, and no parameter's facts are
     // asked for.
@@ -975,6 +1027,10 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             if (found != facts.end() && found->second.retained) {
                 kept_params->push_back(param.name);
             }
+            const bool held =
+                found != facts.end() &&
+                (found->second.retained || found->second.returned || found->second.stale_assign);
+            if (released_params && !held) released_params->push_back(param.name);
         }
     }
     std::vector<std::string> owners;

@@ -58,6 +58,13 @@ bool makes_new_map(const front::Expr& value,
 // other fields may hold anything).
 bool makes_struct_of_new_strings(const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
+// A tuple value whose boxes nothing else holds: a tuple literal, or a call
+// of one of the program's own functions returning a tuple (those give their
+// caller boxes of their own).
+bool makes_new_tuple(const front::Expr& value,
+                     const std::function<bool(const std::string&)>& is_local);
+// The same, with the locals the generator has declared so far.
+bool is_fresh_tuple(const front::Expr& value);
 
 // A new vector whose Strings, if it holds any, belong to it alone: an empty
 // vector, a literal of new Strings, or a call of one of the program's own
@@ -90,6 +97,10 @@ bool borrows_arguments(const front::Expr::Call& call,
 // the call (stored, captured, bound to another name); the function copies
 // them on entry, so that what it keeps is its own.
 //
+// `released_params` receives the parameters that are neither kept, nor
+// returned, nor assigned a value that is not new: a copy the function takes
+// of one on entry is its own until it returns.
+//
 // `element_owners` receives the vectors among those names whose String
 // elements belong to them too: every String put in is new, and no element is
 // read where a copy of it may be kept (bound to another name, stored, handed
@@ -97,6 +108,7 @@ bool borrows_arguments(const front::Expr::Call& call,
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
-                                            std::vector<std::string>* element_owners = nullptr);
+                                            std::vector<std::string>* element_owners = nullptr,
+                                            std::vector<std::string>* released_params = nullptr);
 
 }  // namespace vyr::codegen

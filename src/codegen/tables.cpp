@@ -157,29 +157,32 @@ bool owns_string_elements(const std::string& name) {
     const auto& names = tables().element_owner_vecs;
     return is_sole_owner_vec(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
-bool is_sole_owner_vec(const std::string& name) {
+namespace {
+// Whether `name` is a local that alone holds its value and whose C type
+// passes `is_kind`.
+template <typename IsKind>
+bool sole_owner_of_kind(const std::string& name, IsKind is_kind) {
     const auto& names = tables().sole_owner_strings;
     const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && *c_type == "VyrVec" &&
-           std::find(names.begin(), names.end(), name) != names.end();
+    return c_type && is_kind(*c_type) && std::find(names.begin(), names.end(), name) != names.end();
+}
+}  // namespace
+bool is_sole_owner_vec(const std::string& name) {
+    return sole_owner_of_kind(name, [](const std::string& c) { return c == "VyrVec"; });
 }
 bool is_sole_owner_map(const std::string& name) {
-    const auto& names = tables().sole_owner_strings;
-    const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && *c_type == "VyrMap" &&
-           std::find(names.begin(), names.end(), name) != names.end();
+    return sole_owner_of_kind(name, [](const std::string& c) { return c == "VyrMap"; });
 }
 bool is_sole_owner_string_struct(const std::string& name) {
-    const auto& names = tables().sole_owner_strings;
-    const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && struct_defs_contains(*c_type) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+    return sole_owner_of_kind(name, [](const std::string& c) { return struct_defs_contains(c); });
+}
+bool is_sole_owner_tuple(const std::string& name) {
+    return sole_owner_of_kind(name,
+                              [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
 }
 bool is_sole_owner_box(const std::string& name) {
-    const auto& names = tables().sole_owner_strings;
-    const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && (*c_type == "VyrOption" || *c_type == "VyrResult") &&
-           std::find(names.begin(), names.end(), name) != names.end();
+    return sole_owner_of_kind(
+        name, [](const std::string& c) { return c == "VyrOption" || c == "VyrResult"; });
 }
 std::vector<std::string> local_names() {
     std::vector<std::string> names;

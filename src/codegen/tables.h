@@ -56,6 +56,8 @@ bool is_sole_owner_map(const std::string& name);
 bool is_sole_owner_string_struct(const std::string& name);
 // The same for an Option or Result local, which owns its payload box alone.
 bool is_sole_owner_box(const std::string& name);
+// A tuple local that alone holds the boxes of its elements.
+bool is_sole_owner_tuple(const std::string& name);
 // The vector locals, among those, whose String elements belong to them too.
 void element_owner_vecs_set(std::vector<std::string> names);
 // A vector local of Strings that frees its elements with its block.

@@ -23,6 +23,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "front/ast_children.h"
 #include "sema/type_shape.h"
 
@@ -301,12 +302,18 @@ void emit_returned_value(CSink& out, const Expr& value) {
                                    ? recorded_type(value)
                                    : nullptr;
     // A tuple whose payloads already take the declared type is left as is.
-    if (given && !(*given == *declared) && !with_declared_payload(value)) {
-        StringSink holder;
-        emit_returned_holder(holder, value);
-        return void(out << converted_value_text(*given, *declared, holder.text()));
-    }
-    emit_returned_holder(out, value);
+    const bool converted = given && !(*given == *declared) && !with_declared_payload(value);
+    // The caller owns the boxes of a tuple it is given: one the function did
+    // not make here is copied.
+    const bool reboxed = declared && declared->is<front::Type::Tuple>() && !inside_lambda() &&
+                         !is_fresh_tuple(value) && tuple_box_mask(*declared) != 0;
+    if (!converted && !reboxed) return emit_returned_holder(out, value);
+    StringSink holder;
+    emit_returned_holder(holder, value);
+    std::string text = holder.text();
+    if (converted) text = converted_value_text(*given, *declared, text);
+    if (reboxed) text = tuple_reboxed_text(*declared, text);
+    out << text;
 }
 
 }  // namespace vyr::codegen

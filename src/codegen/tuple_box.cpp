@@ -1,0 +1,105 @@
+// A tuple is a run of untyped pointer slots; a String, a vector or a tuple
+// in it sits in a heap box the slot points to, made when the tuple is made
+// (see emit_tuple_slot). Copies of a tuple share its boxes, so boxes follow
+// the rule of payload boxes: a function returning a tuple gives its caller
+// boxes of its own (a tuple it did not make here is reboxed), and a local
+// that alone holds a new tuple frees the boxes when its scope is left. A
+// vector in a tuple is the tuple's own (a literal copies a vector another
+// name holds, a reboxed tuple copies its vectors), so its block goes with
+// the box; any other value a box holds is left to its holders.
+#include "codegen/tuple_box.h"
+
+#include "codegen/c_types.h"
+#include "codegen/lower_arms.h"
+#include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
+#include "codegen/tables.h"
+#include "sema/type_shape.h"
+
+namespace vyr::codegen {
+namespace {
+
+using front::Expr;
+
+bool vector_element(const front::Type& element) {
+    return sema::vector_element(element).has_value();
+}
+
+bool boxed_element(const front::Type& element) {
+    return element.is<front::Type::String>() || element.is<front::Type::Tuple>() ||
+           vector_element(element);
+}
+
+// The slots of `type` whose elements pass `pick`, one bit each.
+template <class Pick>
+std::uint64_t slots_where(const front::Type& type, const Pick& pick) {
+    const auto* tuple = type.get_if<front::Type::Tuple>();
+    if (!tuple || tuple->elements.size() > 64) return 0;
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+        if (pick(tuple->elements[i])) mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+}
+
+// Whether the C type a tuple literal gives an element is kept in a box:
+// anything but a number, a truth value, a character or a pointer.
+bool boxed_slot_text(const std::string& t) {
+    return !(is_pointer_text(t) || is_function_pointer_text(t) || t == "int64_t" || t == "int" ||
+             t == "char" || t == "double" || t == "float");
+}
+
+}  // namespace
+
+std::uint64_t tuple_box_mask(const front::Type& type) {
+    return slots_where(type, boxed_element);
+}
+
+std::uint64_t owned_tuple_box_mask(const Expr& value) {
+    if (!is_fresh_tuple(value)) return 0;
+    const front::Type* type = recorded_type(value);
+    if (!type) return 0;
+    std::uint64_t mask = tuple_box_mask(*type);
+    if (const auto* literal = value.get_if<Expr::Tuple>()) {
+        // A literal boxes its elements by the C types it finds for them: one
+        // that boxes other slots than its type's is left alone.
+        for (std::size_t i = 0; i < literal->elements.size() && i < 64; ++i) {
+            const std::string t = tuple_element_c_type(literal->elements[i]);
+            if (boxed_slot_text(t) != (((mask >> i) & 1u) != 0)) return 0;
+            if (vector_element(type->as<front::Type::Tuple>().elements[i]) && t != "VyrVec") {
+                return 0;
+            }
+        }
+    }
+    return mask;
+}
+
+std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type,
+                               std::uint64_t mask, bool with_vectors) {
+    const std::uint64_t vectors = with_vectors ? mask & slots_where(type, vector_element) : 0;
+    return "VyrTupleBoxes _tboxes_" + std::to_string(temp_counter_next()) +
+           " __attribute__((cleanup(rt_tuple_free_boxes))) = {(void**)&" + tuple + ", " +
+           std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL};";
+}
+
+std::string tuple_reboxed_text(const front::Type& type, const std::string& text) {
+    const std::uint64_t mask = tuple_box_mask(type);
+    if (mask == 0) return text;
+    const auto& elements = type.as<front::Type::Tuple>().elements;
+    const std::string temp = "_rbt" + std::to_string(temp_counter_next());
+    std::string result =
+        "({ VyrTuple" + std::to_string(elements.size()) + " " + temp + " = (" + text + "); ";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!((mask >> i) & 1u)) continue;
+        const std::string slot = temp + ".f" + std::to_string(i);
+        result += "if (" + slot + ") { " + slot + " = rt_payload_box(" + slot + ", sizeof(" +
+                  std::string(c_type_name(elements[i])) + ")); ";
+        if (vector_element(elements[i])) {
+            result += "*(VyrVec*)" + slot + " = rt_vec_clone(*(VyrVec*)" + slot + "); ";
+        }
+        result += "} ";
+    }
+    return result + temp + "; })";
+}
+
+}  // namespace vyr::codegen

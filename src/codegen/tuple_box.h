@@ -1,0 +1,32 @@
+// The heap boxes a tuple keeps its larger elements in, and who frees them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "front/ast.h"
+
+namespace vyr::codegen {
+
+// The slots of a tuple of `type` whose elements are Strings, vectors or
+// tuples, one bit each: those a tuple value keeps in heap boxes of its own
+// making. 0 for any other type.
+std::uint64_t tuple_box_mask(const front::Type& type);
+
+// The mask of a tuple value whose boxes nothing else holds (a tuple literal,
+// or a call of one of the program's functions, which give their caller boxes
+// of their own); 0 when the value is none of these.
+std::uint64_t owned_tuple_box_mask(const front::Expr& value);
+
+// A declaration of a holder that frees, when its scope is left, the boxes
+// that `mask` marks in the tuple variable `tuple` of `type`, and with
+// `with_vectors` the blocks of the vectors among them.
+std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type,
+                               std::uint64_t mask, bool with_vectors);
+
+// `text`, a tuple of `type`, with a copy of each of its boxes and of the
+// vectors they hold, so that the value given holds boxes of its own.
+std::string tuple_reboxed_text(const front::Type& type, const std::string& text);
+
+}  // namespace vyr::codegen
