@@ -432,8 +432,8 @@ class Emitter {
         const std::string maybe = e.value ? "GenMaybe::" : "GenMaybe.";
         if (e.name == "gen_unbox") return "gen_unbox(" + generic_box(e) + ")";
         if (e.name == "gen_map" || e.name == "gen_put")
-            return generic_box(e) + (e.name == "gen_map" ? ".map(" : ".put(") + expr(*k[1]) +
-                   ").value";
+            return generic_box(e) + (e.name == "gen_map" ? ".map" : ".put") +
+                   (e.tag ? "::<" + type_name(e.type) + ">(" : "(") + expr(*k[1]) + ").value";
         if (e.name == "gen_pair")
             return "gen_pair_of(" + expr(*k[0]) + ", " + expr(*k[1]) + ").pick(" + expr(*k[2]) +
                    ")";

@@ -731,10 +731,12 @@ class Generator {
     }
 
     // The box a generic method is called on: a literal where one may
-    // stand (`value` set), else made by a generic function.
+    // stand (`value` set), else made by a generic function; `tag` set: the
+    // method's type argument is written (b.map::<T>(f)).
     void generic_box(Expr& e, ExprP content) {
         e.kids.push_back(std::move(content));
         e.value = !no_struct_ && chance(50);
+        e.tag = chance(30);  // the method's type argument written
     }
 
     // A box of an Int mapped by a generic method whose own type argument
