@@ -153,7 +153,7 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         check_args(args);
         return *callee->ret;
     }
-    const std::vector<Type> arg_types = check_arguments(name, *callee, args);
+    const std::vector<Type> arg_types = check_arguments(name, *callee, args, type_args);
     if (!type_args.empty() && !callee->generics->empty())
         check_written_type_args(name, *callee, type_args, arg_types);
     std::vector<Type> given = type_args;
@@ -271,19 +271,58 @@ void TypeChecker::own_borrowed_signatures() {
     }
 }
 
+namespace {
+
+// A closure with a parameter written without its type.
+bool is_open_lambda(const Expr& arg) {
+    const auto* lambda = arg.get_if<Expr::Lambda>();
+    return lambda && std::any_of(lambda->params.begin(), lambda->params.end(),
+                                 [](const front::Param& p) { return p.ty.is<Type::Unknown>(); });
+}
+
+}  // namespace
+
+// A closure that leaves its parameters untyped takes them from the
+// function type of the parameter it is given to; given to a generic
+// function (apply(|x| x + 1, 41)) it is checked after the other arguments,
+// with the type arguments those fix (or that are written).
 std::vector<Type> TypeChecker::check_arguments(const std::string& name, const CallSignature& callee,
-                                               const std::vector<Expr>& args) {
+                                               const std::vector<Expr>& args,
+                                               const std::vector<Type>& type_args) {
     const std::size_t count = callee.params->size() - callee.first_param;
     if (args.size() != count) fail_arg_count(name, count, args.size());
-    std::vector<Type> types;
-    types.reserve(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const Type& a = types.emplace_back(check_expr(args[i]));
+    std::vector<Type> types(args.size(), Type::Unknown{});
+    std::vector<std::size_t> lambdas;
+    auto check_one = [&](std::size_t i) {
+        const Type& a = types[i] = check_expr(args[i]);
         // Read after the argument's check, which may have moved the signature.
         const Type& p = (*callee.params)[callee.first_param + i];
         if (!types_compatible(a, p) && !type_mentions_generic(p, *callee.generics) &&
             !p.is<Type::Unknown>())
             fail_arg_type(name, p, a);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (is_open_lambda(args[i]))
+            lambdas.push_back(i);
+        else
+            check_one(i);
+    }
+    if (lambdas.empty()) return types;
+    const std::vector<Type> params(callee.params->begin() + callee.first_param,
+                                   callee.params->end());
+    const std::vector<std::string> generics = *callee.generics;
+    const std::vector<Type> given =
+        type_args.empty() ? infer_type_args(generics, params, types) : type_args;
+    for (std::size_t i : lambdas) {
+        const Type param = substitute_type_params(params[i], generics, given);
+        std::vector<Type> hints;
+        if (const auto* func = param.get_if<Type::Func>()) {
+            for (const Type& hint : func->params)
+                hints.push_back(is_open_type(hint, generics) ? Type::Unknown{} : hint);
+        }
+        lambda_param_hints_ = &hints;
+        check_one(i);
+        lambda_param_hints_ = nullptr;
     }
     return types;
 }

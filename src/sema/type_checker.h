@@ -238,7 +238,8 @@ class TypeChecker {
     std::optional<CallSignature> resolve_callee(const std::string& name, bool self_call);
     // The arguments' types, in order.
     std::vector<front::Type> check_arguments(const std::string& name, const CallSignature& callee,
-                                             const std::vector<front::Expr>& args);
+                                             const std::vector<front::Expr>& args,
+                                             const std::vector<front::Type>& type_args);
     void check_written_type_args(const std::string& name, const CallSignature& callee,
                                  const std::vector<front::Type>& type_args,
                                  const std::vector<front::Type>& arg_types);
