@@ -746,12 +746,15 @@ class Generator {
         auto e = node(Expr::GenericCall, t);
         e->name = "gen_map";
         generic_box(*e, expr({Type::Int, 0}, depth - 1));
+        // A closure's parameter may be left to the method's parameter type.
         ExprP fn;
         if (t.kind == Type::Int) {
             fn = fn_expr(depth - 1);
+            if (fn->kind == Expr::Closure) fn->value = chance(50);
         } else {
             fn = node(Expr::Closure, {Type::Fn, 0});
             fn->name = fresh("a");
+            fn->value = chance(50);
             bool saved = closure_only_immutable_;
             closure_only_immutable_ = true;
             scope_.push_back({fn->name, {Type::Int, 0}});
