@@ -107,6 +107,10 @@ struct PayloadConversion {
     std::string before, after;
 };
 std::optional<PayloadConversion> payload_conversion(const front::Expr::Cast& cast);
+// A cast of a tuple to a tuple type: the C text of the operand with each
+// element made the declared type's (see converted_value_text). None for any
+// other cast.
+std::optional<std::string> tuple_conversion(const front::Expr::Cast& cast);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();

@@ -295,6 +295,9 @@ LinkText link_text(const Expr& expr) {
         case front::ExprKind::Index:
             return index_link(expr.as<Expr::Index>());
         case front::ExprKind::Cast:
+            if (auto converted = tuple_conversion(expr.as<Expr::Cast>())) {
+                return whole_text(*converted);
+            }
             if (auto conversion = payload_conversion(expr.as<Expr::Cast>())) {
                 return text_after(conversion->before, conversion->after);
             }

@@ -41,8 +41,24 @@ bool kinds_differ(const std::optional<Type>& given, const std::optional<Type>& d
     return payload_kinds_differ(*given, *declared);
 }
 
-// `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
-// `expected` declares on that side.
+// A number of the other kind than the number type `expected`, converted to
+// it; none for any other value.
+std::optional<Expr> number_converted(const Expr& value, const Type& expected) {
+    const std::string declared(c_type_name(expected));
+    if (!is_number_kind(declared)) return std::nullopt;
+    const std::string given = infer_c_type(value, "");
+    if (!is_number_kind(given) || declared == given) return std::nullopt;
+    return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
+}
+
+// A value stored inside another (a tuple's element, a vector's element)
+// where `expected` is declared: a number converted to the declared kind, an
+// Option, Result, tuple or vector by with_payload_of.
+std::optional<Expr> element_converted(const Expr& value, const Type& expected) {
+    if (auto number = number_converted(value, expected)) return number;
+    return with_payload_of(value, expected);
+}
+
 std::string callee_word(const Expr::Call& call) {
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) return ident->name;
     if (const auto* path = call.callee->get_if<Expr::Path>(); path && !path->segments.empty()) {
@@ -57,6 +73,8 @@ bool is_variant_literal(const Expr::Call& call) {
     return name == "Some" || name == "Ok" || name == "Err";
 }
 
+// `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
+// `expected` declares on that side.
 std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
                                       const Type& expected) {
     const std::string name = callee_word(call);
@@ -65,21 +83,10 @@ std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
     if (name == "Ok") side = result_ok_type(expected);
     if (name == "Err") side = result_err_type(expected);
     if (!side) return std::nullopt;
-    const std::string declared(c_type_name(*side));
-    if (!is_number_kind(declared)) {
-        // A payload that is itself an Option, a Result or a vector has its
-        // own payloads converted.
-        auto inner = with_payload_of(call.args.front(), *side);
-        if (!inner) return std::nullopt;
-        Expr converted = value;
-        converted.as<Expr::Call>().args.front() = std::move(*inner);
-        return converted;
-    }
-    const std::string given = infer_c_type(call.args.front(), "");
-    if (!is_number_kind(given) || declared == given) return std::nullopt;
+    auto inner = element_converted(call.args.front(), *side);
+    if (!inner) return std::nullopt;
     Expr converted = value;
-    auto& args = converted.as<Expr::Call>().args;
-    args.front() = Expr(Expr::Cast{front::make_box(Expr(args.front())), *side});
+    converted.as<Expr::Call>().args.front() = std::move(*inner);
     return converted;
 }
 
@@ -97,7 +104,7 @@ std::optional<Expr> elements_converted(const Expr& value, const Expr::Call& call
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     for (const Expr& arg : call.args) {
-        converted.push_back(with_payload_of(arg, *element));
+        converted.push_back(element_converted(arg, *element));
         any = any || converted.back().has_value();
     }
     if (!any) return std::nullopt;
@@ -147,7 +154,7 @@ std::optional<Expr> tuple_converted(const Expr& value, const Type::Tuple& expect
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        converted.push_back(with_payload_of(elements[i], expected.elements[i]));
+        converted.push_back(element_converted(elements[i], expected.elements[i]));
         any = any || converted.back().has_value();
     }
     if (!any) return std::nullopt;
@@ -232,7 +239,25 @@ std::string holder_conversion(const std::string& holder, const Type& given, cons
            slot_conversion(holder, result_err_type(given), result_err_type(declared)) + " }";
 }
 
+// True when a tuple of type `given` is written another way as `declared`:
+// an element is a number of the other kind, or holds one.
+bool converts_tuple(const Type& given, const Type& declared) {
+    if (!given.is<Type::Tuple>() || given == declared) return false;
+    const std::string marker = "_";
+    return converted_value_text(given, declared, marker) != marker;
+}
+
 }  // namespace
+
+std::optional<std::string> tuple_conversion(const Expr::Cast& cast) {
+    const Type& declared = cast.target_type;
+    if (!declared.is<Type::Tuple>()) return std::nullopt;
+    // Looked up again where the value is written, as payload_conversion does.
+    const auto given = lang_type_of(*cast.operand);
+    const std::string text = render_expr(*cast.operand);
+    if (!given || !converts_tuple(*given, declared)) return text;
+    return converted_value_text(*given, declared, text);
+}
 
 std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
     const bool holder = is_option_type(expected) || is_result_type(expected);
@@ -249,6 +274,12 @@ std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
     // `Option::None` holds no number (its type is only the function's).
     if (value.is<Expr::Path>()) return std::nullopt;
     if (yields_values(value)) return branches_converted(value, expected);
+    if (tuple) {
+        // Any other tuple value is converted whole (see tuple_conversion).
+        const auto given = lang_type_of(value);
+        if (!given || !converts_tuple(*given, expected)) return std::nullopt;
+        return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
+    }
     if (!holder) return std::nullopt;
     const auto given = lang_type_of(value);
     if (!given || !payload_kinds_differ(*given, expected)) return std::nullopt;

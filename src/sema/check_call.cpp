@@ -297,8 +297,8 @@ std::vector<Type> TypeChecker::check_arguments(const std::string& name, const Ca
         const Type& a = types[i] = check_expr(args[i]);
         // Read after the argument's check, which may have moved the signature.
         const Type& p = (*callee.params)[callee.first_param + i];
-        if (!types_compatible(a, p) && !type_mentions_generic(p, *callee.generics) &&
-            !p.is<Type::Unknown>())
+        if (type_mentions_generic(p, *callee.generics) || p.is<Type::Unknown>()) return;
+        if (!types_compatible(a, p) || !stores_by_declared_kind(args[i], a, p))
             fail_arg_type(name, p, a);
     };
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -250,7 +250,7 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
         case ExprKind::Assign:
             return check_assign(expr.as<Expr::Assign>(), first);
         case ExprKind::Return:
-            return_rule(first);
+            return_rule(first, expr.as<Expr::Return>().value.get());
             return Type::Void{};
         case ExprKind::DerefAssign:
             return check_child(expr.as<Expr::DerefAssign>().value);
@@ -445,7 +445,9 @@ Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
             return value;
         }
     }
-    if (types_compatible(*bound, value) || bound->is<Type::Unknown>()) return value;
+    if (bound->is<Type::Unknown>()) return value;
+    if (types_compatible(*bound, value) && stores_by_declared_kind(*expr.value, value, *bound))
+        return value;
     fail("Assignment type mismatch: " + type_text(*bound) + " vs " + type_text(value));
 }
 
@@ -664,9 +666,8 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
             declared_types.push_back(d);
             value_types.push_back(t);
         }
-        if (types_compatible(t, d) || type_mentions_generic(d, decl->generics) ||
-            is_open_type(d, decl->generics))
-            continue;
+        if (type_mentions_generic(d, decl->generics) || is_open_type(d, decl->generics)) continue;
+        if (types_compatible(t, d) && stores_by_declared_kind(value, t, d)) continue;
         fail("Struct " + expr.name + " field " + field + ": expected " + type_text(d) + ", got " +
              type_text(t));
     }

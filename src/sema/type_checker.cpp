@@ -268,7 +268,9 @@ namespace {
 // The variable takes its initialiser's type even when an annotation is
 // written: the annotation is only checked against it.
 void check_annotation(const Stmt::Let& let, const Type& value) {
-    if (!let.ty || types_compatible(value, *let.ty) || let.ty->is<Type::Unknown>()) return;
+    if (!let.ty || let.ty->is<Type::Unknown>()) return;
+    if (types_compatible(value, *let.ty) && stores_by_declared_kind(let.value, value, *let.ty))
+        return;
     throw TypeError{"Type mismatch: expected " + type_text(*let.ty) + ", got " + type_text(value)};
 }
 
@@ -350,7 +352,7 @@ void TypeChecker::check_return(const front::Box<Expr>& value) {
     if (!value) return;
     const Type t = check_expr(*value);
     if (current_return_) take_expected(*value, t, *current_return_);
-    return_rule(t);
+    return_rule(t, value.get());
 }
 
 // A generic struct or enum value whose arguments the value leaves open
@@ -375,10 +377,11 @@ void TypeChecker::take_expected(const Expr& value, const Type& type, const Type&
 
 // A Void or Unknown return type accepts any value; a `return` inside a lambda
 // is held to the enclosing function item's return type.
-void TypeChecker::return_rule(const Type& t) {
+void TypeChecker::return_rule(const Type& t, const Expr* value) {
     if (!current_return_) return;
     const Type& r = *current_return_;
-    if (types_compatible(t, r) || r.is<Type::Void>() || r.is<Type::Unknown>()) return;
+    if (r.is<Type::Void>() || r.is<Type::Unknown>()) return;
+    if (types_compatible(t, r) && (!value || stores_by_declared_kind(*value, t, r))) return;
     throw TypeError{"Return type mismatch: expected " + type_text(r) + ", got " + type_text(t)};
 }
 

@@ -142,7 +142,8 @@ class TypeChecker {
     void check_return(const front::Box<front::Expr>& value);
     void take_expected(const front::Expr& value, const front::Type& type,
                        const front::Type& expected);
-    void return_rule(const front::Type& value);
+    // `value` is the returned expression (null for a bare `return`).
+    void return_rule(const front::Type& type, const front::Expr* value);
     void check_args(const std::vector<front::Expr>& args);
     front::Type check_scoped_block(const std::vector<front::Stmt>& stmts, bool used = true);
     // A pattern bound in a new scope, its error ignored, then the body.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "front/token_utf8.h"
+#include "sema/type_shape.h"
 #include "sema/uppercase.h"
 
 namespace vyr::sema {
@@ -242,7 +243,78 @@ void append_type_text(std::string& out, const Type& type) {
     }
 }
 
+// Whether `given` holds a number of the other kind than `declared` at the
+// same place, counting only places inside shared storage when `shared` is
+// false on entry (it turns true below a vector, a map or any other generic
+// type but Option and Result).
+bool number_kinds_apart(const Type& given, const Type& declared, bool shared) {
+    const Type& g = without_refs(given);
+    const Type& d = without_refs(declared);
+    if ((g.is<Type::Int>() && d.is<Type::Float>()) || (g.is<Type::Float>() && d.is<Type::Int>()))
+        return shared;
+    const std::optional<Type> given_element = vector_element(g);
+    const std::optional<Type> declared_element = vector_element(d);
+    if (given_element && declared_element)
+        return number_kinds_apart(*given_element, *declared_element, true);
+    const auto* gt = g.get_if<Type::Tuple>();
+    const auto* dt = d.get_if<Type::Tuple>();
+    if (gt && dt && gt->elements.size() == dt->elements.size()) {
+        for (std::size_t i = 0; i < gt->elements.size(); ++i)
+            if (number_kinds_apart(gt->elements[i], dt->elements[i], shared)) return true;
+        return false;
+    }
+    const std::vector<Type>* ga = generic_args(g);
+    const std::vector<Type>* da = generic_args(d);
+    if (!ga || !da || ga->size() != da->size() || generic_base(g) != generic_base(d)) return false;
+    const bool by_value = generic_base(d) == "Option" || generic_base(d) == "Result";
+    for (std::size_t i = 0; i < ga->size(); ++i)
+        if (number_kinds_apart((*ga)[i], (*da)[i], shared || !by_value)) return true;
+    return false;
+}
+
+// The name a call's callee is written with (its last segment).
+std::string_view callee_name(const front::Expr::Call& call) {
+    if (const auto* ident = call.callee->get_if<front::Expr::Ident>()) return ident->name;
+    if (const auto* path = call.callee->get_if<front::Expr::Path>();
+        path && !path->segments.empty())
+        return path->segments.back();
+    return {};
+}
+
 }  // namespace
+
+bool stores_by_declared_kind(const front::Expr& value, const Type& given, const Type& declared) {
+    using front::Expr;
+    // A literal is written out in place: each part is stored by its own rule.
+    if (const auto* tuple = value.get_if<Expr::Tuple>()) {
+        const auto* gt = without_refs(given).get_if<Type::Tuple>();
+        const auto* dt = without_refs(declared).get_if<Type::Tuple>();
+        if (!gt || !dt || gt->elements.size() != tuple->elements.size() ||
+            dt->elements.size() != tuple->elements.size())
+            return true;
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i)
+            if (!stores_by_declared_kind(tuple->elements[i], gt->elements[i], dt->elements[i]))
+                return false;
+        return true;
+    }
+    if (const auto* call = value.get_if<Expr::Call>(); call && call->args.size() == 1) {
+        const std::string_view name = callee_name(*call);
+        std::optional<Type> g, d;
+        if (name == "Some") g = option_payload(given), d = option_payload(declared);
+        if (name == "Ok") g = result_ok_payload(given), d = result_ok_payload(declared);
+        if (name == "Err") g = result_err_payload(given), d = result_err_payload(declared);
+        if (g && d) return stores_by_declared_kind(call->args.front(), *g, *d);
+    }
+    if (const auto* call = value.get_if<Expr::Call>(); call && callee_name(*call) == "vec") {
+        const std::optional<Type> g = vector_element(given);
+        const std::optional<Type> d = vector_element(declared);
+        if (!g || !d) return true;
+        for (const Expr& element : call->args)
+            if (!stores_by_declared_kind(element, *g, *d)) return false;
+        return true;
+    }
+    return !number_kinds_apart(given, declared, false);
+}
 
 bool types_compatible(const Type& a, const Type& b) {
     if (a == b) return true;

@@ -21,6 +21,15 @@ namespace vyr::sema {
 
 bool types_compatible(const front::Type& a, const front::Type& b);
 
+// Whether the value `value` of type `given` can be stored where `declared`
+// is written. A number of the other kind than the declared one is converted
+// where it is stored by value (alone, in a tuple, as an Option's or Result's
+// payload, or as an element of a vector or tuple written out in place); a
+// vector, map or other value held by reference is shared with whatever else
+// holds it, so one holding numbers of the other kind cannot be.
+bool stores_by_declared_kind(const front::Expr& value, const front::Type& given,
+                             const front::Type& declared);
+
 // An operand of a lenient type never causes an operator error: Void, Generic,
 // Unknown, short upper-case names (T, K_), qualified names, std:: names and
 // declared enums, looked through any number of Refs.

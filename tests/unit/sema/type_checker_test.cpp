@@ -453,6 +453,44 @@ TEST(TypeChecker, NestedGenericPayloadsBindTheirOwnType) {
         EXPECT_EQ(check_source(show + body), expected) << body;
 }
 
+// An Int where a Float is declared (or the other way round) is converted
+// where it is stored by value; a vector or map already holding numbers of the
+// other kind is shared storage and is refused wherever a declared type meets it.
+TEST(TypeChecker, NumbersOfTheOtherKindConvertOnlyByValue) {
+    const std::string decls =
+        "struct Bag { data: Vec<Float> }\nfn total(v: Vec<Float>) -> Float { 0.0 }\n"
+        "fn main() {\nlet xs = [1, 2]\n";
+    const std::string cases[][2] = {
+        {"let t: (Int, Float) = (1, 2)", ""},
+        {"let a = (1, 2)\nlet t: (Int, Float) = a", ""},
+        {"let o: Option<(Int, Float)> = Some((1, 2))", ""},
+        {"let v: Vec<Float> = [1, 2]", ""},
+        {"let m: Vec<Vec<Float>> = [[1, 2], [3]]", ""},
+        {"let b = Bag { data: [1, 2] }", ""},
+        {"let f = total([1, 2])", ""},
+        {"let v: Vec<Float> = xs",
+         "Type mismatch: expected Custom(\"Vec<Float>\"), got Array(Int)"},
+        {"let m: Vec<Vec<Float>> = [xs]",
+         "Type mismatch: expected Custom(\"Vec<Vec<Float>>\"), got Array(Array(Int))"},
+        {"let o: Option<Vec<Float>> = Some(xs)",
+         "Type mismatch: expected Custom(\"Option<Vec<Float>>\"), got "
+         "Custom(\"Option<Vec<Int>>\")"},
+        {"let t: (Int, Vec<Float>) = (1, xs)",
+         "Type mismatch: expected Tuple([Int, Custom(\"Vec<Float>\")]), got Tuple([Int, "
+         "Array(Int)])"},
+        {"let f = total(xs)", "total: expected Custom(\"Vec<Float>\"), got Array(Int)"},
+        {"let b = Bag { data: xs }",
+         "Struct Bag field data: expected Custom(\"Vec<Float>\"), got Array(Int)"},
+        {"let mut v: Vec<Float> = [0.5]\nv = xs",
+         "Assignment type mismatch: Custom(\"Vec<Float>\") vs Array(Int)"},
+    };
+    for (const auto& [body, expected] : cases)
+        EXPECT_EQ(check_source(decls + body + "\n}\n"), expected) << body;
+    EXPECT_EQ(check_source("fn f() -> Vec<Float> {\nlet xs = [1]\nreturn xs\n}\n"),
+              "Return type mismatch: expected Custom(\"Vec<Float>\"), got Array(Int)");
+    EXPECT_EQ(check_source("fn f() -> Vec<Float> {\nreturn [1]\n}\n"), "");
+}
+
 // Payloads read from the text of a generic instance's name.
 TEST(TypeChecker, TupleStructPayloadFromInstanceName) {
     using front::Pattern;
