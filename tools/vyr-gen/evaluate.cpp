@@ -239,6 +239,16 @@ class Evaluator {
         return value;
     }
 
+    // A branch's value of type `from` as the value of type `to` its if or
+    // match gives: an Int made a Float, a Float cut towards zero to an Int.
+    static Value as_type(Value v, const Type& from, const Type& to) {
+        if (from.kind == Type::Int && to.kind == Type::Float)
+            return make_float(static_cast<double>(v.i));
+        if (from.kind == Type::Float && to.kind == Type::Int)
+            return make_int(static_cast<i64>(v.f));
+        return v;
+    }
+
     static Value float_binary(const std::string& op, double a, double b) {
         if (op == "+") return make_float(a + b);
         if (op == "-") return make_float(a - b);
@@ -316,7 +326,7 @@ class Evaluator {
         for (const Arm& a : e.arms) {
             if (!matches(a.pat, scrutinee, env)) continue;
             if (a.guard && !eval(*a.guard, env).i) continue;
-            return eval(*a.body, env);
+            return as_type(eval(*a.body, env), a.body->type, e.type);
         }
         throw Reject{};  // the generator always ends a match with a catch-all
     }
@@ -372,8 +382,10 @@ class Evaluator {
             case Expr::Neg:
                 if (e.type.kind == Type::Float) return make_float(-eval(*k[0], env).f);
                 return make_int(sub(0, eval(*k[0], env).i));
-            case Expr::If:
-                return eval(*k[eval(*k[0], env).i ? 1 : 2], env);
+            case Expr::If: {
+                const Expr& branch = *k[eval(*k[0], env).i ? 1 : 2];
+                return as_type(eval(branch, env), branch.type, e.type);
+            }
             case Expr::Call:
                 return call(e.id, nullptr, eval_all(k, env));
             case Expr::MethodCall: {

@@ -868,10 +868,20 @@ class Generator {
         return expr({Type::Struct, s}, depth - 1);
     }
 
+    // The type a later branch of an if or match of type `t` gives: now and
+    // then the other kind of number than an Int or Float `t`, which the first
+    // branch's type converts (an Int branch after a Float one is made a
+    // Float, a Float after an Int one is cut towards zero).
+    Type later_branch_type(Type t) {
+        if ((t.kind == Type::Int || t.kind == Type::Float) && chance(15))
+            return {t.kind == Type::Int ? Type::Float : Type::Int, 0};
+        return t;
+    }
+
     ExprP if_expr(Type t, int depth) {
-        return node(
-            Expr::If, t,
-            {header_expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
+        return node(Expr::If, t,
+                    {header_expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1),
+                     expr(later_branch_type(t), depth - 1)});
     }
 
     ExprP field(Type t, int depth) {
@@ -1173,7 +1183,7 @@ class Generator {
         Arm arm;
         arm.pat = std::move(p);
         if (guard) arm.guard = header_expr({Type::Bool, 0}, 1);
-        arm.body = expr(t, depth - 1);
+        arm.body = expr(m->arms.empty() ? t : later_branch_type(t), depth - 1);
         scope_.resize(mark);
         m->arms.push_back(std::move(arm));
     }
