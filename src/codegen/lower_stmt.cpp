@@ -106,6 +106,13 @@ std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
     }
     // An if, a match or a block choosing between functions or closures.
     if (auto chosen = chosen_function_type(let.value)) return chosen;
+    if (let.value.is<Expr::Call>() || let.value.is<Expr::MethodCall>()) {
+        // A call giving a function (a function returning one, a generic
+        // instance given one): a C function pointer of the checker's type.
+        const front::Type* type = recorded_function_type(let.value);
+        if (type) return c_declarator(*type, "");
+        return std::nullopt;
+    }
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
     if (auto local = local_c_type_get(ident->name)) {
@@ -425,12 +432,15 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
 }
 
 // A lambda lives in the frame of the function that makes it; returned, it
-// would be called after that frame is gone, so the build stops instead.
+// would be called after that frame is gone, so the build stops instead. A
+// parameter holding a function was made by a caller, whose frame outlives
+// this one, so it may be returned.
 void refuse_escaping_closure(const Expr& value) {
     bool closure = value.is<Expr::Lambda>() || chooses_closure(value);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         const auto local = local_c_type_get(ident->name);
-        closure = local && local->find(" (*)(") != std::string::npos;
+        closure = local && local->find(" (*)(") != std::string::npos &&
+                  !is_current_param(ident->name);
     }
     if (closure) refuse("a closure returned from the function that makes it");
 }

@@ -177,6 +177,18 @@ const Type* recorded_function_result(const front::Expr& fn) {
     return result.is<Type::Void>() || is_spelled_type(result) ? &result : nullptr;
 }
 
+const Type* recorded_function_type(const front::Expr& expr) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record || calls_async_function(expr)) return nullptr;
+    const Type* type = record->find(expr);
+    if (!type || !type->is<Type::Func>()) return nullptr;
+    const auto& func = type->as<Type::Func>();
+    for (const Type& param : func.params) {
+        if (!is_spelled_type(param)) return nullptr;
+    }
+    return func.ret->is<Type::Void>() || is_spelled_type(*func.ret) ? type : nullptr;
+}
+
 const Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position) {
     const sema::TypeRecord* record = current_context().record;
     if (!record) return nullptr;

@@ -38,6 +38,9 @@ struct RecordedValue {
 std::optional<RecordedValue> recorded_value_type(const front::Expr& expr);
 // Its C type text.
 std::optional<std::string> recorded_c_type(const front::Expr& expr);
+// The recorded function type of `expr` (a call giving a function), when C
+// can spell its parameters and result.
+const front::Type* recorded_function_type(const front::Expr& expr);
 // The recorded type of `expr` (see recorded_type) when C holds its value as
 // `c_type`; null otherwise (such as a value C holds as a function pointer).
 const front::Type* recorded_type_as(const front::Expr& expr, std::string_view c_type);
