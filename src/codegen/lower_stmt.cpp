@@ -564,8 +564,21 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
     }
 }
 
+// Whether the value of `expr` is converted on its way into `target`: an if
+// nested in a branch has the type its own first branch gives (an Int cuts its
+// other branches' Floats) even where the outer value is a Float.
+static bool converted_into(const Expr& expr, const ValueTarget& target) {
+    if (!target.type) return false;
+    const front::Type* own = recorded_type(expr);
+    return own && !(*own == *target.type) &&
+           converted_value_text(*own, *target.type, "v") != "v";
+}
+
 void emit_value_into(CSink& out, const Expr& expr, const ValueTarget& target) {
-    if (const auto* branch = expr.get_if<Expr::If>()) {
+    // Its branches write straight into the target unless the if's own value
+    // is converted first; then it is written whole and converted below.
+    const auto* branch = expr.get_if<Expr::If>();
+    if (branch && !converted_into(expr, target)) {
         if (has_let_links(*branch)) {
             return emit_if_with_let_links(out, *branch, BranchMode::Value, target);
         }
