@@ -153,16 +153,18 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
         check_args(args);
         return *callee->ret;
     }
+    if (!type_args.empty() && callee->generics->size() != type_args.size())
+        fail_type_arg_count(name, callee->generics->size(), type_args.size());
     const std::vector<Type> arg_types = check_arguments(name, *callee, args, type_args);
-    if (!type_args.empty() && !callee->generics->empty())
-        check_written_type_args(name, *callee, type_args, arg_types);
     std::vector<Type> given = type_args;
     // A call written without its type arguments takes those its arguments
-    // fix (`id(5)` is `id::<Int>(5)`).
-    if (given.empty() && !callee->generics->empty()) {
+    // fix (`id(5)` is `id::<Int>(5)`): the first argument that names a type
+    // parameter binds it, and the others must fit what it bound.
+    if (!callee->generics->empty()) {
         const std::vector<Type> params(callee->params->begin() + callee->first_param,
                                        callee->params->end());
-        given = infer_type_args(*callee->generics, params, arg_types);
+        if (given.empty()) given = infer_type_args(*callee->generics, params, arg_types);
+        check_bound_args(name, *callee->generics, params, args, arg_types, given);
     }
     if (bound && !callee->generics->empty())
         *bound = {given,
@@ -327,20 +329,17 @@ std::vector<Type> TypeChecker::check_arguments(const std::string& name, const Ca
     return types;
 }
 
-// Type arguments written on a call (f::<T>(x), b.map::<T>(f)) are one per
-// type parameter, and the arguments fit the parameters they make.
-void TypeChecker::check_written_type_args(const std::string& name, const CallSignature& callee,
-                                          const std::vector<Type>& type_args,
-                                          const std::vector<Type>& arg_types) {
-    const std::vector<std::string>& generics = *callee.generics;
-    if (type_args.size() != generics.size())
-        fail_type_arg_count(name, generics.size(), type_args.size());
-    for (std::size_t i = 0; i < arg_types.size(); ++i) {
-        const Type p =
-            substitute_type_params((*callee.params)[callee.first_param + i], generics, type_args);
-        if (!types_compatible(arg_types[i], p) && !p.is<Type::Unknown>())
-            fail_arg_type(name, p, arg_types[i]);
-    }
+// Each argument given for a parameter that names a type parameter fits the
+// parameter with the call's type arguments (written or inferred) in place.
+void TypeChecker::check_bound_args(const std::string& name, const std::vector<std::string>& generics,
+                                   const std::vector<Type>& params, const std::vector<Expr>& args,
+                                   const std::vector<Type>& arg_types,
+                                   const std::vector<Type>& given) {
+    std::vector<const Expr*> values;
+    for (const Expr& arg : args) values.push_back(&arg);
+    if (std::optional<UnfitValue> unfit =
+            first_unfit_value(generics, params, values, arg_types, given))
+        fail_arg_type(name, unfit->expected, arg_types[unfit->index]);
 }
 
 // `field_object` is the already-checked object's type when the callee is a
@@ -619,7 +618,14 @@ Type TypeChecker::enum_variant_call(const std::string& enum_name, const EnumDecl
              type_text(expected) + ", got " + type_text(a));
     }
     if (decl.generics.empty()) return Type::custom(enum_name);
-    return generic_type(enum_name, infer_type_args(decl.generics, payload, arg_types));
+    std::vector<Type> bound = infer_type_args(decl.generics, payload, arg_types);
+    std::vector<const Expr*> values;
+    for (const Expr& arg : args) values.push_back(&arg);
+    if (std::optional<UnfitValue> unfit =
+            first_unfit_value(decl.generics, payload, values, arg_types, bound))
+        fail("Enum variant arg " + std::to_string(unfit->index) + " type mismatch: expected " +
+             type_text(unfit->expected) + ", got " + type_text(arg_types[unfit->index]));
+    return generic_type(enum_name, std::move(bound));
 }
 
 std::optional<Type> TypeChecker::variant_call(const std::vector<std::string>& segments,
@@ -673,7 +679,24 @@ std::optional<Type> TypeChecker::instance_method_call(const Type& r, const Expr:
 Type TypeChecker::user_method_call(const std::string& type_name, const Expr::MethodCall& call) {
     const std::string qualified = type_name + "::" + call.method;
     if (decls_.functions.contains(qualified)) return declared_method_call(qualified, call);
+    refuse_field_call(type_name, call);
     return check_call(type_name + "." + call.method, call.type_args, call.args, true);
+}
+
+// `h.f(x)` where `f` is a field of h's struct and no method: only a name can
+// be called, so the field's value is bound to one first.
+void TypeChecker::refuse_field_call(const std::string& type_name,
+                                    const Expr::MethodCall& call) const {
+    const std::string base = type_name.substr(0, type_name.find('<'));
+    const StructDeclaration* decl = decls_.structs.find(base);
+    if (!decl) return;
+    for (const auto& declared : decl->fields) {
+        if (declared.first != call.method) continue;
+        const auto* holder = call.receiver->get_if<Expr::Ident>();
+        const std::string field = (holder ? holder->name : std::string("value")) + "." + call.method;
+        fail("`" + call.method + "` is a field of " + base + ", not a method; bind " + field +
+             " to a name first (let f = " + field + ") and call f(...)");
+    }
 }
 
 // The call of the method declared as `name`, its receiver skipped; the

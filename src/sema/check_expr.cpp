@@ -655,6 +655,7 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
     // the field types gathered.
     const bool generic = !decl->generics.empty();
     std::vector<Type> declared_types, value_types;
+    std::vector<const Expr*> values;
     for (const auto& [field, value] : expr.fields) {
         const Type t = check_expr(value);
         const auto declared = std::find_if(decl->fields.begin(), decl->fields.end(),
@@ -665,6 +666,7 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
         if (generic) {
             declared_types.push_back(d);
             value_types.push_back(t);
+            values.push_back(&value);
         }
         if (type_mentions_generic(d, decl->generics) || is_open_type(d, decl->generics)) continue;
         if (types_compatible(t, d) && stores_by_declared_kind(value, t, d)) continue;
@@ -673,7 +675,13 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
     }
     const std::string short_name(last_segment(expr.name, "::"));
     if (!generic || !type_generics(short_name)) return Type::custom(expr.name);
-    return generic_type(short_name, infer_type_args(decl->generics, declared_types, value_types));
+    std::vector<Type> bound = infer_type_args(decl->generics, declared_types, value_types);
+    // Fields of one type parameter hold one type: the first binds it.
+    if (std::optional<UnfitValue> unfit =
+            first_unfit_value(decl->generics, declared_types, values, value_types, bound))
+        fail("Struct " + expr.name + " field " + expr.fields[unfit->index].first + ": expected " +
+             type_text(unfit->expected) + ", got " + type_text(value_types[unfit->index]));
+    return generic_type(short_name, std::move(bound));
 }
 
 }  // namespace vyr::sema

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sema/monomorphiser.h"
+#include "sema/type_compat.h"
 #include "sema/type_shape.h"
 
 namespace vyr::sema {
@@ -101,6 +103,22 @@ std::vector<Type> infer_type_args(const std::vector<std::string>& generics,
     for (std::size_t i = 0; i < params.size() && i < args.size(); ++i)
         binder.walk(params[i], args[i]);
     return std::move(binder.bound);
+}
+
+std::optional<UnfitValue> first_unfit_value(const std::vector<std::string>& generics,
+                                            const std::vector<Type>& params,
+                                            const std::vector<const front::Expr*>& values,
+                                            const std::vector<Type>& types,
+                                            const std::vector<Type>& bound) {
+    const std::size_t count = std::min({params.size(), values.size(), types.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_open_type(params[i], generics)) continue;
+        Type expected = substitute_type_params(params[i], generics, bound);
+        if (!types_compatible(types[i], expected) ||
+            !stores_by_declared_kind(*values[i], types[i], expected))
+            return UnfitValue{i, std::move(expected)};
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // type that stands in its place in an argument's type.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,26 @@ namespace vyr::sema {
 std::vector<front::Type> infer_type_args(const std::vector<std::string>& generics,
                                          const std::vector<front::Type>& params,
                                          const std::vector<front::Type>& args);
+
+// A value given for a parameter that names one of `generics`, which does
+// not fit the parameter once the type arguments `bound` stand in its place:
+// its position and the type it was to fit.
+struct UnfitValue {
+    std::size_t index;
+    front::Type expected;
+};
+
+// The first value that names a type parameter already bound by an earlier
+// value and does not fit it (`same(1, "x")` binds T to Int, and "x" is no
+// Int). The number rule of a plain parameter holds: an Int stored where a
+// Float is bound converts, a vector of the other number kind does not.
+// Parameters that name no type parameter are compared by the caller; values
+// beyond `params` are not compared.
+std::optional<UnfitValue> first_unfit_value(const std::vector<std::string>& generics,
+                                            const std::vector<front::Type>& params,
+                                            const std::vector<const front::Expr*>& values,
+                                            const std::vector<front::Type>& types,
+                                            const std::vector<front::Type>& bound);
 
 // Whether the type is Unknown or still names one of `generics` (or a Generic)
 // anywhere: a call with such a type argument has no instance that C can be

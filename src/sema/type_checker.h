@@ -241,13 +241,16 @@ class TypeChecker {
     std::vector<front::Type> check_arguments(const std::string& name, const CallSignature& callee,
                                              const std::vector<front::Expr>& args,
                                              const std::vector<front::Type>& type_args);
-    void check_written_type_args(const std::string& name, const CallSignature& callee,
-                                 const std::vector<front::Type>& type_args,
-                                 const std::vector<front::Type>& arg_types);
+    void check_bound_args(const std::string& name, const std::vector<std::string>& generics,
+                          const std::vector<front::Type>& params,
+                          const std::vector<front::Expr>& args,
+                          const std::vector<front::Type>& arg_types,
+                          const std::vector<front::Type>& given);
     front::Type check_call_expr(const front::Expr::Call& call, const front::Type* field_object);
     front::Type method_call_type(const front::Expr::MethodCall& call, const front::Type& r);
     bool fills_empty_container(const front::Expr::MethodCall& call, const front::Type& r);
     front::Type user_method_call(const std::string& type_name, const front::Expr::MethodCall& call);
+    void refuse_field_call(const std::string& type_name, const front::Expr::MethodCall& call) const;
     front::Type declared_method_call(const std::string& name, const front::Expr::MethodCall& call);
     // Records the type arguments of a generic call; open ones are kept for
     // take_expected to fix.

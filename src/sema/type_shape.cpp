@@ -142,9 +142,20 @@ std::optional<Type> join_vectors(const Type& a, const Type& b) {
     return generic_type("Vec", {std::move(*element)});
 }
 
+// Whether `bare` is a container written without what it holds (`Vec.new()`
+// gives a Vec, `Map.new()` a Map, a bare `None` an Option) beside `full`,
+// the same container that says what it holds: the two are one type, `full`.
+bool is_bare_form_of(const Type& bare, const Type& full) {
+    const auto* custom = bare.get_if<Type::Custom>();
+    if (!custom || !custom->args.empty()) return false;
+    if (custom->name == "None") return option_payload(full).has_value();
+    if (custom->name == "Vec") return vector_element(full).has_value() && !full.is<Type::Ref>();
+    return custom->name == "Map" && is_generic(full, "Map", 2);
+}
+
 std::optional<Type> join_types(const Type& a, const Type& b, bool widen) {
-    if (a.is<Type::Unknown>()) return b;
-    if (b.is<Type::Unknown>() || a == b) return a;
+    if (a.is<Type::Unknown>() || is_bare_form_of(a, b)) return b;
+    if (b.is<Type::Unknown>() || a == b || is_bare_form_of(b, a)) return a;
     if (widen && is_number_pair(a, b)) return a;
     if ((a.is<Type::Array>() && is_generic(b, "Vec", 1)) ||
         (b.is<Type::Array>() && is_generic(a, "Vec", 1)))
