@@ -11,6 +11,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "sema/builtin_table.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -110,6 +111,15 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
     if (const auto* ptr = type.get_if<Type::Ptr>()) return held_c_type_of_type(*ptr->inner);
     if (const auto* array = type.get_if<Type::Array>()) {
         return std::string(c_type_name(*array->element));
+    }
+    // A container whose type keeps its arguments: the held argument's own
+    // C type (a tuple's text, "(Int,String)", names no C type).
+    if (const auto* args = sema::generic_args(type)) {
+        const std::string_view base = sema::generic_base(type);
+        const bool one = base == "Vec" || base == "Option" || base == "Result";
+        const Type* held = one ? &args->front() : base == "Map" && args->size() == 2 ? &(*args)[1]
+                                                                                  : nullptr;
+        if (held && held->is<Type::Tuple>()) return std::string(c_type_name(*held));
     }
     std::string text;
     if (const auto* custom = type.get_if<Type::Custom>()) text = custom->name;

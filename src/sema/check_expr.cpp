@@ -331,6 +331,8 @@ Type TypeChecker::slice_type(const Expr::Slice& slice, Type object) {
     if (object.is<Type::Array>()) return object;
     if (auto* r = object.get_if<Type::Ref>())
         if (r->inner->is<Type::Array>()) return Type(std::move(*r->inner));
+    // A vector written Vec<T> slices to a vector of T, as [T] does.
+    if (vector_element(object)) return without_refs(object);
     return Type::String{};
 }
 

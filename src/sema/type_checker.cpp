@@ -2,9 +2,11 @@
 // the rule for `return`.
 #include "sema/type_checker.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
+#include "sema/generic_args.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
 
@@ -316,11 +318,26 @@ Type TypeChecker::check_let(const Stmt::Let& let) {
     Type t = check_expr(let.value);
     check_annotation(let, t);
     const bool annotated = let.ty && !let.ty->is<Type::Unknown>();
+    if (!annotated) refuse_unknown_closure_params(let, t);
     Type bound = annotated ? *let.ty : t;
     if (annotated) take_expected(let.value, t, bound);
     if (record_) record_->note_let(let, bound);
     declare_var(let.name, std::move(bound));
     return t;
+}
+
+// `let f = id(|x| x + 1)`: a closure given to a generic function comes back
+// as a function whose parameter types nothing has said, and no later call
+// of f can give its C form one. A written type on the closure's parameters
+// or on the let says them.
+void TypeChecker::refuse_unknown_closure_params(const Stmt::Let& let, const Type& value) const {
+    if (!let.value.is<Expr::Call>() && !let.value.is<Expr::MethodCall>()) return;
+    const auto* func = value.get_if<Type::Func>();
+    if (!func || std::none_of(func->params.begin(), func->params.end(), holds_unknown)) return;
+    throw TypeError{"The parameter types of " + let.name +
+                    " are not known here: a closure given to a generic function needs them "
+                    "written (|x: Int| ...), or the let its type (let " +
+                    let.name + ": fn(Int) -> Int = ...)"};
 }
 
 // Names beyond the tuple's elements stay undeclared; a value that is no

@@ -137,6 +137,7 @@ class TypeChecker {
     front::Type check_stmt(const front::Stmt& stmt, bool used);
     front::Type check_stmt_kind(const front::Stmt& stmt, bool used);
     front::Type check_let(const front::Stmt::Let& let);
+    void refuse_unknown_closure_params(const front::Stmt::Let& let, const front::Type& value) const;
     front::Type check_let_tuple(const front::Stmt::LetTuple& let);
     void record_extern_block(const front::Stmt::ExternBlock& block);
     void check_return(const front::Box<front::Expr>& value);

@@ -1,0 +1,17 @@
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <stdio.h>
+#include <math.h>
+#include "runtime/rt_arena.h"
+#include "runtime/rt_string.h"
+#include "runtime/rt_io.h"
+#include "runtime/rt_vec.h"
+#include "runtime/rt_option.h"
+#include "runtime/rt_map.h"
+#include "runtime/rt_stdlib.h"
+#include "runtime/rt_async.h"
+#include "runtime/rt_json.h"
+#include "runtime/rt_db.h"
+#include "runtime/rt_http.h"
+#include "runtime/rt_concurrency.h"
