@@ -129,6 +129,34 @@ bool is_lowered_name(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// A closure with a parameter written without its type.
+bool is_open_lambda(const Expr& arg) {
+    const auto* lambda = arg.get_if<Expr::Lambda>();
+    return lambda && std::any_of(lambda->params.begin(), lambda->params.end(),
+                                 [](const front::Param& p) { return p.ty.is<Type::Unknown>(); });
+}
+
+// The type arguments the arguments fix, closures without written parameter
+// types last: they were checked with what the others fixed.
+std::vector<Type> inferred_type_args(const std::vector<std::string>& generics,
+                                     const std::vector<Type>& params,
+                                     const std::vector<Expr>& args,
+                                     const std::vector<Type>& arg_types) {
+    std::vector<Type> ordered_params, ordered_args;
+    for (const bool lambdas : {false, true}) {
+        for (std::size_t i = 0; i < args.size() && i < params.size(); ++i) {
+            if (is_open_lambda(args[i]) != lambdas) continue;
+            ordered_params.push_back(params[i]);
+            ordered_args.push_back(arg_types[i]);
+        }
+    }
+    return infer_type_args(generics, ordered_params, ordered_args);
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------- calls
 
 Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& type_args,
@@ -163,7 +191,7 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
     if (!callee->generics->empty()) {
         const std::vector<Type> params(callee->params->begin() + callee->first_param,
                                        callee->params->end());
-        if (given.empty()) given = infer_type_args(*callee->generics, params, arg_types);
+        if (given.empty()) given = inferred_type_args(*callee->generics, params, args, arg_types);
         check_bound_args(name, *callee->generics, params, args, arg_types, given);
     }
     if (bound && !callee->generics->empty())
@@ -273,16 +301,6 @@ void TypeChecker::own_borrowed_signatures() {
     }
 }
 
-namespace {
-
-// A closure with a parameter written without its type.
-bool is_open_lambda(const Expr& arg) {
-    const auto* lambda = arg.get_if<Expr::Lambda>();
-    return lambda && std::any_of(lambda->params.begin(), lambda->params.end(),
-                                 [](const front::Param& p) { return p.ty.is<Type::Unknown>(); });
-}
-
-}  // namespace
 
 // A closure that leaves its parameters untyped takes them from the
 // function type of the parameter it is given to; given to a generic
