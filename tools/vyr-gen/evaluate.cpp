@@ -474,7 +474,10 @@ class Evaluator {
                 if (e.name == "gen_same" || e.name == "gen_unbox" || e.name == "gen_just" ||
                     e.name == "gen_nothing")
                     return args[0];
-                if (e.name == "gen_pick") return args[args[0].i ? 1 : 2];
+                if (e.name == "gen_pick") {
+                    // `b` may be an Int where `a` bound T to Float.
+                    return args[0].i ? args[1] : as_type(args[2], k[2]->type, e.type);
+                }
                 if (e.name == "gen_pair") return args[args[2].i ? 0 : 1];
                 return args[0].items.empty() ? args[1] : args[0].items.front();
             }

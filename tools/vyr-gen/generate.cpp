@@ -696,8 +696,11 @@ class Generator {
             e = node(Expr::GenericCall, t, {expr(t, depth - 1)});
             e->name = "gen_same";
         } else if (which == 1) {
+            // A Float's T is bound by `a`; an Int given for `b` is then
+            // converted to it, as for any Float parameter.
+            const Type b = t.kind == Type::Float && chance(30) ? Type{Type::Int, 0} : t;
             e = node(Expr::GenericCall, t,
-                     {expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(t, depth - 1)});
+                     {expr({Type::Bool, 0}, depth - 1), expr(t, depth - 1), expr(b, depth - 1)});
             e->name = "gen_pick";
         } else if (which == 2) {
             if (t.kind != Type::Int) return nullptr;
