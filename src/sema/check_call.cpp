@@ -408,6 +408,7 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         // The arguments of a primitive's method are not checked.
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
         if (!builtin) fail("Method '" + call.method + "' not supported on " + type_text(r));
+        refuse_builtin_type_args(*builtin, call, r);
         return builtin_method_type(*builtin, r);
     }
     if (fills_empty_container(call, r)) return Type::Void{};
@@ -420,6 +421,7 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
     if (is_custom_named(r, "Vec") && call.method == "from_slice") return from_slice_type(call);
     if (is_custom_named(r, "String") || is_vector_receiver(r)) {
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
+        if (builtin) refuse_builtin_type_args(*builtin, call, r);
         if (builtin && takes_function(*builtin)) return function_taking_method(*builtin, r, call);
         check_args(call.args);
         return builtin ? builtin_method_type(*builtin, r) : Type::Unknown{};
@@ -514,9 +516,20 @@ std::optional<Type> TypeChecker::builtin_value_method(const Type& r, const Expr:
         custom &&
         decls_.functions.contains(std::string(generic_base(without_refs(r))) + "::" + call.method))
         return std::nullopt;
+    refuse_builtin_type_args(*builtin, call, r);
     if (takes_function(*builtin)) return function_taking_method(*builtin, r, call);
     check_args(call.args);
     return builtin_method_type(*builtin, r);
+}
+
+// A builtin method has no type parameters of its own, except the result of
+// one given a function (`v.map(f)`), which the function fixes: type
+// arguments written on any other would be dropped unread.
+void TypeChecker::refuse_builtin_type_args(const Builtin& builtin, const Expr::MethodCall& call,
+                                           const Type& r) const {
+    if (call.type_args.empty() || takes_function(builtin)) return;
+    fail("Method '" + call.method + "' of " + type_text(r) + " takes no type arguments, got " +
+         std::to_string(call.type_args.size()));
 }
 
 // A builtin method given a function (`v.map(f)`, `v.filter(|x| x > 1)`,

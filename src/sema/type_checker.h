@@ -268,6 +268,8 @@ class TypeChecker {
     std::optional<front::Type> builtin_value_method(const front::Type& r,
                                                     const front::Expr::MethodCall& call);
     bool is_value_clone(const front::Type::Custom& type, const front::Expr::MethodCall& call) const;
+    void refuse_builtin_type_args(const Builtin& builtin, const front::Expr::MethodCall& call,
+                                  const front::Type& r) const;
     front::Type function_taking_method(const Builtin& builtin, const front::Type& r,
                                        const front::Expr::MethodCall& call);
     std::optional<front::Type> builtin_module_call(const std::string& name,
