@@ -135,6 +135,8 @@ struct GenerationContext {
     bool lang_query_open = false;
     // How many closure bodies enclose the code being lowered or typed.
     int lambda_depth = 0;
+    // Whether the innermost closure being lowered gives a String.
+    bool lambda_gives_string = false;
     // The type aliases whose targets are being mapped to C, innermost last
     // (c_types.cpp).
     std::vector<std::string> aliases_in_mapping;

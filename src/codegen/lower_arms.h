@@ -26,7 +26,8 @@ void emit_return_expr(CSink& out, const front::Expr::Return& expr);
 void emit_assign(CSink& out, const front::Expr::Assign& expr);
 void emit_index_assign(CSink& out, const front::Expr::IndexAssign& expr);
 void emit_field_assign(CSink& out, const front::Expr::FieldAssign& expr);
-void emit_lambda(CSink& out, const front::Expr::Lambda& expr);
+void emit_lambda(CSink& out, const front::Expr::Lambda& expr,
+                 const front::Expr* whole = nullptr);
 void emit_deref_assign(CSink& out, const front::Expr::DerefAssign& expr);
 
 // The C signature of a lambda: its parameters' C types (declared types; an
@@ -114,6 +115,8 @@ std::optional<std::string> tuple_conversion(const front::Expr::Cast& cast);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
 bool inside_lambda();
+// Whether the innermost closure being lowered gives a String.
+bool inside_string_lambda();
 // Records a lambda's parameters as locals for its lifetime; the names they
 // shadow get their recorded types back at the end.
 class LambdaParamScope {
@@ -141,9 +144,12 @@ void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
 // passed first by address (impl methods take their receiver as a pointer).
 // When `params` are known the callee is one of the program's functions,
 // which only borrows a String argument: a new one is freed after the call.
+// `borrows_strings`: the callee is a function value, which borrows its
+// String arguments too.
 void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* receiver,
                     const std::vector<front::Expr>& args,
-                    const std::optional<std::vector<front::Type>>& params);
+                    const std::optional<std::vector<front::Type>>& params,
+                    bool borrows_strings = false);
 
 // A value of variant `variant` of enum `enum_name` (the option and result
 // enums included) built from `args`; payloads follow the convention of

@@ -576,6 +576,11 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
         // would compile.
         refuse("a call of `" + f + "`, a function value whose type is not known here,");
     }
+    // A local holding a function holds a closure or one of the program's
+    // functions; both borrow their String arguments (each copies on entry
+    // those it keeps), so a new String given is freed once the call is done.
+    // An async function runs its body after the call has returned.
+    bool borrows_strings = false;
     if (!params && callee.is<Expr::Ident>()) {
         // A local holding a function, or an extern function: its declared
         // parameter types, when known, convert a number payload of the
@@ -583,16 +588,19 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
         std::optional<std::vector<front::Type>> declared;
         if (local_c_type_contains(f)) {
             const auto type = local_type_get(f);
-            if (type && type->is<front::Type::Func>())
+            if (type && type->is<front::Type::Func>()) {
                 declared = type->as<front::Type::Func>().params;
+                borrows_strings = local_c_type_get(f).value_or("").rfind("VyrFuture", 0) != 0;
+            }
         } else {
             declared = extern_fn_params_get(f);
         }
         if (auto converted = declared ? args_with_payloads_of(args, *declared) : std::nullopt) {
-            return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params);
+            return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params,
+                                  borrows_strings);
         }
     }
-    emit_user_call(out, called_c_name(callee, f), nullptr, args, params);
+    emit_user_call(out, called_c_name(callee, f), nullptr, args, params, borrows_strings);
 }
 
 // Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
@@ -632,7 +640,8 @@ const char* borrowed_new_value(bool borrows, bool borrows_boxes, const Expr& arg
 
 void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
                     const std::vector<Expr>& args,
-                    const std::optional<std::vector<front::Type>>& params) {
+                    const std::optional<std::vector<front::Type>>& params,
+                    bool borrows_strings) {
     // Values passed by address live in temporaries declared before the call,
     // in a statement expression around it, so none ends before the call does.
     // A new String passed to the program's own function is only borrowed by
@@ -688,7 +697,8 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             value << "(" << holder << " = ";
             emit_expr(value, arg);
             value << ")";
-        } else if (const char* owned = borrowed_new_value(borrows, borrows_boxes, arg)) {
+        } else if (const char* owned = borrowed_new_value(borrows || borrows_strings,
+                                                          borrows_boxes, arg)) {
             const bool text = std::string_view(owned) == "rt_string_t";
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +

@@ -741,6 +741,10 @@ bool inside_lambda() {
     return current_context().lambda_depth > 0;
 }
 
+bool inside_string_lambda() {
+    return inside_lambda() && current_context().lambda_gives_string;
+}
+
 LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
                                    const std::vector<std::string>& types) {
     ++current_context().lambda_depth;
@@ -769,6 +773,18 @@ namespace {
 // locals, reached in place, and are not copied.
 void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
                               const LambdaSignature& signature) {
+    // A String parameter is borrowed from the caller, who may free it once
+    // the call returns; one the closure may keep gets a text of its own.
+    std::optional<std::vector<std::string>> kept;
+    for (std::size_t i = 0; i < lambda.params.size(); ++i) {
+        const front::Param& param = lambda.params[i];
+        const auto type = local_type_get(param.name);
+        if (!type || !type->is<front::Type::String>()) continue;
+        if (!kept) kept = kept_closure_params(lambda);
+        if (std::find(kept->begin(), kept->end(), param.name) != kept->end()) {
+            out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << "); ";
+        }
+    }
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
         const std::string& c_type = signature.params[i];
         if (c_type == "int64_t") continue;  // the common case, known to hold no vector
@@ -784,7 +800,7 @@ void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
 // A lambda is a GNU nested function, typed by its declared parameter types
 // (an untyped parameter is an Int); it may read and write the locals of the
 // enclosing function while that function runs.
-void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
+void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
     const std::string name = "__lambda_" + std::to_string(temp_counter_next());
     const LambdaSignature signature = lambda_signature(lambda);
     LambdaParamScope scope(lambda, signature.params);
@@ -793,12 +809,25 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
         out << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
     }
     if (lambda.params.empty()) out << "void";
+    // A closure giving a String gives its caller a text of its own, as a
+    // function does: a new text as it is, any other copied.
+    const front::Type* result = whole ? recorded_function_result(*whole) : nullptr;
+    if (!result) result = recorded_type(*lambda.body);
+    const bool gives_string =
+        signature.result != "void" && result && result->is<front::Type::String>();
+    const bool outer_gives_string = current_context().lambda_gives_string;
+    current_context().lambda_gives_string = gives_string;
     if (signature.result != "void") {
         out << ") { ";
         emit_lambda_param_copies(out, lambda, signature);
         out << "return ";
-        emit_expr(out, *lambda.body);
+        if (gives_string) {
+            emit_owned_string(out, *lambda.body);
+        } else {
+            emit_expr(out, *lambda.body);
+        }
         out << "; } " << name << "; })";
+        current_context().lambda_gives_string = outer_gives_string;
         return;
     }
     // A body without a value is written as statements.
@@ -809,6 +838,7 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda) {
     } else {
         emit_expression_statement(out, *lambda.body);
     }
+    current_context().lambda_gives_string = outer_gives_string;
     out << "} " << name << "; })";
 }
 

@@ -222,6 +222,20 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         const bool capturing = captures_locals(*lambda);
         out << signature.declarator(c_name) << " = " << value << ";\n";
         local_declare(let.name, signature.pointer_type(), c_name);
+        // The closure's result, which the type of a closure literal leaves
+        // open: none for a body without a value, else the checker's.
+        if (lang && lang->is<front::Type::Func>() &&
+            lang->as<front::Type::Func>().ret->is<front::Type::Unknown>()) {
+            const front::Type* result = recorded_function_result(let.value);
+            if (!result) result = recorded_type(*lambda->body);
+            front::Type typed = *lang;
+            if (signature.result == "void") {
+                *typed.as<front::Type::Func>().ret = front::Type(front::Type::Void{});
+            } else if (result && !result->is<front::Type::Void>()) {
+                *typed.as<front::Type::Func>().ret = *result;
+            }
+            local_type_insert(let.name, typed);
+        }
         if (capturing) var_elem_type_insert(let.name + "#captures", "1");
         return;
     }

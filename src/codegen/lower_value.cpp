@@ -922,7 +922,7 @@ static void write_expr(CSink& out, const Expr& expr) {
         case ExprKind::Path:
             return emit_path(out, expr.as<Expr::Path>());
         case ExprKind::Lambda:
-            return emit_lambda(out, expr.as<Expr::Lambda>());
+            return emit_lambda(out, expr.as<Expr::Lambda>(), &expr);
         case ExprKind::Loop:
             return emit_loop(out, expr.as<Expr::Loop>(), expr);
         case ExprKind::Break:

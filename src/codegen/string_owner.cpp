@@ -175,6 +175,7 @@ class Survey {
               if (asked) asked->push_back(name);
               return bound && bound->count(name) != 0;
           }) {}
+    explicit Survey(IsLocal is_local) : is_local_(std::move(is_local)) {}
 
     // A loop variable bound to the elements of a vector named on its own:
     // (vector, variable).
@@ -190,6 +191,23 @@ class Survey {
         // The function's value leaves with the function: after it no
         // assignment runs that could free it.
         stmts(body, body.empty() ? nullptr : &body.back());
+        drain();
+    }
+
+    // A closure's body, whose value leaves with the call.
+    void run_closure(const Expr& body) {
+        if (const auto* block = body.get_if<Expr::Block>()) {
+            stmts(block->stmts, block->stmts.empty() ? nullptr : &block->stmts.back());
+        } else if (const auto* ident = body.get_if<Expr::Ident>()) {
+            note(ident->name, Event::Returned);
+        } else {
+            read_or_queue(body, false, true);
+        }
+        drain();
+    }
+
+  private:
+    void drain() {
         while (!work_.empty()) {
             const Item item = work_.back();
             work_.pop_back();
@@ -198,7 +216,6 @@ class Survey {
         }
     }
 
-  private:
     struct Item {
         const Expr* expr;
         bool in_lambda;  // inside a closure, which may outlive the scope it reads
@@ -368,7 +385,10 @@ class Survey {
         // A C function of an extern block, and the builtins below, use
         // their arguments only while they run.
         const auto* callee = call->callee->get_if<Expr::Ident>();
-        if (!callee || is_local_(callee->name)) return false;
+        if (!callee) return false;
+        // A local holding a function holds a closure or one of the
+        // program's functions, and both borrow their arguments.
+        if (is_local_(callee->name)) return true;
         return extern_fn_contains(callee->name) ||
                is_one_of(callee->name,
                          {"print",          "println",         "eprintln",    "len",
@@ -776,6 +796,16 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
         if (is_program_function(callee->name, is_local)) {
             return fn_c_return_type_get(callee->name) == "rt_string_t";
         }
+        // A local or parameter holding a function holds a closure or one of
+        // the program's functions, and both give their caller a text of
+        // their own.
+        if (is_local(callee->name)) {
+            if (!is_string_type(recorded_type(value))) return false;
+            // The local's own type, once the generator has declared it.
+            const auto type = local_type_get(callee->name);
+            const auto* func = type ? type->get_if<front::Type::Func>() : nullptr;
+            return !type || (func && is_string_type(&*func->ret));
+        }
         const sema::Builtin* row = called_builtin(callee->name, is_local);
         return row && builtin_gives_new_string(*row);
     }
@@ -915,6 +945,19 @@ bool string_method_only_looks(const std::string& method) {
 bool is_fresh_string(const Expr& value) {
     return makes_new_string(value,
                             [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+std::vector<std::string> kept_closure_params(const Expr::Lambda& lambda) {
+    Survey survey([](const std::string& name) { return local_c_type_contains(name); });
+    for (const front::Param& param : lambda.params) survey.note(param.name, Event::OtherBinding);
+    survey.run_closure(*lambda.body);
+    const auto facts = facts_of(survey);
+    std::vector<std::string> kept;
+    for (const front::Param& param : lambda.params) {
+        const auto found = facts.find(param.name);
+        if (found != facts.end() && found->second.retained) kept.push_back(param.name);
+    }
+    return kept;
 }
 
 bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {

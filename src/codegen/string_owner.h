@@ -83,6 +83,12 @@ bool string_method_only_looks(const std::string& method);
 bool builtin_gives_new_string(const sema::Builtin& row);
 bool builtin_keeps_no_argument(const sema::Builtin& row);
 
+// The parameters a closure may keep beyond its call (stored, captured by a
+// closure inside it, bound to another name); it copies its String ones on
+// entry, as a function does, so that every function value borrows its
+// arguments.
+std::vector<std::string> kept_closure_params(const front::Expr::Lambda& lambda);
+
 // Whether a call passes its arguments to one of the program's own functions,
 // which borrows them: it takes its own copy of any String it keeps.
 bool borrows_arguments(const front::Expr::Call& call,

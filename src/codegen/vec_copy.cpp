@@ -286,7 +286,16 @@ std::optional<front::Type> reboxed_return_type(const Expr& value) {
 
 }  // namespace
 
+void emit_owned_string(CSink& out, const Expr& value) {
+    if (is_fresh_string(value)) return emit_expr(out, value);
+    out << "rt_string_copy(";
+    emit_expr(out, value);
+    out << ")";
+}
+
 void emit_returned_value(CSink& out, const Expr& value) {
+    // A closure's `return` leaves the closure, which gives its own text.
+    if (inside_string_lambda()) return emit_owned_string(out, value);
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
     if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);

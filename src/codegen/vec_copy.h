@@ -35,6 +35,9 @@ void emit_owned_value(CSink& out, const front::Expr& value);
 // is written as it is; anything else as emit_owned_value writes it (a field
 // of `self` returned must not share the block the struct keeps).
 void emit_returned_value(CSink& out, const front::Expr& value);
+// A String given to a new holder that owns it: a new text as it is, any
+// other copied.
+void emit_owned_string(CSink& out, const front::Expr& value);
 
 // True when a function body may change the vectors its by-value parameter
 // `name` holds (push, element assignment, `&mut`, a method of its own) or
