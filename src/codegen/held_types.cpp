@@ -11,6 +11,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "sema/builtin_table.h"
+#include "sema/generic_args.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -113,13 +114,19 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
         return std::string(c_type_name(*array->element));
     }
     // A container whose type keeps its arguments: the held argument's own
-    // C type (a tuple's text, "(Int,String)", names no C type).
+    // C type (a tuple's text, "(Int,String)", and a function type's, "?",
+    // name no C type).
     if (const auto* args = sema::generic_args(type)) {
         const std::string_view base = sema::generic_base(type);
         const bool one = base == "Vec" || base == "Option" || base == "Result";
         const Type* held = one ? &args->front() : base == "Map" && args->size() == 2 ? &(*args)[1]
                                                                                   : nullptr;
         if (held && held->is<Type::Tuple>()) return std::string(c_type_name(*held));
+        // A function type's text is "?": a vector's function pointers take
+        // their C type from the type's parts (maps and payloads box their
+        // values, which function pointers are not).
+        if (base == "Vec" && held->is<Type::Func>() && !sema::holds_unknown(*held))
+            return c_declarator(*held, "");
     }
     std::string text;
     if (const auto* custom = type.get_if<Type::Custom>()) text = custom->name;

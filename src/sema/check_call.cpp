@@ -423,7 +423,15 @@ Type TypeChecker::method_call_type(const Expr::MethodCall& call, const Type& r) 
         const Builtin* builtin = find_builtin(*builtin_receiver_of(r), call.method);
         if (builtin) refuse_builtin_type_args(*builtin, call, r);
         if (builtin && takes_function(*builtin)) return function_taking_method(*builtin, r, call);
-        check_args(call.args);
+        // A pushed value whose generic call leaves its type arguments open
+        // (`fs.push(id(|x| x + 1))`) takes them from the vector's element.
+        const std::optional<Type> element = vector_element(r);
+        if (call.method == "push" && call.args.size() == 1 && element) {
+            const Type pushed = check_expr(call.args.front());
+            take_expected(call.args.front(), pushed, *element);
+        } else {
+            check_args(call.args);
+        }
         return builtin ? builtin_method_type(*builtin, r) : Type::Unknown{};
     }
     if (std::optional<Type> instance = instance_method_call(r, call)) return *instance;

@@ -448,8 +448,10 @@ Type TypeChecker::check_assign(const Expr::Assign& expr, const Type& value) {
         }
     }
     if (bound->is<Type::Unknown>()) return value;
-    if (types_compatible(*bound, value) && stores_by_declared_kind(*expr.value, value, *bound))
+    if (types_compatible(*bound, value) && stores_by_declared_kind(*expr.value, value, *bound)) {
+        take_expected(*expr.value, value, Type(*bound));
         return value;
+    }
     fail("Assignment type mismatch: " + type_text(*bound) + " vs " + type_text(value));
 }
 
@@ -671,7 +673,10 @@ Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
             values.push_back(&value);
         }
         if (type_mentions_generic(d, decl->generics) || is_open_type(d, decl->generics)) continue;
-        if (types_compatible(t, d) && stores_by_declared_kind(value, t, d)) continue;
+        if (types_compatible(t, d) && stores_by_declared_kind(value, t, d)) {
+            take_expected(value, t, Type(d));
+            continue;
+        }
         fail("Struct " + expr.name + " field " + field + ": expected " + type_text(d) + ", got " +
              type_text(t));
     }

@@ -377,6 +377,7 @@ void TypeChecker::check_return(const front::Box<Expr>& value) {
 // So do the elements of a vector literal ([Either::Left(3), ...]).
 void TypeChecker::take_expected(const Expr& value, const Type& type, const Type& expected) {
     if (!record_) return;
+    if (value.is<Expr::Lambda>()) return retype_open_lambda(value, type, expected);
     if (type_generics(std::string(generic_base(type))))
         record_->note(value, fill_unknown_args(type, expected));
     close_open_call(value, type, expected);
@@ -390,6 +391,22 @@ void TypeChecker::take_expected(const Expr& value, const Type& type, const Type&
     const std::optional<Type> first = vector_element(type);
     if (first && type.is<Type::Array>())
         record_->note(value, Type::array(fill_unknown_args(*first, *element)));
+}
+
+// A closure checked before anything said its parameters' types (one given
+// to a generic function, `id(|x| x + 1)`) is checked again with those of
+// the function type it turns out to be, so that its parameters and body
+// are recorded with them.
+void TypeChecker::retype_open_lambda(const Expr& lambda, const Type& type, const Type& expected) {
+    const auto* func = type.get_if<Type::Func>();
+    const auto* wanted = expected.get_if<Type::Func>();
+    if (!func || !wanted || func->params.size() != wanted->params.size()) return;
+    if (std::none_of(func->params.begin(), func->params.end(), holds_unknown) ||
+        std::any_of(wanted->params.begin(), wanted->params.end(), holds_unknown))
+        return;
+    lambda_param_hints_ = &wanted->params;
+    check_expr(lambda);
+    lambda_param_hints_ = nullptr;
 }
 
 // A Void or Unknown return type accepts any value; a `return` inside a lambda

@@ -143,6 +143,8 @@ class TypeChecker {
     void check_return(const front::Box<front::Expr>& value);
     void take_expected(const front::Expr& value, const front::Type& type,
                        const front::Type& expected);
+    void retype_open_lambda(const front::Expr& lambda, const front::Type& type,
+                            const front::Type& expected);
     // `value` is the returned expression (null for a bare `return`).
     void return_rule(const front::Type& type, const front::Expr* value);
     void check_args(const std::vector<front::Expr>& args);

@@ -74,6 +74,16 @@ Type generic_type(std::string_view base, std::vector<Type> args) {
 
 Type fill_unknown_args(Type a, const Type& b) {
     if (a.is<Type::Unknown>()) return b;
+    // A function type (a closure whose parameters nothing typed) is filled
+    // part by part.
+    const auto* func = a.get_if<Type::Func>();
+    const auto* other = b.get_if<Type::Func>();
+    if (func && other && func->params.size() == other->params.size()) {
+        std::vector<Type> params;
+        for (std::size_t i = 0; i < func->params.size(); ++i)
+            params.push_back(fill_unknown_args(func->params[i], other->params[i]));
+        return Type::func(std::move(params), fill_unknown_args(*func->ret, *other->ret));
+    }
     const std::vector<Type>* theirs = generic_args(b);
     auto* custom = a.get_if<Type::Custom>();
     if (!custom || !theirs || custom->args.size() != theirs->size() ||
