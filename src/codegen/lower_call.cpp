@@ -251,8 +251,12 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     // order the program writes them.
     const bool ordered = several_may_act(receiver, args);
     std::string holders;
-    auto emit_held = [&](CSink& call, const Expr& value) {
-        if (holds && is_fresh_string(value) && is_string(value)) {
+    // `declared`: the row's type of the parameter the value is given to.
+    auto emit_held = [&](CSink& call, const Expr& value, const front::Type* declared = nullptr) {
+        const bool string =
+            declared && !declared->is<front::Type::Generic>() ? declared->is<front::Type::String>()
+                                                               : is_string(value);
+        if (holds && string && is_fresh_string(value)) {
             const std::string holder = "_rh_" + std::to_string(temp_counter_next());
             holders += "rt_string_t " + holder +
                        " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) +
@@ -279,7 +283,9 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (receiver || i > 0) call << ", ";
-        emit_held(call, args[i]);
+        // The checker records no type for a method's arguments: the row's
+        // own parameter type tells a String.
+        emit_held(call, args[i], receiver ? &builtin.params[i] : nullptr);
     }
     call << ")";
     if (holders.empty()) return void(out << call.text());
