@@ -110,6 +110,12 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
 // A tuple's element is kept in an untyped slot: read as the element type
 // the checker recorded for the tuple, when it did.
 std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
+    // The parser names the fields of t.0, t.1 ".0", ".1"; any other name
+    // reads no tuple element, whatever the object's type.
+    const std::string& name = field.field;
+    if (name.size() < 2 || name.size() > 3 || name[0] != '.' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::nullopt;
     // A reference to a tuple is not spelled by the record; its declared
     // type tells the elements.
     const front::Type* object = recorded_type(*field.object);
@@ -119,11 +125,6 @@ std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
     const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
     const auto& elements = tuple->as<front::Type::Tuple>().elements;
-    // The parser names the fields of t.0, t.1 ".0", ".1".
-    const std::string& name = field.field;
-    if (name.size() < 2 || name.size() > 3 || name[0] != '.' ||
-        name.find_first_not_of("0123456789", 1) != std::string::npos)
-        return std::nullopt;
     const std::size_t position = std::stoul(name.substr(1));
     if (position >= elements.size()) return std::nullopt;
     return std::string(c_type_name(elements[position]));
