@@ -56,7 +56,7 @@ OperandFacts operand_facts(const Expr& operand) {
             case front::TypeKind::Float:
             case front::TypeKind::Bool:
             case front::TypeKind::Char:
-                return {std::string(c_type_name(*recorded)), false};
+                return {std::string(c_type_name(*recorded)), false, recorded};
             default:
                 break;
         }
@@ -113,6 +113,7 @@ BinaryValue binary_chain_value(const Expr::Binary& top) {
         value.yields_string = level.op == BinOp::Add ? value.yields_string || right.yields_string
                                                      : &type == &string_type;
         value.type = type;
+        value.number = nullptr;
     }
     return value;
 }
@@ -135,6 +136,7 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
             OperandFacts left = operand_facts(*level.node->left);
             level.left_type = std::move(left.type);
             left_yields = left.yields_string;
+            level.left_number = left.number;
         } else {
             level.left_type = levels[i - 1].type;
             left_yields = levels[i - 1].yields_string;
@@ -153,6 +155,7 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
             right = operand_facts(*level.node->right);
         }
         const bool right_yields = right.yields_string;
+        level.right_number = right.number;
         level.right_type = std::move(right.type);
         level.right_string = level.right_type == string_type || right_yields;
         level.type = binary_type(level.node->op, level.left_type, level.right_type);

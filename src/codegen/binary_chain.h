@@ -28,6 +28,11 @@ struct BinaryLevel {
     bool right_string = false;
     std::string type;  // the C type of this level's value
     bool yields_string = false;
+    // The Int, Float, Bool or Char type the checker recorded for the left
+    // (right) operand, when the analysis asked the record about it; null
+    // when it did not ask or the record holds another type.
+    const front::Type* left_number = nullptr;
+    const front::Type* right_number = nullptr;
 };
 
 // The levels of the chain under `top`, innermost (leftmost) first, `top`
@@ -40,6 +45,9 @@ std::vector<BinaryLevel> analyse_binary_chain(const front::Expr::Binary& top);
 struct BinaryValue {
     std::string type;
     bool yields_string = false;
+    // An operand's Int, Float, Bool or Char type as the checker recorded it
+    // (see BinaryLevel); a chain's value leaves it null.
+    const front::Type* number = nullptr;
 };
 BinaryValue binary_chain_value(const front::Expr::Binary& top);
 

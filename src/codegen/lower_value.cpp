@@ -290,7 +290,9 @@ bool is_bare_none(const Expr& expr) {
     return false;
 }
 
-bool is_float_operand(const Expr& operand, const std::string& c_type) {
+bool is_float_operand(const Expr& operand, const std::string& c_type,
+                      const front::Type* recorded_number) {
+    if (recorded_number) return recorded_number->is<front::Type::Float>();
     if (auto recorded = recorded_value_type(operand)) {
         return recorded->type->is<front::Type::Float>();
     }
@@ -305,7 +307,10 @@ bool is_ordering(BinOp op) {
 // element by element. Nothing for numbers, Bool, Char and String.
 std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
     const bool negated = level.node->op == BinOp::Ne;
-    const auto compared = compared_type(level);
+    // Numbers, Bools and Chars on both sides, as the checker recorded them,
+    // compare as C scalars.
+    const bool scalars = level.left_number && level.right_number;
+    const auto compared = scalars ? std::nullopt : compared_type(level);
     const bool holds_options = is_option_or_result_text(level.left_type) ||
                                is_option_or_result_text(level.right_type) ||
                                (compared && is_option_type(compared->type));
@@ -331,6 +336,9 @@ std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
 // `<`, `<=`, `>` and `>=`: Strings by their bytes; numbers and Chars as C
 // orders them. Other values have no order.
 std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
+    // Numbers, Bools and Chars on both sides, as the checker recorded them:
+    // C orders them as they stand.
+    if (level.left_number && level.right_number) return std::nullopt;
     const auto compared = compared_type(level);
     std::string op = binary_op_text(level.node->op);  // " < "
     op = op.substr(1, op.size() - 2);
@@ -392,8 +400,9 @@ BinaryText binary_text(const BinaryLevel& level) {
     if (is_ordering(op)) {
         if (auto text = string_ordering(level)) return *text;
     }
-    if (op == BinOp::Mod && (is_float_operand(*level.node->left, level.left_type) ||
-                             is_float_operand(*level.node->right, level.right_type))) {
+    if (op == BinOp::Mod &&
+        (is_float_operand(*level.node->left, level.left_type, level.left_number) ||
+         is_float_operand(*level.node->right, level.right_type, level.right_number))) {
         return {"fmod((double)(", "), (double)(", "))"};
     }
     if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
