@@ -464,11 +464,13 @@ std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
         if (auto found = declares(*variants)) return std::make_pair(hint, *found);
     }
     for (const auto& [name, variants] : tables().enum_defs) {
-        if (name == hint || name == "Option" || name == "Result" || name == "VyrOption" ||
-            name == "VyrResult") {
+        // Most enums declare neither variant, so that is asked first.
+        auto found = declares(variants);
+        if (!found || name == hint || name == "Option" || name == "Result" ||
+            name == "VyrOption" || name == "VyrResult") {
             continue;
         }
-        if (auto found = declares(variants)) return std::make_pair(name, *found);
+        return std::make_pair(name, *found);
     }
     return std::nullopt;
 }
