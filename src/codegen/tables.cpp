@@ -258,6 +258,9 @@ std::optional<std::string> var_elem_type_get(const std::string& name) {
     return copy_of(tables().var_elem_types, name);
 }
 void var_tuple_positions_erase(const std::string& name) {
+    // Most names hold no tuple positions: the tables are then left as they
+    // are (and their version with them).
+    if (!tables().var_elem_types.contains(name + "#0")) return;
     for (std::size_t i = 0; changing_tables().var_elem_types.erase(name + "#" + std::to_string(i));
          ++i) {
     }
