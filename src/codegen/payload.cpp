@@ -42,12 +42,12 @@ Type type_from_text(const std::string& text) {
 }
 
 // The base name of a named type ("Result" of "Result<Int,String>").
-std::string base_name(const Type& type) {
+std::string_view base_name(const Type& type) {
     const std::string* name = nullptr;
     if (const auto* custom = type.get_if<Type::Custom>()) name = &custom->name;
     if (const auto* generic = type.get_if<Type::Generic>()) name = &generic->name;
     if (!name) return {};
-    return name->substr(0, name->find('<'));
+    return std::string_view(*name).substr(0, name->find('<'));
 }
 
 std::vector<std::string> arguments_of(const Type& type) {
@@ -245,12 +245,12 @@ std::optional<Type> map_value_type(const Type& type) {
 bool is_option_type(const Type& type) {
     const Type& t = referenced(type);
     if (t.is<Type::Optional>()) return true;
-    const std::string base = base_name(t);
+    const std::string_view base = base_name(t);
     return base == "Option" || base == "VyrOption";
 }
 
 bool is_result_type(const Type& type) {
-    const std::string base = base_name(referenced(type));
+    const std::string_view base = base_name(referenced(type));
     return base == "Result" || base == "VyrResult";
 }
 
