@@ -154,6 +154,19 @@ CopyForm copy_form(const Expr& value) {
     // The shape is looked at first: most values are fresh, and for them no
     // type is worked out.
     if (!may_yield_storage(value)) return {};
+    // A number, Bool, Char or String the checker recorded holds no vector.
+    if (const front::Type* recorded = recorded_type(value)) {
+        switch (recorded->kind()) {
+            case front::TypeKind::Int:
+            case front::TypeKind::Float:
+            case front::TypeKind::Bool:
+            case front::TypeKind::Char:
+            case front::TypeKind::String:
+                return {};
+            default:
+                break;
+        }
+    }
     return copy_form_of_type(infer_c_type(value, ""));
 }
 
