@@ -44,9 +44,13 @@ TypeRecord::TypeRecord() {
 std::uint32_t TypeRecord::intern(const Type& type) {
     const std::uint32_t plain = plain_place(type);
     if (plain < plain_places) return plain;
+    // A function notes the same type many times over (a struct's every
+    // use), so the last type kept is tried before the index is hashed.
+    if (last_interned_ >= plain_places && types_[last_interned_] == type) return last_interned_;
     const auto [found, added] =
         type_index_.try_emplace(type, static_cast<std::uint32_t>(types_.size()));
     if (added) types_.push_back(type);
+    last_interned_ = found->second;
     return found->second;
 }
 

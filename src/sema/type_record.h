@@ -95,6 +95,9 @@ class TypeRecord {
     // Each distinct type once; the plain types sit at fixed places.
     std::vector<front::Type> types_;
     std::unordered_map<front::Type, std::uint32_t> type_index_;
+    // The place of the type interned last (0 until a type beyond the plain
+    // ones is kept).
+    std::uint32_t last_interned_ = 0;
     // Only looked up by node, never walked, so its order reaches nothing.
     std::unordered_map<const void*, std::vector<front::Type>> call_type_args_;
 };
