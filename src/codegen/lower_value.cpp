@@ -419,10 +419,17 @@ void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels);
 // `from`), then each level's right operand from the innermost level out.
 void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
                       std::size_t to, const std::string& start) {
-    std::vector<BinaryText> texts;
-    texts.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i) texts.push_back(binary_text(levels[i]));
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) out << it->prefix;
+    // Most ranges are one level (`i + 1`), whose text needs no vector.
+    BinaryText one;
+    std::vector<BinaryText> many;
+    if (to - from == 1) {
+        one = binary_text(levels[from]);
+    } else {
+        many.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) many.push_back(binary_text(levels[i]));
+    }
+    const BinaryText* texts = to - from == 1 ? &one : many.data();
+    for (std::size_t i = to - from; i-- > 0;) out << texts[i].prefix;
     if (from == 0) {
         emit_expr(out, *levels.front().node->left);
     } else {
