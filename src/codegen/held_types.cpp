@@ -128,10 +128,12 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
         if (base == "Vec" && held->is<Type::Func>() && !sema::holds_unknown(*held))
             return c_declarator(*held, "");
     }
-    std::string text;
-    if (const auto* custom = type.get_if<Type::Custom>()) text = custom->name;
-    if (const auto* generic = type.get_if<Type::Generic>()) text = generic->name;
-    if (text.empty()) return std::nullopt;
+    const std::string* named = nullptr;
+    if (const auto* custom = type.get_if<Type::Custom>()) named = &custom->name;
+    if (const auto* generic = type.get_if<Type::Generic>()) named = &generic->name;
+    // Only a name with type arguments (Vec<Int>) holds anything.
+    if (!named || named->find('<') == std::string::npos) return std::nullopt;
+    const std::string& text = *named;
     for (const char* one : {"Vec", "Option", "Result"}) {
         auto args = type_arguments(text, one);
         if (!args.empty() && !args.front().empty()) return known_c_type_of_text(args.front());
