@@ -168,13 +168,27 @@ bool chosen_closure_captures(const Expr& expr) {
     return false;
 }
 
+namespace {
+
+// Whether one value is a closure, or a local holding a function pointer.
+bool is_closure_value(const Expr& value) {
+    if (value.is<Expr::Lambda>()) return true;
+    if (const auto* ident = value.get_if<Expr::Ident>()) {
+        const std::string* local = local_c_type_find(ident->name);
+        return local && local->find(" (*)(") != std::string::npos;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool chooses_closure(const Expr& expr) {
+    // Anything but an if, a match or a block is its own one value.
+    if (!expr.is<Expr::If>() && !expr.is<Expr::Match>() && !expr.is<Expr::Block>()) {
+        return is_closure_value(expr);
+    }
     for (const Chosen& chosen : chosen_values(expr)) {
-        if (chosen.value->is<Expr::Lambda>()) return true;
-        if (const auto* ident = chosen.value->get_if<Expr::Ident>()) {
-            const auto local = local_c_type_get(ident->name);
-            if (local && local->find(" (*)(") != std::string::npos) return true;
-        }
+        if (is_closure_value(*chosen.value)) return true;
     }
     return false;
 }
