@@ -120,8 +120,10 @@ static VyrMapEntry* lookup(const VyrMap* m, const Key* k) {
     return s != 0 ? &m->entries[s - 1] : NULL;
 }
 
-static void insert(VyrMap* m, const Key* k, int64_t value) {
+/* boxed: the map's values are heap boxes it owns, and a value replaced is freed. */
+static void insert(VyrMap* m, const Key* k, int64_t value, int boxed) {
     VyrMapEntry* e = lookup(m, k);
+    if (e != NULL && boxed && e->value != value) free((void*)(intptr_t)e->value);
     if (e == NULL) {
         reserve(m);
         uint64_t slot = find_slot(m, k);
@@ -142,11 +144,14 @@ static void insert(VyrMap* m, const Key* k, int64_t value) {
     e->value = value;
 }
 
-static int remove_key(VyrMap* m, const Key* k) {
+/* boxed: as for insert; the value removed is freed. */
+static int remove_key(VyrMap* m, const Key* k, int boxed) {
     if (m == NULL || m->cap == 0) return 0;
     uint64_t hole = find_slot(m, k);
     if (m->slots[hole] == 0) return 0;
     VyrMapEntry* e = &m->entries[m->slots[hole] - 1];
+    if (boxed) free((void*)(intptr_t)e->value);
+    e->value = 0;
     free(e->key);
     e->key = NULL;
     e->kind = KEY_REMOVED;
@@ -176,7 +181,12 @@ VyrMap rt_map_new(void) {
 
 void rt_map_insert(VyrMap* m, rt_string_t key, int64_t value) {
     Key k = string_key(key);
-    insert(m, &k, value);
+    insert(m, &k, value, 0);
+}
+
+void rt_map_insert_box(VyrMap* m, rt_string_t key, int64_t value) {
+    Key k = string_key(key);
+    insert(m, &k, value, 1);
 }
 
 VyrOption rt_map_get(VyrMap* m, rt_string_t key) {
@@ -195,12 +205,22 @@ int rt_map_contains(VyrMap* m, rt_string_t key) {
 
 int rt_map_remove(VyrMap* m, rt_string_t key) {
     Key k = string_key(key);
-    return remove_key(m, &k);
+    return remove_key(m, &k, 0);
+}
+
+int rt_map_remove_box(VyrMap* m, rt_string_t key) {
+    Key k = string_key(key);
+    return remove_key(m, &k, 1);
 }
 
 void rt_map_insert_int(VyrMap* m, int64_t key, int64_t value) {
     Key k = int_key(key);
-    insert(m, &k, value);
+    insert(m, &k, value, 0);
+}
+
+void rt_map_insert_box_int(VyrMap* m, int64_t key, int64_t value) {
+    Key k = int_key(key);
+    insert(m, &k, value, 1);
 }
 
 VyrOption rt_map_get_int(VyrMap* m, int64_t key) {
@@ -215,7 +235,12 @@ int rt_map_contains_key_int(VyrMap* m, int64_t key) {
 
 int rt_map_remove_int(VyrMap* m, int64_t key) {
     Key k = int_key(key);
-    return remove_key(m, &k);
+    return remove_key(m, &k, 0);
+}
+
+int rt_map_remove_box_int(VyrMap* m, int64_t key) {
+    Key k = int_key(key);
+    return remove_key(m, &k, 1);
 }
 
 int64_t rt_map_next(const VyrMap* m, int64_t pos) {

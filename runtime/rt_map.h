@@ -60,6 +60,14 @@ VyrOption rt_map_get_int(VyrMap* m, int64_t key);
 int rt_map_contains_key_int(VyrMap* m, int64_t key);
 int rt_map_remove_int(VyrMap* m, int64_t key);
 
+/* rt_map_insert and rt_map_remove, and their integer-key forms, for a map whose values are
+ * all heap boxes generated code made for it, owned by the map alone: the value an insert
+ * replaces and the one a remove takes out are freed. */
+void rt_map_insert_box(VyrMap* m, rt_string_t key, int64_t value);
+int rt_map_remove_box(VyrMap* m, rt_string_t key);
+void rt_map_insert_box_int(VyrMap* m, int64_t key, int64_t value);
+int rt_map_remove_box_int(VyrMap* m, int64_t key);
+
 /* The position of the first entry at or after pos, in insertion order, or -1 when none is
  * left. */
 int64_t rt_map_next(const VyrMap* m, int64_t pos);

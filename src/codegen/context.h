@@ -78,6 +78,9 @@ struct Tables {
     std::vector<std::string> sole_owner_strings;
     // Those among them that are vectors owning their String elements too.
     std::vector<std::string> element_owner_vecs;
+    // The map locals among them that own their values' heap boxes, with the
+    // C type each box holds.
+    support::OrderedMap<std::string> box_owning_maps;
     // The current function's parameters that no `let` has declared again.
     std::vector<std::string> current_params;
     std::optional<std::string> current_return_c_type;

@@ -323,7 +323,7 @@ std::string map_slot(const Call& c) {
     const std::string text = owned_value_text(value, render_expr(value));
     // A map local that frees its value boxes was declared with this value type.
     if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
-        const auto boxed = var_elem_type_get(ident->name + "#boxes");
+        const auto boxed = map_owned_box_c_type(ident->name);
         if (boxed && !map_value_is_boxed(v)) {
             refuse("a map value of C type " + v + " in a map declared to hold " + *boxed);
         }
@@ -351,6 +351,13 @@ bool emit_map_method(CSink& out, const Call& c) {
         function = "rt_map_insert";
     } else {
         return false;
+    }
+    // A map local owning its value boxes frees the one an insert replaces
+    // and the one a remove takes out (a remove gives back only whether the
+    // key was there, so the box is dropped).
+    const auto* receiver = c.call.receiver->get_if<Expr::Ident>();
+    if ((m == "insert" || m == "remove") && receiver && map_owned_box_c_type(receiver->name)) {
+        function += "_box";
     }
     auto [key, integer] = map_key(c);
     if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";

@@ -273,7 +273,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
         // inserts then box by that same type.
         const auto held = var_elem_type_get(let.name);
         const bool boxes = held && map_value_is_boxed(*held);
-        if (boxes) var_elem_type_insert(let.name + "#boxes", *held);
+        if (boxes) map_owns_boxes_set(let.name, *held);
         out << " __attribute__((cleanup(" << (boxes ? "rt_map_free_boxes" : "rt_map_free") << ")))";
     }
     out << " = ";

@@ -86,6 +86,7 @@ void reset_function_locals() {
     changing_tables().local_c_types = {};
     changing_tables().sole_owner_strings.clear();
     changing_tables().element_owner_vecs.clear();
+    changing_tables().box_owning_maps = {};
     changing_tables().current_params.clear();
     changing_tables().local_types = {};
     changing_tables().local_c_names = {};
@@ -172,6 +173,13 @@ bool is_sole_owner_vec(const std::string& name) {
 }
 bool is_sole_owner_map(const std::string& name) {
     return sole_owner_of_kind(name, [](const std::string& c) { return c == "VyrMap"; });
+}
+void map_owns_boxes_set(const std::string& name, const std::string& c_type) {
+    changing_tables().box_owning_maps.insert_or_assign(name, c_type);
+}
+std::optional<std::string> map_owned_box_c_type(const std::string& name) {
+    if (!is_sole_owner_map(name)) return std::nullopt;
+    return copy_of(tables().box_owning_maps, name);
 }
 bool is_sole_owner_string_struct(const std::string& name) {
     return sole_owner_of_kind(name, [](const std::string& c) { return struct_defs_contains(c); });

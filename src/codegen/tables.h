@@ -54,6 +54,10 @@ bool is_sole_owner_vec(const std::string& name);
 bool is_sole_owner_map(const std::string& name);
 // The same for a struct local, which owns the Strings of its String fields.
 bool is_sole_owner_string_struct(const std::string& name);
+// A map local that alone holds its tables and its values' heap boxes, each
+// holding a value of `c_type`; the box C type, or none for any other name.
+void map_owns_boxes_set(const std::string& name, const std::string& c_type);
+std::optional<std::string> map_owned_box_c_type(const std::string& name);
 // The same for an Option or Result local, which owns its payload box alone.
 bool is_sole_owner_box(const std::string& name);
 // A tuple local that alone holds the boxes of its elements.

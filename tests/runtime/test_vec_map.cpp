@@ -265,4 +265,36 @@ TEST(RtMap, FreeBoxesFreesTheLiveValues) {
     rt_map_free_boxes(&m);  // an empty map holds nothing to free
 }
 
+// The box forms free the value an insert replaces and the one a remove
+// takes out (the leak checker's end-to-end run sees the frees); the map
+// still gives the value stored last, and a box stored again under its own
+// key is kept.
+TEST(RtMap, BoxFormsFreeTheReplacedAndRemovedValues) {
+    VyrMap m = rt_map_new();
+    rt_string_t key = rt_string_from("k");
+    for (int i = 0; i < 3; i++) {
+        auto* box = static_cast<int64_t*>(malloc(sizeof(int64_t)));
+        *box = i;
+        rt_map_insert_box(&m, key, (int64_t)(intptr_t)box);
+        rt_map_insert_box(&m, key, (int64_t)(intptr_t)box);
+        auto* numbered = static_cast<int64_t*>(malloc(sizeof(int64_t)));
+        *numbered = 10 + i;
+        rt_map_insert_box_int(&m, 5, (int64_t)(intptr_t)numbered);
+    }
+    EXPECT_EQ(m.len, 2u);
+    VyrOption o = rt_map_get(&m, key);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    EXPECT_EQ(*(int64_t*)(intptr_t)o.data.int_val, 2);
+    o = rt_map_get_int(&m, 5);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    EXPECT_EQ(*(int64_t*)(intptr_t)o.data.int_val, 12);
+    EXPECT_TRUE(rt_map_remove_box(&m, key));
+    EXPECT_FALSE(rt_map_remove_box(&m, key));
+    EXPECT_TRUE(rt_map_remove_box_int(&m, 5));
+    EXPECT_FALSE(rt_map_remove_box_int(&m, 5));
+    EXPECT_EQ(m.len, 0u);
+    rt_map_free_boxes(&m);
+    rt_string_release(&key);
+}
+
 }  // namespace
