@@ -689,6 +689,22 @@ bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts) {
 
 }  // namespace
 
+namespace {
+
+// Whether a closure body's last step is a `return`, which gives the
+// closure's value itself.
+bool ends_in_return(const Expr& body) {
+    if (body.is<Expr::Return>()) return true;
+    const auto* block = body.get_if<Expr::Block>();
+    if (!block || block->stmts.empty()) return false;
+    const front::Stmt& last = block->stmts.back();
+    if (last.is<front::Stmt::Return>()) return true;
+    const auto* tail = last.get_if<front::Stmt::Expr>();
+    return tail && tail->expr.is<Expr::Return>();
+}
+
+}  // namespace
+
 LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     LambdaSignature signature;
     // The parameters are locals of the body while it is typed and written;
@@ -817,7 +833,7 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
         signature.result != "void" && result && result->is<front::Type::String>();
     const bool outer_gives_string = current_context().lambda_gives_string;
     current_context().lambda_gives_string = gives_string;
-    if (signature.result != "void") {
+    if (signature.result != "void" && !ends_in_return(*lambda.body)) {
         out << ") { ";
         emit_lambda_param_copies(out, lambda, signature);
         out << "return ";
@@ -830,7 +846,8 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
         current_context().lambda_gives_string = outer_gives_string;
         return;
     }
-    // A body without a value is written as statements.
+    // A body without a value, or one whose last step is a `return`, is
+    // written as statements.
     out << ") {\n";
     emit_lambda_param_copies(out, lambda, signature);
     if (const auto* block = lambda.body->get_if<Expr::Block>()) {

@@ -307,8 +307,10 @@ void emit_owned_string(CSink& out, const Expr& value) {
 }
 
 void emit_returned_value(CSink& out, const Expr& value) {
-    // A closure's `return` leaves the closure, which gives its own text.
+    // A closure's `return` leaves the closure, which gives its own text; the
+    // function around it and what it returns play no part.
     if (inside_string_lambda()) return emit_owned_string(out, value);
+    if (inside_lambda()) return emit_expr(out, value);
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
     if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);

@@ -316,6 +316,7 @@ Type TypeChecker::check_node(const Expr& expr, bool used) {
             if (loop_frames_.empty()) fail("continue outside a loop");
             return Type::Void{};
         case ExprKind::Return:
+            bare_return();
             return Type::Void{};  // a bare `return`
         default:
             // A chain link whose first child is missing: only hand-built trees.
@@ -504,16 +505,62 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
         if (record_) record_->note_lambda_param(expr, i, type);
         params.push_back(type);
     }
+    // A `return` inside the closure leaves the closure, not the function
+    // around it, as the nested C function it becomes does.
+    ClosureReturns returns;
+    ClosureReturns* enclosing_returns = std::exchange(closure_returns_, &returns);
+    std::optional<Type> enclosing_return = std::exchange(current_return_, std::nullopt);
     // What a closure gives is not compared with anything: its body's
     // value counts as unused here.
     Type ret = Type::Void{};
     if (expr.body) {
         discard_next_value_ = true;
         ret = check_expr(*expr.body);
+        ret = closure_result(*expr.body, std::move(ret), returns);
     }
+    closure_returns_ = enclosing_returns;
+    current_return_ = std::move(enclosing_return);
     pop_scope();
     loop_frames_ = std::move(enclosing_loops);
     return within_size_limit(Type::func(std::move(params), std::move(ret)));
+}
+
+namespace {
+
+// Whether a closure body's last step is a `return`, so its value is what
+// the `return`s give.
+bool ends_in_return(const Expr& body) {
+    if (body.is<Expr::Return>()) return true;
+    const auto* block = body.get_if<Expr::Block>();
+    if (!block || block->stmts.empty()) return false;
+    const front::Stmt& last = block->stmts.back();
+    if (last.is<front::Stmt::Return>()) return true;
+    const auto* tail = last.get_if<front::Stmt::Expr>();
+    return tail && tail->expr.is<Expr::Return>();
+}
+
+}  // namespace
+
+// Every way out of a closure gives the same kind of value: a `return` with
+// a value and the body's last value agree, and a closure that gives a value
+// has no bare `return`.
+Type TypeChecker::closure_result(const Expr& body, Type body_type,
+                                 const ClosureReturns& returns) const {
+    const bool ends_returning = ends_in_return(body);
+    if (!returns.value) {
+        if (returns.bare && !ends_returning && !body_type.is<Type::Void>())
+            fail("Return type mismatch: expected " + type_text(body_type) + ", got Void");
+        return body_type;
+    }
+    const Type& given = *returns.value;
+    if (returns.bare) fail("Return type mismatch: expected " + type_text(given) + ", got Void");
+    if (ends_returning) return given;
+    if (body_type.is<Type::Void>())
+        fail("A closure that returns " + type_text(given) + " must end with a value");
+    if (!types_compatible(given, body_type))
+        fail("Return type mismatch: expected " + type_text(body_type) + ", got " +
+             type_text(given));
+    return body_type;
 }
 
 // ------------------------------------------------------------------ fields

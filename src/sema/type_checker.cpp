@@ -366,7 +366,7 @@ void TypeChecker::record_extern_block(const Stmt::ExternBlock& block) {
 }
 
 void TypeChecker::check_return(const front::Box<Expr>& value) {
-    if (!value) return;
+    if (!value) return bare_return();
     const Type t = check_expr(*value);
     if (current_return_) take_expected(*value, t, *current_return_);
     return_rule(t, value.get());
@@ -409,14 +409,27 @@ void TypeChecker::retype_open_lambda(const Expr& lambda, const Type& type, const
     lambda_param_hints_ = nullptr;
 }
 
-// A Void or Unknown return type accepts any value; a `return` inside a lambda
-// is held to the enclosing function item's return type.
+// A Void or Unknown return type accepts any value.
 void TypeChecker::return_rule(const Type& t, const Expr* value) {
+    if (closure_returns_) {
+        // A `return` inside a closure leaves the closure: every one of them
+        // gives the same kind of value.
+        if (!value) return bare_return();
+        std::optional<Type>& first = closure_returns_->value;
+        if (!first) return void(first = t);
+        if (types_compatible(t, *first)) return;
+        throw TypeError{"Return type mismatch: expected " + type_text(*first) + ", got " +
+                        type_text(t)};
+    }
     if (!current_return_) return;
     const Type& r = *current_return_;
     if (r.is<Type::Void>() || r.is<Type::Unknown>()) return;
     if (types_compatible(t, r) && (!value || stores_by_declared_kind(*value, t, r))) return;
     throw TypeError{"Return type mismatch: expected " + type_text(r) + ", got " + type_text(t)};
+}
+
+void TypeChecker::bare_return() {
+    if (closure_returns_) closure_returns_->bare = true;
 }
 
 void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record) {

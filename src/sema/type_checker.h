@@ -145,8 +145,19 @@ class TypeChecker {
                        const front::Type& expected);
     void retype_open_lambda(const front::Expr& lambda, const front::Type& type,
                             const front::Type& expected);
+    // The `return`s of the closure being checked, which leave the closure:
+    // the type the first one with a value gives, and whether one has none.
+    struct ClosureReturns {
+        std::optional<front::Type> value;
+        bool bare = false;
+    };
     // `value` is the returned expression (null for a bare `return`).
     void return_rule(const front::Type& type, const front::Expr* value);
+    // A bare `return`: it leaves a closure without a value.
+    void bare_return();
+    // The type a closure gives, from its body's type and its `return`s.
+    front::Type closure_result(const front::Expr& body, front::Type body_type,
+                               const ClosureReturns& returns) const;
     void check_args(const std::vector<front::Expr>& args);
     front::Type check_scoped_block(const std::vector<front::Stmt>& stmts, bool used = true);
     // A pattern bound in a new scope, its error ignored, then the body.
@@ -322,6 +333,7 @@ class TypeChecker {
     // inside), by their Call or MethodCall node.
     std::unordered_map<const void*, BoundCall> open_calls_;
     std::optional<front::Type> current_return_;
+    ClosureReturns* closure_returns_ = nullptr;
     // The type a receiver written `self`, `&self` or `&mut self` has in the
     // methods being checked: a reference to the impl's own type (a method
     // receives its value by address); nothing outside an impl and in a

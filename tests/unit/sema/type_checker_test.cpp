@@ -147,7 +147,10 @@ TEST(TypeChecker, StatementAndPatternMessages) {
         {"fn main() { let s: String = 1 }", "Type mismatch: expected String, got Int"},
         {"fn f() -> Int { \"s\" }", "Return type mismatch: expected Int, got String"},
         {"fn f() -> Int { return true }", "Return type mismatch: expected Int, got Bool"},
-        {"fn f() -> Int { let g = |a: Int| { return \"s\" }\n1 }",
+        // A closure's `return` leaves the closure: it is held to the
+        // closure's other ways out, not to the function around it.
+        {"fn f() -> Int { let g = |a: Int| { return \"s\" }\n1 }", ""},
+        {"fn f() -> Int { let g = |a: Int| { if a > 0 { return 1 }\nreturn \"s\" }\n1 }",
          "Return type mismatch: expected Int, got String"},
         {"fn main() { match (\"a\", 1) { (1, x) => 0, _ => 1 } }",
          "Pattern type mismatch: expected String, got Int"},
