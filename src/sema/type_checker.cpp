@@ -167,7 +167,11 @@ void TypeChecker::bind_globals(const Item& item) {
     if (const auto* function = item.get_if<Item::Function>()) {
         std::vector<Type> params;
         for (const front::Param& param : function->params) params.push_back(param.ty);
-        declare_var(function->name, Type::func(std::move(params), function->return_type));
+        // Called through a value, an async function gives its future, as a
+        // direct call does.
+        Type ret = function->is_async ? generic_type("Future", {function->return_type})
+                                      : function->return_type;
+        declare_var(function->name, Type::func(std::move(params), std::move(ret)));
     } else if (const auto* structure = item.get_if<Item::Struct>()) {
         StructDeclaration decl{structure->generics, {}};
         for (const front::Param& field : structure->fields)
