@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "codegen/binary_chain.h"
 #include "codegen/builtins.h"
@@ -178,8 +181,23 @@ std::pair<std::string, std::string> number_as_string(const std::string& c_type) 
 
 // One level of a binary chain as the text before its left operand, between
 // the operands, and after its right operand.
-struct BinaryText {
-    std::string prefix, middle, suffix;
+class BinaryText {
+  public:
+    // The plain C operator: "(" left op right ")", with no text to build.
+    explicit BinaryText(const char* op) : plain_(op) {}
+    BinaryText(std::string prefix, std::string middle, std::string suffix)
+        : texts_(std::make_unique<Texts>(
+              Texts{std::move(prefix), std::move(middle), std::move(suffix)})) {}
+    std::string_view prefix() const { return texts_ ? std::string_view(texts_->prefix) : "("; }
+    std::string_view middle() const { return texts_ ? std::string_view(texts_->middle) : plain_; }
+    std::string_view suffix() const { return texts_ ? std::string_view(texts_->suffix) : ")"; }
+
+  private:
+    struct Texts {
+        std::string prefix, middle, suffix;
+    };
+    const char* plain_ = nullptr;
+    std::unique_ptr<Texts> texts_;
 };
 
 bool is_integer_c_type(const std::string& c_type) {
@@ -233,27 +251,28 @@ bool is_fresh_operand(const Expr& operand, bool is_string) {
 BinaryText concatenation_text(const BinaryLevel& level) {
     const std::string k = std::to_string(temp_counter_next());
     const std::string left = "_cl_" + k, right = "_cr_" + k, result = "_cs_" + k;
-    BinaryText text{
-        "({ rt_string_t " + left + " = ", "; rt_string_t " + right + " = ",
-        "; rt_string_t " + result + " = rt_string_concat(" + left + ", " + right + "); "};
+    std::string prefix = "({ rt_string_t " + left + " = ";
+    std::string middle = "; rt_string_t " + right + " = ";
+    std::string suffix =
+        "; rt_string_t " + result + " = rt_string_concat(" + left + ", " + right + "); ";
     if (!level.left_string) {
         auto [before, after] = number_as_string(level.left_type);
-        text.prefix += before;
-        text.middle = after + text.middle;
+        prefix += before;
+        middle = after + middle;
     }
     if (!level.right_string) {
         auto [before, after] = number_as_string(level.right_type);
-        text.middle += before;
-        text.suffix = after + text.suffix;
+        middle += before;
+        suffix = after + suffix;
     }
     if (is_fresh_operand(*level.node->left, level.left_string)) {
-        text.suffix += "rt_string_release(&" + left + "); ";
+        suffix += "rt_string_release(&" + left + "); ";
     }
     if (is_fresh_operand(*level.node->right, level.right_string)) {
-        text.suffix += "rt_string_release(&" + right + "); ";
+        suffix += "rt_string_release(&" + right + "); ";
     }
-    text.suffix += result + "; })";
-    return text;
+    suffix += result + "; })";
+    return {std::move(prefix), std::move(middle), std::move(suffix)};
 }
 
 // The type two operands are compared at: either side's, an Unknown
@@ -380,7 +399,7 @@ BinaryText binary_text(const BinaryLevel& level) {
     if (equality) {
         refuse_option_as_vector(level.left_type, level.right_type);
         refuse_option_as_vector(level.right_type, level.left_type);
-        if (auto text = composite_equality(level)) return *text;
+        if (auto text = composite_equality(level)) return std::move(*text);
     }
     if (equality && (level.left_string || level.right_string)) {
         const bool fresh_left = level.left_string && is_fresh_string(*level.node->left);
@@ -398,7 +417,7 @@ BinaryText binary_text(const BinaryLevel& level) {
                     right + "); })"};
     }
     if (is_ordering(op)) {
-        if (auto text = string_ordering(level)) return *text;
+        if (auto text = string_ordering(level)) return std::move(*text);
     }
     if (op == BinOp::Mod &&
         (is_float_operand(*level.node->left, level.left_type, level.left_number) ||
@@ -409,7 +428,7 @@ BinaryText binary_text(const BinaryLevel& level) {
         is_integer_c_type(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {
         return checked_division(op);
     }
-    return {"(", binary_op_text(op), ")"};
+    return BinaryText(binary_op_text(op));
 }
 
 void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels);
@@ -420,23 +439,23 @@ void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels);
 void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
                       std::size_t to, const std::string& start) {
     // Most ranges are one level (`i + 1`), whose text needs no vector.
-    BinaryText one;
+    std::optional<BinaryText> one;
     std::vector<BinaryText> many;
     if (to - from == 1) {
-        one = binary_text(levels[from]);
+        one.emplace(binary_text(levels[from]));
     } else {
         many.reserve(to - from);
         for (std::size_t i = from; i < to; ++i) many.push_back(binary_text(levels[i]));
     }
-    const BinaryText* texts = to - from == 1 ? &one : many.data();
-    for (std::size_t i = to - from; i-- > 0;) out << texts[i].prefix;
+    const BinaryText* texts = one ? &*one : many.data();
+    for (std::size_t i = to - from; i-- > 0;) out << texts[i].prefix();
     if (from == 0) {
         emit_expr(out, *levels.front().node->left);
     } else {
         out << start;
     }
     for (std::size_t i = from; i < to; ++i) {
-        out << texts[i - from].middle;
+        out << texts[i - from].middle();
         // A right operand that is a chain, from the levels the analysis of
         // this chain made of it, unless the tables have changed since.
         if (levels[i].right_levels && levels[i].right_version == table_version()) {
@@ -444,7 +463,7 @@ void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::s
         } else {
             emit_expr(out, *levels[i].node->right);
         }
-        out << texts[i - from].suffix;
+        out << texts[i - from].suffix();
     }
 }
 
