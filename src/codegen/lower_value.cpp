@@ -98,10 +98,12 @@ void emit_literal(CSink& out, const front::Literal& literal) {
 }
 
 std::string ident_text_of(const std::string& name) {
-    if (name == "Ok") return "RESULT_OK";
-    if (name == "Err") return "RESULT_ERR";
-    if (name == "None") return "rt_option_none()";
-    if (name == "Some") return "OPTION_SOME";
+    using namespace std::string_view_literals;
+    const std::string_view n = name;
+    if (n == "Ok"sv) return "RESULT_OK";
+    if (n == "Err"sv) return "RESULT_ERR";
+    if (n == "None"sv) return "rt_option_none()";
+    if (n == "Some"sv) return "OPTION_SOME";
     if (local_c_type_contains(name)) return local_c_name(name);
     return function_c_name(name);  // a function as a value, or a constant
 }
@@ -201,9 +203,11 @@ class BinaryText {
 };
 
 bool is_integer_c_type(const std::string& c_type) {
-    return c_type == "int64_t" || c_type == "int" || c_type == "char" || c_type == "int32_t" ||
-           c_type == "uint8_t" || c_type == "uint32_t" || c_type == "uint64_t" ||
-           c_type == "size_t" || c_type == "long long";
+    using namespace std::string_view_literals;
+    const std::string_view t = c_type;
+    return t == "int64_t"sv || t == "int"sv || t == "char"sv || t == "int32_t"sv ||
+           t == "uint8_t"sv || t == "uint32_t"sv || t == "uint64_t"sv || t == "size_t"sv ||
+           t == "long long"sv;
 }
 
 // A literal divisor other than 0 and -1 needs no check.
