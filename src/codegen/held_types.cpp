@@ -122,10 +122,10 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
         const Type* held = one ? &args->front() : base == "Map" && args->size() == 2 ? &(*args)[1]
                                                                                   : nullptr;
         if (held && held->is<Type::Tuple>()) return std::string(c_type_name(*held));
-        // A function type's text is "?": a vector's function pointers take
-        // their C type from the type's parts (maps and payloads box their
-        // values, which function pointers are not).
-        if (base == "Vec" && held->is<Type::Func>() && !sema::holds_unknown(*held))
+        // A function type's text is "?": function pointers held by a vector,
+        // an option, a result or a map take their C type from the type's
+        // parts (payloads and map slots keep them by address).
+        if (held && held->is<Type::Func>() && !sema::holds_unknown(*held))
             return c_declarator(*held, "");
     }
     const std::string* named = nullptr;

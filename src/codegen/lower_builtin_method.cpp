@@ -317,6 +317,7 @@ std::pair<std::string, bool> map_key(const Call& c) {
 // each of these back by the payload convention.
 std::string map_slot(const Call& c) {
     const Expr& value = c.args()[1];
+    refuse_stored_closure(value);
     std::string v = held_c_type(*c.call.receiver).value_or("");
     if (v.empty()) v = infer_c_type(value, "int64_t");
     if (v.empty() || v == "void") v = "int64_t";
@@ -333,7 +334,9 @@ std::string map_slot(const Call& c) {
         return "({ double _md = (" + text +
                "); int64_t _mbits; memcpy(&_mbits, &_md, sizeof _mbits); _mbits; })";
     }
-    if (is_pointer_text(v)) return "(int64_t)(intptr_t)(" + text + ")";
+    if (is_pointer_text(v) || is_function_pointer_text(v)) {
+        return "(int64_t)(intptr_t)(" + text + ")";
+    }
     return "({ " + v + "* _mtmp = (" + v + "*)malloc(sizeof(" + v + ")); *_mtmp = " + text +
            "; (int64_t)(intptr_t)_mtmp; })";
 }
@@ -579,7 +582,7 @@ bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
 
 bool map_value_is_boxed(const std::string& c_type) {
     return !c_type.empty() && c_type != "void" && !is_integer_text(c_type) && c_type != "double" &&
-           c_type != "float" && !is_pointer_text(c_type);
+           c_type != "float" && !is_pointer_text(c_type) && !is_function_pointer_text(c_type);
 }
 
 }  // namespace vyr::codegen

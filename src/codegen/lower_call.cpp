@@ -488,6 +488,7 @@ bool emit_variant_constructor(CSink& out, const std::string& n, const Expr::Call
 
 void emit_variant_value(CSink& out, const std::string& e, const std::string& v,
                         const std::vector<Expr>& args) {
+    for (const Expr& arg : args) refuse_stored_closure(arg);
     if (e == "Option" || e == "VyrOption") {
         emit_runtime_variant(out, true, v == "Some", args);
     } else if (e == "Result" || e == "VyrResult") {

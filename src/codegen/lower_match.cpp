@@ -222,7 +222,9 @@ Place runtime_payload(const Place& place, Family family, const std::string& w) {
     if (!lang) {
         refuse("a pattern on the payload of `" + w + "` whose type is not declared");
     }
-    const std::string c_type(c_type_name(*lang));
+    // A function payload is a C function pointer of the type's parts.
+    const std::string c_type =
+        lang->is<Type::Func>() ? c_declarator(*lang, "") : std::string(c_type_name(*lang));
     return Place{payload_load(c_type, place.text), c_type, lang, {}};
 }
 
@@ -401,7 +403,7 @@ class BindingScope {
                 local_type_erase(b.name);
             }
             if (!out) continue;
-            *out << b.c_type << " " << c_name << " = " << b.value << ";\n";
+            *out << c_declaration(b.c_type, c_name) << " = " << b.value << ";\n";
             const auto copies = owning_copy_statements(c_name, b.c_type);
             if (copies.empty() || !changes || !changes(b.name)) continue;
             for (const std::string& copy : copies) *out << copy << "\n";

@@ -183,6 +183,11 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
     if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
     if (!lang) lang = function_value_type(let.value);
+    // A function taken out of a container or given by a call: its
+    // parameter types say how a call through the local passes Strings.
+    if (!lang && fn_pointer) {
+        if (const front::Type* func = recorded_function_type(let.value)) lang = *func;
+    }
     if (!lang) lang = option_reference_type(let.value);
     // The value is written while the name still means what it meant before
     // (`let x = x + 1` reads the earlier x); the new variable is declared

@@ -81,7 +81,8 @@ const Type& referenced(const Type& type) {
 PayloadSlot payload_slot(const std::string& c_type) {
     if (is_integer_text(c_type)) return PayloadSlot::Int;
     if (c_type == "double" || c_type == "float") return PayloadSlot::Float;
-    if (c_type.back() == '*') return PayloadSlot::Pointer;
+    // A function pointer is kept by its address, as a data pointer is.
+    if (c_type.back() == '*' || c_type.find("(*)") != std::string::npos) return PayloadSlot::Pointer;
     return PayloadSlot::Boxed;
 }
 
@@ -145,6 +146,8 @@ namespace {
 // side's type is not known.
 std::optional<std::string> side_size(const std::optional<Type>& side) {
     if (!side) return std::nullopt;
+    // A function is held by its address: nothing of it to free.
+    if (side->is<Type::Func>()) return "0";
     const std::string c_type(c_type_name(*side));
     if (c_type.empty() || c_type == "void*" || c_type.find('(') != std::string::npos) {
         return std::nullopt;

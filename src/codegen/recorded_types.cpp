@@ -85,6 +85,16 @@ bool is_spelled_type(const Type& type) {
                 if (!is_spelled_declared(custom)) return false;
                 break;
             }
+            case front::TypeKind::Func: {
+                // A function held by a container (its C type is a function
+                // pointer of these parts); a function value itself takes
+                // its C type where it is declared.
+                if (t == &type) return false;
+                const auto& func = t->as<Type::Func>();
+                for (const Type& p : func.params) pending.push_back(&p);
+                if (!func.ret->is<Type::Void>()) pending.push_back(func.ret.get());
+                break;
+            }
             default:
                 return false;
         }
