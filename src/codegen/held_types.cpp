@@ -111,7 +111,12 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
     if (const auto* ref = type.get_if<Type::Ref>()) return held_c_type_of_type(*ref->inner);
     if (const auto* ptr = type.get_if<Type::Ptr>()) return held_c_type_of_type(*ptr->inner);
     if (const auto* array = type.get_if<Type::Array>()) {
-        return std::string(c_type_name(*array->element));
+        const Type& element = *array->element;
+        if (element.is<Type::Func>()) {
+            if (sema::holds_unknown(element)) return std::nullopt;
+            return c_declarator(element, "");
+        }
+        return std::string(c_type_name(element));
     }
     // A container whose type keeps its arguments: the held argument's own
     // C type (a tuple's text, "(Int,String)", and a function type's, "?",

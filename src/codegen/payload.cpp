@@ -82,7 +82,9 @@ PayloadSlot payload_slot(const std::string& c_type) {
     if (is_integer_text(c_type)) return PayloadSlot::Int;
     if (c_type == "double" || c_type == "float") return PayloadSlot::Float;
     // A function pointer is kept by its address, as a data pointer is.
-    if (c_type.back() == '*' || c_type.find("(*)") != std::string::npos) return PayloadSlot::Pointer;
+    if (c_type.back() == '*' || c_type.find("(*)") != std::string::npos) {
+        return PayloadSlot::Pointer;
+    }
     return PayloadSlot::Boxed;
 }
 
