@@ -526,7 +526,16 @@ std::optional<Type> TypeChecker::builtin_value_method(const Type& r, const Expr:
         return std::nullopt;
     refuse_builtin_type_args(*builtin, call, r);
     if (takes_function(*builtin)) return function_taking_method(*builtin, r, call);
-    check_args(call.args);
+    // A generic call given as an argument (`m.insert(k, id(|x| x + 1))`)
+    // whose type arguments its own arguments leave open takes them from the
+    // parameter's type for this receiver (the map's value type).
+    const BuiltinBindings bindings = receiver_bindings(r);
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const Type given = check_expr(call.args[i]);
+        if (i >= builtin->params.size()) continue;
+        if (!call.args[i].is<Expr::Call>() && !call.args[i].is<Expr::MethodCall>()) continue;
+        take_expected(call.args[i], given, instantiate_builtin_type(builtin->params[i], bindings));
+    }
     return builtin_method_type(*builtin, r);
 }
 

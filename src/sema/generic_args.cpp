@@ -177,4 +177,8 @@ bool holds_unknown(const Type& type) {
     return any_part(type, [](const Type& t) { return t.is<Type::Unknown>(); });
 }
 
+bool holds_open_function(const Type& type) {
+    return any_part(type, [](const Type& t) { return t.is<Type::Func>() && holds_unknown(t); });
+}
+
 }  // namespace vyr::sema

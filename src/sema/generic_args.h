@@ -46,4 +46,9 @@ bool is_open_type(const front::Type& type, const std::vector<std::string>& gener
 // Whether the type is Unknown or holds an Unknown anywhere inside.
 bool holds_unknown(const front::Type& type);
 
+// Whether the type holds a function type with an Unknown in its parameter or
+// result types: a closure whose parameter types nothing said, which has no C
+// function pointer type.
+bool holds_open_function(const front::Type& type);
+
 }  // namespace vyr::sema

@@ -320,6 +320,7 @@ class InstanceMaker {
         if (!type_args || !receiver) return;
         const MethodSource source = method_source(*receiver, call.method, depth, pos);
         if (!source.method || type_args->size() != source.method->generics.size()) return;
+        if (refuse_open_closure(call.method, *type_args, pos)) return;
         for (const Type& arg : *type_args) {
             if (!is_open_type(arg, source.method->generics)) continue;
             errors_.push_back({"the type arguments of this call of method `" + call.method +
@@ -384,6 +385,19 @@ class InstanceMaker {
         methods_made_ = checked;
     }
 
+    // A closure whose parameter types neither it nor where the call's value
+    // goes says gives a type argument of no C form: the call is refused.
+    bool refuse_open_closure(const std::string& name, const std::vector<Type>& type_args,
+                             front::SourcePos pos) {
+        if (std::none_of(type_args.begin(), type_args.end(), holds_open_function)) return false;
+        errors_.push_back({"this call of `" + name +
+                               "` is given a closure whose parameter types are not known here: "
+                               "write them on the closure (|x: Int| ...) or give the call's "
+                               "value a declared type (let f: fn(Int) -> Int = ...)",
+                           pos});
+        return true;
+    }
+
     void point_call(Expr::Call& call, front::SourcePos pos, std::size_t depth) {
         const std::vector<Type>* type_args = record_.find_call_type_args(call);
         std::optional<std::string> name = called_name(call.callee);
@@ -399,6 +413,7 @@ class InstanceMaker {
             if (generic) break;
         }
         if (!generic) return;
+        if (refuse_open_closure(*name, *type_args, pos)) return;
         for (const Type& arg : *type_args) {
             if (!is_open_type(arg, generic->generics)) continue;
             errors_.push_back({"the type arguments of this call of generic function `" + *name +

@@ -387,6 +387,8 @@ void TypeChecker::take_expected(const Expr& value, const Type& type, const Type&
     close_open_call(value, type, expected);
     const auto* call = value.get_if<Expr::Call>();
     const auto* callee = call && call->callee ? call->callee->get_if<Expr::Ident>() : nullptr;
+    if (callee && call->args.size() == 1)
+        take_expected_payload(callee->name, call->args.front(), type, expected);
     const std::optional<Type> element = vector_element(expected);
     if (!callee || callee->name != "vec" || !element || call->args.empty()) return;
     for (const Expr& arg : call->args)
@@ -395,6 +397,22 @@ void TypeChecker::take_expected(const Expr& value, const Type& type, const Type&
     const std::optional<Type> first = vector_element(type);
     if (first && type.is<Type::Array>())
         record_->note(value, Type::array(fill_unknown_args(*first, *element)));
+}
+
+// Some(x), Ok(x) and Err(x) of the built-in Option and Result: x takes the
+// payload type of the Option or Result expected (`Some(id(|x| x + 1))` where
+// an Option<fn(Int) -> Int> is expected).
+void TypeChecker::take_expected_payload(const std::string& variant, const Expr& payload,
+                                        const Type& type, const Type& expected) {
+    const std::string_view base = generic_base(type);
+    const std::vector<Type>* args = generic_args(expected);
+    if (!args || generic_base(expected) != base) return;
+    const bool some = variant == "Some" && base == "Option" && args->size() == 1;
+    const bool ok = variant == "Ok" && base == "Result" && args->size() == 2;
+    const bool err = variant == "Err" && base == "Result" && args->size() == 2;
+    if (!some && !ok && !err) return;
+    if (const Type* given = record_->find(payload))
+        take_expected(payload, Type(*given), (*args)[err ? 1 : 0]);
 }
 
 // A closure checked before anything said its parameters' types (one given

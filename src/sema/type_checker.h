@@ -143,6 +143,8 @@ class TypeChecker {
     void check_return(const front::Box<front::Expr>& value);
     void take_expected(const front::Expr& value, const front::Type& type,
                        const front::Type& expected);
+    void take_expected_payload(const std::string& variant, const front::Expr& payload,
+                               const front::Type& type, const front::Type& expected);
     void retype_open_lambda(const front::Expr& lambda, const front::Type& type,
                             const front::Type& expected);
     // The `return`s of the closure being checked, which leave the closure:
