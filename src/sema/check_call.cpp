@@ -66,6 +66,16 @@ bool takes_function(const Builtin& builtin) {
                        [](const Type& p) { return p.is<Type::Func>(); });
 }
 
+// Whether the builtin's function parameter gives the method's own result
+// type U (`v.map(f)`): the one type argument such a method takes.
+bool result_from_function(const Builtin& builtin) {
+    return std::any_of(builtin.params.begin(), builtin.params.end(), [](const Type& p) {
+        const auto* func = p.get_if<Type::Func>();
+        const auto* ret = func ? func->ret->get_if<Type::Generic>() : nullptr;
+        return ret && ret->name == "U";
+    });
+}
+
 // --------------------------------------------------------------- signatures
 
 // Views compare their sizes first, so most names are turned away without
@@ -539,14 +549,17 @@ std::optional<Type> TypeChecker::builtin_value_method(const Type& r, const Expr:
     return builtin_method_type(*builtin, r);
 }
 
-// A builtin method has no type parameters of its own, except the result of
-// one given a function (`v.map(f)`), which the function fixes: type
-// arguments written on any other would be dropped unread.
+// A builtin method has no type parameters of its own, except the result U
+// of one given a function (`v.map(f)`), which the function fixes and which
+// function_taking_method compares with the one written: type arguments
+// written on any other would be dropped unread.
 void TypeChecker::refuse_builtin_type_args(const Builtin& builtin, const Expr::MethodCall& call,
                                            const Type& r) const {
-    if (call.type_args.empty() || takes_function(builtin)) return;
-    fail("Method '" + call.method + "' of " + type_text(r) + " takes no type arguments, got " +
-         std::to_string(call.type_args.size()));
+    const std::size_t takes = result_from_function(builtin) ? 1 : 0;
+    if (call.type_args.size() <= takes) return;
+    fail("Method '" + call.method + "' of " + type_text(r) + " takes " +
+         (takes ? std::string("one type argument") : std::string("no type arguments")) +
+         ", got " + std::to_string(call.type_args.size()));
 }
 
 // A builtin method given a function (`v.map(f)`, `v.filter(|x| x > 1)`,
@@ -580,6 +593,12 @@ Type TypeChecker::function_taking_method(const Builtin& builtin, const Type& r,
         if (wanted && wanted->name == "U") {
             if (given->ret->is<Type::Void>())
                 fail(name + ": expected a function that gives a value, got " + type_text(a));
+            // `v.map::<Float>(f)`: the written result is the function's.
+            if (!call.type_args.empty() && !holds_unknown(*given->ret) &&
+                !same_without_conversion(*given->ret, call.type_args.front()))
+                fail(name + "::<" + type_text(call.type_args.front()) +
+                     ">: the function given gives " + type_text(*given->ret) + ", not " +
+                     type_text(call.type_args.front()));
             bindings.result = *given->ret;
         } else if (!types_compatible(*given->ret, *func->ret))
             fail_arg_type(name, expected, a);

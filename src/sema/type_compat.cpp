@@ -316,6 +316,10 @@ bool stores_by_declared_kind(const front::Expr& value, const Type& given, const 
     return !number_kinds_apart(given, declared, false);
 }
 
+bool same_without_conversion(const Type& a, const Type& b) {
+    return types_compatible(a, b) && !number_kinds_apart(a, b, true);
+}
+
 bool types_compatible(const Type& a, const Type& b) {
     if (a == b) return true;
     if (a.is<Type::Unknown>() || b.is<Type::Unknown>()) return true;

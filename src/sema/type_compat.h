@@ -30,6 +30,10 @@ bool types_compatible(const front::Type& a, const front::Type& b);
 bool stores_by_declared_kind(const front::Expr& value, const front::Type& given,
                              const front::Type& declared);
 
+// Whether two types are the same where a value is not converted: compatible,
+// and no Int stands where the other has a Float, at any depth.
+bool same_without_conversion(const front::Type& a, const front::Type& b);
+
 // An operand of a lenient type never causes an operator error: Void, Generic,
 // Unknown, short upper-case names (T, K_), qualified names, std:: names and
 // declared enums, looked through any number of Refs.
