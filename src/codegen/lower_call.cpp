@@ -660,7 +660,7 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     // function of an extern block is not the program's: neither borrows an
     // Option's or Result's payload box.
     const bool borrows_boxes =
-        borrows && !extern_fn_contains(c_name) && fn_c_return_type_get(c_name) != "VyrFuture";
+        borrows && !extern_fn_contains(c_name) && !fn_c_return_type_is(c_name, "VyrFuture");
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.

@@ -124,8 +124,7 @@ bool calls_async_function(const front::Expr& expr) {
     if (!call || !call->callee) return false;
     const auto* ident = call->callee->get_if<front::Expr::Ident>();
     if (!ident) return false;
-    const std::optional<std::string> c_return = fn_c_return_type_get(ident->name);
-    return c_return && *c_return == "VyrFuture";
+    return fn_c_return_type_is(ident->name, "VyrFuture");
 }
 
 }  // namespace

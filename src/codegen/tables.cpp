@@ -299,6 +299,10 @@ bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_ty
 std::optional<std::string> fn_c_return_type_get(const std::string& name) {
     return copy_of(tables().fn_c_return_types, name);
 }
+bool fn_c_return_type_is(const std::string& name, std::string_view c_type) {
+    const std::string* found = tables().fn_c_return_types.find(name);
+    return found && *found == c_type;
+}
 std::optional<std::string> fn_c_return_type_get_either(const std::string& first,
                                                        const std::string& second) {
     if (auto found = fn_c_return_type_get(first)) return found;

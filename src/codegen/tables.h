@@ -114,6 +114,9 @@ std::optional<std::string> fn_elem_type_get_either(const std::string& first,
 void fn_c_return_type_insert(const std::string& name, std::string c_type);
 bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_type);
 std::optional<std::string> fn_c_return_type_get(const std::string& name);
+// Whether the function of this name returns the C type `c_type`, asked
+// without copying the recorded type.
+bool fn_c_return_type_is(const std::string& name, std::string_view c_type);
 std::optional<std::string> fn_c_return_type_get_either(const std::string& first,
                                                        const std::string& second);
 void fn_return_type_insert(const std::string& name, front::Type type);
