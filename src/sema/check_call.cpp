@@ -229,7 +229,9 @@ Type TypeChecker::check_call(const std::string& name, const std::vector<Type>& t
 // variant.
 std::optional<Type> TypeChecker::check_variant_constructor(const std::string& name,
                                                            const std::vector<Expr>& args) {
-    if (args.size() != 1 || (name != "Some" && name != "Ok" && name != "Err")) return std::nullopt;
+    using namespace std::string_view_literals;
+    const std::string_view n = name;
+    if (args.size() != 1 || (n != "Some"sv && n != "Ok"sv && n != "Err"sv)) return std::nullopt;
     if (decls_.functions.contains(name)) return std::nullopt;
     for (const auto& [enum_name, decl] : decls_.enums) {
         if (enum_name == "Option" || enum_name == "Result") continue;
