@@ -162,7 +162,7 @@ bool chosen_closure_captures(const Expr& expr) {
         if (const auto* lambda = chosen.value->get_if<Expr::Lambda>()) {
             if (captures_locals(*lambda)) return true;
         } else if (const auto* ident = chosen.value->get_if<Expr::Ident>()) {
-            if (var_elem_type_get(ident->name + "#captures")) return true;
+            if (closure_local_captures(ident->name)) return true;
         }
     }
     return false;

@@ -81,6 +81,10 @@ struct Tables {
     // The map locals among them that own their values' heap boxes, with the
     // C type each box holds.
     support::OrderedMap<std::string> box_owning_maps;
+    // The locals of the current function bound to a closure that uses
+    // locals of its function (or to a value choosing one): such a closure
+    // may not be stored in a value.
+    support::OrderedMap<bool> capturing_closure_locals;
     // The current function's parameters that no `let` has declared again.
     std::vector<std::string> current_params;
     std::optional<std::string> current_return_c_type;

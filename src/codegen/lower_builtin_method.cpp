@@ -102,18 +102,9 @@ void emit_vec_push(CSink& out, const Call& c) {
     const auto* ident = c.call.receiver->get_if<Expr::Ident>();
     if (const auto* tuple = value.get_if<Expr::Tuple>(); tuple && tuple->elements.size() >= 2) {
         // Every tuple of this size has the one C type, whatever the
-        // vector's declared element text says; each position's type is
-        // kept for a later `for (a, b) in v`.
+        // vector's declared element text says.
         x = "VyrTuple" + std::to_string(tuple->elements.size());
-        if (ident) {
-            var_elem_type_insert(ident->name, x);
-            for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-                const std::string key = ident->name + "#" + std::to_string(i);
-                if (!var_elem_type_get(key)) {
-                    var_elem_type_insert(key, tuple_element_c_type(tuple->elements[i]));
-                }
-            }
-        }
+        if (ident) var_elem_type_insert(ident->name, x);
     }
     if (x.empty()) {
         x = a;

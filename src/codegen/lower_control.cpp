@@ -194,14 +194,6 @@ void emit_for_many(CSink& out, const Expr::For& loop, const Expr& iterable, bool
         element_types.emplace();
         for (const front::Type* type : recorded) element_types->emplace_back(c_type_name(*type));
     }
-    if (const auto* ident = element_types ? nullptr : iterable.get_if<Expr::Ident>()) {
-        // A local made from tuple literals records each position's type.
-        std::vector<std::string> recorded;
-        while (auto t = var_elem_type_get(ident->name + "#" + std::to_string(recorded.size()))) {
-            recorded.push_back(*t);
-        }
-        if (recorded.size() == vars.size()) element_types = recorded;
-    }
     if (auto lang = element_types ? std::nullopt : lang_type_of(iterable)) {
         const front::Type* vec = &*lang;
         if (const auto* ref = vec->get_if<front::Type::Ref>()) vec = ref->inner.get();
@@ -877,7 +869,7 @@ void refuse_stored_closure(const Expr& value) {
     if (const auto* lambda = value.get_if<Expr::Lambda>()) {
         capturing = captures_locals(*lambda);
     } else if (const auto* ident = value.get_if<Expr::Ident>()) {
-        capturing = var_elem_type_get(ident->name + "#captures").has_value();
+        capturing = closure_local_captures(ident->name);
     } else {
         capturing = chosen_closure_captures(value);
     }

@@ -16,6 +16,8 @@
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
+#include "sema/generic_args.h"
+#include "codegen/context.h"
 
 namespace vyr::codegen {
 namespace {
@@ -47,14 +49,6 @@ void record_vec_elem_type(const std::string& name, const Expr& value) {
         if (!callee) return;
         if (*callee == "vec" && !call->args.empty()) {
             var_elem_type_insert(name, vec_literal_elem_type(call->args.front()));
-            if (const auto* tuple = call->args.front().get_if<Expr::Tuple>()) {
-                // Elements that are tuples: each position's type, for a later
-                // `for (a, b) in name`.
-                for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-                    var_elem_type_insert(name + "#" + std::to_string(i),
-                                         tuple_element_c_type(tuple->elements[i]));
-                }
-            }
         } else if (auto elem = fn_elem_type_get(*callee)) {
             var_elem_type_insert(name, *elem);
         }
@@ -200,7 +194,7 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     const Expr& stored = converted ? *converted : let.value;
     const std::string value = owned_value_text(stored, render_expr(stored));
     local_declare(let.name, t, c_name);
-    var_tuple_positions_erase(let.name);
+    closure_local_captures_set(let.name, false);
     if (lang) {
         local_type_insert(let.name, *lang);
     } else {
@@ -214,13 +208,6 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     }
     if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
     record_held_type(let);
-    if (const auto* tuple = let.value.get_if<Expr::Tuple>()) {
-        // The element types, for a later `let (a, b) = name`.
-        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-            var_elem_type_insert(let.name + "#" + std::to_string(i),
-                                 tuple_element_c_type(tuple->elements[i]));
-        }
-    }
     if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
         // A local holding a lambda is a pointer to it, typed by its signature.
         const LambdaSignature signature = lambda_signature(*lambda);
@@ -241,13 +228,13 @@ void emit_let(CSink& out, const Stmt::Let& let) {
             }
             local_type_insert(let.name, typed);
         }
-        if (capturing) var_elem_type_insert(let.name + "#captures", "1");
+        closure_local_captures_set(let.name, capturing);
         return;
     }
     if (fn_pointer) {
         out << c_declaration(*fn_pointer, c_name) << " = " << value << ";\n";
         local_declare(let.name, *fn_pointer, c_name);
-        if (chosen_closure_captures(let.value)) var_elem_type_insert(let.name + "#captures", "1");
+        closure_local_captures_set(let.name, chosen_closure_captures(let.value));
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
@@ -308,22 +295,23 @@ std::vector<std::string> tuple_element_types(const Expr& value, std::size_t coun
         }
         return types;
     }
-    if (const auto* ident = value.get_if<Expr::Ident>()) {
-        bool recorded = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (auto t = var_elem_type_get(ident->name + "#" + std::to_string(i))) {
-                types[i] = *t;
-                recorded = true;
-            }
-        }
-        if (recorded) return types;
+    // Any other tuple value (a call, a local) by its language type, else
+    // the checker's; an element holding a function is its function pointer.
+    std::optional<front::Type> lang = lang_type_of(value);
+    if (!lang && current_context().record) {
+        if (const front::Type* recorded = current_context().record->find(value)) lang = *recorded;
     }
-    // Any other tuple value (a call, a local of a declared tuple type) by its
-    // language type.
-    if (auto lang = lang_type_of(value)) {
+    if (lang) {
         if (auto elements = tuple_c_types(*lang)) {
             for (std::size_t i = 0; i < count && i < elements->size(); ++i) {
                 types[i] = (*elements)[i];
+            }
+        }
+        if (const auto* tuple = lang->get_if<front::Type::Tuple>()) {
+            for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
+                const front::Type& element = tuple->elements[i];
+                if (element.is<front::Type::Func>() && !sema::holds_unknown(element))
+                    types[i] = c_declarator(element, "");
             }
         }
     }

@@ -87,6 +87,7 @@ void reset_function_locals() {
     changing_tables().sole_owner_strings.clear();
     changing_tables().element_owner_vecs.clear();
     changing_tables().box_owning_maps = {};
+    changing_tables().capturing_closure_locals = {};
     changing_tables().current_params.clear();
     changing_tables().local_types = {};
     changing_tables().local_c_names = {};
@@ -181,6 +182,16 @@ std::optional<std::string> map_owned_box_c_type(const std::string& name) {
     if (!is_sole_owner_map(name)) return std::nullopt;
     return copy_of(tables().box_owning_maps, name);
 }
+void closure_local_captures_set(const std::string& name, bool captures) {
+    if (captures) {
+        changing_tables().capturing_closure_locals.insert_or_assign(name, true);
+    } else if (tables().capturing_closure_locals.contains(name)) {
+        changing_tables().capturing_closure_locals.erase(name);
+    }
+}
+bool closure_local_captures(const std::string& name) {
+    return tables().capturing_closure_locals.contains(name);
+}
 bool is_sole_owner_string_struct(const std::string& name) {
     return sole_owner_of_kind(name, [](const std::string& c) { return struct_defs_contains(c); });
 }
@@ -212,6 +223,7 @@ void LocalScope::keep_start() {
     types_ = t.local_c_types;
     names_ = t.local_c_names;
     elems_ = t.var_elem_types;
+    capturing_ = t.capturing_closure_locals;
     lang_types_ = t.local_types;
     kept_ = true;
 }
@@ -232,6 +244,7 @@ LocalScope::~LocalScope() {
     t.local_types = std::move(lang_types_);
     t.local_c_names = std::move(names_);
     t.var_elem_types = std::move(elems_);
+    t.capturing_closure_locals = std::move(capturing_);
 }
 void local_c_type_erase(const std::string& name) {
     changing_tables().local_c_types.erase(name);
@@ -264,14 +277,6 @@ std::optional<std::string> var_elem_type_insert(const std::string& name, std::st
 }
 std::optional<std::string> var_elem_type_get(const std::string& name) {
     return copy_of(tables().var_elem_types, name);
-}
-void var_tuple_positions_erase(const std::string& name) {
-    // Most names hold no tuple positions: the tables are then left as they
-    // are (and their version with them).
-    if (!tables().var_elem_types.contains(name + "#0")) return;
-    for (std::size_t i = 0; changing_tables().var_elem_types.erase(name + "#" + std::to_string(i));
-         ++i) {
-    }
 }
 void fn_elem_type_insert(const std::string& name, std::string c_type) {
     changing_tables().fn_elem_types.insert_or_assign(name, std::move(c_type));

@@ -58,6 +58,10 @@ bool is_sole_owner_string_struct(const std::string& name);
 // holding a value of `c_type`; the box C type, or none for any other name.
 void map_owns_boxes_set(const std::string& name, const std::string& c_type);
 std::optional<std::string> map_owned_box_c_type(const std::string& name);
+// Whether the local `name` is bound to a closure that uses locals of its
+// function (or to a value that may choose one); a new binding sets it again.
+void closure_local_captures_set(const std::string& name, bool captures);
+bool closure_local_captures(const std::string& name);
 // The same for an Option or Result local, which owns its payload box alone.
 bool is_sole_owner_box(const std::string& name);
 // A tuple local that alone holds the boxes of its elements.
@@ -96,14 +100,12 @@ class LocalScope {
     bool kept_ = false;
     support::OrderedMap<std::string> types_, names_, elems_;
     support::OrderedMap<front::Type> lang_types_;
+    support::OrderedMap<bool> capturing_;
 };
 
 // ---- element types of vector-valued variables and functions
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type);
 std::optional<std::string> var_elem_type_get(const std::string& name);
-// Forgets the recorded position types ("name#0", "name#1", ...) of a tuple
-// or vector of tuples, when the name is bound anew.
-void var_tuple_positions_erase(const std::string& name);
 void fn_elem_type_insert(const std::string& name, std::string c_type);
 bool fn_elem_type_insert_if_absent(const std::string& name, std::string c_type);
 std::optional<std::string> fn_elem_type_get(const std::string& name);
