@@ -139,6 +139,7 @@ void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::st
     }
     out << (extra ? *extra : own.text()) << own.text() << others.text();
     if (!own.text().empty() || !others.text().empty()) out << "\n";
+    emit_extern_value_wrappers(out, items);
 }
 
 void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra,

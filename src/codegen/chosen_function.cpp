@@ -122,6 +122,13 @@ std::optional<std::string> function_type_of_value(const Expr& value) {
 }
 
 std::optional<std::string> program_function_pointer_type(const std::string& name) {
+    if (!fn_params_find(name) && extern_fn_contains(name)) {
+        // An extern function is taken through a wrapper of the types its
+        // declaration gives in the language (extern_value_text).
+        const auto params = extern_fn_params_get(name).value_or(std::vector<front::Type>{});
+        const front::Type ret = fn_return_type_get(name).value_or(front::Type::Void{});
+        return c_declarator(front::Type::func(params, ret), "");
+    }
     const auto* params = fn_params_find(name);
     const auto result = fn_c_return_type_get(name);
     if (!params || !result) return std::nullopt;

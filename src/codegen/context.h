@@ -54,6 +54,7 @@ struct Tables {
     std::vector<std::string> imported_modules;
     // Functions of extern blocks, with the parameter types the block declares.
     support::OrderedMap<std::vector<front::Type>> extern_fns;
+    support::OrderedMap<bool> extern_value_fns;                // top-level externs: wrapper written
     support::OrderedMap<bool> generic_fns;                     // functions with generic parameters
     support::OrderedMap<front::Type> type_aliases;             // alias name -> aliased type
     support::OrderedMap<std::string> constant_types;           // constant name -> C type

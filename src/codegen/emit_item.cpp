@@ -303,6 +303,43 @@ void emit_enum(CSink& out, const Item::Enum& enumeration) {
     out << "    } data;\n};\n\n";
 }
 
+// What a function value holding an extern function points to: a function of
+// the types the declaration gives in the language, which calls the extern
+// directly. A call through the value then passes what every call through a
+// function value passes, and the direct call converts the arguments and the
+// result to the C function's own types (which, for a function the prelude's
+// headers declare, may differ from the declaration).
+// Guarded, since a merged file may hold the same wrapper twice.
+void emit_extern_value_wrapper(CSink& out, const front::ExternFn& function) {
+    const std::string result(c_type_name(function.return_type));
+    const std::string guard = "VYR_EXTERN_VALUE_" + function.name;
+    out << "#ifndef " << guard << "\n#define " << guard << "\n";
+    out << "static __attribute__((unused)) " << result << " " << extern_value_name(function.name)
+        << "(";
+    std::string args;
+    for (std::size_t i = 0; i < function.param_types.size(); ++i) {
+        const std::string arg = "p" + std::to_string(i);
+        out << (i ? ", " : "") << c_type_name(function.param_types[i]) << " " << arg;
+        args += (i ? ", " : "") + arg;
+    }
+    out << (function.param_types.empty() ? "void" : "") << ") { "
+        << (result == "void" ? "" : "return ") << function.name << "(" << args << "); }\n";
+    out << "#endif\n";
+}
+
+}  // namespace
+
+void emit_extern_value_wrappers(CSink& out, const std::vector<Item>& items) {
+    for (const Item& item : items) {
+        if (const auto* block = item.get_if<Item::Extern>()) {
+            for (const front::ExternFn& function : block->functions)
+                if (extern_value_fn_contains(function.name)) emit_extern_value_wrapper(out, function);
+        }
+    }
+}
+
+namespace {
+
 // An extern prototype; a function the prelude's headers declare keeps their
 // declaration, which a second one with other parameter types would contradict.
 void emit_extern_prototypes(CSink& out, const Item::Extern& block) {

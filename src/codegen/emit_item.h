@@ -23,6 +23,9 @@ void emit_forward_typedef(CSink& out, const front::Item& item);
 // The prototype lines of the item's functions and methods ("...;\n"), and
 // of the extern functions the prelude does not already declare.
 void emit_prototypes(CSink& out, const front::Item& item);
+// The wrappers through which a function value reaches each top-level extern
+// function of the items.
+void emit_extern_value_wrappers(CSink& out, const std::vector<front::Item>& items);
 
 // The signature of a function or method without the trailing ";" or body:
 // "int64_t add(int64_t a, int64_t b)". `self_type` is the impl's type for a

@@ -127,6 +127,10 @@ std::optional<front::Type> function_value_type(const Expr& value) {
     const auto* ident = value.get_if<Expr::Ident>();
     if (!ident || local_c_type_contains(ident->name)) return std::nullopt;
     const auto* params = fn_params_find(ident->name);
+    if (!params && extern_fn_contains(ident->name)) {
+        return front::Type::func(extern_fn_params_get(ident->name).value_or(std::vector<front::Type>{}),
+                                 fn_return_type_get(ident->name).value_or(front::Type::Void{}));
+    }
     if (!params) return std::nullopt;
     return front::Type::func(*params,
                              fn_return_type_get(ident->name).value_or(front::Type::Void{}));

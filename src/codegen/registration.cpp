@@ -3,6 +3,7 @@
 #include "codegen/registration.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -107,6 +108,24 @@ void refuse_method_name_clashes(const std::vector<Item>& items) {
     throw error;
 }
 
+namespace {
+
+// Whether an extern function takes and gives only numbers (or nothing), which
+// C converts between its own types and the language's in a direct call: the
+// ones a function value can reach through a wrapper.
+bool numbers_only(const front::ExternFn& function) {
+    static const std::unordered_set<std::string_view> numbers = {
+        "float",   "double",   "int",     "int8_t",  "uint8_t", "int16_t", "uint16_t",
+        "int32_t", "uint32_t", "int64_t", "uint64_t", "char",   "void"};
+    const auto number = [](const front::Type& type) {
+        return numbers.contains(extern_c_type_name(type)) && numbers.contains(c_type_name(type));
+    };
+    return number(function.return_type) &&
+           std::all_of(function.param_types.begin(), function.param_types.end(), number);
+}
+
+}  // namespace
+
 void register_names(const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* alias = item.get_if<Item::TypeAlias>()) {
@@ -116,6 +135,7 @@ void register_names(const std::vector<Item>& items) {
         } else if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions) {
                 extern_fn_insert(function.name, function.param_types);
+                if (numbers_only(function)) extern_value_fn_insert(function.name);
             }
         }
     }

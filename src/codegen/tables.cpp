@@ -516,6 +516,16 @@ bool extern_fn_contains(const std::string& name) {
     return tables().extern_fns.contains(name);
 }
 
+void extern_value_fn_insert(const std::string& name) {
+    changing_tables().extern_value_fns.insert_or_assign(name, true);
+}
+bool extern_value_fn_contains(const std::string& name) {
+    return tables().extern_value_fns.contains(name);
+}
+std::string extern_value_name(const std::string& name) {
+    return "__vyr_extern_value_" + name;
+}
+
 void generic_fn_insert(const std::string& name) {
     changing_tables().generic_fns.insert_or_assign(name, true);
 }

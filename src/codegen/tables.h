@@ -182,6 +182,11 @@ void extern_fn_insert(const std::string& name, const std::vector<front::Type>& p
 // The parameter types an extern block declares for `name`.
 std::optional<std::vector<front::Type>> extern_fn_params_get(const std::string& name);
 bool extern_fn_contains(const std::string& name);
+// A top-level extern function of numbers, which a function value reaches through the
+// wrapper extern_value_name gives (written after the extern prototypes).
+void extern_value_fn_insert(const std::string& name);
+bool extern_value_fn_contains(const std::string& name);
+std::string extern_value_name(const std::string& name);
 // Functions with generic parameters: only their instances are written as C.
 void generic_fn_insert(const std::string& name);
 bool generic_fn_contains(const std::string& name);
