@@ -681,22 +681,6 @@ bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts) {
 
 }  // namespace
 
-namespace {
-
-// Whether a closure body's last step is a `return`, which gives the
-// closure's value itself.
-bool ends_in_return(const Expr& body) {
-    if (body.is<Expr::Return>()) return true;
-    const auto* block = body.get_if<Expr::Block>();
-    if (!block || block->stmts.empty()) return false;
-    const front::Stmt& last = block->stmts.back();
-    if (last.is<front::Stmt::Return>()) return true;
-    const auto* tail = last.get_if<front::Stmt::Expr>();
-    return tail && tail->expr.is<Expr::Return>();
-}
-
-}  // namespace
-
 LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
     LambdaSignature signature;
     // The parameters are locals of the body while it is typed and written;

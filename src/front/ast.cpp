@@ -481,4 +481,14 @@ std::size_t Expr::blocks_taken() {
 }
 #endif
 
+bool ends_in_return(const Expr& body) {
+    if (body.is<Expr::Return>()) return true;
+    const auto* block = body.get_if<Expr::Block>();
+    if (!block || block->stmts.empty()) return false;
+    const Stmt& last = block->stmts.back();
+    if (last.is<Stmt::Return>()) return true;
+    const auto* tail = last.get_if<Stmt::Expr>();
+    return tail && tail->expr.is<Expr::Return>();
+}
+
 }  // namespace vyr::front

@@ -760,6 +760,10 @@ decltype(auto) visit(F&& f, Family& node) {
 #undef VYR_NODE_ACCESSORS
 #undef VYR_BOXED_NODE_ACCESSORS
 
+// Whether a closure body's last step is a `return`: the closure's value is
+// then what its `return`s give.
+bool ends_in_return(const Expr& body);
+
 // Defined here because moving the variant needs every alternative complete,
 // and some hold vectors of Stmt and MatchArm.
 inline Expr::Expr(Expr&& other) noexcept : node_(std::move(other.node_)), pos(other.pos) {

@@ -525,22 +525,6 @@ Type TypeChecker::check_lambda(const Expr::Lambda& expr) {
     return within_size_limit(Type::func(std::move(params), std::move(ret)));
 }
 
-namespace {
-
-// Whether a closure body's last step is a `return`, so its value is what
-// the `return`s give.
-bool ends_in_return(const Expr& body) {
-    if (body.is<Expr::Return>()) return true;
-    const auto* block = body.get_if<Expr::Block>();
-    if (!block || block->stmts.empty()) return false;
-    const front::Stmt& last = block->stmts.back();
-    if (last.is<front::Stmt::Return>()) return true;
-    const auto* tail = last.get_if<front::Stmt::Expr>();
-    return tail && tail->expr.is<Expr::Return>();
-}
-
-}  // namespace
-
 // Every way out of a closure gives the same kind of value: a `return` with
 // a value and the body's last value agree, and a closure that gives a value
 // has no bare `return`.
