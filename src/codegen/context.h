@@ -47,6 +47,11 @@ struct Tables {
     // Whole run.
     support::OrderedMap<FieldList> struct_defs;
     support::OrderedMap<VariantList> enum_defs;
+    // Each enum's place in enum_defs, and the enums that have declared each
+    // variant name: finding a variant's enum asks only those, so a program
+    // of many enums and variant uses costs no product of the two.
+    std::unordered_map<std::string, std::size_t> enum_order;
+    std::unordered_map<std::string, std::vector<std::string>> variant_enums;
     support::OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
     support::OrderedMap<std::string> fn_c_return_types;
     support::OrderedMap<front::Type> fn_return_types;

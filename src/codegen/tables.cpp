@@ -407,11 +407,61 @@ std::optional<std::string> struct_field_elem_c_type(const std::string& struct_na
 
 // ----------------------------------------------------------------- enums
 
+namespace {
+
+// Notes the enum `name` under its variants' names (see Tables::enum_order).
+void index_enum_variants(Tables& t, const std::string& name, const VariantList& variants) {
+    t.enum_order.try_emplace(name, t.enum_order.size());
+    for (const auto& entry : variants) {
+        std::vector<std::string>& owners = t.variant_enums[entry.first];
+        if (std::find(owners.begin(), owners.end(), name) == owners.end()) owners.push_back(name);
+    }
+}
+
+// The first enum in declaration order that declares `variant` or
+// `other_variant` and passes `accept`, with the variant it declares first.
+template <class Accept>
+std::optional<std::pair<std::string, std::string>> first_enum_declaring(
+    const std::string& variant, const std::string& other_variant, Accept accept) {
+    const Tables& t = tables();
+    const std::string* best = nullptr;
+    std::string best_variant;
+    std::size_t best_order = 0;
+    for (const std::string* wanted : {&variant, &other_variant}) {
+        const auto owners = t.variant_enums.find(*wanted);
+        if (owners == t.variant_enums.end()) continue;
+        for (const std::string& name : owners->second) {
+            const std::size_t order = t.enum_order.at(name);
+            if ((best && order >= best_order) || !accept(name)) continue;
+            // The enum may have been declared again since with other variants.
+            const VariantList* variants = t.enum_defs.find(name);
+            if (!variants) continue;
+            for (const auto& entry : *variants) {
+                if (entry.first == variant || entry.first == other_variant) {
+                    best = &name;
+                    best_order = order;
+                    best_variant = entry.first;
+                    break;
+                }
+            }
+        }
+    }
+    if (!best) return std::nullopt;
+    return std::make_pair(*best, best_variant);
+}
+
+}  // namespace
+
 void enum_defs_insert(const front::Item::Enum& item) {
-    changing_tables().enum_defs.insert_or_assign(item.name, item.variants);
+    Tables& t = changing_tables();
+    t.enum_defs.insert_or_assign(item.name, item.variants);
+    index_enum_variants(t, item.name, item.variants);
 }
 bool enum_defs_insert_if_absent(const std::string& name, VariantList variants) {
-    return changing_tables().enum_defs.insert_if_absent(name, std::move(variants));
+    Tables& t = changing_tables();
+    if (t.enum_defs.contains(name)) return false;
+    index_enum_variants(t, name, variants);
+    return t.enum_defs.insert_if_absent(name, std::move(variants));
 }
 bool enum_defs_contains(const std::string& name) {
     return tables().enum_defs.contains(name);
@@ -460,12 +510,9 @@ std::string enum_variant_payload_c_type(const std::string& name, const std::stri
     return text.empty() ? "rt_string_t" : text;
 }
 std::optional<std::string> find_enum_of_variant(const std::string& variant) {
-    for (const auto& [name, variants] : tables().enum_defs) {
-        for (const auto& entry : variants) {
-            if (entry.first == variant) return name;
-        }
-    }
-    return std::nullopt;
+    auto found = first_enum_declaring(variant, variant, [](const std::string&) { return true; });
+    if (!found) return std::nullopt;
+    return found->first;
 }
 std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
     const std::string& name, const std::string& variant) {
@@ -483,16 +530,10 @@ std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
     if (const VariantList* variants = tables().enum_defs.find(hint)) {
         if (auto found = declares(*variants)) return std::make_pair(hint, *found);
     }
-    for (const auto& [name, variants] : tables().enum_defs) {
-        // Most enums declare neither variant, so that is asked first.
-        auto found = declares(variants);
-        if (!found || name == hint || name == "Option" || name == "Result" ||
-            name == "VyrOption" || name == "VyrResult") {
-            continue;
-        }
-        return std::make_pair(name, *found);
-    }
-    return std::nullopt;
+    return first_enum_declaring(variant, other_variant, [&hint](const std::string& name) {
+        return name != hint && name != "Option" && name != "Result" && name != "VyrOption" &&
+               name != "VyrResult";
+    });
 }
 void variant_fields_insert(const front::Item::Enum& item) {
     for (const auto& [variant, fields] : item.variant_fields) {
