@@ -554,15 +554,13 @@ namespace {
 // The declaration named `n`, else `g`, else the first, in declaration order,
 // whose name ends with `g`.
 template <class V>
-const V* find_by_suffix(const support::OrderedMap<V>& map, const std::string& n,
-                        std::string_view g) {
+const V* find_by_suffix(const support::OrderedMap<V>& map, support::SuffixIndex<V>& suffixes,
+                        const std::string& n, std::string_view g) {
     if (const V* exact = map.find(n)) return exact;
     if (g.size() != n.size()) {  // otherwise g is n, just looked up
         if (const V* segment = map.find(g)) return segment;
     }
-    for (const auto& [name, value] : map)
-        if (name.ends_with(g)) return &value;
-    return nullptr;
+    return suffixes.first_ending_with(map, g);
 }
 
 }  // namespace
@@ -640,7 +638,7 @@ Type TypeChecker::custom_field_type(const std::string& n, const std::string& fie
     const std::size_t dot = n.rfind('.');
     const std::string_view g =
         dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
-    if (const auto* decl = find_by_suffix(decls_.enums, n, g)) {
+    if (const auto* decl = find_by_suffix(decls_.enums, enum_suffixes_, n, g)) {
         // A unit variant of a generic enum (Maybe.Nothing) fixes none of
         // its arguments.
         const std::vector<Type> open(decl->generics.size(), Type::Unknown{});
@@ -649,7 +647,7 @@ Type TypeChecker::custom_field_type(const std::string& n, const std::string& fie
             return open.empty() ? Type::custom(std::string(g)) : generic_type(g, open);
         }
     }
-    const auto* decl = find_by_suffix(decls_.structs, n, g);
+    const auto* decl = find_by_suffix(decls_.structs, struct_suffixes_, n, g);
     if (decl) {
         for (const auto& [name, type] : decl->fields)
             if (name == field) return type;

@@ -28,6 +28,7 @@
 #include "sema/builtin_table.h"
 #include "sema/declaration_table.h"
 #include "sema/type_record.h"
+#include "support/suffix_index.h"
 
 namespace vyr::sema {
 
@@ -368,6 +369,10 @@ class TypeChecker {
     bool has_imports_ = false;
     TypeRecord* record_ = nullptr;
     DeclarationTable& decls_;
+    // The declared enums and structs by the ends of their names, for a name
+    // written without its module (custom_field_type).
+    support::SuffixIndex<EnumDeclaration> enum_suffixes_;
+    support::SuffixIndex<StructDeclaration> struct_suffixes_;
 };
 
 // Checks `items` with a checker of its own that keeps the type of every
