@@ -1,9 +1,14 @@
 // Dependency order of struct and enum bodies: repeatedly the first type, in
 // declaration order, whose by-value dependencies are all written. The result
-// is the same on every run.
+// is the same on every run, and costs time linear in the types and their
+// dependencies (with a logarithm for the choice among the ready ones).
 #include "codegen/type_order.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "codegen/c_types.h"
 #include "codegen/context.h"
@@ -95,19 +100,36 @@ std::vector<const Item*> types_in_dependency_order(const std::vector<const Item*
         if (item->is<Item::Struct>() || item->is<Item::Enum>())
             nodes.push_back(node_of(*item, names));
     }
-    support::OrderedMap<bool> written;
-    std::vector<const Item*> order;
-    while (order.size() < nodes.size()) {
-        auto ready = std::find_if(nodes.begin(), nodes.end(), [&](const TypeNode& node) {
-            if (node.written) return false;
-            return std::all_of(node.deps.begin(), node.deps.end(),
-                               [&](const std::string& dep) { return written.contains(dep); });
-        });
-        if (ready == nodes.end()) throw GenerationError(cycle_message(nodes));
-        ready->written = true;
-        written.insert_or_assign(ready->name, true);
-        order.push_back(ready->item);
+    // Each node waits for its distinct dependencies; the ready ones are
+    // taken smallest position first, which is the first ready type in
+    // declaration order, without searching the list again for each.
+    std::unordered_map<std::string, std::vector<std::size_t>> dependents;
+    std::vector<std::size_t> unmet(nodes.size());
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::vector<std::string> deps = nodes[i].deps;
+        std::sort(deps.begin(), deps.end());
+        deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
+        unmet[i] = deps.size();
+        for (const std::string& dep : deps) dependents[dep].push_back(i);
+        if (deps.empty()) ready.push(i);
     }
+    std::unordered_set<std::string> written;
+    std::vector<const Item*> order;
+    while (!ready.empty()) {
+        TypeNode& node = nodes[ready.top()];
+        ready.pop();
+        node.written = true;
+        order.push_back(node.item);
+        // A name declared twice is written once for those that wait on it.
+        if (!written.insert(node.name).second) continue;
+        const auto waiting = dependents.find(node.name);
+        if (waiting == dependents.end()) continue;
+        for (std::size_t j : waiting->second) {
+            if (--unmet[j] == 0) ready.push(j);
+        }
+    }
+    if (order.size() < nodes.size()) throw GenerationError(cycle_message(nodes));
     return order;
 }
 
