@@ -7,6 +7,7 @@
 #     (ratio: gcc's time over vyr's, so above 1 means vyr is faster);
 #   - one chain of 10k, 100k and 1M links of each kind (operators, else if,
 #     `?`, fields, `.await`, indexes, method calls, casts), built the same way;
+#   - 1k, 10k and 100k enums each used once in main, built the same way;
 #   - `vyr run hello.vyr` cold (empty build cache) and warm, beside
 #     `gcc hello.c -o hello && ./hello`;
 #   - JSON parse and stringify beside cJSON, SHA-256 beside OpenSSL as it runs
@@ -87,6 +88,18 @@ for kind in binary elseif try field await index method cast; do
     awk -v k="$kind" -v n="$links" -v t="$t" -v kb="$kb" 'BEGIN {
       printf "%-7s %8d links: %7.3f s  %7.3f us/link  peak %7.0f KiB\n", k, n, t, t * 1e6 / n, kb }'
   done
+done
+
+echo "== N enums and N uses of them (bench/make_types.sh), vyr build with GCC replaced by a no-op"
+echo "   goal: linear in N"
+for types in 1000 10000 100000; do
+  dir=$work/types_$types
+  mkdir -p "$dir"
+  "$root/bench/make_types.sh" "$types" >"$dir/prog.vyr"
+  read -r t kb < <(measure 1 bash -c \
+    "cd '$dir' && rm -rf .vyr_cache && PATH='$work/nogcc':\$PATH '$vyr' build prog.vyr")
+  awk -v n="$types" -v t="$t" -v kb="$kb" 'BEGIN {
+    printf "types %8d: %7.3f s  %7.3f us/type  peak %7.0f KiB\n", n, t, t * 1e6 / n, kb }'
 done
 
 echo "== vyr run hello.vyr beside gcc hello.c -o hello && ./hello (ratio: gcc's time over vyr's)"
