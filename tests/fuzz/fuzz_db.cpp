@@ -18,8 +18,15 @@ struct Reader {
     bool has(std::size_t n) const { return static_cast<std::size_t>(end - p) >= n; }
 };
 
+// An Err holds its reason as a boxed String: the text, then the box.
+void drop_err(VyrResult r) {
+    auto* reason = static_cast<rt_string_t*>(r.data.ptr_val);
+    rt_string_release(reason);
+    free(reason);
+}
+
 void check_ok(VyrResult r) {
-    if (r.tag != RESULT_OK) free(r.data.ptr_val);
+    if (r.tag != RESULT_OK) drop_err(r);
 }
 
 void bind_one(VyrDbStatement* stmt, Reader& in) {
@@ -62,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VyrResult prepared = prepare(&conn, text);
     rt_string_release(&text);
     if (prepared.tag != RESULT_OK) {
-        free(prepared.data.ptr_val);
+        drop_err(prepared);
         return 0;
     }
     auto* stmt = static_cast<VyrDbStatement*>(prepared.data.ptr_val);
