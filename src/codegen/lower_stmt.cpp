@@ -17,7 +17,6 @@
 #include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
 #include "sema/generic_args.h"
-#include "codegen/context.h"
 
 namespace vyr::codegen {
 namespace {
@@ -302,8 +301,8 @@ std::vector<std::string> tuple_element_types(const Expr& value, std::size_t coun
     // Any other tuple value (a call, a local) by its language type, else
     // the checker's; an element holding a function is its function pointer.
     std::optional<front::Type> lang = lang_type_of(value);
-    if (!lang && current_context().record) {
-        if (const front::Type* recorded = current_context().record->find(value)) lang = *recorded;
+    if (!lang) {
+        if (const front::Type* recorded = recorded_type(value)) lang = *recorded;
     }
     if (lang) {
         if (auto elements = tuple_c_types(*lang)) {
