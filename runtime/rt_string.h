@@ -136,6 +136,17 @@ int rt_vec_contains_string(VyrVec v, rt_string_t x);
  * rt_vec_release does; a NULL pointer or a vector without a block is left alone. */
 void rt_vec_release_strings(VyrVec* v);
 
+/* The cleanup of a tuple's boxes (VyrTupleBoxes, rt_vec.h). */
+static inline void rt_tuple_free_boxes(VyrTupleBoxes* holder) {
+    for (unsigned i = 0; i < 64; ++i) {
+        if (!((holder->boxed >> i) & 1u) || holder->slots[i] == NULL) continue;
+        if ((holder->vectors >> i) & 1u) rt_vec_release((VyrVec*)holder->slots[i]);
+        if ((holder->strings >> i) & 1u) rt_string_release((rt_string_t*)holder->slots[i]);
+        free(holder->slots[i]);
+        holder->slots[i] = NULL;
+    }
+}
+
 /* v, whose block its caller owns, with each string replaced by a copy of its own, so the
  * vector owns its strings; the strings it held are left to their holders. */
 VyrVec rt_vec_own_strings(VyrVec v);

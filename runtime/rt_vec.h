@@ -110,22 +110,17 @@ void rt_vec_release_vectors(VyrVec* v);
 
 /* The heap boxes of a tuple variable that alone holds them: `slots` points at the tuple's
  * first slot (a tuple is a run of untyped pointer slots), bit i of `boxed` marks slot i as a
- * box and bit i of `vectors` a box holding a vector whose element block the tuple owns too.
- * As a cleanup it frees those blocks and the boxes (any other value a box holds is left to
- * its holders) and clears the slots, so a second release does nothing. */
+ * box, bit i of `vectors` a box holding a vector whose element block the tuple owns too and
+ * bit i of `strings` a box holding a String whose text the tuple owns too. As a cleanup it
+ * frees those blocks and texts and the boxes (any other value a box holds is left to its
+ * holders) and clears the slots, so a second release does nothing. */
 typedef struct {
     void** slots;
     uint64_t boxed;
     uint64_t vectors;
+    uint64_t strings;
 } VyrTupleBoxes;
-static inline void rt_tuple_free_boxes(VyrTupleBoxes* holder) {
-    for (unsigned i = 0; i < 64; ++i) {
-        if (!((holder->boxed >> i) & 1u) || holder->slots[i] == NULL) continue;
-        if ((holder->vectors >> i) & 1u) rt_vec_release((VyrVec*)holder->slots[i]);
-        free(holder->slots[i]);
-        holder->slots[i] = NULL;
-    }
-}
+/* rt_tuple_free_boxes, the cleanup, is in rt_string.h, as it releases Strings. */
 
 /* Predicate of filter: receives an element as rt_vec_get_at gives it, nonzero keeps it. */
 typedef int (*VyrVecPredicate)(int64_t elem);

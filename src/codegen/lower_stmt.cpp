@@ -282,7 +282,9 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     release_string_fields_at_end(out, let.name, t, c_name);
     if (is_sole_owner_tuple(let.name)) {
         if (const std::uint64_t mask = owned_tuple_box_mask(let.value)) {
-            out << tuple_boxes_holder(c_name, *recorded_type(let.value), mask, true) << "\n";
+            out << tuple_boxes_holder(c_name, *recorded_type(let.value), mask, true,
+                                      owns_tuple_strings(let.name))
+                << "\n";
         }
     }
 }
@@ -340,8 +342,12 @@ void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
         const std::string c_name = local_c_name_for_declaration(let.names[i]);
         local_declare(let.names[i], types[i], c_name);
         local_type_erase(let.names[i]);
-        out << c_declaration(types[i], c_name) << " = "
-            << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
+        out << c_declaration(types[i], c_name);
+        // A new String taken from a tuple literal is this name's own.
+        if (types[i] == "rt_string_t" && is_sole_owner_string(let.names[i])) {
+            out << " __attribute__((cleanup(rt_string_release)))";
+        }
+        out << " = " << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
         if (!shared) continue;
         for (const std::string& copy : owning_copy_statements(c_name, types[i])) {
             out << copy << "\n";

@@ -144,7 +144,8 @@ struct NameFacts {
     bool stale_assign = false;     // assigned a value that is not freshly made
     bool elements_shared = false;  // a vector whose elements another holder may reach
     bool holds_strings = false;
-    bool returned = false;  // named on its own as the function's value
+    bool returned = false;       // named on its own as the function's value
+    bool strings_kept = false;   // a tuple whose Strings another holder may reach
 };
 
 // What the survey saw of a name, in the order it saw it. The facts are
@@ -158,6 +159,7 @@ enum class Event {
     StaleAssign,
     ElementsShared,
     HoldsStrings,  // a vector the checker's record shows holding Strings
+    StringsKept,   // a tuple read whole, or a String of it read where a copy may be kept
     Returned
 };
 
@@ -180,6 +182,11 @@ class Survey {
     // A loop variable bound to the elements of a vector named on its own:
     // (vector, variable).
     std::vector<std::pair<const std::string*, const std::string*>> loop_aliases;
+    // A name a `let` of a tuple taken apart binds to a String of a tuple
+    // local named on its own: (tuple, name).
+    std::vector<std::pair<const std::string*, const std::string*>> tuple_aliases;
+    // The names a `let` gives a tuple literal of new Strings.
+    std::unordered_set<std::string> tuple_lets;
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
@@ -301,8 +308,11 @@ class Survey {
                 if (makes_struct_of_new_strings(let->value, is_local_)) {
                     struct_lets_.insert(let->name);
                 }
+                if (makes_tuple_of_new_strings(let->value, is_local_)) {
+                    tuple_lets.insert(let->name);
+                }
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
-                for (const std::string& name : tuple->names) note(name, Event::OtherBinding);
+                bind_tuple(*tuple);
             }
             front::for_each_child(stmt, [&](const front::Child& child) {
                 // A returned value leaves; it is not kept beside the local.
@@ -318,9 +328,42 @@ class Survey {
                     note(ident->name, Event::Returned);
                 }
                 note_map_get(*child.expr, false);
-                read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay);
+                // A String of a tuple that leaves the function is not copied.
+                if (leaves) note_tuple_field(*child.expr, true);
+                read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay, taken_apart);
             });
         }
+    }
+
+    // The names a `let` binds by taking a tuple apart. Taken from a tuple
+    // literal, a name whose element is a new String owns it as a `let` of
+    // that String would; taken from a tuple local, a name of a String
+    // stands for the tuple's String.
+    void bind_tuple(const Stmt::LetTuple& let) {
+        const auto* literal = let.value.get_if<Expr::Tuple>();
+        if (literal && literal->elements.size() != let.names.size()) literal = nullptr;
+        const auto* source = let.value.get_if<Expr::Ident>();
+        const front::Type* type = recorded_type(let.value);
+        const auto* elements = type ? type->get_if<front::Type::Tuple>() : nullptr;
+        for (std::size_t i = 0; i < let.names.size(); ++i) {
+            const std::string& name = let.names[i];
+            const bool string = elements && i < elements->elements.size() &&
+                                elements->elements[i].is<front::Type::String>();
+            if (string && literal && makes_new_string(literal->elements[i], is_local_)) {
+                note(name, Event::FreshLet);
+                continue;
+            }
+            note(name, Event::OtherBinding);
+            if (string && source) tuple_aliases.emplace_back(&source->name, &name);
+        }
+    }
+
+    // A String of a tuple local read where a copy of it may be kept.
+    void note_tuple_field(const Expr& expr, bool kept) {
+        const auto* field = expr.get_if<Expr::Field>();
+        if (!field || !(kept || in_lambda_)) return;
+        const auto* ident = field->object->get_if<Expr::Ident>();
+        if (ident && tuple_lets.count(ident->name) != 0) note(ident->name, Event::StringsKept);
     }
 
     void bind_pattern(const Pattern& pattern) {
@@ -415,11 +458,17 @@ class Survey {
             const bool map = map_lets_.count(ident->name) != 0;
             const bool strings = struct_lets_.count(ident->name) != 0;
             if (map || strings ? !map_stays : retaining) note(ident->name, Event::Retained);
+            // A tuple of Strings keeps them to itself only where an element
+            // is read or it is taken apart.
+            if (tuple_lets.count(ident->name) != 0 && (!map_stays || in_lambda_)) {
+                note(ident->name, Event::StringsKept);
+            }
             if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
             return;
         }
         note_string_element(expr);
         note_struct_field(expr, retaining);
+        note_tuple_field(expr, retaining);
         // An element read where a copy of it may be kept.
         if (const auto* index = expr.get_if<Expr::Index>(); index && retaining) {
             if (const auto* vector = index->object->get_if<Expr::Ident>()) {
@@ -576,6 +625,9 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
                 break;
             case Event::Returned:
                 f.returned = true;
+                break;
+            case Event::StringsKept:
+                f.strings_kept = true;
                 break;
         }
     }
@@ -929,6 +981,20 @@ bool makes_struct_of_new_strings(const Expr& value, const IsLocal& is_local) {
     return any_string;
 }
 
+bool makes_tuple_of_new_strings(const Expr& value, const IsLocal& is_local) {
+    const auto* literal = value.get_if<Expr::Tuple>();
+    if (!literal || literal->elements.size() < 2) return false;
+    bool any_string = false;
+    for (const Expr& element : literal->elements) {
+        const front::Type* type = recorded_type(element);
+        if (!type) return false;
+        if (!type->is<front::Type::String>()) continue;
+        if (!makes_new_string(element, is_local)) return false;
+        any_string = true;
+    }
+    return any_string;
+}
+
 bool builtin_gives_new_string(const sema::Builtin& row) {
     return row.ret.is<front::Type::String>() && !row.c_function().empty() &&
            !returns_its_argument(row.c_function());
@@ -1013,6 +1079,8 @@ bool may_bind_new_value(const std::vector<Stmt>& body) {
             for (const Stmt& stmt : *list) {
                 const auto* let = stmt.get_if<Stmt::Let>();
                 if (let && may_be_new(let->value)) return true;
+                const auto* tuple = stmt.get_if<Stmt::LetTuple>();
+                if (tuple && tuple->value.is<Expr::Tuple>()) return true;
                 front::for_each_child(stmt, take);
             }
         } else {
@@ -1093,6 +1161,18 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             const bool aliased = std::any_of(
                 survey.loop_aliases.begin(), survey.loop_aliases.end(), [&](const auto& alias) {
                     return *alias.first == name && facts.at(*alias.second).retained;
+                });
+            if (!aliased) element_owners->push_back(name);
+        }
+        // A tuple local owns the Strings of its literal while none of them
+        // is read where a copy may be kept, by it or by a name taken from it.
+        for (const std::string& name : owners) {
+            if (survey.tuple_lets.count(name) == 0 || facts.at(name).strings_kept) continue;
+            const bool aliased = std::any_of(
+                survey.tuple_aliases.begin(), survey.tuple_aliases.end(), [&](const auto& alias) {
+                    if (*alias.first != name) return false;
+                    const NameFacts& f = facts.at(*alias.second);
+                    return f.retained || f.returned;
                 });
             if (!aliased) element_owners->push_back(name);
         }

@@ -58,6 +58,10 @@ bool makes_new_map(const front::Expr& value,
 // other fields may hold anything).
 bool makes_struct_of_new_strings(const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
+// A tuple literal holding at least one String, every one of them new (its
+// other elements may hold anything).
+bool makes_tuple_of_new_strings(const front::Expr& value,
+                                const std::function<bool(const std::string&)>& is_local);
 // A tuple value whose boxes nothing else holds: a tuple literal, or a call
 // of one of the program's own functions returning a tuple (those give their
 // caller boxes of their own).
@@ -110,7 +114,10 @@ bool borrows_arguments(const front::Expr::Call& call,
 // `element_owners` receives the vectors among those names whose String
 // elements belong to them too: every String put in is new, and no element is
 // read where a copy of it may be kept (bound to another name, stored, handed
-// to a call that is not printing or measuring, captured).
+// to a call that is not printing or measuring, captured). It receives too
+// the tuples among those names made by a literal of new Strings, none of
+// which is read where a copy may be kept, by the tuple or by a name a `let`
+// taking it apart binds, and which is never read whole otherwise.
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,

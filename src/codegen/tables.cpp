@@ -199,6 +199,10 @@ bool is_sole_owner_tuple(const std::string& name) {
     return sole_owner_of_kind(name,
                               [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
 }
+bool owns_tuple_strings(const std::string& name) {
+    const auto& names = tables().element_owner_vecs;
+    return is_sole_owner_tuple(name) && std::find(names.begin(), names.end(), name) != names.end();
+}
 bool is_sole_owner_box(const std::string& name) {
     return sole_owner_of_kind(
         name, [](const std::string& c) { return c == "VyrOption" || c == "VyrResult"; });

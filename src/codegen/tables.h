@@ -70,6 +70,8 @@ bool is_sole_owner_tuple(const std::string& name);
 void element_owner_vecs_set(std::vector<std::string> names);
 // A vector local of Strings that frees its elements with its block.
 bool owns_string_elements(const std::string& name);
+// A tuple local that frees the Strings of its String elements with its boxes.
+bool owns_tuple_strings(const std::string& name);
 // The current function's parameters, as long as no `let` declares the name
 // again.
 void current_param_add(const std::string& name);

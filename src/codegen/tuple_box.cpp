@@ -75,11 +75,17 @@ std::uint64_t owned_tuple_box_mask(const Expr& value) {
 }
 
 std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type,
-                               std::uint64_t mask, bool with_vectors) {
+                               std::uint64_t mask, bool with_vectors, bool with_strings) {
     const std::uint64_t vectors = with_vectors ? mask & slots_where(type, vector_element) : 0;
+    const std::uint64_t strings =
+        with_strings ? mask & slots_where(type, [](const front::Type& element) {
+            return element.is<front::Type::String>();
+        })
+                     : 0;
     return "VyrTupleBoxes _tboxes_" + std::to_string(temp_counter_next()) +
            " __attribute__((cleanup(rt_tuple_free_boxes))) = {(void**)&" + tuple + ", " +
-           std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL};";
+           std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL, " +
+           std::to_string(strings) + "ULL};";
 }
 
 std::string tuple_reboxed_text(const front::Type& type, const std::string& text) {

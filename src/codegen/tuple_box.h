@@ -20,10 +20,11 @@ std::uint64_t tuple_box_mask(const front::Type& type);
 std::uint64_t owned_tuple_box_mask(const front::Expr& value);
 
 // A declaration of a holder that frees, when its scope is left, the boxes
-// that `mask` marks in the tuple variable `tuple` of `type`, and with
-// `with_vectors` the blocks of the vectors among them.
+// that `mask` marks in the tuple variable `tuple` of `type`, with
+// `with_vectors` the blocks of the vectors among them and with
+// `with_strings` the texts of the Strings among them.
 std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type,
-                               std::uint64_t mask, bool with_vectors);
+                               std::uint64_t mask, bool with_vectors, bool with_strings = false);
 
 // `text`, a tuple of `type`, with a copy of each of its boxes and of the
 // vectors they hold, so that the value given holds boxes of its own.
