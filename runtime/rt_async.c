@@ -97,6 +97,12 @@ int64_t vyr_future_await(VyrFuture future) {
     return future->value;
 }
 
+int64_t vyr_future_take(VyrFuture future) {
+    int64_t value = vyr_future_await(future);
+    free(future);
+    return value;
+}
+
 void vyr_event_loop_run(VyrEventLoop* loop) {
     int idle_passes = 0;
     for (;;) {

@@ -44,6 +44,10 @@ void vyr_future_error(VyrFuture future, int code, int64_t detail);
  * awaited future failed with code C" on standard error, exit code 1. The future is not freed. */
 int64_t vyr_future_await(VyrFuture future);
 
+/* vyr_future_await, then frees the future record, for a future nothing else holds (the one a
+ * call has just returned). A value the future holds by address stays the caller's. */
+int64_t vyr_future_take(VyrFuture future);
+
 /* A loop with no futures and room for 256. Free with vyr_event_loop_free. */
 VyrEventLoop* vyr_event_loop_new(void);
 

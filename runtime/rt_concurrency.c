@@ -1,11 +1,12 @@
 /* Channels, mutexes and threads for language programs, over rt_thread. */
 #include "rt_concurrency.h"
 
+#include "rt_keep.h"
 #include "rt_result.h"
 #include "rt_thread.h"
 
 VyrResult channel_new(void) {
-    return rt_result_ok_ptr(vyr_channel_create(64));
+    return rt_result_ok_ptr(rt_keep_until_exit(vyr_channel_create(64)));
 }
 
 void channel_send(VyrChannel* channel, int64_t value) {
@@ -19,7 +20,7 @@ VyrOption channel_recv(VyrChannel* channel) {
 }
 
 VyrResult mutex_new(void) {
-    return rt_result_ok_ptr(vyr_mutex_create());
+    return rt_result_ok_ptr(rt_keep_until_exit(vyr_mutex_create()));
 }
 
 void mutex_lock(VyrMutexRecord* mutex) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "rt_keep.h"
 #include "rt_panic.h"
 
 static const char NOT_FOUND_BODY[] = "{\"error\":\"404 Not Found\",\"status\":404}";
@@ -15,7 +16,7 @@ static const char URI_TOO_LONG_BODY[] = "{\"error\":\"414 URI Too Long\",\"statu
 /* ---- routes ---- */
 
 VyrResult new_router(void) {
-    VyrRouter* r = (VyrRouter*)rt_xcalloc(1, sizeof *r);
+    VyrRouter* r = (VyrRouter*)rt_keep_until_exit(rt_xcalloc(1, sizeof *r));
     r->cors = 1;
     strcpy(r->static_dir, "static");
     VyrResult res;

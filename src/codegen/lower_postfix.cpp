@@ -265,12 +265,27 @@ LinkText try_link(const Expr& whole) {
 // `await`: the future's value, waited for by the runtime, read back by the
 // C type the awaited function returns (the inverse of how an async function
 // stores its result in the future).
+// Whether the future is the one a call of the program's async function has
+// just made, which nothing else holds: awaiting it is its last use.
+bool awaits_fresh_future(const Expr& operand) {
+    const auto* call = operand.get_if<Expr::Call>();
+    if (!call) return false;
+    const auto* callee = call->callee->get_if<Expr::Ident>();
+    // The registration gives exactly the async functions a future.
+    return callee && !local_c_type_contains(callee->name) &&
+           !extern_fn_contains(callee->name) && fn_c_return_type_is(callee->name, "VyrFuture");
+}
+
 LinkText await_link(const Expr& whole) {
-    const std::string operand = infer_c_type(*whole.as<Expr::Await>().operand, "");
+    const Expr& awaited = *whole.as<Expr::Await>().operand;
+    const std::string operand = infer_c_type(awaited, "");
     if (operand != "VyrFuture") refuse("`await` of a value that is not a future");
     const std::string t = infer_c_type(whole, "");
     if (t.empty()) refuse("`await` of a future whose value type is not known");
-    const std::string value = "vyr_future_await(_fut)";
+    // A future only this await holds is freed once read, with the box that
+    // holds a value wider than 64 bits; a held one may be awaited again.
+    const bool fresh = awaits_fresh_future(awaited);
+    const std::string value = fresh ? "vyr_future_take(_fut)" : "vyr_future_await(_fut)";
     std::string read;
     if (t == "void") {
         read = "(void)" + value;
@@ -281,6 +296,9 @@ LinkText await_link(const Expr& whole) {
             "({ int64_t _bits = " + value + "; double _d; memcpy(&_d, &_bits, sizeof _d); _d; })";
     } else if (is_pointer_text(t)) {
         read = "(" + t + ")(intptr_t)" + value;
+    } else if (fresh) {
+        read = "({ " + t + "* _box = (" + t + "*)(intptr_t)" + value + "; " + t +
+               " _val = *_box; free(_box); _val; })";
     } else {
         read = "*(" + t + "*)(intptr_t)" + value;
     }

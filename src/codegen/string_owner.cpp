@@ -432,6 +432,10 @@ class Survey {
         // A local holding a function holds a closure or one of the
         // program's functions, and both borrow their arguments.
         if (is_local_(callee->name)) return true;
+        // A builtin's runtime function copies what it keeps of its
+        // arguments (a bound parameter, a path, a text to digest).
+        const sema::Builtin* row = called_builtin(callee->name, is_local_);
+        if (row && builtin_keeps_no_argument(*row)) return true;
         return extern_fn_contains(callee->name) ||
                is_one_of(callee->name,
                          {"print",          "println",         "eprintln",    "len",

@@ -57,6 +57,16 @@ TEST(RtFuture, AwaitPollsUntilDoneAndGivesTheValue) {
     free(f);
 }
 
+// Taking waits as await does and frees the record (the asan build of these
+// tests reports a record left behind); the user data stays the caller's.
+TEST(RtFuture, TakeWaitsThenFreesTheRecord) {
+    Counter c;
+    c.done_at = 2;
+    VyrFuture f = vyr_future_new(count_and_maybe_complete, &c);
+    EXPECT_EQ(vyr_future_take(f), 2);
+    EXPECT_EQ(c.polls, 2);
+}
+
 TEST(RtFuture, AwaitOfAFailedFutureEndsTheProgramWithItsCode) {
     EXPECT_EXIT(
         {
