@@ -179,6 +179,11 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
     if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
+    // A local bound to an empty container takes the type the checker found
+    // for it once filled.
+    if (!lang) {
+        if (const front::Type* bound = recorded_let_type(let)) lang = *bound;
+    }
     if (!lang) lang = function_value_type(let.value);
     // A function taken out of a container or given by a call: its
     // parameter types say how a call through the local passes Strings.

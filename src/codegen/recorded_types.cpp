@@ -169,6 +169,20 @@ const Type* recorded_type_as(const front::Expr& expr, std::string_view c_type) {
     return type && c_type_name(*type) == c_type ? type : nullptr;
 }
 
+std::optional<bool> recorded_future(const front::Expr& expr) {
+    const sema::TypeRecord* record = current_context().record;
+    const Type* type = record ? record->find(expr) : nullptr;
+    if (!type) return std::nullopt;
+    return sema::is_generic(*type, "Future", 1);
+}
+
+const Type* recorded_let_type(const front::Stmt::Let& let) {
+    const sema::TypeRecord* record = current_context().record;
+    if (!record) return nullptr;
+    const Type* type = record->find_let(let);
+    return type && is_spelled_type(*type) ? type : nullptr;
+}
+
 const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position) {
     const sema::TypeRecord* record = current_context().record;
     if (!record) return nullptr;

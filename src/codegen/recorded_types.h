@@ -45,6 +45,10 @@ const front::Type* recorded_function_type(const front::Expr& expr);
 // `c_type`; null otherwise (such as a value C holds as a function pointer).
 const front::Type* recorded_type_as(const front::Expr& expr, std::string_view c_type);
 
+// The recorded type of the local a `let` binds, under the same condition: a
+// local bound to `Map.new()` or `Vec.new()` has the type of what it is filled
+// with later.
+const front::Type* recorded_let_type(const front::Stmt::Let& let);
 // The recorded type of a `for` loop's variable at `position`, under the same
 // condition.
 const front::Type* recorded_for_var(const front::Expr::For& loop, std::size_t position);
@@ -55,6 +59,10 @@ const front::Type* recorded_function_result(const front::Expr& fn);
 // without a written type takes the one a builtin method passes it), under the
 // same condition.
 const front::Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position);
+
+// Whether the checker typed `expr` as a future (a call of an async function
+// gives one); none when it recorded no type for it.
+std::optional<bool> recorded_future(const front::Expr& expr);
 
 // Whether the C type of `expr` is found from its parts rather than from the
 // record: a block (its last statement), an if or if-let without an else

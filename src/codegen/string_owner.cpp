@@ -423,6 +423,7 @@ class Survey {
         // An async function runs its body after the call has returned.
         if (borrows_arguments(*call, is_local_)) {
             const auto& callee = call->callee->as<Expr::Ident>().name;
+            if (const std::optional<bool> future = recorded_future(parent)) return !*future;
             return fn_c_return_type_get(callee) != "VyrFuture";
         }
         // A C function of an extern block, and the builtins below, use

@@ -6,6 +6,7 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/context.h"
+#include "sema/type_shape.h"
 #include "support/ordered_map.h"
 
 namespace vyr::codegen {
@@ -140,11 +141,6 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
 void sole_owner_strings_set(std::vector<std::string> names) {
     changing_tables().sole_owner_strings = std::move(names);
 }
-bool is_sole_owner_string(const std::string& name) {
-    const auto& names = tables().sole_owner_strings;
-    return std::find(names.begin(), names.end(), name) != names.end() &&
-           local_c_type_is_string(name);
-}
 void current_param_add(const std::string& name) {
     changing_tables().current_params.push_back(name);
 }
@@ -160,20 +156,37 @@ bool owns_string_elements(const std::string& name) {
     return is_sole_owner_vec(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
 namespace {
-// Whether `name` is a local that alone holds its value and whose C type
-// passes `is_kind`.
-template <typename IsKind>
-bool sole_owner_of_kind(const std::string& name, IsKind is_kind) {
+// Whether `name` is a local that alone holds its value and whose type is of
+// the kind `is_kind` asks for: its language type where the local's
+// declaration or value told it, else its C type (`is_c_kind`).
+template <typename IsKind, typename IsCKind>
+bool sole_owner_of_kind(const std::string& name, IsKind is_kind, IsCKind is_c_kind) {
     const auto& names = tables().sole_owner_strings;
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
     const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && is_kind(*c_type) && std::find(names.begin(), names.end(), name) != names.end();
+    if (!c_type) return false;
+    if (const front::Type* type = tables().local_types.find(name)) return is_kind(*type);
+    return is_c_kind(*c_type);
+}
+std::string_view base_of(const front::Type& type) {
+    return sema::generic_base(type);
 }
 }  // namespace
+bool is_sole_owner_string(const std::string& name) {
+    return sole_owner_of_kind(
+        name, [](const front::Type& t) { return t.is<front::Type::String>(); },
+        [](const std::string& c) { return c == "rt_string_t"; });
+}
 bool is_sole_owner_vec(const std::string& name) {
-    return sole_owner_of_kind(name, [](const std::string& c) { return c == "VyrVec"; });
+    return sole_owner_of_kind(
+        name,
+        [](const front::Type& t) { return t.is<front::Type::Array>() || base_of(t) == "Vec"; },
+        [](const std::string& c) { return c == "VyrVec"; });
 }
 bool is_sole_owner_map(const std::string& name) {
-    return sole_owner_of_kind(name, [](const std::string& c) { return c == "VyrMap"; });
+    return sole_owner_of_kind(
+        name, [](const front::Type& t) { return base_of(t) == "Map"; },
+        [](const std::string& c) { return c == "VyrMap"; });
 }
 void map_owns_boxes_set(const std::string& name, const std::string& c_type) {
     changing_tables().box_owning_maps.insert_or_assign(name, c_type);
@@ -193,11 +206,15 @@ bool closure_local_captures(const std::string& name) {
     return tables().capturing_closure_locals.contains(name);
 }
 bool is_sole_owner_string_struct(const std::string& name) {
-    return sole_owner_of_kind(name, [](const std::string& c) { return struct_defs_contains(c); });
+    const auto& names = tables().sole_owner_strings;
+    const std::string* c_type = tables().local_c_types.find(name);
+    return c_type && struct_defs_contains(*c_type) &&
+           std::find(names.begin(), names.end(), name) != names.end();
 }
 bool is_sole_owner_tuple(const std::string& name) {
-    return sole_owner_of_kind(name,
-                              [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
+    return sole_owner_of_kind(
+        name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },
+        [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
 }
 bool owns_tuple_strings(const std::string& name) {
     const auto& names = tables().element_owner_vecs;
@@ -205,7 +222,12 @@ bool owns_tuple_strings(const std::string& name) {
 }
 bool is_sole_owner_box(const std::string& name) {
     return sole_owner_of_kind(
-        name, [](const std::string& c) { return c == "VyrOption" || c == "VyrResult"; });
+        name,
+        [](const front::Type& t) {
+            return t.is<front::Type::Optional>() || base_of(t) == "Option" ||
+                   base_of(t) == "Result";
+        },
+        [](const std::string& c) { return c == "VyrOption" || c == "VyrResult"; });
 }
 std::vector<std::string> local_names() {
     std::vector<std::string> names;

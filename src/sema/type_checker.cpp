@@ -82,7 +82,10 @@ const Type* TypeChecker::find_var(const std::string& name) const {
 void TypeChecker::refine_empty_container(const std::string& name, const Type& was, Type filled) {
     // Only a local is refined: a global's type is fixed by its declaration.
     const std::size_t slot = local_slot(name);
-    if (slot != no_binding && locals_[slot].type == was) locals_[slot].type = std::move(filled);
+    if (slot == no_binding || locals_[slot].type != was) return;
+    // The record gives the `let` the type its local holds once filled.
+    if (record_ && locals_[slot].let) record_->note_let(*locals_[slot].let, filled);
+    locals_[slot].type = std::move(filled);
 }
 
 void TypeChecker::declare_var(const std::string& name, Type type) {
@@ -327,6 +330,7 @@ Type TypeChecker::check_let(const Stmt::Let& let) {
     if (annotated) take_expected(let.value, t, bound);
     if (record_) record_->note_let(let, bound);
     declare_var(let.name, std::move(bound));
+    if (!local_scope_starts_.empty()) locals_.back().let = &let;
     return t;
 }
 

@@ -112,11 +112,13 @@ class TypeChecker {
   private:
     // A name bound in a scope above the global one. `shadowed` is the
     // position of the binding of the same name it hides (npos when none),
-    // kept only while local_index_ is in use.
+    // kept only while local_index_ is in use. `let` is the statement that
+    // bound it, when a `let` did.
     struct LocalBinding {
         std::string name;
         front::Type type;
         std::size_t shadowed;
+        const front::Stmt::Let* let = nullptr;
     };
     static constexpr std::size_t no_binding = static_cast<std::size_t>(-1);
     // Up to this many live locals are searched in place, newest first;

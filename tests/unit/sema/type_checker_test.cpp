@@ -10,6 +10,7 @@
 #include "check_harness.h"
 #include "front/parser.h"
 #include "sema/type_compat.h"
+#include "sema/type_record.h"
 
 namespace vyr::sema {
 namespace {
@@ -770,6 +771,42 @@ TEST(TypeChecker, BuiltTypesAreBounded) {
     for (int i = 1; i <= 200; ++i)
         refs += "let r" + std::to_string(i) + " = &r" + std::to_string(i - 1) + "\n";
     EXPECT_EQ(check_source("fn main() {\n" + refs + "}"), "Type too large: more than 4096 parts");
+}
+
+// A local bound to `Map.new()` or `Vec.new()` is recorded, at its `let`, with
+// the type the inserts or pushes after it give; one nothing fills keeps the
+// bare type.
+TEST(TypeChecker, RecordGivesAFilledContainersLetItsType) {
+    const std::string source =
+        "fn main() {\n"
+        "    let m = Map.new()\n"
+        "    m.insert(\"a\", 1)\n"
+        "    let v = Vec.new()\n"
+        "    if true { v.push(2.5) }\n"
+        "    let e = Map.new()\n"
+        "    let w: Vec<Int> = Vec.new()\n"
+        "}\n";
+    front::ParseDiagnostics diagnostics;
+    std::ostringstream reports;
+    diagnostics.set_output(&reports);
+    diagnostics.add_file("test.vyr", source);
+    front::Parser parser(source, diagnostics);
+    const std::vector<front::Item> items = parser.parse_program();
+    ASSERT_FALSE(parser.had_error);
+    DeclarationTable table;
+    register_program_declarations(table, items);
+    TypeRecord record;
+    record_types(table, items, record);
+    const auto& body = items.front().as<front::Item::Function>().body.as<front::Expr::Block>();
+    std::vector<std::string> bound;
+    for (const front::Stmt& stmt : body.stmts) {
+        const auto* let = stmt.get_if<front::Stmt::Let>();
+        if (!let) continue;
+        const front::Type* type = record.find_let(*let);
+        bound.push_back(let->name + ": " + (type ? type_text(*type) : "none"));
+    }
+    EXPECT_EQ(bound, (std::vector<std::string>{"m: Custom(\"Map<String,Int>\")", "v: Array(Float)",
+                                               "e: Custom(\"Map\")", "w: Custom(\"Vec<Int>\")"}));
 }
 
 }  // namespace
