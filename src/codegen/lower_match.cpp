@@ -154,7 +154,13 @@ bool analyse_unit_variant(const std::string& name, const Place& place, Analysis&
 
 std::string literal_test(const front::Literal& literal, const Place& place) {
     const std::string text = pattern_literal_text(literal);
-    if (literal.kind() == front::LiteralKind::String || place.c_type == "rt_string_t") {
+    if (literal.kind() == front::LiteralKind::String) {
+        // The pattern's text is made for the test and released after it.
+        const std::string made = "_plit_" + std::to_string(temp_counter_next());
+        return "({ rt_string_t " + made + " __attribute__((cleanup(rt_string_release))) = " +
+               text + "; rt_string_eq(" + place.text + ", " + made + "); })";
+    }
+    if (place.c_type == "rt_string_t") {
         return "rt_string_eq(" + place.text + ", " + text + ")";
     }
     return "(" + place.text + " == " + text + ")";
@@ -456,16 +462,22 @@ Subject subject_of(const Expr& scrutinee, const std::string& name) {
 // builtin, whose boxes are the caller's, or a Some, Ok or Err made there,
 // read by patterns whose bindings copy what the box holds. None
 // when a pattern binds the whole value, which may then be kept.
+// A new String matched (`match name.trim() { "a" => .. }`) is released the
+// same way once the match is done, unless a pattern binds it.
 std::string subject_cleanup(const Subject& subject, const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
-    const auto owned = owned_box_type(*subject.declarations.front().second);
-    if (!owned) return {};
+    const Expr& value = *subject.declarations.front().second;
+    const auto owned = owned_box_type(value);
+    const front::Type* recorded = recorded_type(value);
+    const bool new_string =
+        recorded && recorded->is<front::Type::String>() && is_fresh_string(value);
+    if (!owned && !new_string) return {};
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(*pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
         }
     }
-    return payload_box_cleanup(*owned);
+    return owned ? payload_box_cleanup(*owned) : "rt_string_release";
 }
 
 // Declares the subject's variables; `patterns` are those that will read it.

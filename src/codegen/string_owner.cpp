@@ -51,6 +51,7 @@ using front::Expr;
 using front::Pattern;
 using front::Slot;
 using front::Stmt;
+using front::UnaryOp;
 using IsLocal = std::function<bool(const std::string&)>;
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
@@ -73,6 +74,12 @@ bool only_looks_at(std::string_view method) {
 
 bool is_string_type(const front::Type* type) {
     return type && type->is<front::Type::String>();
+}
+
+// Whether a value is a String or a reference to one.
+bool is_string_value(const Expr& value) {
+    const auto found = recorded_value_type(value);
+    return found && is_string_type(found->type);
 }
 
 bool is_vector_type(const front::Type* type) {
@@ -416,7 +423,7 @@ class Survey {
     bool only_looks(const Expr& parent) const {
         if (const auto* method = parent.get_if<Expr::MethodCall>()) {
             return only_looks_at(method->method) &&
-                   is_string_type(recorded_type(*method->receiver));
+                   is_string_value(*method->receiver);
         }
         const auto* call = parent.get_if<Expr::Call>();
         if (!call) return false;
@@ -457,6 +464,14 @@ class Survey {
     void read_or_queue(const Expr& expr, bool retaining, bool elements_stay,
                        bool map_stays = false) {
         if (expr.is<Expr::Literal>()) return;
+        // `&name` and `*name` read the name where they stand: a function
+        // given `&s` borrows it as it borrows `s`, and copies on entry what
+        // it keeps.
+        if (const auto* unary = expr.get_if<Expr::Unary>();
+            unary && !in_lambda_ && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref) &&
+            unary->operand->is<Expr::Ident>()) {
+            return read_or_queue(*unary->operand, retaining, elements_stay, map_stays);
+        }
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             // Maps and structs of Strings are kept by any read but the few
             // their own rules allow.
@@ -553,6 +568,10 @@ class Survey {
     bool reads_payload_only(const Expr& parent, const front::Child& child) const {
         if (in_lambda_) return false;
         const front::Type* type = recorded_type(*child.expr);
+        // A String matched by patterns that bind none of it is only compared.
+        if (type && type->is<front::Type::String>()) {
+            return child.slot == Slot::Matched && !binds_whole_value(parent);
+        }
         if (!type || (!is_option_type(*type) && !is_result_type(*type))) return false;
         if (child.slot == Slot::Matched) return !binds_whole_value(parent);
         if (child.slot != Slot::Receiver) return false;
@@ -828,7 +847,7 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     // Given to a String, `+` is a concatenation, which makes a new string.
     if (const auto* binary = value.get_if<Expr::Binary>()) return binary->op == BinOp::Add;
     if (const auto* slice = value.get_if<Expr::Slice>()) {
-        return is_string_type(recorded_type(*slice->object));
+        return is_string_value(*slice->object);
     }
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         const front::Type* receiver = recorded_type(*method->receiver);
@@ -845,7 +864,7 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
         }
         // A vector's Strings joined make a new text.
         if (method->method == "join") return is_vector_type(receiver);
-        return receiver && makes_new_text(method->method) && is_string_type(receiver);
+        return makes_new_text(method->method) && is_string_value(*method->receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
