@@ -1059,16 +1059,25 @@ namespace {
 
 // Whether a `let` of this value may bind a new String, vector, map or
 // struct of new Strings: only a String literal, a `+`, a slice, a struct
-// literal, a call or method call, a repetition, or an if, if-let, match or
-// block can give one (see makes_new_string and makes_new_vector).
+// literal with a String field, a call or method call, a repetition, or an
+// if, if-let, match or block can give one (see makes_new_string,
+// makes_new_vector and makes_struct_of_new_strings).
 bool may_be_new(const Expr& value) {
     switch (value.kind()) {
         case front::ExprKind::Literal:
             return value.as<Expr::Literal>().value.kind() == front::LiteralKind::String;
         case front::ExprKind::Binary:
             return value.as<Expr::Binary>().op == BinOp::Add;
+        case front::ExprKind::StructLit: {
+            // Only a field the record does not type as something other
+            // than a String can make the struct one of new Strings.
+            const auto& fields = value.as<Expr::StructLit>().fields;
+            return std::any_of(fields.begin(), fields.end(), [](const auto& field) {
+                const front::Type* type = recorded_type(field.second);
+                return !type || type->is<front::Type::String>();
+            });
+        }
         case front::ExprKind::Slice:
-        case front::ExprKind::StructLit:
         case front::ExprKind::Tuple:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Call:
