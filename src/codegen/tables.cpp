@@ -206,10 +206,12 @@ bool closure_local_captures(const std::string& name) {
     return tables().capturing_closure_locals.contains(name);
 }
 bool is_sole_owner_string_struct(const std::string& name) {
+    // The (usually empty) list of sole owners first: most locals need no
+    // look-up of their C type then.
     const auto& names = tables().sole_owner_strings;
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
     const std::string* c_type = tables().local_c_types.find(name);
-    return c_type && struct_defs_contains(*c_type) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+    return c_type && struct_defs_contains(*c_type);
 }
 bool is_sole_owner_tuple(const std::string& name) {
     return sole_owner_of_kind(
