@@ -85,10 +85,10 @@ std::vector<Stmt> Parser::parse_block() {
         open_statements.push_back(std::move(stmt));
         if (at(TokenKind::Semicolon)) advance();
     }
-    std::vector<Stmt> stmts;
-    stmts.reserve(open_statements.size() - first);
-    std::move(open_statements.begin() + first, open_statements.end(), std::back_inserter(stmts));
-    open_statements.erase(open_statements.begin() + first, open_statements.end());
+    const auto begin = open_statements.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<Stmt> stmts(std::make_move_iterator(begin),
+                            std::make_move_iterator(open_statements.end()));
+    open_statements.erase(begin, open_statements.end());
     return stmts;
 }
 
