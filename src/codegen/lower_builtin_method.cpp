@@ -254,6 +254,16 @@ void emit_vec_filter(CSink& out, const Call& c) {
 
 bool emit_vec_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
+    // The length of a new vector only this call holds (a builtin's digest,
+    // a String's pieces): its block is freed once it is read.
+    if ((m == "len" || m == "is_empty") && !c.pointer() && is_fresh_vector(*c.call.receiver)) {
+        need_args(c, 0);
+        const std::string n = std::to_string(temp_counter_next());
+        out << "({ VyrVec _lv_" << n << " __attribute__((cleanup(rt_vec_release))) = " << c.r
+            << "; " << (m == "len" ? "(int64_t)_lv_" + n + ".len" : "_lv_" + n + ".len == 0")
+            << "; })";
+        return true;
+    }
     if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
     if (m == "is_empty") return out << "(" << c.member("len") << " == 0)", true;
     if (m == "push") return emit_vec_push(out, c), true;

@@ -14,11 +14,20 @@
 #include "codegen/vec_copy.h"
 #include "sema/builtin_table.h"
 #include "sema/type_compat.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
 
 using front::Expr;
+
+// Whether the type is a vector whose elements own nothing of their own, so
+// freeing its block frees all of it.
+bool holds_plain_values(const front::Type& type) {
+    const auto element = sema::vector_element(type);
+    return element && (element->is<front::Type::Int>() || element->is<front::Type::Float>() ||
+                       element->is<front::Type::Bool>() || element->is<front::Type::Char>());
+}
 
 std::string callee_c_name(const Expr& callee) {
     if (const auto* ident = callee.get_if<Expr::Ident>()) return ident->name;
@@ -261,6 +270,16 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
             holders += "rt_string_t " + holder +
                        " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) +
                        "; ";
+            return void(call << holder);
+        }
+        // A new vector of plain values (a digest, decoded bytes) is held the
+        // same way, and its block freed once the call is done.
+        const front::Type* vector =
+            declared && !declared->is<front::Type::Generic>() ? declared : recorded_type(value);
+        if (holds && vector && holds_plain_values(*vector) && is_fresh_vector(value)) {
+            const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+            holders += "VyrVec " + holder + " __attribute__((cleanup(rt_vec_release))) = " +
+                       render_expr(value) + "; ";
             return void(call << holder);
         }
         if (!ordered || !may_act(value)) return emit_expr(call, value);
