@@ -9,7 +9,10 @@
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/recorded_types.h"
+#include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -252,6 +255,28 @@ bool is_module_reference(const Expr& expr) {
                imported_modules_contains(ident->name);
     }
     return false;
+}
+
+bool is_runtime_call(const front::Expr& value) {
+    const auto* call = value.get_if<front::Expr::Call>();
+    const auto* callee = call ? call->callee->get_if<front::Expr::Ident>() : nullptr;
+    if (!callee || !call->type_args.empty() || local_c_type_contains(callee->name) ||
+        extern_fn_contains(callee->name) || fn_params_find(callee->name) != nullptr) {
+        return false;
+    }
+    const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, callee->name);
+    return row && builtin_keeps_no_argument(*row);
+}
+
+bool is_runtime_vector(const front::Expr& value) {
+    if (const auto* method = value.get_if<front::Expr::MethodCall>()) {
+        const front::Type* receiver = recorded_type(*method->receiver);
+        return receiver && receiver->is<front::Type::String>() &&
+               (method->method == "split" || method->method == "lines" ||
+                method->method == "chars" || method->method == "as_bytes");
+    }
+    const front::Type* type = recorded_type(value);
+    return type && sema::vector_element(*type).has_value() && is_runtime_call(value);
 }
 
 }  // namespace vyr::codegen

@@ -31,4 +31,13 @@ bool is_module_reference(const front::Expr& expr);
 // The name a callee is known by: an identifier, or a path's last segment.
 std::optional<std::string> callee_name(const front::Expr& callee);
 
+// True for a call of a builtin function lowered to its runtime function,
+// whose result is the caller's alone: a new String, vector or payload box
+// (a String on either side of an Option or Result included).
+bool is_runtime_call(const front::Expr& value);
+
+// True for a new vector the runtime has just made for a builtin call or a
+// String's pieces, characters or bytes, which nothing else holds.
+bool is_runtime_vector(const front::Expr& value);
+
 }  // namespace vyr::codegen

@@ -256,7 +256,8 @@ bool emit_vec_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
     // The length of a new vector only this call holds (a builtin's digest,
     // a String's pieces): its block is freed once it is read.
-    if ((m == "len" || m == "is_empty") && !c.pointer() && is_fresh_vector(*c.call.receiver)) {
+    if ((m == "len" || m == "is_empty") && !c.pointer() &&
+        is_runtime_vector(*c.call.receiver)) {
         need_args(c, 0);
         const std::string n = std::to_string(temp_counter_next());
         out << "({ VyrVec _lv_" << n << " __attribute__((cleanup(rt_vec_release))) = " << c.r
@@ -460,9 +461,42 @@ bool emit_number_method(CSink& out, const Call& c) {
 
 // ------------------------------------------------------ options and results
 
+// The statements that free the payload box of a value `o` of `type` that
+// alone holds it, and with `strings` a String's text the box holds. Any
+// other value in the box is left, as the box cleanups leave it.
+std::string box_release(const front::Type& type, const std::string& o, bool strings) {
+    const auto sides = boxed_sides(type);
+    if (!sides) return {};
+    const bool option = is_option_type(type);
+    std::string text;
+    auto side = [&](const std::optional<front::Type>& held, const std::string& size,
+                    const char* tag) {
+        if (size == "0") return;
+        text += "if (" + o + ".tag == " + tag + ") { ";
+        if (strings && held && held->is<front::Type::String>()) {
+            text += "rt_string_release((rt_string_t*)" + o + ".data.ptr_val); ";
+        }
+        text += "free(" + o + ".data.ptr_val); } ";
+    };
+    side(option ? option_payload_type(type) : result_ok_type(type), sides->set_size,
+         option ? "OPTION_SOME" : "RESULT_OK");
+    if (!option) side(result_err_type(type), sides->clear_size, "RESULT_ERR");
+    return text;
+}
+
 void emit_tag_test(CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
     need_args(c, 0);
-    out << "({ " << type << " _o = " << c.value() << "; _o.tag " << op << " " << tag << "; })";
+    // A value only this test holds (a builtin's or a function's result) is
+    // done with once its tag is read.
+    const auto owned = c.pointer() ? std::nullopt : owned_box_type(*c.call.receiver);
+    const std::string release =
+        owned ? box_release(*owned, "_o", is_runtime_call(*c.call.receiver)) : std::string();
+    if (release.empty()) {
+        out << "({ " << type << " _o = " << c.value() << "; _o.tag " << op << " " << tag << "; })";
+        return;
+    }
+    out << "({ " << type << " _o = " << c.value() << "; int _ot = _o.tag " << op << " " << tag
+        << "; " << release << "_ot; })";
 }
 
 // unwrap, expect and unwrap_or: the payload read by the type the receiver
@@ -474,10 +508,22 @@ void emit_unwrap(CSink& out, const Call& c, bool option) {
     if (!held) refuse("`" + m + "` of a value whose payload type is not known");
     const std::string type = option ? "VyrOption" : "VyrResult";
     const std::string good = option ? "OPTION_SOME" : "RESULT_OK";
-    const std::string read = payload_load(*held, "_u");
+    std::string read = payload_load(*held, "_u");
+    // A value only this call holds gives up its payload box once the payload
+    // is copied out; the other side's box, and a String a builtin put there,
+    // go when the default is taken instead.
+    const auto owned = c.pointer() ? std::nullopt : owned_box_type(*c.call.receiver);
+    const auto sides = owned ? boxed_sides(*owned) : std::nullopt;
+    if (sides && sides->set_size != "0") {
+        read = "({ __auto_type _uv = " + read + "; free(_u.data.ptr_val); _uv; })";
+    }
     out << "({ " << type << " _u = " << c.value() << "; ";
     if (m == "unwrap_or") {
-        out << "_u.tag == " << good << " ? " << read << " : (" << arg(c, 0) << "); })";
+        const std::string release =
+            owned ? box_release(*owned, "_u", is_runtime_call(*c.call.receiver)) : std::string();
+        out << "_u.tag == " << good << " ? " << read << " : ";
+        if (release.empty()) return void(out << "(" << arg(c, 0) << "); })");
+        out << "({ " << release << "(" << arg(c, 0) << "); }); })";
         return;
     }
     out << "if (_u.tag != " << good << ") { fflush(stdout); ";

@@ -276,7 +276,7 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
         // same way, and its block freed once the call is done.
         const front::Type* vector =
             declared && !declared->is<front::Type::Generic>() ? declared : recorded_type(value);
-        if (holds && vector && holds_plain_values(*vector) && is_fresh_vector(value)) {
+        if (holds && vector && holds_plain_values(*vector) && is_runtime_vector(value)) {
             const std::string holder = "_rh_" + std::to_string(temp_counter_next());
             holders += "VyrVec " + holder + " __attribute__((cleanup(rt_vec_release))) = " +
                        render_expr(value) + "; ";
