@@ -82,6 +82,16 @@ bool is_string_value(const Expr& value) {
     return found && is_string_type(found->type);
 }
 
+// A value the checker recorded as a number, Bool, Char or function: a copy
+// of it shares no String.
+bool holds_no_string(const Expr& value) {
+    const front::Type* type = recorded_type(value);
+    if (!type) type = recorded_function_type(value);
+    return type && (type->is<front::Type::Int>() || type->is<front::Type::Float>() ||
+                    type->is<front::Type::Bool>() || type->is<front::Type::Char>() ||
+                    type->is<front::Type::Func>());
+}
+
 bool is_vector_type(const front::Type* type) {
     return type && sema::vector_element(*type).has_value();
 }
@@ -256,18 +266,17 @@ class Survey {
         if (in_lambda_ || slot != Slot::Object) return false;
         const auto* field = parent.get_if<Expr::Field>();
         const front::Type* type = field ? recorded_type(parent) : nullptr;
-        return type && (type->is<front::Type::String>() || type->is<front::Type::Int>() ||
-                        type->is<front::Type::Float>() || type->is<front::Type::Bool>() ||
-                        type->is<front::Type::Char>());
+        return field && ((type && type->is<front::Type::String>()) || holds_no_string(parent));
     }
 
     // A String field of a struct local read where a copy of it may be kept.
     void note_struct_field(const Expr& expr, bool retaining) {
         const auto* field = expr.get_if<Expr::Field>();
-        if (!field || !retaining) return;
+        if (!field || !retaining || holds_no_string(expr)) return;
         const auto* ident = field->object->get_if<Expr::Ident>();
         if (ident && struct_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
     }
+
 
     // Whether a map local standing in `slot` of `parent` keeps its tables to
     // itself: the receiver of a method that reads or changes it in place
@@ -998,7 +1007,7 @@ bool makes_struct_of_new_strings(const Expr& value, const IsLocal& is_local) {
     bool any_string = false;
     for (const auto& [name, field] : literal->fields) {
         const front::Type* type = recorded_type(field);
-        if (type && !type->is<front::Type::String>()) continue;
+        if ((type && !type->is<front::Type::String>()) || holds_no_string(field)) continue;
         if (!makes_new_string(field, is_local)) return false;
         any_string = true;
     }
