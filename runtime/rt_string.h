@@ -147,6 +147,53 @@ static inline void rt_tuple_free_boxes(VyrTupleBoxes* holder) {
     }
 }
 
+/* The String in the payload box of the side `string_tag` names (OPTION_SOME or RESULT_OK for
+ * Some or Ok, RESULT_ERR for Err) of a VyrOption or VyrResult whose tag and payload are given,
+ * replaced by a copy of its own; the box must be its holder's own. Another side, or a side
+ * without a box, is left alone. */
+static inline void rt_payload_copy_string_when(int32_t tag, VyrPayload* data, int32_t string_tag) {
+    if (tag == string_tag && data->ptr_val != NULL) {
+        *(rt_string_t*)data->ptr_val = rt_string_copy(*(rt_string_t*)data->ptr_val);
+    }
+}
+
+/* Cleanups for a VyrOption or VyrResult variable that alone holds its payload box and the
+ * String in it: the String of the side that holds one is released, then the box is freed as
+ * rt_payload_free_set_box, rt_payload_free_clear_box or rt_payload_free_either_box does. */
+static inline void rt_payload_release_string_when(const void* holder, int32_t string_tag) {
+    VyrOption value;
+    __builtin_memcpy(&value, holder, sizeof value);
+    if (value.tag == string_tag && value.data.ptr_val != NULL) {
+        rt_string_release((rt_string_t*)value.data.ptr_val);
+    }
+}
+/* Option<String>, or a Result whose Ok alone is boxed and a String. */
+static inline void rt_payload_free_set_string_box(const void* holder) {
+    rt_payload_release_string_when(holder, OPTION_SOME);
+    rt_payload_free_set_box(holder);
+}
+/* A Result whose Err alone is boxed and a String. */
+static inline void rt_payload_free_clear_string_box(const void* holder) {
+    rt_payload_release_string_when(holder, RESULT_ERR);
+    rt_payload_free_clear_box(holder);
+}
+/* A Result with both sides boxed: Ok a String, Err not. */
+static inline void rt_payload_free_either_box_set_string(const void* holder) {
+    rt_payload_release_string_when(holder, RESULT_OK);
+    rt_payload_free_either_box(holder);
+}
+/* A Result with both sides boxed: Err a String, Ok not. */
+static inline void rt_payload_free_either_box_clear_string(const void* holder) {
+    rt_payload_release_string_when(holder, RESULT_ERR);
+    rt_payload_free_either_box(holder);
+}
+/* A Result whose Ok and Err are both Strings. */
+static inline void rt_payload_free_either_string_box(const void* holder) {
+    rt_payload_release_string_when(holder, RESULT_OK);
+    rt_payload_release_string_when(holder, RESULT_ERR);
+    rt_payload_free_either_box(holder);
+}
+
 /* v, whose block its caller owns, with each string replaced by a copy of its own, so the
  * vector owns its strings; the strings it held are left to their holders. */
 VyrVec rt_vec_own_strings(VyrVec v);

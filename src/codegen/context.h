@@ -84,6 +84,8 @@ struct Tables {
     std::vector<std::string> sole_owner_strings;
     // Those among them that are vectors owning their String elements too.
     std::vector<std::string> element_owner_vecs;
+    // The names patterns bind that are never read where a copy may be kept.
+    std::vector<std::string> unkept_bindings;
     // The map locals among them that own their values' heap boxes, with the
     // C type each box holds.
     support::OrderedMap<std::string> box_owning_maps;

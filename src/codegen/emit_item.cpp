@@ -107,6 +107,7 @@ ParamOwnership open_function_context(const Item::Function& function, const std::
     ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
+        std::vector<std::string> unkept_bindings;
         // Only a String parameter, or an Option or Result one with a boxed
         // payload, is ever copied on entry.
         const bool string_params = std::any_of(
@@ -118,8 +119,10 @@ ParamOwnership open_function_context(const Item::Function& function, const std::
             });
         sole_owner_strings_set(
             sole_owner_strings(function.params, body->stmts, string_params ? &params.kept : nullptr,
-                               &element_owners, string_params ? &params.released : nullptr));
+                               &element_owners, string_params ? &params.released : nullptr,
+                               &unkept_bindings));
         element_owner_vecs_set(std::move(element_owners));
+        unkept_bindings_set(std::move(unkept_bindings));
     }
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {

@@ -464,6 +464,9 @@ Subject subject_of(const Expr& scrutinee, const std::string& name) {
 // when a pattern binds the whole value, which may then be kept.
 // A new String matched (`match name.trim() { "a" => .. }`) is released the
 // same way once the match is done, unless a pattern binds it.
+// The String in the box goes with it when the call is one of the program's
+// functions (which give their caller Strings of their own) and no name the
+// patterns bind is read where a copy may be kept.
 std::string subject_cleanup(const Subject& subject, const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
     const Expr& value = *subject.declarations.front().second;
@@ -472,12 +475,19 @@ std::string subject_cleanup(const Subject& subject, const std::vector<const Patt
     const bool new_string =
         recorded && recorded->is<front::Type::String>() && is_fresh_string(value);
     if (!owned && !new_string) return {};
+    bool strings = owned && string_owning_call(value).has_value();
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(*pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
+            if (!is_unkept_binding(binding.name)) strings = false;
         }
     }
-    return owned ? payload_box_cleanup(*owned) : "rt_string_release";
+    if (!owned) return "rt_string_release";
+    if (strings) {
+        const std::string cleanup = payload_string_box_cleanup(*owned);
+        if (!cleanup.empty()) return cleanup;
+    }
+    return payload_box_cleanup(*owned);
 }
 
 // Declares the subject's variables; `patterns` are those that will read it.

@@ -252,7 +252,10 @@ LinkText try_link(const Expr& whole) {
     // Some or Ok box once the payload is read out; any other operand's box
     // is copied for the caller.
     const std::optional<front::Type> owned = owned_box_type(operand);
-    const std::string handed = owned ? "_qres" : payload_reboxed_text(*ret, "_qres");
+    std::string handed = owned ? "_qres" : payload_reboxed_text(*ret, "_qres");
+    // Its Strings too: an Err String that no call of the program's own
+    // functions gave is copied into the box handed on.
+    if (!string_owning_call(operand)) handed = payload_strings_copied_text(*ret, handed);
     std::string value = payload_load(u, "_qres");
     if (owned && boxed_sides(*owned)->set_size != "0") {
         value = "({ " + u + " _qv = " + value + "; rt_payload_free_set_box(&_qres); _qv; })";

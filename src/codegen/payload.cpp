@@ -189,6 +189,38 @@ std::string payload_box_cleanup(const Type& type) {
     return "rt_payload_free_either_box";
 }
 
+StringSides payload_string_sides(const Type& type) {
+    auto is_string = [](const std::optional<Type>& side) {
+        return side && side->is<Type::String>();
+    };
+    if (is_option_type(type)) return StringSides{is_string(option_payload_type(type)), false};
+    if (is_result_type(type)) {
+        return StringSides{is_string(result_ok_type(type)), is_string(result_err_type(type))};
+    }
+    return {};
+}
+
+std::string payload_strings_copied_text(const Type& type, const std::string& value_text) {
+    const StringSides strings = payload_string_sides(type);
+    if (!strings.any()) return value_text;
+    const std::string holder = is_option_type(type) ? "VyrOption" : "VyrResult";
+    std::string text = "({ " + holder + " _psc = (" + value_text + "); ";
+    if (strings.set) text += "rt_payload_copy_string_when(_psc.tag, &_psc.data, RESULT_OK); ";
+    if (strings.clear) text += "rt_payload_copy_string_when(_psc.tag, &_psc.data, RESULT_ERR); ";
+    return text + "_psc; })";
+}
+
+std::string payload_string_box_cleanup(const Type& type) {
+    const StringSides strings = payload_string_sides(type);
+    const auto sides = boxed_sides(type);
+    if (!strings.any() || !sides) return {};
+    if (sides->clear_size == "0") return "rt_payload_free_set_string_box";
+    if (sides->set_size == "0") return "rt_payload_free_clear_string_box";
+    if (strings.set && strings.clear) return "rt_payload_free_either_string_box";
+    return strings.set ? "rt_payload_free_either_box_set_string"
+                       : "rt_payload_free_either_box_clear_string";
+}
+
 std::string option_some_text(const std::string& c_type, const std::string& value_text) {
     return "({ VyrOption _tmp; _tmp.tag = OPTION_SOME; " +
            payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";

@@ -60,6 +60,22 @@ std::string payload_reboxed_text(const front::Type& type, const std::string& val
 // alone holds it; empty when `type` has no boxed side.
 std::string payload_box_cleanup(const front::Type& type);
 
+// Which sides of an Option or Result type hold a String (in a box): Some or
+// Ok, and Err. Both false for any other type.
+struct StringSides {
+    bool set = false;
+    bool clear = false;
+    bool any() const { return set || clear; }
+};
+StringSides payload_string_sides(const front::Type& type);
+// `value_text`, an Option or Result of `type` whose boxes are its own, with
+// the String of a String side replaced by a copy of its own; unchanged when
+// no side is a String.
+std::string payload_strings_copied_text(const front::Type& type, const std::string& value_text);
+// The cleanup that frees the box of a variable of `type` that alone holds it
+// and the String in it; empty when no side of `type` is a String.
+std::string payload_string_box_cleanup(const front::Type& type);
+
 // A complete option value: `Some(value)` of C type `c_type`, or None.
 std::string option_some_text(const std::string& c_type, const std::string& value_text);
 std::string option_none_text();

@@ -383,9 +383,17 @@ class Survey {
     }
 
     void bind_pattern(const Pattern& pattern) {
-        for_each_bound_name(pattern,
-                            [&](const std::string& name) { note(name, Event::OtherBinding); });
+        for_each_bound_name(pattern, [&](const std::string& name) {
+            note(name, Event::OtherBinding);
+            pattern_names.insert(name);
+        });
     }
+
+  public:
+    // The names patterns bind.
+    std::unordered_set<std::string> pattern_names;
+
+  private:
 
     // Whether a read of a name standing in `slot` of `parent` may keep a
     // copy: operators copy or compare their operands; a call that only
@@ -838,6 +846,46 @@ bool is_fresh_payload_box(const Expr& value) {
         value, [](const std::string& name) { return local_c_type_contains(name); });
 }
 
+std::optional<front::Type> string_owning_call(const Expr& value) {
+    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+    std::optional<front::Type> type;
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        if (const auto c_name = program_method_c_name(*method, is_local)) {
+            type = boxed_return_type(*c_name);
+        }
+    } else if (const auto* call = value.get_if<Expr::Call>()) {
+        const auto* callee = call->callee->get_if<Expr::Ident>();
+        if (callee && call->type_args.empty() && is_program_function(callee->name, is_local)) {
+            type = boxed_return_type(callee->name);
+        }
+    }
+    if (!type || !payload_string_sides(*type).any()) return std::nullopt;
+    return type;
+}
+
+bool gives_own_payload_strings(const Expr& value) {
+    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+    return every_value(value, [&](const Expr& leaf) {
+        if (const auto* ident = leaf.get_if<Expr::Ident>()) {
+            return ident->name == "None" && !is_local(ident->name);
+        }
+        if (const auto* path = leaf.get_if<Expr::Path>()) {
+            return !path->segments.empty() && path->segments.back() == "None";
+        }
+        if (string_owning_call(leaf)) return true;
+        const auto* call = leaf.get_if<Expr::Call>();
+        const std::string* name = call ? callee_name(*call->callee) : nullptr;
+        if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
+            return false;
+        }
+        // The payload: a new String, or no String at all.
+        return std::all_of(call->args.begin(), call->args.end(), [&](const Expr& arg) {
+            const front::Type* type = recorded_type(arg);
+            return type && (!type->is<front::Type::String>() || makes_new_string(arg, is_local));
+        });
+    });
+}
+
 std::optional<front::Type> owned_box_type(const Expr& value) {
     if (auto type = box_owning_call(value)) return type;
     if (!is_fresh_payload_box(value)) return std::nullopt;
@@ -1103,7 +1151,9 @@ bool may_be_new(const Expr& value) {
 
 // Whether some `let` of the body, at any depth (closures included), may
 // bind a new value: without one no local can own its value alone.
-bool may_bind_new_value(const std::vector<Stmt>& body) {
+// With `patterns`, a match, if-let or while-let counts too, as its
+// patterns may bind Strings freed with what it matches.
+bool may_bind_new_value(const std::vector<Stmt>& body, bool patterns) {
     std::vector<const std::vector<Stmt>*> lists{&body};
     std::vector<const Expr*> exprs;
     auto take = [&](const front::Child& child) {
@@ -1128,6 +1178,10 @@ bool may_bind_new_value(const std::vector<Stmt>& body) {
         } else {
             const Expr* expr = exprs.back();
             exprs.pop_back();
+            if (patterns && (expr->is<Expr::Match>() || expr->is<Expr::IfLet>() ||
+                             expr->is<Expr::WhileLet>())) {
+                return true;
+            }
             front::for_each_child(*expr, take);
         }
     }
@@ -1140,12 +1194,14 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
                                             const std::vector<Stmt>& body,
                                             std::vector<std::string>* kept_params,
                                             std::vector<std::string>* element_owners,
-                                            std::vector<std::string>* released_params) {
+                                            std::vector<std::string>* released_params,
+                                            std::vector<std::string>* unkept_bindings) {
     if (released_params) released_params->clear();
     if (element_owners) element_owners->clear();
-    // No local can own its value alone then, and no parameter's facts are
-    // asked for.
-    if (!kept_params && !may_bind_new_value(body)) return {};
+    if (unkept_bindings) unkept_bindings->clear();
+    // No local can own its value alone then, no pattern binds a String that
+    // may be freed, and no parameter's facts are asked for.
+    if (!kept_params && !may_bind_new_value(body, unkept_bindings != nullptr)) return {};
     // A first pass collects the names bound in the function, so that a call
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
@@ -1171,8 +1227,16 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     }
     const Survey& survey = second ? *second : first;
     if (element_owners) element_owners->clear();
-    if (!survey.any_fresh_let && !kept_params) return {};
+    const bool bindings = unkept_bindings && !survey.pattern_names.empty();
+    if (!survey.any_fresh_let && !kept_params && !bindings) return {};
     const auto facts = facts_of(survey);
+    if (bindings) {
+        for (const std::string& name : survey.pattern_names) {
+            const NameFacts& f = facts.at(name);
+            if (!f.retained && !f.returned) unkept_bindings->push_back(name);
+        }
+        std::sort(unkept_bindings->begin(), unkept_bindings->end());
+    }
     if (kept_params) {
         kept_params->clear();
         for (const front::Param& param : params) {

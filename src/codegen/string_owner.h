@@ -38,6 +38,16 @@ bool makes_new_payload_box(const front::Expr& value,
                            const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
 bool is_fresh_payload_box(const front::Expr& value);
+// A call of one of the program's own functions or methods returning an
+// Option or Result with a String side: its value's Strings belong to the
+// caller with its boxes, as each such function gives its caller Strings of
+// its own. Gives the declared return type.
+std::optional<front::Type> string_owning_call(const front::Expr& value);
+// Whether an Option or Result value's Strings belong to it alone: every
+// value it may be (an if, match or block choosing) is None, a Some, Ok or
+// Err made there of a new String (or of no String), or a
+// string_owning_call.
+bool gives_own_payload_strings(const front::Expr& value);
 // The Option or Result type of a value whose payload box nothing else holds
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
 std::optional<front::Type> owned_box_type(const front::Expr& value);
@@ -118,10 +128,15 @@ bool borrows_arguments(const front::Expr::Call& call,
 // the tuples among those names made by a literal of new Strings, none of
 // which is read where a copy may be kept, by the tuple or by a name a `let`
 // taking it apart binds, and which is never read whole otherwise.
+//
+// `unkept_bindings` receives the names that patterns bind (in a match,
+// if-let or while-let) and that are never read where a copy may be kept nor
+// returned, wherever the name is bound.
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
                                             std::vector<std::string>* element_owners = nullptr,
-                                            std::vector<std::string>* released_params = nullptr);
+                                            std::vector<std::string>* released_params = nullptr,
+                                            std::vector<std::string>* unkept_bindings = nullptr);
 
 }  // namespace vyr::codegen

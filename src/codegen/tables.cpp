@@ -87,6 +87,7 @@ void reset_function_locals() {
     changing_tables().local_c_types = {};
     changing_tables().sole_owner_strings.clear();
     changing_tables().element_owner_vecs.clear();
+    changing_tables().unkept_bindings.clear();
     changing_tables().box_owning_maps = {};
     changing_tables().capturing_closure_locals = {};
     changing_tables().current_params.clear();
@@ -217,6 +218,13 @@ bool is_sole_owner_tuple(const std::string& name) {
     return sole_owner_of_kind(
         name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },
         [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
+}
+void unkept_bindings_set(std::vector<std::string> names) {
+    changing_tables().unkept_bindings = std::move(names);
+}
+bool is_unkept_binding(const std::string& name) {
+    const auto& names = tables().unkept_bindings;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 bool owns_tuple_strings(const std::string& name) {
     const auto& names = tables().element_owner_vecs;

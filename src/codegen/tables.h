@@ -70,6 +70,10 @@ bool is_sole_owner_tuple(const std::string& name);
 void element_owner_vecs_set(std::vector<std::string> names);
 // A vector local of Strings that frees its elements with its block.
 bool owns_string_elements(const std::string& name);
+// The names the current function's patterns bind that are never read where
+// a copy may be kept (see sole_owner_strings).
+void unkept_bindings_set(std::vector<std::string> names);
+bool is_unkept_binding(const std::string& name);
 // A tuple local that frees the Strings of its String elements with its boxes.
 bool owns_tuple_strings(const std::string& name);
 // The current function's parameters, as long as no `let` declares the name

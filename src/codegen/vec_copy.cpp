@@ -314,6 +314,16 @@ void emit_returned_value(CSink& out, const Expr& value) {
     refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
     if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
     if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);
+    // The caller owns the Strings in the boxes it is given too: a String
+    // not made for the return is copied into the function's own box.
+    if (const auto declared = current_return_type_get();
+        declared && payload_string_sides(*declared).any() && !gives_own_payload_strings(value)) {
+        StringSink holder;
+        emit_returned_holder(holder, value);
+        std::string text = holder.text();
+        if (const auto type = reboxed_return_type(value)) text = payload_reboxed_text(*type, text);
+        return void(out << payload_strings_copied_text(*declared, text));
+    }
     if (const auto type = reboxed_return_type(value)) {
         StringSink holder;
         emit_returned_holder(holder, value);
