@@ -230,6 +230,13 @@ std::string future_value(const std::string& c_type) {
            "(int64_t)(intptr_t)_box; })";
 }
 
+// A String parameter, or a reference to a String (passed as the String).
+bool is_string_param(const front::Param& param) {
+    const Type* type = &param.ty;
+    if (const auto* ref = type->get_if<Type::Ref>()) type = ref->inner.get();
+    return type->is<Type::String>();
+}
+
 // An async function: its body as a plain function N_body, an environment
 // record holding the arguments, an iteration function that runs the body
 // and completes a new future with the returned value, and the wrapper N
@@ -252,14 +259,24 @@ void emit_async_function(CSink& out, const Item::Function& function) {
         out << (i ? ", " : "") << "env->" << c_ident(function.params[i].name);
     }
     out << ");\n";
+    for (const front::Param& param : function.params) {
+        if (!is_string_param(param)) continue;
+        out << "    rt_string_release(&env->" << c_ident(param.name) << ");\n";
+    }
     out << "    vyr_future_complete(future, " << (ret == "void" ? "0" : future_value(ret))
         << ");\n";
     out << "    free(env);\n    return future;\n}\n\n";
     out << function_signature(function, name, "") << " {\n";
     out << "    " << env << "* env = calloc(1, sizeof(" << env << "));\n";
+    // The record keeps a text of its own of each String argument until the
+    // body is done, so the caller lends its Strings as to any function.
     for (const front::Param& param : function.params) {
         const std::string c = c_ident(param.name);
-        out << "    env->" << c << " = " << c << ";\n";
+        if (is_string_param(param)) {
+            out << "    env->" << c << " = rt_string_copy(" << c << ");\n";
+        } else {
+            out << "    env->" << c << " = " << c << ";\n";
+        }
     }
     out << "    env->state = 0;\n    return " << name << "_iter(env);\n}\n\n";
 }

@@ -605,7 +605,8 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
     // A local holding a function holds a closure or one of the program's
     // functions; both borrow their String arguments (each copies on entry
     // those it keeps), so a new String given is freed once the call is done.
-    // An async function runs its body after the call has returned.
+    // An async function keeps its own copy of a String argument until its
+    // body has run, so it borrows them too.
     bool borrows_strings = false;
     if (!params && callee.is<Expr::Ident>()) {
         // A local holding a function, or an extern function: its declared
@@ -616,7 +617,7 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
             const auto type = local_type_get(f);
             if (type && type->is<front::Type::Func>()) {
                 declared = type->as<front::Type::Func>().params;
-                borrows_strings = local_c_type_get(f).value_or("").rfind("VyrFuture", 0) != 0;
+                borrows_strings = true;
             }
         } else {
             declared = extern_fn_params_get(f);

@@ -606,8 +606,13 @@ class Survey {
                 note(assign->name, Event::StaleAssign);
             }
             note(assign->name, Event::ElementsShared);
-            // An assignment inside a closure may run after the scope ended.
-            if (in_lambda_) note(assign->name, Event::Retained);
+            // A closure runs only while the function that made it does (it
+            // is never returned), so a new String it assigns to a local is
+            // owned as one assigned outside; any other value assigned there
+            // may be shared.
+            if (in_lambda_ && !makes_new_string(*assign->value, is_local_)) {
+                note(assign->name, Event::Retained);
+            }
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
             if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
