@@ -361,12 +361,11 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     };
     if (n == "len") {
         // The length of a string or a vector, as an Int.
-        const std::string t = args.empty() ? "" : infer_c_type(args.front(), "");
-        const bool string = t == "rt_string_t" || t == "rt_string_t*" ||
-                            (!args.empty() && yields_string(args.front()));
-        if (!string && t != "VyrVec" && t != "VyrVec*")
-            refuse("`len` of a value that is no string or vector");
-        if (t == "rt_string_t" && is_fresh_string(args.front())) {
+        if (args.empty()) refuse("`len` of a value that is no string or vector");
+        const SequenceKind measured = sequence_kind(args.front(), infer_c_type(args.front(), ""));
+        const bool string = measured.string || (!measured.recorded && yields_string(args.front()));
+        if (!string && !measured.vector) refuse("`len` of a value that is no string or vector");
+        if (measured.string && !measured.pointer && is_fresh_string(args.front())) {
             // A new string measured and freed.
             const std::string held = "_lh_" + std::to_string(temp_counter_next());
             out << "({ rt_string_t " << held << " __attribute__((cleanup(rt_string_release))) = ";
@@ -376,7 +375,7 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         }
         out << "((int64_t)(";
         emit_expr(out, args.front());
-        out << (is_pointer_text(t) ? ")->" : ").") << (string ? "length" : "len") << ")";
+        out << (measured.pointer ? ")->" : ").") << (string ? "length" : "len") << ")";
     } else if (n == "vec") {
         emit_vec_literal(out, args);
     } else if (n == "stat") {
@@ -416,7 +415,10 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
         out << ")";
     } else if (n == "abs" && args.size() == 1) {
         // C's abs takes an int: a Float needs fabs, an Int all 64 bits.
-        out << (infer_c_type(args.front(), "int64_t") == "double" ? "fabs(" : "llabs(");
+        const auto number = recorded_value_type(args.front());
+        const bool real = number ? number->type->is<front::Type::Float>()
+                                 : infer_c_type(args.front(), "int64_t") == "double";
+        out << (real ? "fabs(" : "llabs(");
         emit_expr(out, args.front());
         out << ")";
     } else if (n == "arena_create") {

@@ -183,9 +183,11 @@ LinkText index_link(const Expr::Index& index) {
             out << close;
         };
     };
-    if (t == "rt_string_t" || t == "rt_string_t*") return {true, "", then(".data[", "]")};
+    // A text or a vector by the object's recorded type, else by its C type.
+    const SequenceKind object = sequence_kind(*index.object, t);
+    if (object.string) return {true, "", then(".data[", "]")};
     refuse_option_as_vector("VyrVec", t);
-    if (t == "VyrVec" || t == "VyrVec*") {
+    if (object.vector) {
         std::optional<std::string> elem;
         if (const front::Type* vector = recorded_type(*index.object)) {
             if (std::optional<front::Type> element = sema::vector_element(*vector))
@@ -200,7 +202,7 @@ LinkText index_link(const Expr::Index& index) {
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(*index.object);
         const std::string et = elem ? *elem : known_field_elem_type(*index.object);
-        const std::string deref = t == "VyrVec*" ? "*" : "";
+        const std::string deref = object.pointer ? "*" : "";
         if (may_act(*index.object) && may_act(*position)) {
             // The vector first, then the position, as the program writes
             // them: C would leave the order of rt_vec_get's arguments open.
@@ -275,14 +277,17 @@ bool awaits_fresh_future(const Expr& operand) {
     if (!call) return false;
     const auto* callee = call->callee->get_if<Expr::Ident>();
     // The registration gives exactly the async functions a future.
-    return callee && !local_c_type_contains(callee->name) &&
-           !extern_fn_contains(callee->name) && fn_c_return_type_is(callee->name, "VyrFuture");
+    if (!callee || local_c_type_contains(callee->name) || extern_fn_contains(callee->name))
+        return false;
+    const std::optional<bool> future = recorded_future(operand);
+    return future ? *future : fn_c_return_type_is(callee->name, "VyrFuture");
 }
 
 LinkText await_link(const Expr& whole) {
     const Expr& awaited = *whole.as<Expr::Await>().operand;
-    const std::string operand = infer_c_type(awaited, "");
-    if (operand != "VyrFuture") refuse("`await` of a value that is not a future");
+    const std::optional<bool> future = recorded_future(awaited);
+    if (!(future ? *future : infer_c_type(awaited, "") == "VyrFuture"))
+        refuse("`await` of a value that is not a future");
     const std::string t = infer_c_type(whole, "");
     if (t.empty()) refuse("`await` of a future whose value type is not known");
     // A future only this await holds is freed once read, with the box that

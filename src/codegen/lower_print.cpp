@@ -10,6 +10,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/value_helpers.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -66,9 +67,30 @@ std::optional<std::string> literal_c_string(const Expr& arg) {
     return call.substr(open.size(), call.size() - open.size() - 1);
 }
 
-PrintArg format_arg(const Expr& arg, const std::string& t) {
-    if (auto literal = literal_c_string(arg)) return {"%s", *literal};
-    const std::string text = render_expr(arg);
+// The printf form of a value the checker recorded as a number, a truth
+// value, a character, a text or a vector; none for any other type.
+std::optional<PrintArg> format_by_type(const RecordedValue& value, const std::string& text) {
+    const front::Type& type = *value.type;
+    const bool pointer = value.pointer;
+    if (type.is<front::Type::Int>())
+        return PrintArg{"%lld", "(long long)" + std::string(pointer ? "*" : "") + "(" + text + ")"};
+    if (type.is<front::Type::Float>())
+        return PrintArg{"%f", pointer ? "*(" + text + ")" : "(double)(" + text + ")"};
+    if (type.is<front::Type::String>())
+        return PrintArg{"%s", "(" + text + (pointer ? ")->data" : ").data")};
+    if (sema::vector_element(type))
+        return PrintArg{"VyrVec(len=%zu)", "(size_t)(" + text + (pointer ? ")->len" : ").len")};
+    // A reference to a truth value or a character is read through.
+    const std::string read = pointer ? "*(" + text + ")" : text;
+    if (type.is<front::Type::Bool>())
+        return PrintArg{"%s", "((" + read + ") ? \"true\" : \"false\")"};
+    if (type.is<front::Type::Char>()) return PrintArg{"%c", "(char)(" + read + ")"};
+    return std::nullopt;
+}
+
+// The printf form of a value of C type `t`, for a value the record does not
+// tell (a C function's result, a value of a generic struct).
+PrintArg format_by_c_type(const std::string& text, const std::string& t) {
     if (t == "rt_string_t" || t.empty()) return {"%s", "(" + text + ").data"};
     if (t == "rt_string_t*") return {"%s", "(" + text + ")->data"};
     if (is_integer_type(t)) return {"%lld", "(long long)(" + text + ")"};
@@ -86,6 +108,17 @@ PrintArg format_arg(const Expr& arg, const std::string& t) {
     while (!name.empty() && (name.back() == '*' || name.back() == ' ')) name.pop_back();
     if (name == "void" || name.empty()) return {"%p", "(void*)(" + text + ")"};
     return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
+}
+
+// An argument by its recorded type where that tells its form, else by its
+// C type.
+PrintArg format_arg(const Expr& arg, const std::string& t) {
+    if (auto literal = literal_c_string(arg)) return {"%s", *literal};
+    const std::string text = render_expr(arg);
+    if (const auto recorded = recorded_value_type(arg)) {
+        if (auto by_type = format_by_type(*recorded, text)) return *by_type;
+    }
+    return format_by_c_type(text, t);
 }
 
 // A new string printed (a concatenation, a call returning one) is made for
@@ -106,13 +139,6 @@ std::optional<ValueType> shown_type(const Expr& arg, const std::string& c_type) 
         return std::nullopt;
     }
     return shown;
-}
-
-// A Bool the C type does not tell (a call the checker types as Bool).
-bool is_recorded_bool(const Expr& arg, const std::string& c_type) {
-    const auto recorded = recorded_value_type(arg);
-    return recorded && recorded->type->is<front::Type::Bool>() && !recorded->pointer &&
-           c_type == "int64_t";
 }
 
 // One printf call's format and arguments, gathered argument by argument.
@@ -136,7 +162,7 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
     PrintfCall call;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Expr& argument = arguments[i];
-        std::string t = print_arg_c_type(argument);
+        const std::string t = print_arg_c_type(argument);
         if (is_printed_concatenation(argument, t)) {
             // Caught in place, so the arguments keep their order.
             const std::string temp = "_pr_" + std::to_string(temp_counter_next());
@@ -157,7 +183,6 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
                 show_statements(shown->type, stream, shown->pointer ? "*(" + text + ")" : text);
             continue;
         }
-        if (is_recorded_bool(argument, t)) t = "int";
         const PrintArg arg = format_arg(argument, t);
         call.format += arg.conversion;
         if (!arg.text.empty()) call.texts.push_back(arg.text);

@@ -776,16 +776,18 @@ void emit_slice(CSink& out, const Expr::Slice& slice) {
     const std::string t = infer_c_type(*slice.object, "int64_t");
     const std::string k = std::to_string(temp_counter_next());
     const std::string source = "_sls_" + k, a = "_sla_" + k, b = "_slb_" + k;
-    if (t == "rt_string_t" || t == "rt_string_t*") {
-        out << "({ rt_string_t " << source << " = " << (t == "rt_string_t" ? "" : "*");
+    // A text or a vector by the object's recorded type, else by its C type.
+    const SequenceKind object = sequence_kind(*slice.object, t);
+    if (object.string) {
+        out << "({ rt_string_t " << source << " = " << (object.pointer ? "*" : "");
         emit_expr(out, *slice.object);
         out << "; ";
         emit_slice_bounds(out, slice, k, source + ".length");
         out << "rt_string_substr(" << source << ", " << a << ", " << b << " - " << a << "); })";
         return;
     }
-    if (t != "VyrVec" && t != "VyrVec*") refuse("a slice of a value of C type " + t);
-    out << "({ VyrVec " << source << " = " << (t == "VyrVec" ? "" : "*");
+    if (!object.vector) refuse("a slice of a value of C type " + t);
+    out << "({ VyrVec " << source << " = " << (object.pointer ? "*" : "");
     emit_expr(out, *slice.object);
     out << "; ";
     emit_slice_bounds(out, slice, k, source + ".len");

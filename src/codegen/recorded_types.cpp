@@ -158,6 +158,16 @@ std::optional<RecordedValue> recorded_value_type(const front::Expr& expr) {
     return value;
 }
 
+SequenceKind sequence_kind(const front::Expr& expr, std::string_view c_type) {
+    if (const std::optional<RecordedValue> value = recorded_value_type(expr)) {
+        return {value->type->is<Type::String>(), sema::vector_element(*value->type).has_value(),
+                value->pointer, true};
+    }
+    const bool pointer = !c_type.empty() && c_type.back() == '*';
+    const std::string_view base = pointer ? c_type.substr(0, c_type.size() - 1) : c_type;
+    return {base == "rt_string_t", base == "VyrVec", pointer, false};
+}
+
 std::optional<std::string> recorded_c_type(const front::Expr& expr) {
     const Type* type = recorded_type(expr);
     if (!type) return std::nullopt;

@@ -36,6 +36,16 @@ struct RecordedValue {
     bool pointer = false;
 };
 std::optional<RecordedValue> recorded_value_type(const front::Expr& expr);
+// Whether a value is a text or a vector, and whether its C value points to
+// it: by the checker's record of the expression where it has one, else by
+// the expression's C type.
+struct SequenceKind {
+    bool string = false;
+    bool vector = false;
+    bool pointer = false;
+    bool recorded = false;  // told by the record
+};
+SequenceKind sequence_kind(const front::Expr& expr, std::string_view c_type);
 // Its C type text.
 std::optional<std::string> recorded_c_type(const front::Expr& expr);
 // The recorded function type of `expr` (a call giving a function), when C
