@@ -165,6 +165,8 @@ struct NameFacts {
     bool strings_kept = false;   // a tuple whose Strings another holder may reach
 };
 
+bool branch_values(const Expr& value, std::vector<const Expr*>& out);
+
 // What the survey saw of a name, in the order it saw it. The facts are
 // worked out from these only when some `let` gives a fresh string, which
 // most functions have none of.
@@ -210,8 +212,18 @@ class Survey {
         events.emplace_back(&name, event);
     }
 
+    // A parameter of the function surveyed: one a branch gives as the
+    // function's value leaves with it.
+    void note_param(const std::string& name) {
+        note(name, Event::OtherBinding);
+        top_names_.insert(name);
+    }
+
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
+        for (const Stmt& stmt : body) {
+            if (const auto* let = stmt.get_if<Stmt::Let>()) top_names_.insert(let->name);
+        }
         // The function's value leaves with the function: after it no
         // assignment runs that could free it.
         stmts(body, body.empty() ? nullptr : &body.back());
@@ -250,6 +262,8 @@ class Survey {
     std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
     std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
     std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
+    std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
+    std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
 
     bool fresh(const Expr& value) const {
         return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
@@ -343,6 +357,7 @@ class Survey {
                 if (const auto* ident = child.expr->get_if<Expr::Ident>(); ident && leaves) {
                     note(ident->name, Event::Returned);
                 }
+                if (leaves) note_leaving_tails(*child.expr);
                 note_map_get(*child.expr, false);
                 // A String of a tuple that leaves the function is not copied.
                 if (leaves) note_tuple_field(*child.expr, true);
@@ -380,6 +395,23 @@ class Survey {
         if (!field || !(kept || in_lambda_)) return;
         const auto* ident = field->object->get_if<Expr::Ident>();
         if (ident && tuple_lets.count(ident->name) != 0) note(ident->name, Event::StringsKept);
+    }
+
+    // The names an if, if-let, match or block that leaves the function
+    // gives as its value, at any depth: each leaves as a name returned on
+    // its own does. Only parameters and the locals of the function's own
+    // block count: one declared in a branch ends with it, before the value
+    // of a branch written as an expression is copied out.
+    void note_leaving_tails(const Expr& value) {
+        std::vector<const Expr*> pending;
+        if (!branch_values(value, pending)) return;
+        while (!pending.empty()) {
+            const Expr* tail = pending.back();
+            pending.pop_back();
+            if (!tail || branch_values(*tail, pending)) continue;
+            const auto* ident = tail->get_if<Expr::Ident>();
+            if (ident && top_names_.count(ident->name) != 0) leaving_names_.insert(tail);
+        }
     }
 
     void bind_pattern(const Pattern& pattern) {
@@ -490,6 +522,12 @@ class Survey {
             return read_or_queue(*unary->operand, retaining, elements_stay, map_stays);
         }
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
+            if (!in_lambda_ && leaving_names_.count(&expr) != 0) {
+                note(ident->name, Event::Returned);
+                retaining = false;
+                elements_stay = true;
+                map_stays = false;
+            }
             // Maps and structs of Strings are kept by any read but the few
             // their own rules allow.
             const bool map = map_lets_.count(ident->name) != 0;
@@ -1211,7 +1249,7 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
     Survey first(nullptr, &asked);
-    for (const front::Param& param : params) first.note(param.name, Event::OtherBinding);
+    for (const front::Param& param : params) first.note_param(param.name);
     first.run(body);
     std::unordered_set<std::string_view> bound;
     for (const auto& [name, event] : first.events) {
@@ -1227,7 +1265,7 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     if (std::any_of(asked.begin(), asked.end(),
                     [&](const std::string& name) { return bound.count(name) != 0; })) {
         second.emplace(&bound);
-        for (const front::Param& param : params) second->note(param.name, Event::OtherBinding);
+        for (const front::Param& param : params) second->note_param(param.name);
         second->run(body);
     }
     const Survey& survey = second ? *second : first;
