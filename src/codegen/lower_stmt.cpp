@@ -256,7 +256,8 @@ void emit_let(CSink& out, const Stmt::Let& let) {
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
     if (lang && is_sole_owner_box(let.name)) {
-        const std::string cleanup = payload_box_cleanup(*lang);
+        std::string cleanup = owns_box_strings(let.name) ? payload_string_box_cleanup(*lang) : "";
+        if (cleanup.empty()) cleanup = payload_box_cleanup(*lang);
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
     }
     if (owns_string_elements(let.name)) {

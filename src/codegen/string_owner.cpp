@@ -206,6 +206,11 @@ class Survey {
     std::vector<std::pair<const std::string*, const std::string*>> tuple_aliases;
     // The names a `let` gives a tuple literal of new Strings.
     std::unordered_set<std::string> tuple_lets;
+    // The names a `let` gives an Option or Result whose Strings are its own.
+    std::unordered_set<std::string> box_string_lets;
+    // A name a pattern binds where an Option or Result local named on its
+    // own is matched: (local, name).
+    std::vector<std::pair<const std::string*, const std::string*>> box_aliases;
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
@@ -341,6 +346,13 @@ class Survey {
                 if (makes_tuple_of_new_strings(let->value, is_local_)) {
                     tuple_lets.insert(let->name);
                 }
+                const front::Type* declared =
+                    let->ty && !let->ty->is<front::Type::Unknown>() ? &*let->ty : nullptr;
+                if (const front::Type* type = declared ? declared : recorded_type(let->value);
+                    type && payload_string_sides(*type).any() &&
+                    gives_own_payload_strings(let->value, is_local_)) {
+                    box_string_lets.insert(let->name);
+                }
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
                 bind_tuple(*tuple);
             }
@@ -360,7 +372,10 @@ class Survey {
                 if (leaves) note_leaving_tails(*child.expr);
                 note_map_get(*child.expr, false);
                 // A String of a tuple that leaves the function is not copied.
-                if (leaves) note_tuple_field(*child.expr, true);
+                if (leaves) {
+                    note_tuple_field(*child.expr, true);
+                    note_box_unwrap(*child.expr, true);
+                }
                 read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay, taken_apart);
             });
         }
@@ -386,6 +401,69 @@ class Survey {
             }
             note(name, Event::OtherBinding);
             if (string && source) tuple_aliases.emplace_back(&source->name, &name);
+        }
+    }
+
+    // The String of an Option or Result local read out by `unwrap` and the
+    // like where a copy of it may be kept.
+    void note_box_unwrap(const Expr& expr, bool kept) {
+        const auto* method = expr.get_if<Expr::MethodCall>();
+        if (!method || !(kept || in_lambda_)) return;
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        if (ident && box_string_lets.count(ident->name) != 0) note(ident->name, Event::StringsKept);
+    }
+
+    // Whether an Option or Result local standing in `slot` of `parent`
+    // keeps its Strings to itself: matched (the names its patterns bind are
+    // judged by their own reads) without binding it whole, tested, read by
+    // `unwrap`, `expect` or `unwrap_or` (judged where that stands),
+    // compared, or printed.
+    bool box_strings_stay(const Expr& parent, Slot slot) const {
+        if (in_lambda_) return false;
+        switch (slot) {
+            case Slot::Matched:
+                return !binds_whole_value(parent);
+            case Slot::Left:
+            case Slot::Right:
+                return true;
+            case Slot::Receiver: {
+                const auto* method = parent.get_if<Expr::MethodCall>();
+                return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
+                                                            "unwrap", "expect", "unwrap_or"});
+            }
+            case Slot::Argument: {
+                const auto* call = parent.get_if<Expr::Call>();
+                const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+                return callee && !is_local_(callee->name) &&
+                       is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
+            }
+            default:
+                return false;
+        }
+    }
+
+    // The names the patterns of a match, if-let or while-let bind where it
+    // matches an Option or Result local of its own Strings.
+    void note_box_aliases(const Expr& expr) {
+        auto alias = [&](const Expr& matched, const Pattern& pattern) {
+            const auto* ident = matched.get_if<Expr::Ident>();
+            if (!ident || box_string_lets.count(ident->name) == 0) return;
+            for_each_bound_name(pattern, [&](const std::string& name) {
+                box_aliases.emplace_back(&ident->name, &name);
+            });
+        };
+        auto links = [&](const std::vector<front::ElseIfBranch>& else_ifs) {
+            for (const front::ElseIfBranch& link : else_ifs) alias(link.cond, link.pattern);
+        };
+        if (const auto* match = expr.get_if<Expr::Match>()) {
+            for (const front::MatchArm& arm : match->arms) alias(*match->scrutinee, arm.pattern);
+        } else if (const auto* iflet = expr.get_if<Expr::IfLet>()) {
+            alias(*iflet->value, iflet->pattern);
+            links(iflet->else_ifs);
+        } else if (const auto* branch = expr.get_if<Expr::If>()) {
+            links(branch->else_ifs);
+        } else if (const auto* whilelet = expr.get_if<Expr::WhileLet>()) {
+            alias(*whilelet->value, whilelet->pattern);
         }
     }
 
@@ -511,7 +589,7 @@ class Survey {
     // `map_stays`: a map read there keeps its tables to itself, or a struct
     // of Strings its Strings.
     void read_or_queue(const Expr& expr, bool retaining, bool elements_stay,
-                       bool map_stays = false) {
+                       bool map_stays = false, bool box_stays = false) {
         if (expr.is<Expr::Literal>()) return;
         // `&name` and `*name` read the name where they stand: a function
         // given `&s` borrows it as it borrows `s`, and copies on entry what
@@ -538,12 +616,16 @@ class Survey {
             if (tuple_lets.count(ident->name) != 0 && (!map_stays || in_lambda_)) {
                 note(ident->name, Event::StringsKept);
             }
+            if (box_string_lets.count(ident->name) != 0 && !box_stays) {
+                note(ident->name, Event::StringsKept);
+            }
             if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
             return;
         }
         note_string_element(expr);
         note_struct_field(expr, retaining);
         note_tuple_field(expr, retaining);
+        note_box_unwrap(expr, retaining);
         // An element read where a copy of it may be kept.
         if (const auto* index = expr.get_if<Expr::Index>(); index && retaining) {
             if (const auto* vector = index->object->get_if<Expr::Ident>()) {
@@ -651,6 +733,8 @@ class Survey {
             if (in_lambda_ && !makes_new_string(*assign->value, is_local_)) {
                 note(assign->name, Event::Retained);
             }
+            // The String an assignment replaces is not freed.
+            note(assign->name, Event::StringsKept);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
             if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
@@ -664,6 +748,7 @@ class Survey {
             in_lambda_ = true;
         }
         const bool looks = only_looks(expr);
+        note_box_aliases(expr);
         front::for_each_child(expr, [&](const front::Child& child) {
             if (child.pattern) {
                 bind_pattern(*child.pattern);
@@ -674,7 +759,8 @@ class Survey {
                 const bool retaining = !payload_only && retains(expr, child.slot, looks);
                 note_map_get(*child.expr, payload_only);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
-                              map_stays(expr, child.slot) || struct_stays(expr, child.slot));
+                              map_stays(expr, child.slot) || struct_stays(expr, child.slot),
+                              box_strings_stay(expr, child.slot));
             }
         });
     }
@@ -889,8 +975,7 @@ bool is_fresh_payload_box(const Expr& value) {
         value, [](const std::string& name) { return local_c_type_contains(name); });
 }
 
-std::optional<front::Type> string_owning_call(const Expr& value) {
-    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+std::optional<front::Type> string_owning_call(const Expr& value, const IsLocal& is_local) {
     std::optional<front::Type> type;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto c_name = program_method_c_name(*method, is_local)) {
@@ -906,8 +991,17 @@ std::optional<front::Type> string_owning_call(const Expr& value) {
     return type;
 }
 
+std::optional<front::Type> string_owning_call(const Expr& value) {
+    return string_owning_call(value,
+                              [](const std::string& name) { return local_c_type_contains(name); });
+}
+
 bool gives_own_payload_strings(const Expr& value) {
-    const IsLocal is_local = [](const std::string& name) { return local_c_type_contains(name); };
+    return gives_own_payload_strings(
+        value, [](const std::string& name) { return local_c_type_contains(name); });
+}
+
+bool gives_own_payload_strings(const Expr& value, const IsLocal& is_local) {
     return every_value(value, [&](const Expr& leaf) {
         if (const auto* ident = leaf.get_if<Expr::Ident>()) {
             return ident->name == "None" && !is_local(ident->name);
@@ -915,7 +1009,7 @@ bool gives_own_payload_strings(const Expr& value) {
         if (const auto* path = leaf.get_if<Expr::Path>()) {
             return !path->segments.empty() && path->segments.back() == "None";
         }
-        if (string_owning_call(leaf)) return true;
+        if (string_owning_call(leaf, is_local)) return true;
         const auto* call = leaf.get_if<Expr::Call>();
         const std::string* name = call ? callee_name(*call->callee) : nullptr;
         if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
@@ -1319,6 +1413,17 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
             if (survey.tuple_lets.count(name) == 0 || facts.at(name).strings_kept) continue;
             const bool aliased = std::any_of(
                 survey.tuple_aliases.begin(), survey.tuple_aliases.end(), [&](const auto& alias) {
+                    if (*alias.first != name) return false;
+                    const NameFacts& f = facts.at(*alias.second);
+                    return f.retained || f.returned;
+                });
+            if (!aliased) element_owners->push_back(name);
+        }
+        // An Option or Result local owns the Strings in its box likewise.
+        for (const std::string& name : owners) {
+            if (survey.box_string_lets.count(name) == 0 || facts.at(name).strings_kept) continue;
+            const bool aliased = std::any_of(
+                survey.box_aliases.begin(), survey.box_aliases.end(), [&](const auto& alias) {
                     if (*alias.first != name) return false;
                     const NameFacts& f = facts.at(*alias.second);
                     return f.retained || f.returned;

@@ -43,11 +43,15 @@ bool is_fresh_payload_box(const front::Expr& value);
 // caller with its boxes, as each such function gives its caller Strings of
 // its own. Gives the declared return type.
 std::optional<front::Type> string_owning_call(const front::Expr& value);
+std::optional<front::Type> string_owning_call(const front::Expr& value,
+                                              const std::function<bool(const std::string&)>& is_local);
 // Whether an Option or Result value's Strings belong to it alone: every
 // value it may be (an if, match or block choosing) is None, a Some, Ok or
 // Err made there of a new String (or of no String), or a
 // string_owning_call.
 bool gives_own_payload_strings(const front::Expr& value);
+bool gives_own_payload_strings(const front::Expr& value,
+                               const std::function<bool(const std::string&)>& is_local);
 // The Option or Result type of a value whose payload box nothing else holds
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
 std::optional<front::Type> owned_box_type(const front::Expr& value);

@@ -226,6 +226,10 @@ bool is_unkept_binding(const std::string& name) {
     const auto& names = tables().unkept_bindings;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
+bool owns_box_strings(const std::string& name) {
+    const auto& names = tables().element_owner_vecs;
+    return is_sole_owner_box(name) && std::find(names.begin(), names.end(), name) != names.end();
+}
 bool owns_tuple_strings(const std::string& name) {
     const auto& names = tables().element_owner_vecs;
     return is_sole_owner_tuple(name) && std::find(names.begin(), names.end(), name) != names.end();

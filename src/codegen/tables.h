@@ -76,6 +76,8 @@ void unkept_bindings_set(std::vector<std::string> names);
 bool is_unkept_binding(const std::string& name);
 // A tuple local that frees the Strings of its String elements with its boxes.
 bool owns_tuple_strings(const std::string& name);
+// An Option or Result local that frees the String in its box with the box.
+bool owns_box_strings(const std::string& name);
 // The current function's parameters, as long as no `let` declares the name
 // again.
 void current_param_add(const std::string& name);
