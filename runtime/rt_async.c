@@ -103,6 +103,16 @@ int64_t vyr_future_take(VyrFuture future) {
     return value;
 }
 
+void vyr_future_release(VyrFuture* held) {
+    free(*held);
+    *held = NULL;
+}
+
+void vyr_future_release_boxed(VyrFuture* held) {
+    if (*held != NULL && state_of(*held) == STATE_DONE) free((void*)(intptr_t)(*held)->value);
+    vyr_future_release(held);
+}
+
 void vyr_event_loop_run(VyrEventLoop* loop) {
     int idle_passes = 0;
     for (;;) {

@@ -48,6 +48,12 @@ int64_t vyr_future_await(VyrFuture future);
  * call has just returned). A value the future holds by address stays the caller's. */
 int64_t vyr_future_take(VyrFuture future);
 
+/* Cleanups for a variable that alone holds a future: free the record, and with _boxed also
+ * the heap copy of a value wider than 64 bits that a finished future points to. A NULL
+ * future is ignored. */
+void vyr_future_release(VyrFuture* held);
+void vyr_future_release_boxed(VyrFuture* held);
+
 /* A loop with no futures and room for 256. Free with vyr_event_loop_free. */
 VyrEventLoop* vyr_event_loop_new(void);
 

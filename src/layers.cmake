@@ -18,7 +18,8 @@ set(VYR_LAYER_codegen_types
 # Lowering of expressions, statements, matches, calls, methods and prints,
 # with the inference and the value helpers they ask for.
 set(VYR_LAYER_codegen_lower
-  codegen/binary_chain codegen/builtins codegen/chosen_function codegen/held_types
+  codegen/binary_chain codegen/builtins codegen/chosen_function codegen/future_owner
+  codegen/held_types
   codegen/infer codegen/lang_types codegen/lower codegen/lower_arms
   codegen/lower_builtin_method codegen/lower_call codegen/lower_control codegen/lower_match
   codegen/lower_method codegen/lower_postfix codegen/lower_print codegen/lower_stmt

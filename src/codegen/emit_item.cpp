@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codegen/c_types.h"
+#include "codegen/future_owner.h"
 #include "codegen/held_types.h"
 #include "codegen/lower.h"
 #include "codegen/payload.h"
@@ -123,6 +124,7 @@ ParamOwnership open_function_context(const Item::Function& function, const std::
                                &unkept_bindings));
         element_owner_vecs_set(std::move(element_owners));
         unkept_bindings_set(std::move(unkept_bindings));
+        sole_owner_futures_set(body->stmts);
     }
     current_return_type_set(function.return_type);
     for (const front::Param& param : function.params) {
@@ -148,6 +150,7 @@ ParamOwnership open_function_context(const Item::Function& function, const std::
 }
 
 void close_function_context() {
+    sole_owner_futures_clear();
     current_return_c_type_set(std::nullopt);
     current_return_type_set(std::nullopt);
     current_return_elem_type_set(std::nullopt);

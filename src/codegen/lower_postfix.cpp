@@ -12,6 +12,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/future_owner.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
@@ -270,19 +271,6 @@ LinkText try_link(const Expr& whole) {
 // `await`: the future's value, waited for by the runtime, read back by the
 // C type the awaited function returns (the inverse of how an async function
 // stores its result in the future).
-// Whether the future is the one a call of the program's async function has
-// just made, which nothing else holds: awaiting it is its last use.
-bool awaits_fresh_future(const Expr& operand) {
-    const auto* call = operand.get_if<Expr::Call>();
-    if (!call) return false;
-    const auto* callee = call->callee->get_if<Expr::Ident>();
-    // The registration gives exactly the async functions a future.
-    if (!callee || local_c_type_contains(callee->name) || extern_fn_contains(callee->name))
-        return false;
-    const std::optional<bool> future = recorded_future(operand);
-    return future ? *future : fn_c_return_type_is(callee->name, "VyrFuture");
-}
-
 LinkText await_link(const Expr& whole) {
     const Expr& awaited = *whole.as<Expr::Await>().operand;
     const std::optional<bool> future = recorded_future(awaited);
@@ -292,7 +280,7 @@ LinkText await_link(const Expr& whole) {
     if (t.empty()) refuse("`await` of a future whose value type is not known");
     // A future only this await holds is freed once read, with the box that
     // holds a value wider than 64 bits; a held one may be awaited again.
-    const bool fresh = awaits_fresh_future(awaited);
+    const bool fresh = makes_fresh_future(awaited);
     const std::string value = fresh ? "vyr_future_take(_fut)" : "vyr_future_await(_fut)";
     std::string read;
     if (t == "void") {

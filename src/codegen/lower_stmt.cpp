@@ -5,6 +5,7 @@
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/future_owner.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
@@ -268,6 +269,15 @@ void emit_let(CSink& out, const Stmt::Let& let) {
             << ")))";
     } else if (is_sole_owner_vec(let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
+    }
+    // A future only this local holds, read only by `await`: the record
+    // goes when the scope ends, with the box of a value wider than 64 bits.
+    if (is_sole_owner_future(let.name) && makes_fresh_future(let.value)) {
+        const auto& callee = let.value.as<Expr::Call>().callee->as<Expr::Ident>().name;
+        const auto result = fn_return_type_get(callee);
+        const bool boxed = result && future_value_boxed(std::string(c_type_name(*result)));
+        out << " __attribute__((cleanup(" << (boxed ? "vyr_future_release_boxed" : "vyr_future_release")
+            << ")))";
     }
     if (is_sole_owner_map(let.name)) {
         // Its value boxes go with it when its value type is known here; the

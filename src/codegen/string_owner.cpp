@@ -34,6 +34,7 @@
 
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/future_owner.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/payload.h"
@@ -1040,6 +1041,11 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     }
     // Given to a String, `+` is a concatenation, which makes a new string.
     if (const auto* binary = value.get_if<Expr::Binary>()) return binary->op == BinOp::Add;
+    // The String an async function gives, awaited on the future its call
+    // has just made, is the caller's as any function's result is.
+    if (const auto* awaited = value.get_if<Expr::Await>()) {
+        return makes_fresh_future(*awaited->operand) && is_string_type(recorded_type(value));
+    }
     if (const auto* slice = value.get_if<Expr::Slice>()) {
         return is_string_value(*slice->object);
     }

@@ -1,0 +1,93 @@
+#include "codegen/future_owner.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "codegen/recorded_types.h"
+#include "codegen/tables.h"
+#include "front/ast_children.h"
+
+namespace vyr::codegen {
+
+using front::Expr;
+using front::Stmt;
+
+namespace {
+
+// The current function's sole owner futures; one function is generated at a
+// time on each thread.
+thread_local std::set<std::string> sole_owner_futures;
+
+}  // namespace
+
+bool makes_fresh_future(const Expr& operand) {
+    const auto* call = operand.get_if<Expr::Call>();
+    if (!call) return false;
+    const auto* callee = call->callee->get_if<Expr::Ident>();
+    // The registration gives exactly the async functions a future.
+    if (!callee || local_c_type_contains(callee->name) || extern_fn_contains(callee->name)) {
+        return false;
+    }
+    const std::optional<bool> future = recorded_future(operand);
+    return future ? *future : fn_c_return_type_is(callee->name, "VyrFuture");
+}
+
+void sole_owner_futures_set(const std::vector<Stmt>& body) {
+    sole_owner_futures.clear();
+    std::map<std::string, int> lets;     // how often each name is bound by a let
+    std::set<std::string> fresh;         // names bound to a fresh future
+    std::set<std::string> other_reads;   // names read other than by `await`
+    // The work list: statement lists and expressions, each with whether it
+    // lies inside a closure, which may run after the scope has ended.
+    std::vector<std::pair<const std::vector<Stmt>*, bool>> lists{{&body, false}};
+    std::vector<std::pair<const Expr*, bool>> exprs;
+    auto child_of = [&](bool in_lambda, bool awaited) {
+        return [&, in_lambda, awaited](const front::Child& child) {
+            if (child.stmts) lists.emplace_back(child.stmts, in_lambda);
+            if (!child.expr) return;
+            if (const auto* ident = child.expr->get_if<Expr::Ident>()) {
+                if (!awaited || in_lambda || child.slot != front::Slot::Operand) {
+                    other_reads.insert(ident->name);
+                }
+            }
+            exprs.emplace_back(child.expr, in_lambda);
+        };
+    };
+    while (!lists.empty() || !exprs.empty()) {
+        if (!lists.empty()) {
+            auto [stmts, in_lambda] = lists.back();
+            lists.pop_back();
+            for (const Stmt& stmt : *stmts) {
+                if (const auto* let = stmt.get_if<Stmt::Let>()) {
+                    ++lets[let->name];
+                    if (!in_lambda && makes_fresh_future(let->value)) fresh.insert(let->name);
+                }
+                front::for_each_child(stmt, child_of(in_lambda, false));
+            }
+            continue;
+        }
+        auto [expr, in_lambda] = exprs.back();
+        exprs.pop_back();
+        front::for_each_child(*expr, child_of(in_lambda || expr->is<Expr::Lambda>(),
+                                              expr->is<Expr::Await>()));
+    }
+    for (const std::string& name : fresh) {
+        if (lets[name] == 1 && other_reads.count(name) == 0) sole_owner_futures.insert(name);
+    }
+}
+
+void sole_owner_futures_clear() {
+    sole_owner_futures.clear();
+}
+
+bool is_sole_owner_future(const std::string& name) {
+    return sole_owner_futures.count(name) != 0;
+}
+
+bool future_value_boxed(const std::string& c_type) {
+    return !(c_type == "void" || c_type == "int64_t" || c_type == "int" || c_type == "char" ||
+             c_type == "double" || (!c_type.empty() && c_type.back() == '*'));
+}
+
+}  // namespace vyr::codegen
