@@ -986,6 +986,11 @@ std::optional<front::Type> string_owning_call(const Expr& value, const IsLocal& 
         const auto* callee = call->callee->get_if<Expr::Ident>();
         if (callee && call->type_args.empty() && is_program_function(callee->name, is_local)) {
             type = boxed_return_type(callee->name);
+        } else if (callee && call->type_args.empty()) {
+            // The runtime functions behind the builtins put a new String in
+            // every Option or Result box they give.
+            const sema::Builtin* row = called_builtin(callee->name, is_local);
+            if (row && builtin_keeps_no_argument(*row)) type = recorded_boxed_type(value);
         }
     }
     if (!type || !payload_string_sides(*type).any()) return std::nullopt;

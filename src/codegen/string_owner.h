@@ -38,10 +38,10 @@ bool makes_new_payload_box(const front::Expr& value,
                            const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
 bool is_fresh_payload_box(const front::Expr& value);
-// A call of one of the program's own functions or methods returning an
-// Option or Result with a String side: its value's Strings belong to the
-// caller with its boxes, as each such function gives its caller Strings of
-// its own. Gives the declared return type.
+// A call of one of the program's own functions or methods, or of a
+// builtin's runtime function, returning an Option or Result with a String
+// side: its value's Strings belong to the caller with its boxes, as each
+// such function gives its caller Strings of its own. Gives the return type.
 std::optional<front::Type> string_owning_call(const front::Expr& value);
 std::optional<front::Type> string_owning_call(const front::Expr& value,
                                               const std::function<bool(const std::string&)>& is_local);
