@@ -344,7 +344,8 @@ class Survey {
                 if (makes_struct_of_new_strings(let->value, is_local_)) {
                     struct_lets_.insert(let->name);
                 }
-                if (makes_tuple_of_new_strings(let->value, is_local_)) {
+                if (makes_tuple_of_new_strings(let->value, is_local_) ||
+                    (let->value.is<Expr::Call>() && makes_new_tuple(let->value, is_local_))) {
                     tuple_lets.insert(let->name);
                 }
                 const front::Type* declared =
@@ -389,6 +390,8 @@ class Survey {
     void bind_tuple(const Stmt::LetTuple& let) {
         const auto* literal = let.value.get_if<Expr::Tuple>();
         if (literal && literal->elements.size() != let.names.size()) literal = nullptr;
+        // A call of the program's function gives its caller Strings of its own.
+        const bool call = let.value.is<Expr::Call>() && makes_new_tuple(let.value, is_local_);
         const auto* source = let.value.get_if<Expr::Ident>();
         const front::Type* type = recorded_type(let.value);
         const auto* elements = type ? type->get_if<front::Type::Tuple>() : nullptr;
@@ -396,7 +399,7 @@ class Survey {
             const std::string& name = let.names[i];
             const bool string = elements && i < elements->elements.size() &&
                                 elements->elements[i].is<front::Type::String>();
-            if (string && literal && makes_new_string(literal->elements[i], is_local_)) {
+            if (string && ((literal && makes_new_string(literal->elements[i], is_local_)) || call)) {
                 note(name, Event::FreshLet);
                 continue;
             }
@@ -1208,6 +1211,21 @@ bool makes_struct_of_new_strings(const Expr& value, const IsLocal& is_local) {
         any_string = true;
     }
     return any_string;
+}
+
+bool gives_own_tuple_strings(const Expr& value, const IsLocal& is_local) {
+    if (value.is<Expr::Call>()) return makes_new_tuple(value, is_local);
+    const auto* literal = value.get_if<Expr::Tuple>();
+    if (!literal || literal->elements.size() < 2) return false;
+    return std::all_of(literal->elements.begin(), literal->elements.end(), [&](const Expr& element) {
+        const front::Type* type = recorded_type(element);
+        return type && (!type->is<front::Type::String>() || makes_new_string(element, is_local));
+    });
+}
+
+bool gives_own_tuple_strings(const Expr& value) {
+    return gives_own_tuple_strings(
+        value, [](const std::string& name) { return local_c_type_contains(name); });
 }
 
 bool makes_tuple_of_new_strings(const Expr& value, const IsLocal& is_local) {

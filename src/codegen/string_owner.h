@@ -76,6 +76,12 @@ bool makes_struct_of_new_strings(const front::Expr& value,
 // other elements may hold anything).
 bool makes_tuple_of_new_strings(const front::Expr& value,
                                 const std::function<bool(const std::string&)>& is_local);
+// Whether a tuple value's Strings belong to it alone: a literal of new
+// Strings (or of no String), or a call of one of the program's own
+// functions returning a tuple (each gives its caller Strings of its own).
+bool gives_own_tuple_strings(const front::Expr& value,
+                             const std::function<bool(const std::string&)>& is_local);
+bool gives_own_tuple_strings(const front::Expr& value);
 // A tuple value whose boxes nothing else holds: a tuple literal, or a call
 // of one of the program's own functions returning a tuple (those give their
 // caller boxes of their own).

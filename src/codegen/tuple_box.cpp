@@ -88,6 +88,23 @@ std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type
            std::to_string(strings) + "ULL};";
 }
 
+std::string tuple_strings_copied_text(const front::Type& type, const std::string& text) {
+    const std::uint64_t strings = slots_where(
+        type, [](const front::Type& element) { return element.is<front::Type::String>(); });
+    if (strings == 0) return text;
+    const auto& elements = type.as<front::Type::Tuple>().elements;
+    const std::string temp = "_tsc" + std::to_string(temp_counter_next());
+    std::string result =
+        "({ VyrTuple" + std::to_string(elements.size()) + " " + temp + " = (" + text + "); ";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!((strings >> i) & 1u)) continue;
+        const std::string slot = temp + ".f" + std::to_string(i);
+        result += "if (" + slot + ") *(rt_string_t*)" + slot + " = rt_string_copy(*(rt_string_t*)" +
+                  slot + "); ";
+    }
+    return result + temp + "; })";
+}
+
 std::string tuple_reboxed_text(const front::Type& type, const std::string& text) {
     const std::uint64_t mask = tuple_box_mask(type);
     if (mask == 0) return text;

@@ -341,12 +341,16 @@ void emit_returned_value(CSink& out, const Expr& value) {
     // not make here is copied.
     const bool reboxed = declared && declared->is<front::Type::Tuple>() && !inside_lambda() &&
                          !is_fresh_tuple(value) && tuple_box_mask(*declared) != 0;
-    if (!converted && !reboxed) return emit_returned_holder(out, value);
+    // And the Strings in them: one not made for the return is copied.
+    const bool strings = declared && declared->is<front::Type::Tuple>() && !inside_lambda() &&
+                         !gives_own_tuple_strings(value);
+    if (!converted && !reboxed && !strings) return emit_returned_holder(out, value);
     StringSink holder;
     emit_returned_holder(holder, value);
     std::string text = holder.text();
     if (converted) text = converted_value_text(*given, *declared, text);
     if (reboxed) text = tuple_reboxed_text(*declared, text);
+    if (strings) text = tuple_strings_copied_text(*declared, text);
     out << text;
 }
 
