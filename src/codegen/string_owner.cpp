@@ -822,9 +822,51 @@ const Expr* tail_of(const std::vector<Stmt>& stmts) {
     return last ? &last->expr : nullptr;
 }
 
-// The values an if, if-let, match or block may give (null for a branch that
-// gives none); false for any other expression.
+// The values the breaks of a `loop` give it (null for a bare `break`);
+// false for a loop none of whose breaks gives a value. The breaks of a loop
+// inside it, and of a closure, are not its own; a break's value is not
+// looked into.
+bool loop_break_values(const Expr::Loop& loop, std::vector<const Expr*>& out) {
+    bool any_value = false;
+    std::vector<const Stmt*> stmts;
+    std::vector<const Expr*> exprs;
+    for (const Stmt& stmt : loop.body) stmts.push_back(&stmt);
+    auto take = [&](const front::Child& child) {
+        if (child.stmts) {
+            for (const Stmt& stmt : *child.stmts) stmts.push_back(&stmt);
+        } else if (child.expr) {
+            exprs.push_back(child.expr);
+        }
+    };
+    const std::size_t first = out.size();
+    while (!stmts.empty() || !exprs.empty()) {
+        if (!stmts.empty()) {
+            const Stmt* stmt = stmts.back();
+            stmts.pop_back();
+            front::for_each_child(*stmt, take);
+            continue;
+        }
+        const Expr* expr = exprs.back();
+        exprs.pop_back();
+        if (const auto* jump = expr->get_if<Expr::Break>()) {
+            out.push_back(jump->value ? jump->value.get() : nullptr);
+            any_value = any_value || jump->value;
+            continue;
+        }
+        if (expr->is<Expr::Loop>() || expr->is<Expr::While>() || expr->is<Expr::WhileLet>() ||
+            expr->is<Expr::For>() || expr->is<Expr::Lambda>()) {
+            continue;
+        }
+        front::for_each_child(*expr, take);
+    }
+    if (!any_value) out.resize(first);
+    return any_value;
+}
+
+// The values an if, if-let, match, block or `loop` may give (null for a
+// branch that gives none); false for any other expression.
 bool branch_values(const Expr& value, std::vector<const Expr*>& out) {
+    if (const auto* loop = value.get_if<Expr::Loop>()) return loop_break_values(*loop, out);
     auto branches = [&out](const auto& branching) {
         if (!branching.else_body) return false;
         out.push_back(tail_of(branching.then_body));
@@ -1283,7 +1325,7 @@ namespace {
 // Whether a `let` of this value may bind a new String, vector, map or
 // struct of new Strings: only a String literal, a `+`, a slice, a struct
 // literal with a String field, a call or method call, a repetition, or an
-// if, if-let, match or block can give one (see makes_new_string,
+// if, if-let, match, block or `loop` can give one (see makes_new_string,
 // makes_new_vector and makes_struct_of_new_strings).
 bool may_be_new(const Expr& value) {
     switch (value.kind()) {
@@ -1309,6 +1351,7 @@ bool may_be_new(const Expr& value) {
         case front::ExprKind::IfLet:
         case front::ExprKind::Match:
         case front::ExprKind::Block:
+        case front::ExprKind::Loop:
             return true;
         default:
             return false;
