@@ -177,6 +177,11 @@ void emit_vec_literal_of(CSink& out, const std::vector<front::Expr>& args);
 // An empty vector of elements of C type `elem` (Int when not known).
 std::string vec_new_text(const std::optional<std::string>& elem);
 
+// How a tuple slot, an untyped pointer, holds a value of C type `c_type`: a
+// pointer as it is, an integer, truth value or character as a number, a
+// double by its bits, any other value in a heap box the slot points to.
+enum class TupleSlot { Pointer, Number, Float, Boxed };
+TupleSlot tuple_slot_of(const std::string& c_type);
 // Tuples: the C type an element is stored by, and the value of type `t`
 // read back from the slot text `slot` (such as "_t.f0").
 std::string tuple_element_c_type(const front::Expr& element);

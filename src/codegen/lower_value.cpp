@@ -628,17 +628,29 @@ void emit_path(CSink& out, const Expr::Path& path) {
 // character is stored in it as a number, a double by its bits, a pointer as
 // it is, and any other value (a string, a struct) in a heap copy, so the
 // tuple never points into a block that has ended.
+TupleSlot tuple_slot_of(const std::string& c_type) {
+    if (is_pointer_text(c_type) || is_function_pointer_text(c_type)) return TupleSlot::Pointer;
+    if (c_type == "int64_t" || c_type == "int" || c_type == "char") return TupleSlot::Number;
+    if (c_type == "double" || c_type == "float") return TupleSlot::Float;
+    return TupleSlot::Boxed;
+}
+
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text) {
-    if (is_pointer_text(t) || is_function_pointer_text(t)) {
-        out << "(void*)(" << text << ")";
-    } else if (t == "int64_t" || t == "int" || t == "char") {
-        out << "(void*)(intptr_t)(" << text << ")";
-    } else if (t == "double" || t == "float") {
-        out << "({ double _sd = (" << text
-            << "); void* _sp; memcpy(&_sp, &_sd, sizeof _sp); _sp; })";
-    } else {
-        out << "({ " << t << "* _sb = (" << t << "*)malloc(sizeof(" << t << ")); *_sb = (" << text
-            << "); (void*)_sb; })";
+    switch (tuple_slot_of(t)) {
+        case TupleSlot::Pointer:
+            out << "(void*)(" << text << ")";
+            return;
+        case TupleSlot::Number:
+            out << "(void*)(intptr_t)(" << text << ")";
+            return;
+        case TupleSlot::Float:
+            out << "({ double _sd = (" << text
+                << "); void* _sp; memcpy(&_sp, &_sd, sizeof _sp); _sp; })";
+            return;
+        case TupleSlot::Boxed:
+            out << "({ " << t << "* _sb = (" << t << "*)malloc(sizeof(" << t << ")); *_sb = ("
+                << text << "); (void*)_sb; })";
+            return;
     }
 }
 
@@ -890,11 +902,16 @@ std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type) {
 }
 
 std::string tuple_slot_value(const std::string& t, const std::string& slot) {
-    if (is_pointer_text(t) || is_function_pointer_text(t)) return "(" + t + ")(" + slot + ")";
-    if (t == "int64_t" || t == "int" || t == "char") return "(" + t + ")(intptr_t)(" + slot + ")";
-    if (t == "double" || t == "float") {
-        return "({ double _sd; void* _sp = (" + slot + "); memcpy(&_sd, &_sp, sizeof _sd); (" + t +
-               ")_sd; })";
+    switch (tuple_slot_of(t)) {
+        case TupleSlot::Pointer:
+            return "(" + t + ")(" + slot + ")";
+        case TupleSlot::Number:
+            return "(" + t + ")(intptr_t)(" + slot + ")";
+        case TupleSlot::Float:
+            return "({ double _sd; void* _sp = (" + slot + "); memcpy(&_sd, &_sp, sizeof _sd); (" +
+                   t + ")_sd; })";
+        case TupleSlot::Boxed:
+            break;
     }
     return "*(" + t + "*)(" + slot + ")";
 }

@@ -42,13 +42,6 @@ std::uint64_t slots_where(const front::Type& type, const Pick& pick) {
     return mask;
 }
 
-// Whether the C type a tuple literal gives an element is kept in a box:
-// anything but a number, a truth value, a character or a pointer.
-bool boxed_slot_text(const std::string& t) {
-    return !(is_pointer_text(t) || is_function_pointer_text(t) || t == "int64_t" || t == "int" ||
-             t == "char" || t == "double" || t == "float");
-}
-
 }  // namespace
 
 std::uint64_t tuple_box_mask(const front::Type& type) {
@@ -65,7 +58,7 @@ std::uint64_t owned_tuple_box_mask(const Expr& value) {
         // that boxes other slots than its type's is left alone.
         for (std::size_t i = 0; i < literal->elements.size() && i < 64; ++i) {
             const std::string t = tuple_element_c_type(literal->elements[i]);
-            if (boxed_slot_text(t) != (((mask >> i) & 1u) != 0)) return 0;
+            if ((tuple_slot_of(t) == TupleSlot::Boxed) != (((mask >> i) & 1u) != 0)) return 0;
             if (vector_element(type->as<front::Type::Tuple>().elements[i]) && t != "VyrVec") {
                 return 0;
             }
