@@ -440,9 +440,10 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
     // statements are written as they stand).
     const char* release = nullptr;
     if (!expr.is<Expr::Block>()) {
-        const std::string c_type = infer_c_type(expr, "");
-        if (c_type == "rt_string_t" && is_fresh_string(expr)) release = "rt_string";
-        if (c_type == "VyrVec" && is_fresh_vector(expr)) release = "rt_vec";
+        // A text or a vector by the value's recorded type, else its C type.
+        const SequenceKind value = sequence_kind(expr, infer_c_type(expr, ""));
+        if (value.string && !value.pointer && is_fresh_string(expr)) release = "rt_string";
+        if (value.vector && !value.pointer && is_fresh_vector(expr)) release = "rt_vec";
     }
     if (const std::uint64_t mask = expr.is<Expr::Call>() ? owned_tuple_box_mask(expr) : 0) {
         const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
