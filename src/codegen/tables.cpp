@@ -84,16 +84,17 @@ void reset_file_tables() {
 }
 
 void reset_function_locals() {
-    changing_tables().local_c_types = {};
-    changing_tables().sole_owner_strings.clear();
-    changing_tables().element_owner_vecs.clear();
-    changing_tables().unkept_bindings.clear();
-    changing_tables().box_owning_maps = {};
-    changing_tables().capturing_closure_locals = {};
-    changing_tables().current_params.clear();
-    changing_tables().local_types = {};
-    changing_tables().local_c_names = {};
-    changing_tables().var_elem_types = {};
+    Tables& t = changing_tables();
+    t.local_c_types.clear();
+    t.sole_owner_strings.clear();
+    t.element_owner_vecs.clear();
+    t.unkept_bindings.clear();
+    t.box_owning_maps.clear();
+    t.capturing_closure_locals.clear();
+    t.current_params.clear();
+    t.local_types.clear();
+    t.local_c_names.clear();
+    t.var_elem_types.clear();
 }
 
 // ---------------------------------------------------------------- locals

@@ -66,6 +66,12 @@ class OrderedMap {
         return true;
     }
 
+    // Removes every key, keeping the room already taken: a table emptied
+    // for each function of a file fills again without allocating.
+    void clear() {
+        entries_.clear();
+        slots_.clear();
+    }
     // Makes room for `count` keys in all, so that filling a large table moves
     // no entry and rebuilds no index on the way.
     void reserve(std::size_t count) {
