@@ -113,15 +113,17 @@ void emit_ident(CSink& out, const std::string& name) {
     using namespace std::string_view_literals;
     const std::string_view n = name;
     if (n == "Ok"sv || n == "Err"sv || n == "None"sv || n == "Some"sv) {
-        out << ident_text_of(name);
-    } else if (!local_c_type_contains(name) && !fn_params_find(name) && extern_fn_contains(name)) {
+        return void(out << ident_text_of(name));
+    }
+    const bool local = local_c_type_contains(name);
+    if (!local && !fn_params_find(name) && extern_fn_contains(name)) {
         // An extern function taken as a value: the wrapper of the types its
         // declaration gives. One declared inside a function has none, nor
         // has one taking or giving anything but numbers.
         if (!extern_value_fn_contains(name))
             refuse("an extern function taken as a value (only a top-level one of numbers is)");
         out << extern_value_name(name);
-    } else if (!local_c_type_contains(name)) {
+    } else if (!local) {
         out << function_c_name(name);
     } else if (const std::string* renamed = local_c_rename_find(name)) {
         out << *renamed;
