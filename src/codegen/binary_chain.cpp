@@ -147,10 +147,8 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
             // The same facts binary_chain_value gives (the last level's), with
             // the levels kept for the lowering.
             level.right_version = table_version();
-            auto right_levels =
-                std::make_shared<const std::vector<BinaryLevel>>(analyse_binary_chain(*chain));
-            right = {right_levels->back().type, right_levels->back().yields_string};
-            level.right_levels = std::move(right_levels);
+            level.right_levels = analyse_binary_chain(*chain);
+            right = {level.right_levels.back().type, level.right_levels.back().yields_string};
         } else {
             right = operand_facts(*level.node->right);
         }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,11 @@ namespace vyr::codegen {
 // What the lowering and the inference need to know about one level.
 struct BinaryLevel {
     const front::Expr::Binary* node = nullptr;
-    // When the right operand is itself a chain: its levels, worked out while
-    // the tables' version was `right_version`. The lowering writes the
-    // operand from them while the tables are unchanged, instead of working
-    // them out again.
-    std::shared_ptr<const std::vector<BinaryLevel>> right_levels;
+    // When the right operand is itself a chain: its levels (none otherwise),
+    // worked out while the tables' version was `right_version`. The lowering
+    // writes the operand from them while the tables are unchanged, instead
+    // of working them out again.
+    std::vector<BinaryLevel> right_levels;
     uint64_t right_version = 0;
     std::string left_type;  // the left operand's C type (default "int64_t")
     bool left_string = false;

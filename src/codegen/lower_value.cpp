@@ -471,8 +471,8 @@ void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::s
         out << texts[i - from].middle();
         // A right operand that is a chain, from the levels the analysis of
         // this chain made of it, unless the tables have changed since.
-        if (levels[i].right_levels && levels[i].right_version == table_version()) {
-            emit_binary_levels(out, *levels[i].right_levels);
+        if (!levels[i].right_levels.empty() && levels[i].right_version == table_version()) {
+            emit_binary_levels(out, levels[i].right_levels);
         } else {
             emit_expr(out, *levels[i].node->right);
         }
