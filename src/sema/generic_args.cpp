@@ -123,40 +123,48 @@ std::optional<UnfitValue> first_unfit_value(const std::vector<std::string>& gene
 
 namespace {
 
-// Whether `test` holds for the type or any type inside it.
+// Puts the types directly inside `t` on the work list.
+void push_parts(const Type& t, std::vector<const Type*>& work) {
+    switch (t.kind()) {
+        case front::TypeKind::Custom:
+            for (const Type& arg : t.as<Type::Custom>().args) work.push_back(&arg);
+            break;
+        case front::TypeKind::Ref:
+            work.push_back(t.as<Type::Ref>().inner.get());
+            break;
+        case front::TypeKind::Ptr:
+            work.push_back(t.as<Type::Ptr>().inner.get());
+            break;
+        case front::TypeKind::Array:
+            work.push_back(t.as<Type::Array>().element.get());
+            break;
+        case front::TypeKind::Optional:
+            work.push_back(t.as<Type::Optional>().inner.get());
+            break;
+        case front::TypeKind::Tuple:
+            for (const Type& e : t.as<Type::Tuple>().elements) work.push_back(&e);
+            break;
+        case front::TypeKind::Func:
+            for (const Type& p : t.as<Type::Func>().params) work.push_back(&p);
+            work.push_back(t.as<Type::Func>().ret.get());
+            break;
+        default:
+            break;
+    }
+}
+
+// Whether `test` holds for the type or any type inside it. A type without
+// parts (a number, a String, a name without arguments) takes no work list.
 template <class Test>
 bool any_part(const Type& type, Test test) {
-    std::vector<const Type*> work{&type};
+    if (test(type)) return true;
+    std::vector<const Type*> work;
+    push_parts(type, work);
     while (!work.empty()) {
         const Type* t = work.back();
         work.pop_back();
         if (test(*t)) return true;
-        switch (t->kind()) {
-            case front::TypeKind::Custom:
-                for (const Type& arg : t->as<Type::Custom>().args) work.push_back(&arg);
-                break;
-            case front::TypeKind::Ref:
-                work.push_back(t->as<Type::Ref>().inner.get());
-                break;
-            case front::TypeKind::Ptr:
-                work.push_back(t->as<Type::Ptr>().inner.get());
-                break;
-            case front::TypeKind::Array:
-                work.push_back(t->as<Type::Array>().element.get());
-                break;
-            case front::TypeKind::Optional:
-                work.push_back(t->as<Type::Optional>().inner.get());
-                break;
-            case front::TypeKind::Tuple:
-                for (const Type& e : t->as<Type::Tuple>().elements) work.push_back(&e);
-                break;
-            case front::TypeKind::Func:
-                for (const Type& p : t->as<Type::Func>().params) work.push_back(&p);
-                work.push_back(t->as<Type::Func>().ret.get());
-                break;
-            default:
-                break;
-        }
+        push_parts(*t, work);
     }
     return false;
 }
