@@ -128,11 +128,7 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
     Tables& t = changing_tables();
     t.local_c_names.erase(name);
     std::erase(t.current_params, name);
-    if (std::string* recorded = t.local_c_types.find(name)) {
-        *recorded = std::move(c_type);
-    } else {
-        t.local_c_types.insert_or_assign(name, std::move(c_type));
-    }
+    t.local_c_types.insert_or_assign(name, std::move(c_type));
     // c_ident(name) is the name itself, or "vyr_" and the name when reserved.
     const bool as_c_ident = c_name == name
                                 ? !is_reserved_c_name(name)
