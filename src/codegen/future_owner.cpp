@@ -35,9 +35,11 @@ bool makes_fresh_future(const Expr& operand) {
 
 void sole_owner_futures_set(const std::vector<Stmt>& body) {
     sole_owner_futures.clear();
-    std::map<std::string, int> lets;     // how often each name is bound by a let
-    std::set<std::string> fresh;         // names bound to a fresh future
-    std::set<std::string> other_reads;   // names read other than by `await`
+    // The walk keeps the names it meets by pointer; the sets are made only
+    // when some let binds a fresh future, which most functions have none of.
+    std::vector<const std::string*> let_names;    // a name for each let
+    std::vector<const std::string*> fresh;        // names bound to a fresh future
+    std::vector<const std::string*> other_reads;  // names read other than by `await`
     // The work list: statement lists and expressions, each with whether it
     // lies inside a closure, which may run after the scope has ended.
     std::vector<std::pair<const std::vector<Stmt>*, bool>> lists{{&body, false}};
@@ -48,7 +50,7 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
             if (!child.expr) return;
             if (const auto* ident = child.expr->get_if<Expr::Ident>()) {
                 if (!awaited || in_lambda || child.slot != front::Slot::Operand) {
-                    other_reads.insert(ident->name);
+                    other_reads.push_back(&ident->name);
                 }
             }
             exprs.emplace_back(child.expr, in_lambda);
@@ -60,8 +62,8 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
             lists.pop_back();
             for (const Stmt& stmt : *stmts) {
                 if (const auto* let = stmt.get_if<Stmt::Let>()) {
-                    ++lets[let->name];
-                    if (!in_lambda && makes_fresh_future(let->value)) fresh.insert(let->name);
+                    let_names.push_back(&let->name);
+                    if (!in_lambda && makes_fresh_future(let->value)) fresh.push_back(&let->name);
                 }
                 front::for_each_child(stmt, child_of(in_lambda, false));
             }
@@ -72,8 +74,13 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
         front::for_each_child(*expr, child_of(in_lambda || expr->is<Expr::Lambda>(),
                                               expr->is<Expr::Await>()));
     }
-    for (const std::string& name : fresh) {
-        if (lets[name] == 1 && other_reads.count(name) == 0) sole_owner_futures.insert(name);
+    if (fresh.empty()) return;
+    std::map<std::string, int> lets;  // how often each name is bound by a let
+    for (const std::string* name : let_names) ++lets[*name];
+    std::set<std::string> read;
+    for (const std::string* name : other_reads) read.insert(*name);
+    for (const std::string* name : fresh) {
+        if (lets[*name] == 1 && read.count(*name) == 0) sole_owner_futures.insert(*name);
     }
 }
 
