@@ -84,6 +84,9 @@ struct Tables {
     std::vector<std::string> sole_owner_strings;
     // Those among them that are vectors owning their String elements too.
     std::vector<std::string> element_owner_vecs;
+    // The locals of the current function that alone hold a future
+    // (future_owner.h).
+    std::vector<std::string> sole_owner_futures;
     // The names patterns bind that are never read where a copy may be kept.
     std::vector<std::string> unkept_bindings;
     // The map locals among them that own their values' heap boxes, with the

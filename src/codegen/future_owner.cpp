@@ -1,5 +1,6 @@
 #include "codegen/future_owner.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -12,14 +13,6 @@ namespace vyr::codegen {
 
 using front::Expr;
 using front::Stmt;
-
-namespace {
-
-// The current function's sole owner futures; one function is generated at a
-// time on each thread.
-thread_local std::set<std::string> sole_owner_futures;
-
-}  // namespace
 
 bool makes_fresh_future(const Expr& operand) {
     const auto* call = operand.get_if<Expr::Call>();
@@ -34,7 +27,7 @@ bool makes_fresh_future(const Expr& operand) {
 }
 
 void sole_owner_futures_set(const std::vector<Stmt>& body) {
-    sole_owner_futures.clear();
+    sole_owner_futures_assign({});
     // The walk keeps the names it meets by pointer; the sets are made only
     // when some let binds a fresh future, which most functions have none of.
     std::vector<const std::string*> let_names;    // a name for each let
@@ -79,17 +72,18 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
     for (const std::string* name : let_names) ++lets[*name];
     std::set<std::string> read;
     for (const std::string* name : other_reads) read.insert(*name);
+    std::vector<std::string> owners;
     for (const std::string* name : fresh) {
-        if (lets[*name] == 1 && read.count(*name) == 0) sole_owner_futures.insert(*name);
+        if (lets[*name] == 1 && read.count(*name) == 0 &&
+            std::find(owners.begin(), owners.end(), *name) == owners.end()) {
+            owners.push_back(*name);
+        }
     }
+    sole_owner_futures_assign(std::move(owners));
 }
 
 void sole_owner_futures_clear() {
-    sole_owner_futures.clear();
-}
-
-bool is_sole_owner_future(const std::string& name) {
-    return sole_owner_futures.count(name) != 0;
+    sole_owner_futures_assign({});
 }
 
 bool future_value_boxed(const std::string& c_type) {

@@ -16,10 +16,10 @@ namespace vyr::codegen {
 bool makes_fresh_future(const front::Expr& operand);
 
 // Finds, in a function body, the locals bound once to a fresh future and read
-// only by `await` outside any closure, for is_sole_owner_future.
+// only by `await` outside any closure, and keeps them in the function's
+// tables (is_sole_owner_future in tables.h).
 void sole_owner_futures_set(const std::vector<front::Stmt>& body);
 void sole_owner_futures_clear();
-bool is_sole_owner_future(const std::string& name);
 
 // Whether an async function whose result has C type `c_type` completes its
 // future with a pointer to a heap copy of the value.

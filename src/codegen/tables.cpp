@@ -88,6 +88,7 @@ void reset_function_locals() {
     t.local_c_types.clear();
     t.sole_owner_strings.clear();
     t.element_owner_vecs.clear();
+    t.sole_owner_futures.clear();
     t.unkept_bindings.clear();
     t.box_owning_maps.clear();
     t.capturing_closure_locals.clear();
@@ -144,6 +145,13 @@ void current_param_add(const std::string& name) {
 }
 bool is_current_param(const std::string& name) {
     const auto& names = tables().current_params;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+void sole_owner_futures_assign(std::vector<std::string> names) {
+    changing_tables().sole_owner_futures = std::move(names);
+}
+bool is_sole_owner_future(const std::string& name) {
+    const auto& names = tables().sole_owner_futures;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 void element_owner_vecs_set(std::vector<std::string> names) {

@@ -67,6 +67,9 @@ bool is_sole_owner_box(const std::string& name);
 // A tuple local that alone holds the boxes of its elements.
 bool is_sole_owner_tuple(const std::string& name);
 // The vector locals, among those, whose String elements belong to them too.
+// The locals that alone hold a future (found by future_owner.h).
+void sole_owner_futures_assign(std::vector<std::string> names);
+bool is_sole_owner_future(const std::string& name);
 void element_owner_vecs_set(std::vector<std::string> names);
 // A vector local of Strings that frees its elements with its block.
 bool owns_string_elements(const std::string& name);
