@@ -54,6 +54,9 @@ struct Tables {
     std::unordered_map<std::string, std::vector<std::string>> variant_enums;
     support::OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
     support::OrderedMap<std::string> fn_c_return_types;
+    // Whether any function registered is async: without one no local can
+    // hold a fresh future.
+    bool any_async_function = false;
     support::OrderedMap<front::Type> fn_return_types;
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;

@@ -28,6 +28,8 @@ bool makes_fresh_future(const Expr& operand) {
 
 void sole_owner_futures_set(const std::vector<Stmt>& body) {
     sole_owner_futures_assign({});
+    // Only a call of the program's async function makes a fresh future.
+    if (!any_async_function()) return;
     // The walk keeps the names it meets by pointer; the sets are made only
     // when some let binds a fresh future, which most functions have none of.
     std::vector<const std::string*> let_names;    // a name for each let

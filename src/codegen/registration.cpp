@@ -29,6 +29,7 @@ void register_elem_type(const std::string& key, const Item::Function& function) 
 
 void register_callable(const std::string& key, const Item::Function& function,
                        std::string c_return_type) {
+    if (function.is_async) any_async_function_set();
     fn_c_return_type_insert(key, std::move(c_return_type));
     fn_return_type_insert(key, function.return_type);
     fn_params_insert(key, function.params);

@@ -340,6 +340,12 @@ std::optional<std::string> fn_elem_type_get_either(const std::string& first,
 
 // ------------------------------------------------------------ signatures
 
+void any_async_function_set() {
+    changing_tables().any_async_function = true;
+}
+bool any_async_function() {
+    return tables().any_async_function;
+}
 void fn_c_return_type_insert(const std::string& name, std::string c_type) {
     changing_tables().fn_c_return_types.insert_or_assign(name, std::move(c_type));
 }

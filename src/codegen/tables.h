@@ -124,6 +124,9 @@ std::optional<std::string> fn_elem_type_get_either(const std::string& first,
                                                    const std::string& second);
 
 // ---- function signatures
+// Noted when an async function is registered.
+void any_async_function_set();
+bool any_async_function();
 void fn_c_return_type_insert(const std::string& name, std::string c_type);
 bool fn_c_return_type_insert_if_absent(const std::string& name, std::string c_type);
 std::optional<std::string> fn_c_return_type_get(const std::string& name);
