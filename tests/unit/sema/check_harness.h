@@ -3,8 +3,10 @@
 // checker's message otherwise, and "<parse error>" when it does not parse.
 #pragma once
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "front/parser.h"
 #include "sema/declaration_table.h"
@@ -12,18 +14,26 @@
 
 namespace vyr::sema::testing {
 
-inline std::string check_source(const std::string& source) {
+// The items of `source`, parsed as the single-file pipeline parses them;
+// nothing when it does not parse (the parser's reports are kept quiet).
+inline std::optional<std::vector<front::Item>> parse_source(const std::string& source) {
     front::ParseDiagnostics diagnostics;
     std::ostringstream reports;
     diagnostics.set_output(&reports);
     diagnostics.add_file("test.vyr", source);
     front::Parser parser(source, diagnostics);
-    const std::vector<front::Item> items = parser.parse_program();
-    if (parser.had_error) return "<parse error>";
+    std::vector<front::Item> items = parser.parse_program();
+    if (parser.had_error) return std::nullopt;
+    return items;
+}
+
+inline std::string check_source(const std::string& source) {
+    const std::optional<std::vector<front::Item>> items = parse_source(source);
+    if (!items) return "<parse error>";
     sema::DeclarationTable table;
-    sema::register_program_declarations(table, items);
+    sema::register_program_declarations(table, *items);
     TypeChecker checker(table);
-    return checker.check_program(items).value_or("");
+    return checker.check_program(*items).value_or("");
 }
 
 }  // namespace vyr::sema::testing

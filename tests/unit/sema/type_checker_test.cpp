@@ -630,11 +630,9 @@ TEST(TypeChecker, CallKeepsItsSignatureWhenAnArgumentEditsTheTable) {
 TEST(TypeChecker, ExtendsTheDeclarationTable) {
     const std::string source =
         "fn main() { extern \"C\" { fn puts(s: String) -> Int }\nlet n = puts(\"a\") }";
-    front::ParseDiagnostics diagnostics;
-    diagnostics.add_file("t.vyr", source);
-    front::Parser parser(source, diagnostics);
-    const auto items = parser.parse_program();
-    ASSERT_FALSE(parser.had_error);
+    const std::optional<std::vector<front::Item>> parsed = testing::parse_source(source);
+    ASSERT_TRUE(parsed);
+    const std::vector<front::Item>& items = *parsed;
     sema::DeclarationTable table;
     sema::register_program_declarations(table, items);
     EXPECT_EQ(TypeChecker(table).check_program(items), std::nullopt);
@@ -646,11 +644,9 @@ TEST(TypeChecker, ExtendsTheDeclarationTable) {
 // argument list: nothing is skipped as a receiver.
 TEST(TypeChecker, ModuleFunctionsThroughTheModuleName) {
     const std::string source = "fn main() { let a = m.area(2)\nlet e: Bool = a }";
-    front::ParseDiagnostics diagnostics;
-    diagnostics.add_file("t.vyr", source);
-    front::Parser parser(source, diagnostics);
-    const auto items = parser.parse_program();
-    ASSERT_FALSE(parser.had_error);
+    const std::optional<std::vector<front::Item>> parsed = testing::parse_source(source);
+    ASSERT_TRUE(parsed);
+    const std::vector<front::Item>& items = *parsed;
     sema::DeclarationTable table;
     sema::register_program_declarations(table, items);
     sema::ModuleDeclaration area;
@@ -786,13 +782,9 @@ TEST(TypeChecker, RecordGivesAFilledContainersLetItsType) {
         "    let e = Map.new()\n"
         "    let w: Vec<Int> = Vec.new()\n"
         "}\n";
-    front::ParseDiagnostics diagnostics;
-    std::ostringstream reports;
-    diagnostics.set_output(&reports);
-    diagnostics.add_file("test.vyr", source);
-    front::Parser parser(source, diagnostics);
-    const std::vector<front::Item> items = parser.parse_program();
-    ASSERT_FALSE(parser.had_error);
+    const std::optional<std::vector<front::Item>> parsed = testing::parse_source(source);
+    ASSERT_TRUE(parsed);
+    const std::vector<front::Item>& items = *parsed;
     DeclarationTable table;
     register_program_declarations(table, items);
     TypeRecord record;
