@@ -297,7 +297,6 @@ class Survey {
         if (ident && struct_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
     }
 
-
     // Whether a map local standing in `slot` of `parent` keeps its tables to
     // itself: the receiver of a method that reads or changes it in place
     // (the Option `get` gives points into the map's value box, and is
@@ -508,7 +507,6 @@ class Survey {
     std::unordered_set<std::string> pattern_names;
 
   private:
-
     // Whether a read of a name standing in `slot` of `parent` may keep a
     // copy: operators copy or compare their operands; a call that only
     // looks (printing, measuring, a String method that makes a new text)
