@@ -461,27 +461,15 @@ bool emit_number_method(CSink& out, const Call& c) {
 
 // ------------------------------------------------------ options and results
 
-// The statements that free the payload box of a value `o` of `type` that
-// alone holds it, and with `strings` a String's text the box holds. Any
-// other value in the box is left, as the box cleanups leave it.
+// The statement that frees the payload box of a value `o` of `type` that
+// alone holds it, and with `strings` a String's text the box holds, by the
+// runtime's cleanup for such a holder. Any other value in the box is left,
+// as the box cleanups leave it.
 std::string box_release(const front::Type& type, const std::string& o, bool strings) {
-    const auto sides = boxed_sides(type);
-    if (!sides) return {};
-    const bool option = is_option_type(type);
-    std::string text;
-    auto side = [&](const std::optional<front::Type>& held, const std::string& size,
-                    const char* tag) {
-        if (size == "0") return;
-        text += "if (" + o + ".tag == " + tag + ") { ";
-        if (strings && held && held->is<front::Type::String>()) {
-            text += "rt_string_release((rt_string_t*)" + o + ".data.ptr_val); ";
-        }
-        text += "free(" + o + ".data.ptr_val); } ";
-    };
-    side(option ? option_payload_type(type) : result_ok_type(type), sides->set_size,
-         option ? "OPTION_SOME" : "RESULT_OK");
-    if (!option) side(result_err_type(type), sides->clear_size, "RESULT_ERR");
-    return text;
+    std::string cleanup = strings ? payload_string_box_cleanup(type) : std::string();
+    if (cleanup.empty()) cleanup = payload_box_cleanup(type);
+    if (cleanup.empty()) return {};
+    return cleanup + "(&" + o + "); ";
 }
 
 void emit_tag_test(CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
