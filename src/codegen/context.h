@@ -37,12 +37,59 @@ struct ValueHelperRequest {
     front::Type type;
 };
 
-// The code-generation tables. Three lifetimes: the declaration tables live
-// for the whole run, so a module generated earlier is visible to the files
-// after it; the local tables and the temporary counter are reset per file;
-// the current-function facts are set and cleared around each function body.
-// The maps keep insertion order, so every whole-table search answers the
-// same on every run.
+class LocalScope;
+
+// What the generator knows of the function whose body it is writing: its
+// locals, who owns what among them, its parameters, its return facts and
+// the open loops and scopes of the code being written. A function starts
+// with a fresh one (reset_function_locals in tables.h), so nothing of one
+// function's body reaches the next.
+struct FunctionState {
+    support::OrderedMap<std::string> var_elem_types;
+    support::OrderedMap<std::string> local_c_types;
+    // The language types of locals and parameters whose declaration or
+    // value tells them (an Option<Int> local keeps its payload type, which
+    // its C type VyrOption does not).
+    support::OrderedMap<front::Type> local_types;
+    // The C name of a local declared again while an earlier one of the same
+    // name is still visible (shadowing); absent when it is written as itself.
+    support::OrderedMap<std::string> local_c_names;
+    // The String locals whose old text an assignment frees (declared once,
+    // never copied where it may be kept).
+    std::vector<std::string> sole_owner_strings;
+    // Those among them that are vectors owning their String elements too.
+    std::vector<std::string> element_owner_vecs;
+    // The locals that alone hold a future (future_owner.h).
+    std::vector<std::string> sole_owner_futures;
+    // The names patterns bind that are never read where a copy may be kept.
+    std::vector<std::string> unkept_bindings;
+    // The map locals among them that own their values' heap boxes, with the
+    // C type each box holds.
+    support::OrderedMap<std::string> box_owning_maps;
+    // The locals bound to a closure that uses locals of its function (or to
+    // a value choosing one): such a closure may not be stored in a value.
+    support::OrderedMap<bool> capturing_closure_locals;
+    // The parameters that no `let` has declared again.
+    std::vector<std::string> current_params;
+    // The declared return type, its C type and the element C type of a
+    // returned vector.
+    std::optional<front::Type> current_return_type;
+    std::optional<std::string> current_return_c_type;
+    std::optional<std::string> current_return_elem_type;
+    // The C names of the result temporaries of the `loop`s with a value
+    // around the code being written, innermost last; `break v` stores there.
+    std::vector<std::string> loop_results;
+    // The open local scopes that have not kept their start yet, innermost
+    // last; each keeps it before the tables next change.
+    std::vector<LocalScope*> unkept_scopes;
+};
+
+// The code-generation tables. The declaration tables live for the whole
+// run, so a module generated earlier is visible to the files after it; the
+// element types of functions, the temporary counter and the value helpers
+// are reset per file. The facts of the function being written are apart,
+// in FunctionState. The maps keep insertion order, so every whole-table
+// search answers the same on every run.
 struct Tables {
     // Whole run.
     support::OrderedMap<FieldList> struct_defs;
@@ -70,39 +117,8 @@ struct Tables {
     std::deque<std::string> c_type_name_pool;                  // a deque never moves its elements
     std::unordered_set<std::string_view> c_type_names_pooled;  // each pooled text once
     std::optional<std::string> current_self_type;
-    // Per file (and per function for the locals).
+    // Per file.
     support::OrderedMap<std::string> fn_elem_types;
-    support::OrderedMap<std::string> var_elem_types;
-    support::OrderedMap<std::string> local_c_types;
-    // The language types of locals and parameters whose declaration or
-    // value tells them (an Option<Int> local keeps its payload type, which
-    // its C type VyrOption does not).
-    support::OrderedMap<front::Type> local_types;
-    std::optional<front::Type> current_return_type;
-    // The C name of a local declared again while an earlier one of the same
-    // name is still visible (shadowing); absent when it is written as itself.
-    support::OrderedMap<std::string> local_c_names;
-    // The String locals of the current function whose old text an
-    // assignment frees (declared once, never copied where it may be kept).
-    std::vector<std::string> sole_owner_strings;
-    // Those among them that are vectors owning their String elements too.
-    std::vector<std::string> element_owner_vecs;
-    // The locals of the current function that alone hold a future
-    // (future_owner.h).
-    std::vector<std::string> sole_owner_futures;
-    // The names patterns bind that are never read where a copy may be kept.
-    std::vector<std::string> unkept_bindings;
-    // The map locals among them that own their values' heap boxes, with the
-    // C type each box holds.
-    support::OrderedMap<std::string> box_owning_maps;
-    // The locals of the current function bound to a closure that uses
-    // locals of its function (or to a value choosing one): such a closure
-    // may not be stored in a value.
-    support::OrderedMap<bool> capturing_closure_locals;
-    // The current function's parameters that no `let` has declared again.
-    std::vector<std::string> current_params;
-    std::optional<std::string> current_return_c_type;
-    std::optional<std::string> current_return_elem_type;
     uint32_t temp_counter = 0;
     // The value helpers the file asked for, in the order first asked, and
     // their names. Asking for one changes nothing that inference reads.
@@ -125,19 +141,12 @@ class GenerationError : public std::runtime_error {
     front::SourcePos pos;
 };
 
-class LocalScope;
-
 struct GenerationContext {
     Tables tables;
+    FunctionState function;
     // The checker's record of the items being generated, when the driver
     // gave one (recorded_types.h).
     const sema::TypeRecord* record = nullptr;
-    // The C names of the result temporaries of the `loop`s with a value
-    // around the code being written, innermost last; `break v` stores there.
-    std::vector<std::string> loop_results;
-    // The open local scopes that have not kept their start yet, innermost
-    // last; each keeps it before the tables next change.
-    std::vector<LocalScope*> unkept_scopes;
     // Moves on at every change of the tables (see table_version in tables.h).
     uint64_t table_version = 0;
     // The answers of the links of a long postfix chain while one inference

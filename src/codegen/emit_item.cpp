@@ -99,12 +99,12 @@ struct ParamOwnership {
 };
 
 ParamOwnership open_function_context(const Item::Function& function, const std::string& self_type) {
+    reset_function_locals();
     current_return_c_type_set(function.return_type.is<Type::Void>()
                                   ? std::nullopt
                                   : std::optional<std::string>(c_type_name(function.return_type)));
     current_return_elem_type_set(returned_vec_elem_type(function.return_type));
     current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
-    reset_function_locals();
     ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;

@@ -377,7 +377,7 @@ void emit_loop(CSink& out, const Expr::Loop& loop, const Expr& whole) {
         out << "}\n";
         return;
     }
-    std::vector<std::string>& results = current_context().loop_results;
+    std::vector<std::string>& results = current_context().function.loop_results;
     const std::string result = "__loop_res_" + std::to_string(temp_counter_next());
     out << "({ " << c_declaration(std::string(c_type_name(*value)), result) << "; while (1) {\n";
     results.push_back(result);
@@ -388,7 +388,7 @@ void emit_loop(CSink& out, const Expr::Loop& loop, const Expr& whole) {
 
 void emit_break(CSink& out, const Expr::Break& jump) {
     if (!jump.value) return void(out << "break");
-    const std::vector<std::string>& results = current_context().loop_results;
+    const std::vector<std::string>& results = current_context().function.loop_results;
     if (results.empty()) refuse("a `break` with a value outside a `loop` with a value");
     out << "({ " << results.back() << " = ";
     emit_owned_value(out, *jump.value);

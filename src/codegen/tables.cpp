@@ -18,17 +18,32 @@ const Tables& tables() {
     return current_context().tables;
 }
 
-// The tables for an operation that changes them: every change moves the
-// version on, so an answer worked out from the tables can tell whether it
-// still holds.
-Tables& changing_tables() {
+// Every change of the tables moves the version on, so an answer worked out
+// from them can tell whether it still holds; the open scopes that have not
+// kept their start keep it first.
+GenerationContext& note_change() {
     GenerationContext& context = current_context();
-    if (!context.unkept_scopes.empty()) {
-        for (LocalScope* scope : context.unkept_scopes) scope->keep_start();
-        context.unkept_scopes.clear();
+    std::vector<LocalScope*>& unkept = context.function.unkept_scopes;
+    if (!unkept.empty()) {
+        for (LocalScope* scope : unkept) scope->keep_start();
+        unkept.clear();
     }
     ++context.table_version;
-    return context.tables;
+    return context;
+}
+
+// The tables for an operation that changes them.
+Tables& changing_tables() {
+    return note_change().tables;
+}
+
+const FunctionState& function_state() {
+    return current_context().function;
+}
+
+// The current function's facts for an operation that changes them.
+FunctionState& changing_function() {
+    return note_change().function;
 }
 
 template <class V>
@@ -69,64 +84,48 @@ const std::vector<front::Type>* find_payloads(const std::string& name, const std
 }  // namespace
 
 void reset_file_tables() {
-    Tables& t = changing_tables();
-    t.local_c_types = {};
-    t.local_types = {};
-    t.local_c_names = {};
-    t.var_elem_types = {};
+    GenerationContext& context = note_change();
+    context.function = FunctionState{};
+    Tables& t = context.tables;
     t.fn_elem_types = {};
-    t.current_return_type.reset();
     t.temp_counter = 0;
     t.value_helpers.clear();
     t.value_helper_names.clear();
-    t.current_return_c_type.reset();
-    t.current_return_elem_type.reset();
 }
 
 void reset_function_locals() {
-    Tables& t = changing_tables();
-    t.local_c_types.clear();
-    t.sole_owner_strings.clear();
-    t.element_owner_vecs.clear();
-    t.sole_owner_futures.clear();
-    t.unkept_bindings.clear();
-    t.box_owning_maps.clear();
-    t.capturing_closure_locals.clear();
-    t.current_params.clear();
-    t.local_types.clear();
-    t.local_c_names.clear();
-    t.var_elem_types.clear();
+    note_change().function = FunctionState{};
 }
 
 // ---------------------------------------------------------------- locals
 
 void local_type_insert(const std::string& name, front::Type type) {
-    changing_tables().local_types.insert_or_assign(name, std::move(type));
+    changing_function().local_types.insert_or_assign(name, std::move(type));
 }
 void local_type_erase(const std::string& name) {
-    changing_tables().local_types.erase(name);
+    changing_function().local_types.erase(name);
 }
 std::optional<front::Type> local_type_get(const std::string& name) {
-    return copy_of(tables().local_types, name);
+    return copy_of(function_state().local_types, name);
 }
 void current_return_type_set(std::optional<front::Type> type) {
-    changing_tables().current_return_type = std::move(type);
+    changing_function().current_return_type = std::move(type);
 }
 std::optional<front::Type> current_return_type_get() {
-    return tables().current_return_type;
+    return function_state().current_return_type;
 }
 
 // A local recorded this way is written under its own name.
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type) {
-    changing_tables().local_c_names.erase(name);
-    return replace(changing_tables().local_c_types, name, std::move(c_type));
+    changing_function().local_c_names.erase(name);
+    return replace(changing_function().local_c_types, name, std::move(c_type));
 }
 std::string local_c_name_for_declaration(const std::string& name) {
-    if (!tables().local_c_types.contains(name)) return c_ident(name);
+    if (!function_state().local_c_types.contains(name)) return c_ident(name);
     return c_ident(name) + "_s" + std::to_string(temp_counter_next());
 }
 void local_declare(const std::string& name, std::string c_type, const std::string& c_name) {
-    Tables& t = changing_tables();
+    FunctionState& t = changing_function();
     t.local_c_names.erase(name);
     std::erase(t.current_params, name);
     t.local_c_types.insert_or_assign(name, std::move(c_type));
@@ -138,27 +137,27 @@ void local_declare(const std::string& name, std::string c_type, const std::strin
     if (!as_c_ident) t.local_c_names.insert_or_assign(name, c_name);
 }
 void sole_owner_strings_set(std::vector<std::string> names) {
-    changing_tables().sole_owner_strings = std::move(names);
+    changing_function().sole_owner_strings = std::move(names);
 }
 void current_param_add(const std::string& name) {
-    changing_tables().current_params.push_back(name);
+    changing_function().current_params.push_back(name);
 }
 bool is_current_param(const std::string& name) {
-    const auto& names = tables().current_params;
+    const auto& names = function_state().current_params;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 void sole_owner_futures_assign(std::vector<std::string> names) {
-    changing_tables().sole_owner_futures = std::move(names);
+    changing_function().sole_owner_futures = std::move(names);
 }
 bool is_sole_owner_future(const std::string& name) {
-    const auto& names = tables().sole_owner_futures;
+    const auto& names = function_state().sole_owner_futures;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 void element_owner_vecs_set(std::vector<std::string> names) {
-    changing_tables().element_owner_vecs = std::move(names);
+    changing_function().element_owner_vecs = std::move(names);
 }
 bool owns_string_elements(const std::string& name) {
-    const auto& names = tables().element_owner_vecs;
+    const auto& names = function_state().element_owner_vecs;
     return is_sole_owner_vec(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
 namespace {
@@ -167,11 +166,11 @@ namespace {
 // declaration or value told it, else its C type (`is_c_kind`).
 template <typename IsKind, typename IsCKind>
 bool sole_owner_of_kind(const std::string& name, IsKind is_kind, IsCKind is_c_kind) {
-    const auto& names = tables().sole_owner_strings;
+    const auto& names = function_state().sole_owner_strings;
     if (std::find(names.begin(), names.end(), name) == names.end()) return false;
-    const std::string* c_type = tables().local_c_types.find(name);
+    const std::string* c_type = function_state().local_c_types.find(name);
     if (!c_type) return false;
-    if (const front::Type* type = tables().local_types.find(name)) return is_kind(*type);
+    if (const front::Type* type = function_state().local_types.find(name)) return is_kind(*type);
     return is_c_kind(*c_type);
 }
 std::string_view base_of(const front::Type& type) {
@@ -195,28 +194,28 @@ bool is_sole_owner_map(const std::string& name) {
         [](const std::string& c) { return c == "VyrMap"; });
 }
 void map_owns_boxes_set(const std::string& name, const std::string& c_type) {
-    changing_tables().box_owning_maps.insert_or_assign(name, c_type);
+    changing_function().box_owning_maps.insert_or_assign(name, c_type);
 }
 std::optional<std::string> map_owned_box_c_type(const std::string& name) {
     if (!is_sole_owner_map(name)) return std::nullopt;
-    return copy_of(tables().box_owning_maps, name);
+    return copy_of(function_state().box_owning_maps, name);
 }
 void closure_local_captures_set(const std::string& name, bool captures) {
     if (captures) {
-        changing_tables().capturing_closure_locals.insert_or_assign(name, true);
-    } else if (tables().capturing_closure_locals.contains(name)) {
-        changing_tables().capturing_closure_locals.erase(name);
+        changing_function().capturing_closure_locals.insert_or_assign(name, true);
+    } else if (function_state().capturing_closure_locals.contains(name)) {
+        changing_function().capturing_closure_locals.erase(name);
     }
 }
 bool closure_local_captures(const std::string& name) {
-    return tables().capturing_closure_locals.contains(name);
+    return function_state().capturing_closure_locals.contains(name);
 }
 bool is_sole_owner_string_struct(const std::string& name) {
     // The (usually empty) list of sole owners first: most locals need no
     // look-up of their C type then.
-    const auto& names = tables().sole_owner_strings;
+    const auto& names = function_state().sole_owner_strings;
     if (std::find(names.begin(), names.end(), name) == names.end()) return false;
-    const std::string* c_type = tables().local_c_types.find(name);
+    const std::string* c_type = function_state().local_c_types.find(name);
     return c_type && struct_defs_contains(*c_type);
 }
 bool is_sole_owner_tuple(const std::string& name) {
@@ -225,18 +224,18 @@ bool is_sole_owner_tuple(const std::string& name) {
         [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
 }
 void unkept_bindings_set(std::vector<std::string> names) {
-    changing_tables().unkept_bindings = std::move(names);
+    changing_function().unkept_bindings = std::move(names);
 }
 bool is_unkept_binding(const std::string& name) {
-    const auto& names = tables().unkept_bindings;
+    const auto& names = function_state().unkept_bindings;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 bool owns_box_strings(const std::string& name) {
-    const auto& names = tables().element_owner_vecs;
+    const auto& names = function_state().element_owner_vecs;
     return is_sole_owner_box(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
 bool owns_tuple_strings(const std::string& name) {
-    const auto& names = tables().element_owner_vecs;
+    const auto& names = function_state().element_owner_vecs;
     return is_sole_owner_tuple(name) && std::find(names.begin(), names.end(), name) != names.end();
 }
 bool is_sole_owner_box(const std::string& name) {
@@ -250,7 +249,7 @@ bool is_sole_owner_box(const std::string& name) {
 }
 std::vector<std::string> local_names() {
     std::vector<std::string> names;
-    for (const auto& entry : tables().local_c_types) names.push_back(entry.first);
+    for (const auto& entry : function_state().local_c_types) names.push_back(entry.first);
     return names;
 }
 std::string local_c_name(const std::string& name) {
@@ -258,13 +257,13 @@ std::string local_c_name(const std::string& name) {
     return c_ident(name);
 }
 const std::string* local_c_rename_find(std::string_view name) {
-    return tables().local_c_names.find(name);
+    return function_state().local_c_names.find(name);
 }
 LocalScope::LocalScope() {
-    current_context().unkept_scopes.push_back(this);
+    current_context().function.unkept_scopes.push_back(this);
 }
 void LocalScope::keep_start() {
-    const Tables& t = tables();
+    const FunctionState& t = function_state();
     types_ = t.local_c_types;
     names_ = t.local_c_names;
     elems_ = t.var_elem_types;
@@ -275,7 +274,7 @@ void LocalScope::keep_start() {
 LocalScope::~LocalScope() {
     if (!kept_) {
         // Nothing changed since the scope opened: it is still waiting.
-        auto& unkept = current_context().unkept_scopes;
+        auto& unkept = current_context().function.unkept_scopes;
         for (auto it = unkept.end(); it != unkept.begin();) {
             if (*--it == this) {
                 unkept.erase(it);
@@ -284,7 +283,7 @@ LocalScope::~LocalScope() {
         }
         return;
     }
-    Tables& t = changing_tables();
+    FunctionState& t = changing_function();
     t.local_c_types = std::move(types_);
     t.local_types = std::move(lang_types_);
     t.local_c_names = std::move(names_);
@@ -292,36 +291,36 @@ LocalScope::~LocalScope() {
     t.capturing_closure_locals = std::move(capturing_);
 }
 void local_c_type_erase(const std::string& name) {
-    changing_tables().local_c_types.erase(name);
+    changing_function().local_c_types.erase(name);
 }
 std::optional<std::string> local_c_type_get(const std::string& name) {
-    return copy_of(tables().local_c_types, name);
+    return copy_of(function_state().local_c_types, name);
 }
 const std::string* local_c_type_find(std::string_view name) {
-    return tables().local_c_types.find(name);
+    return function_state().local_c_types.find(name);
 }
 std::string local_c_type_get_or(const std::string& name, const std::string& fallback) {
     return local_c_type_get(name).value_or(fallback);
 }
 bool local_c_type_contains(const std::string& name) {
-    return tables().local_c_types.contains(name);
+    return function_state().local_c_types.contains(name);
 }
 bool local_c_type_is_pointer(const std::string& name) {
-    const std::string* found = tables().local_c_types.find(name);
+    const std::string* found = function_state().local_c_types.find(name);
     return found && found->find('*') != std::string::npos;
 }
 bool local_c_type_is_string(const std::string& name) {
-    const std::string* found = tables().local_c_types.find(name);
+    const std::string* found = function_state().local_c_types.find(name);
     return found && *found == "rt_string_t";
 }
 
 // ---------------------------------------------------------- element types
 
 std::optional<std::string> var_elem_type_insert(const std::string& name, std::string c_type) {
-    return replace(changing_tables().var_elem_types, name, std::move(c_type));
+    return replace(changing_function().var_elem_types, name, std::move(c_type));
 }
 std::optional<std::string> var_elem_type_get(const std::string& name) {
-    return copy_of(tables().var_elem_types, name);
+    return copy_of(function_state().var_elem_types, name);
 }
 void fn_elem_type_insert(const std::string& name, std::string c_type) {
     changing_tables().fn_elem_types.insert_or_assign(name, std::move(c_type));
@@ -674,19 +673,19 @@ std::optional<std::string> current_self_type_get() {
     return tables().current_self_type;
 }
 void current_return_c_type_set(std::optional<std::string> text) {
-    changing_tables().current_return_c_type = std::move(text);
+    changing_function().current_return_c_type = std::move(text);
 }
 std::optional<std::string> current_return_c_type_get() {
-    return tables().current_return_c_type;
+    return function_state().current_return_c_type;
 }
 void current_return_elem_type_set(std::optional<std::string> text) {
-    changing_tables().current_return_elem_type = std::move(text);
+    changing_function().current_return_elem_type = std::move(text);
 }
 std::optional<std::string> current_return_elem_type_get() {
-    return tables().current_return_elem_type;
+    return function_state().current_return_elem_type;
 }
 void current_return_elem_type_clear() {
-    changing_tables().current_return_elem_type.reset();
+    changing_function().current_return_elem_type.reset();
 }
 uint32_t temp_counter_current() {
     return tables().temp_counter;

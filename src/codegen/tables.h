@@ -16,8 +16,11 @@
 namespace vyr::codegen {
 
 // ---- per-file and per-function resets
-void reset_file_tables();      // locals, element types, counter, current return facts
-void reset_function_locals();  // locals and variable element types
+// A file starts with a fresh FunctionState, function element types, counter
+// and value helpers; a function (or a constant's initialiser) with a fresh
+// FunctionState.
+void reset_file_tables();
+void reset_function_locals();
 
 // ---- local variables
 std::optional<std::string> local_c_type_insert(const std::string& name, std::string c_type);
