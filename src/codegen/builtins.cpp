@@ -268,6 +268,33 @@ bool is_runtime_call(const front::Expr& value) {
     return row && builtin_keeps_no_argument(*row);
 }
 
+std::optional<std::string_view> temporary_vector_cleanup(const front::Expr& value) {
+    using front::Expr;
+    const front::Type* type = recorded_type(value);
+    const auto element = type ? sema::vector_element(*type) : std::nullopt;
+    if (!element) return std::nullopt;
+    // Blocks made here: neither a local's nor a call's of a program
+    // function (a generic one may give back the block of an argument).
+    bool made = is_runtime_vector(value) || value.is<Expr::ArrayRepeat>() ||
+                value.is<Expr::Range>() || value.is<Expr::Slice>();
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const front::Type* receiver = recorded_type(*method->receiver);
+        made = made || (is_one_of(method->method, {"map", "filter", "clone"}) && receiver &&
+                        sema::vector_element(*receiver));
+    }
+    if (const auto* call = value.get_if<Expr::Call>()) {
+        const auto* callee = call->callee->get_if<Expr::Ident>();
+        made = made || (callee && callee->name == "vec" && !local_c_type_contains("vec"));
+    }
+    if (!made) return std::nullopt;
+    const auto is_local = [](const std::string& name) { return local_c_type_contains(name); };
+    if (element->is<front::Type::String>() && makes_vector_of_new_strings(value, is_local)) {
+        return "rt_vec_release_strings";
+    }
+    // Any other element stays with whatever else holds what it holds.
+    return "rt_vec_release";
+}
+
 bool is_runtime_vector(const front::Expr& value) {
     if (const auto* method = value.get_if<front::Expr::MethodCall>()) {
         const front::Type* receiver = recorded_type(*method->receiver);

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "front/ast.h"
 
@@ -39,5 +40,13 @@ bool is_runtime_call(const front::Expr& value);
 // True for a new vector the runtime has just made for a builtin call or a
 // String's pieces, characters or bytes, which nothing else holds.
 bool is_runtime_vector(const front::Expr& value);
+
+// The cleanup that frees a vector value used once and dropped (a method's
+// receiver, an argument a builtin does not keep) when its block is made
+// where it stands (a literal, a repetition, a range, a slice, `map`,
+// `filter` or `clone` of a vector, or a vector the runtime has just made):
+// "rt_vec_release_strings" when its Strings are its own too, else
+// "rt_vec_release". Nothing for any other value.
+std::optional<std::string_view> temporary_vector_cleanup(const front::Expr& value);
 
 }  // namespace vyr::codegen

@@ -255,12 +255,13 @@ void emit_vec_filter(CSink& out, const Call& c) {
 bool emit_vec_method(CSink& out, const Call& c) {
     const std::string& m = c.m();
     // The length of a new vector only this call holds (a builtin's digest,
-    // a String's pieces): its block is freed once it is read.
-    if ((m == "len" || m == "is_empty") && !c.pointer() &&
-        is_runtime_vector(*c.call.receiver)) {
+    // a String's pieces): it is freed once its length is read.
+    const auto cleanup = m == "len" || m == "is_empty" ? temporary_vector_cleanup(*c.call.receiver)
+                                                       : std::nullopt;
+    if (cleanup && !c.pointer()) {
         need_args(c, 0);
         const std::string n = std::to_string(temp_counter_next());
-        out << "({ VyrVec _lv_" << n << " __attribute__((cleanup(rt_vec_release))) = " << c.r
+        out << "({ VyrVec _lv_" << n << " __attribute__((cleanup(" << *cleanup << "))) = " << c.r
             << "; " << (m == "len" ? "(int64_t)_lv_" + n + ".len" : "_lv_" + n + ".len == 0")
             << "; })";
         return true;

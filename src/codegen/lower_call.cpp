@@ -21,14 +21,6 @@ namespace {
 
 using front::Expr;
 
-// Whether the type is a vector whose elements own nothing of their own, so
-// freeing its block frees all of it.
-bool holds_plain_values(const front::Type& type) {
-    const auto element = sema::vector_element(type);
-    return element && (element->is<front::Type::Int>() || element->is<front::Type::Float>() ||
-                       element->is<front::Type::Bool>() || element->is<front::Type::Char>());
-}
-
 std::string callee_c_name(const Expr& callee) {
     if (const auto* ident = callee.get_if<Expr::Ident>()) return ident->name;
     if (const auto* path = callee.get_if<Expr::Path>()) {
@@ -252,8 +244,14 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
         const front::Type* type = recorded_type(value);
         return type && type->is<front::Type::String>();
     };
+    // A vector's `contains` and `to_string` only read it and their argument.
+    auto is_vector = [](const Expr& value) {
+        const front::Type* type = recorded_type(value);
+        return type && sema::vector_element(*type).has_value();
+    };
     const bool holds =
-        receiver ? (string_method_only_looks(name) && is_string(*receiver)) || name == "join"
+        receiver ? (string_method_only_looks(name) && is_string(*receiver)) || name == "join" ||
+                       ((name == "contains" || name == "to_string") && is_vector(*receiver))
                  : builtin_keeps_no_argument(builtin);
     // C leaves the order of a call's arguments open: when two or more of
     // them may do something, each is computed into a temporary first, in the
@@ -262,9 +260,15 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     std::string holders;
     // `declared`: the row's type of the parameter the value is given to.
     auto emit_held = [&](CSink& call, const Expr& value, const front::Type* declared = nullptr) {
+        // A parameter of the receiver's element type has that type.
+        const front::Type* element = declared && declared->is<front::Type::Generic>() && receiver
+                                         ? recorded_type(*receiver)
+                                         : nullptr;
+        const auto held = element ? sema::vector_element(*element) : std::nullopt;
         const bool string =
-            declared && !declared->is<front::Type::Generic>() ? declared->is<front::Type::String>()
-                                                               : is_string(value);
+            held ? held->is<front::Type::String>()
+            : declared && !declared->is<front::Type::Generic>() ? declared->is<front::Type::String>()
+                                                                 : is_string(value);
         if (holds && string && is_fresh_string(value)) {
             const std::string holder = "_rh_" + std::to_string(temp_counter_next());
             holders += "rt_string_t " + holder +
@@ -272,14 +276,13 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
                        "; ";
             return void(call << holder);
         }
-        // A new vector of plain values (a digest, decoded bytes) is held the
-        // same way, and its block freed once the call is done.
-        const front::Type* vector =
-            declared && !declared->is<front::Type::Generic>() ? declared : recorded_type(value);
-        if (holds && vector && holds_plain_values(*vector) && is_runtime_vector(value)) {
+        // A vector made for the call (a digest, decoded bytes, a String's
+        // pieces, a literal) is held the same way, and freed once the call
+        // is done.
+        if (const auto cleanup = holds ? temporary_vector_cleanup(value) : std::nullopt) {
             const std::string holder = "_rh_" + std::to_string(temp_counter_next());
-            holders += "VyrVec " + holder + " __attribute__((cleanup(rt_vec_release))) = " +
-                       render_expr(value) + "; ";
+            holders += "VyrVec " + holder + " __attribute__((cleanup(" + std::string(*cleanup) +
+                       "))) = " + render_expr(value) + "; ";
             return void(call << holder);
         }
         if (!ordered || !may_act(value)) return emit_expr(call, value);

@@ -102,8 +102,10 @@ void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) 
 // is read on every pass, so a body that grows or shrinks it reads no element
 // outside it. The loop variable has the vector's element type. A new vector
 // walked is nobody else's: its block is freed when the loop is left (its
-// elements are copied out, so no variable points into it).
-std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
+// elements are copied out, so no variable points into it). With
+// `owns_strings` its Strings go with it too: the loop variable keeps none.
+std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer,
+                              bool owns_strings = false) {
     const std::string k = std::to_string(temp_counter_next());
     const std::string it = "_iter_" + k;
     out << "{ ";
@@ -116,8 +118,10 @@ std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
         emit_expr(out, iterable);
         out << ");\n";
     } else {
-        out << "VyrVec _iterv_" << k
-            << (is_fresh_vector(iterable) ? " __attribute__((cleanup(rt_vec_release)))" : "")
+        const char* cleanup = owns_strings              ? " __attribute__((cleanup(rt_vec_release_strings)))"
+                              : is_fresh_vector(iterable) ? " __attribute__((cleanup(rt_vec_release)))"
+                                                          : "";
+        out << "VyrVec _iterv_" << k << cleanup
             << " = ";
         emit_expr(out, iterable);
         out << "; VyrVec* " << it << " = &_iterv_" << k << ";\n";
@@ -127,7 +131,13 @@ std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer) {
 
 void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool pointer,
                   const std::string& et, const front::Type* recorded) {
-    const std::string it = emit_vec_iterable(out, iterable, pointer);
+    // A new vector whose Strings are its own, walked by a variable that
+    // keeps none of them, frees them with its block.
+    const bool owns_strings =
+        !pointer && recorded && recorded->is<front::Type::String>() && is_unkept_binding(v) &&
+        makes_vector_of_new_strings(
+            iterable, [](const std::string& name) { return local_c_type_contains(name); });
+    const std::string it = emit_vec_iterable(out, iterable, pointer, owns_strings);
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
         << index << "++) {\n";

@@ -102,7 +102,7 @@ bool is_vector_type(const front::Type* type) {
 bool leaves_vector_block(std::string_view method) {
     return is_one_of(
         method, {"len", "is_empty", "push", "pop", "first", "last", "get", "clear", "clone", "sort",
-                 "contains", "insert", "remove", "join", "to_string"});
+                 "contains", "insert", "remove", "join", "to_string", "map", "filter"});
 }
 
 // The runtime functions of builtin rows that give back the String they are
@@ -503,7 +503,7 @@ class Survey {
     }
 
   public:
-    // The names patterns bind.
+    // The names patterns and `for` loops bind.
     std::unordered_set<std::string> pattern_names;
 
   private:
@@ -738,7 +738,10 @@ class Survey {
             // The String an assignment replaces is not freed.
             note(assign->name, Event::StringsKept);
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
-            for (const std::string& name : loop->vars) note(name, Event::OtherBinding);
+            for (const std::string& name : loop->vars) {
+                note(name, Event::OtherBinding);
+                pattern_names.insert(name);
+            }
             if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
                 for (const std::string& name : loop->vars)
                     loop_aliases.emplace_back(&vector->name, &name);
@@ -1155,6 +1158,8 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
         return is_vector_type(recorded_type(*slice->object));
     }
     if (value.is<Expr::ArrayRepeat>()) return true;
+    // A range used as a value is the new vector of the Ints it runs through.
+    if (const auto* range = value.get_if<Expr::Range>()) return range->start && range->end;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto* ident = method->receiver->get_if<Expr::Ident>();
             ident && ident->name == "Vec" && !is_local("Vec")) {
@@ -1187,6 +1192,23 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
 }
 
 bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
+    // The pieces and lines of a String are each a new text, and so is each
+    // String a closure gives `map` (a closure gives its caller texts of its
+    // own).
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const front::Type* receiver = recorded_type(*method->receiver);
+        if ((method->method == "split" || method->method == "lines") && is_string_type(receiver)) {
+            return true;
+        }
+        if (method->method == "map" && is_vector_type(receiver) && method->args.size() == 1 &&
+            method->args[0].is<Expr::Lambda>()) {
+            const front::Type* type = recorded_type(value);
+            const auto element = type ? sema::vector_element(*type) : std::nullopt;
+            return element && !is_vector_type(&*element);
+        }
+    }
+    // A range holds Ints only.
+    if (value.is<Expr::Range>()) return makes_new_vector(value, is_local);
     // A slice, a clone and a repetition share their Strings with another
     // holder or among their own elements.
     if (value.is<Expr::Slice>() || value.is<Expr::ArrayRepeat>() || value.is<Expr::MethodCall>()) {
@@ -1345,6 +1367,7 @@ bool may_be_new(const Expr& value) {
         case front::ExprKind::MethodCall:
         case front::ExprKind::Call:
         case front::ExprKind::ArrayRepeat:
+        case front::ExprKind::Range:
         case front::ExprKind::If:
         case front::ExprKind::IfLet:
         case front::ExprKind::Match:
@@ -1386,7 +1409,7 @@ bool may_bind_new_value(const std::vector<Stmt>& body, bool patterns) {
             const Expr* expr = exprs.back();
             exprs.pop_back();
             if (patterns && (expr->is<Expr::Match>() || expr->is<Expr::IfLet>() ||
-                             expr->is<Expr::WhileLet>())) {
+                             expr->is<Expr::WhileLet>() || expr->is<Expr::For>())) {
                 return true;
             }
             front::for_each_child(*expr, take);

@@ -56,9 +56,10 @@ bool gives_own_payload_strings(const front::Expr& value,
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
 std::optional<front::Type> owned_box_type(const front::Expr& value);
 
-// A vector value that nothing else holds yet: a literal, a repetition,
-// `Vec.new()`, a slice, a clone, and a call of one of the program's own
-// functions returning a vector (those give their caller a block of its own).
+// A vector value that nothing else holds yet: a literal, a repetition, a
+// range used as a value, `Vec.new()`, a slice, a clone, and a call of one of
+// the program's own functions returning a vector (those give their caller a
+// block of its own).
 bool makes_new_vector(const front::Expr& value,
                       const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
@@ -91,8 +92,9 @@ bool makes_new_tuple(const front::Expr& value,
 bool is_fresh_tuple(const front::Expr& value);
 
 // A new vector whose Strings, if it holds any, belong to it alone: an empty
-// vector, a literal of new Strings, or a call of one of the program's own
-// functions (which give their caller Strings of their own).
+// vector, a literal of new Strings, the pieces or lines of a String, or a
+// call of one of the program's own functions (which give their caller
+// Strings of their own).
 bool makes_vector_of_new_strings(const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
 
@@ -140,8 +142,8 @@ bool borrows_arguments(const front::Expr::Call& call,
 // taking it apart binds, and which is never read whole otherwise.
 //
 // `unkept_bindings` receives the names that patterns bind (in a match,
-// if-let or while-let) and that are never read where a copy may be kept nor
-// returned, wherever the name is bound.
+// if-let or while-let) or a `for` loop binds, and that are never read where
+// a copy may be kept nor returned, wherever the name is bound.
 std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
