@@ -33,6 +33,10 @@ struct ValueTarget {
     ValueTarget(const char* c_name) : name(c_name) {}
     std::string name;
     const front::Type* type = nullptr;
+    // The target takes a String of its own: a body's value that is not a
+    // new String is copied into it, so that every branch gives a text the
+    // target alone holds.
+    bool owned = false;
 };
 // Statements leaving the value of `expr` in the C variable `target`.
 void emit_value_into(CSink& out, const front::Expr& expr, const ValueTarget& target);

@@ -749,19 +749,13 @@ std::optional<Type> chosen_payload_type(const Expr& expr) {
     return payload_of_value(expr);
 }
 
-void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
-    const std::string n = std::to_string(temp_counter_next());
-    const std::string result = "__match_result_" + n;
+namespace {
+
+// The arms of a match: each taken arm runs, and with a target leaves its
+// value there. `n` numbers the match's own C names.
+void emit_match_arms(CSink& out, const Expr::Match& match, const std::string& n,
+                     const ValueTarget* target) {
     const std::string done = "__match_done_" + n;
-    std::string t = as_statement ? "" : infer_c_type(whole, "");
-    if (!as_statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
-        // Arms choosing functions or closures give a function pointer.
-        if (auto chosen = chosen_function_type(whole)) t = *chosen;
-    }
-    if (!as_statement) t = value_type_or_int(t);
-    const ValueTarget target(result, as_statement ? nullptr : recorded_type_as(whole, t));
-    out << (as_statement ? "{\n" : "({\n");
-    if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
     const Subject subject = subject_of(
         *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
     std::vector<const Pattern*> patterns;
@@ -790,10 +784,10 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
                 out << ") {\n";
             }
             out << done << " = 1;\n";
-            if (as_statement) {
-                emit_effect(out, arm.body);
+            if (target) {
+                emit_value_into(out, arm.body, *target);
             } else {
-                emit_value_into(out, arm.body, target);
+                emit_effect(out, arm.body);
             }
             if (arm.guard) out << "}\n";
         }
@@ -803,11 +797,39 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
         if (condition == "1" && !arm.guard) break;
     }
     out << "(void)" << done << ";\n";
+}
+
+}  // namespace
+
+void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
+    const std::string n = std::to_string(temp_counter_next());
+    const std::string result = "__match_result_" + n;
+    std::string t = as_statement ? "" : infer_c_type(whole, "");
+    if (!as_statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
+        // Arms choosing functions or closures give a function pointer.
+        if (auto chosen = chosen_function_type(whole)) t = *chosen;
+    }
+    if (!as_statement) t = value_type_or_int(t);
+    const ValueTarget target(result, as_statement ? nullptr : recorded_type_as(whole, t));
+    out << (as_statement ? "{\n" : "({\n");
+    if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
+    emit_match_arms(out, match, n, as_statement ? nullptr : &target);
     if (as_statement) {
         out << "}";
     } else {
         out << result << ";\n})";
     }
+}
+
+void emit_match_into(CSink& out, const Expr::Match& match, const ValueTarget& target) {
+    out << "{\n";
+    emit_match_arms(out, match, std::to_string(temp_counter_next()), &target);
+    out << "}\n";
+}
+
+void emit_if_let_into(CSink& out, const Expr::IfLet& iflet, const ValueTarget& target) {
+    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+                     iflet.else_body, Mode::Value, target);
 }
 
 void emit_if_let(CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool as_statement) {

@@ -16,6 +16,11 @@ namespace vyr::codegen {
 // the arms only run and no value is kept.
 void emit_match(CSink& out, const front::Expr::Match& match, const front::Expr& whole,
                 bool as_statement);
+// Statements leaving the value of the arm a match takes in `target`.
+void emit_match_into(CSink& out, const front::Expr::Match& match, const ValueTarget& target);
+// Statements leaving the value of the branch an if-let with an else takes
+// in `target`.
+void emit_if_let_into(CSink& out, const front::Expr::IfLet& iflet, const ValueTarget& target);
 // An if-let as a value, or (with `as_statement`) as a statement.
 void emit_if_let(CSink& out, const front::Expr::IfLet& iflet, const front::Expr& whole,
                  bool as_statement);

@@ -650,13 +650,22 @@ void emit_value_into(CSink& out, const Expr& expr, const ValueTarget& target) {
         expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(expr)) {
         return emit_expr_stmt(out, expr);
     }
+    // A target taking a String of its own has each arm of a match or branch
+    // of an if-let written into it, so that only the values not made there
+    // are copied.
+    const bool copied = target.owned && !is_fresh_string(expr);
+    if (copied) {
+        if (const auto* match = expr.get_if<Expr::Match>()) return emit_match_into(out, *match, target);
+        if (iflet) return emit_if_let_into(out, *iflet, target);
+    }
     out << target.name << " = ";
+    if (copied) out << "rt_string_copy(";
     if (target.type) {
         emit_value_as(out, expr, *target.type);
     } else {
         emit_expr(out, expr);
     }
-    out << ";\n";
+    out << (copied ? ")" : "") << ";\n";
 }
 
 void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const ValueTarget& target) {

@@ -269,6 +269,7 @@ class Survey {
     std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
     std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
+    std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
 
     bool fresh(const Expr& value) const {
@@ -493,6 +494,26 @@ class Survey {
             const auto* ident = tail->get_if<Expr::Ident>();
             if (ident && top_names_.count(ident->name) != 0) leaving_names_.insert(tail);
         }
+        note_copied_tails(value);
+    }
+
+    // The Strings an if, if-let, match or block that leaves the function
+    // gives from names of its own branches: each branch copies the one it
+    // gives into the function's result while the name still holds it, so
+    // the read keeps nothing. The breaks of a `loop` leave their scope
+    // before the loop's value is copied, and are not followed.
+    void note_copied_tails(const Expr& value) {
+        std::vector<const Expr*> pending;
+        if (value.is<Expr::Loop>() || !branch_values(value, pending)) return;
+        while (!pending.empty()) {
+            const Expr* tail = pending.back();
+            pending.pop_back();
+            if (!tail || tail->is<Expr::Loop>() || branch_values(*tail, pending)) continue;
+            const auto* ident = tail->get_if<Expr::Ident>();
+            if (ident && top_names_.count(ident->name) == 0 && is_string_value(*tail)) {
+                copied_tails_.insert(tail);
+            }
+        }
     }
 
     void bind_pattern(const Pattern& pattern) {
@@ -608,6 +629,7 @@ class Survey {
                 elements_stay = true;
                 map_stays = false;
             }
+            if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
             // Maps and structs of Strings are kept by any read but the few
             // their own rules allow.
             const bool map = map_lets_.count(ident->name) != 0;

@@ -18,6 +18,7 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
+#include "codegen/lower.h"
 #include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
@@ -189,6 +190,25 @@ void emit_moved_out(CSink& out, const char* c_type, const std::string& local) {
         << moved << "; })";
 }
 
+// A String of its own from an if, if-let (with an else), match or block
+// some of whose values are new and some not: each branch writes its value
+// into one result, copying only a value not made there, so that neither a
+// new text is left behind by a copy of the whole nor a held one shared.
+bool emit_owned_branch_string(CSink& out, const Expr& value) {
+    const auto* iflet = value.get_if<Expr::IfLet>();
+    const auto* branch = value.get_if<Expr::If>();
+    if (!value.is<Expr::Match>() && !value.is<Expr::Block>() && !(iflet && iflet->else_body) &&
+        !(branch && branch->else_body)) {
+        return false;
+    }
+    ValueTarget target("_own_" + std::to_string(temp_counter_next()));
+    target.owned = true;
+    out << "({ rt_string_t " << target.name << " = {0};\n";
+    emit_value_into(out, value, target);
+    out << target.name << "; })";
+    return true;
+}
+
 // A function gives its caller a String of its own: a new value as it is, a
 // local that owns its text alone handed over (its scope's end then frees
 // nothing), anything else (a parameter, a field, an element) copied.
@@ -198,6 +218,7 @@ void emit_returned_string(CSink& out, const Expr& value) {
         return emit_moved_out(out, "rt_string_t", ident_text(ident->name));
     }
     if (is_fresh_string(value)) return emit_expr(out, value);
+    if (emit_owned_branch_string(out, value)) return;
     out << "rt_string_copy(";
     emit_expr(out, value);
     out << ")";
@@ -301,6 +322,7 @@ std::optional<front::Type> reboxed_return_type(const Expr& value) {
 
 void emit_owned_string(CSink& out, const Expr& value) {
     if (is_fresh_string(value)) return emit_expr(out, value);
+    if (emit_owned_branch_string(out, value)) return;
     out << "rt_string_copy(";
     emit_expr(out, value);
     out << ")";
