@@ -98,16 +98,33 @@ class OrderedMap {
         return slots;
     }
 
+    // Whether `name` is `key`, byte by byte in place: the keys are short
+    // names, and a call to compare them would cost more than their bytes.
+    static bool same_text(const std::string& name, std::string_view key) {
+        if (name.size() != key.size()) return false;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            if (name[i] != key[i]) return false;
+        }
+        return true;
+    }
+
     // The slot holding `key`'s position, or the empty slot where it would go.
     // The table is never more than half full, so the search ends.
     std::size_t slot_of(std::string_view key) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = hash(key) & mask;
         while (const std::uint32_t held = slots_[slot]) {
-            if (entries_[held - 1].first == key) return slot;
+            if (same_text(entries_[held - 1].first, key)) return slot;
             slot = (slot + 1) & mask;
         }
         return slot;
+    }
+
+    // locate() for a map with an index; kept out of line so that the search
+    // in place, which nearly every lookup takes, stays a short leaf.
+    [[gnu::noinline]] std::size_t locate_indexed(std::string_view key) const {
+        const std::uint32_t held = slots_[slot_of(key)];
+        return held ? held - 1 : npos;
     }
 
     void rebuild_index(std::size_t slot_count) {
@@ -118,16 +135,9 @@ class OrderedMap {
     }
 
     std::size_t locate(std::string_view key) const {
-        if (!slots_.empty()) {
-            const std::uint32_t held = slots_[slot_of(key)];
-            return held ? held - 1 : npos;
-        }
-        // Sizes and first bytes turn most keys away before a full compare.
+        if (!slots_.empty()) return locate_indexed(key);
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const std::string& name = entries_[i].first;
-            if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) {
-                return i;
-            }
+            if (same_text(entries_[i].first, key)) return i;
         }
         return npos;
     }
