@@ -171,18 +171,23 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
         }
-        // An Option or Result the function may keep gets payload boxes of its
-        // own: the caller may free those it passed once the call is done.
+        // An Option or Result the function may keep, or whose String it may
+        // keep, gets payload boxes and Strings of its own: the caller may
+        // free those it passed once the call is done.
         if (holds_payload_box(param, self_type) &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = "
-                << payload_reboxed_text(param.ty, c_ident(param.name)) << ";\n";
+                << payload_strings_copied_text(
+                       param.ty, payload_reboxed_text(param.ty, c_ident(param.name)))
+                << ";\n";
             continue;
         }
         // So does a tuple with boxes.
         if (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0 &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
-            out << c_ident(param.name) << " = " << tuple_reboxed_text(param.ty, c_ident(param.name))
+            out << c_ident(param.name) << " = "
+                << tuple_strings_copied_text(param.ty,
+                                             tuple_reboxed_text(param.ty, c_ident(param.name)))
                 << ";\n";
             continue;
         }

@@ -11,6 +11,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
 #include "sema/builtin_table.h"
 #include "sema/type_compat.h"
@@ -714,10 +715,18 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             continue;
         }
         StringSink value;
-        const std::string box_cleanup =
-            borrows_boxes && p < params->size() && is_fresh_payload_box(arg)
-                ? payload_box_cleanup((*params)[p])
-                : std::string();
+        // The Strings in a new Option or Result go with its box when they
+        // are its own: the function copies on entry what it may keep.
+        std::string box_cleanup;
+        if (borrows_boxes && p < params->size() && is_fresh_payload_box(arg)) {
+            if (gives_own_payload_strings(arg)) box_cleanup = payload_string_box_cleanup((*params)[p]);
+            if (box_cleanup.empty()) box_cleanup = payload_box_cleanup((*params)[p]);
+        }
+        // So do the boxes of a new tuple, and the Strings and vectors in them.
+        const std::uint64_t tuple_mask =
+            borrows_boxes && p < params->size() && (*params)[p].is<front::Type::Tuple>()
+                ? owned_tuple_box_mask(arg)
+                : 0;
         if (params && p < params->size() && referenced_string((*params)[p])) {
             emit_string_by_value(value, arg);
         } else if (!box_cleanup.empty()) {
@@ -726,6 +735,16 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
             temps += std::string(is_option_type((*params)[p]) ? "VyrOption " : "VyrResult ") +
                      holder + " __attribute__((cleanup(" + box_cleanup + "))) = {0}; ";
+            value << "(" << holder << " = ";
+            emit_expr(value, arg);
+            value << ")";
+        } else if (tuple_mask != 0) {
+            const front::Type& type = *recorded_type(arg);
+            const std::string holder = "_atup_" + std::to_string(temp_counter_next());
+            temps += std::string(c_type_name(type)) + " " + holder + " = {0}; " +
+                     tuple_boxes_holder(holder, type, tuple_mask, true,
+                                        gives_own_tuple_strings(arg)) +
+                     " ";
             value << "(" << holder << " = ";
             emit_expr(value, arg);
             value << ")";

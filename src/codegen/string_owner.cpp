@@ -55,6 +55,17 @@ using front::Stmt;
 using front::UnaryOp;
 using IsLocal = std::function<bool(const std::string&)>;
 
+// An Option or Result with a String side, or a tuple with a String element:
+// a value holding Strings in heap boxes.
+bool holds_boxed_strings(const front::Type& type) {
+    if (payload_string_sides(type).any()) return true;
+    const auto* tuple = type.get_if<front::Type::Tuple>();
+    return tuple && std::any_of(tuple->elements.begin(), tuple->elements.end(),
+                                [](const front::Type& element) {
+                                    return element.is<front::Type::String>();
+                                });
+}
+
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -164,6 +175,7 @@ struct NameFacts {
     bool holds_strings = false;
     bool returned = false;       // named on its own as the function's value
     bool strings_kept = false;   // a tuple whose Strings another holder may reach
+    bool text_retained = false;  // retained where its value may be a String
 };
 
 bool branch_values(const Expr& value, std::vector<const Expr*>& out);
@@ -180,6 +192,7 @@ enum class Event {
     ElementsShared,
     HoldsStrings,  // a vector the checker's record shows holding Strings
     StringsKept,   // a tuple read whole, or a String of it read where a copy may be kept
+    TextRetained,  // read where a copy may be kept, as a value that may be a String
     Returned
 };
 
@@ -224,6 +237,11 @@ class Survey {
         note(name, Event::OtherBinding);
         top_names_.insert(name);
     }
+
+    // A parameter holding Strings in boxes (an Option or Result with a
+    // String side, a tuple with a String element): a String read out of it
+    // where a copy may be kept is noted as its Strings kept.
+    void note_holder_param(const std::string& name) { holder_params_.insert(name); }
 
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
@@ -271,6 +289,7 @@ class Survey {
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
+    std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
 
     bool fresh(const Expr& value) const {
         return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
@@ -288,6 +307,13 @@ class Survey {
         const auto* field = parent.get_if<Expr::Field>();
         const front::Type* type = field ? recorded_type(parent) : nullptr;
         return field && ((type && type->is<front::Type::String>()) || holds_no_string(parent));
+    }
+
+    // Whether a value read out of a holder may be one of the Strings it
+    // holds: the checker's record shows a String, or shows nothing.
+    static bool may_hold_string(const Expr& value) {
+        const front::Type* type = recorded_type(value);
+        return !type || type->is<front::Type::String>();
     }
 
     // A String field of a struct local read where a copy of it may be kept.
@@ -375,8 +401,8 @@ class Survey {
                 note_map_get(*child.expr, false);
                 // A String of a tuple that leaves the function is not copied.
                 if (leaves) {
-                    note_tuple_field(*child.expr, true);
-                    note_box_unwrap(*child.expr, true);
+                    note_tuple_field(*child.expr, true, true);
+                    note_box_unwrap(*child.expr, true, true);
                 }
                 read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay, taken_apart);
             });
@@ -410,11 +436,17 @@ class Survey {
 
     // The String of an Option or Result local read out by `unwrap` and the
     // like where a copy of it may be kept.
-    void note_box_unwrap(const Expr& expr, bool kept) {
+    // A parameter's String that leaves as the function's value is copied by
+    // the return.
+    void note_box_unwrap(const Expr& expr, bool kept, bool leaving = false) {
         const auto* method = expr.get_if<Expr::MethodCall>();
         if (!method || !(kept || in_lambda_)) return;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
-        if (ident && box_string_lets.count(ident->name) != 0) note(ident->name, Event::StringsKept);
+        if (ident && (box_string_lets.count(ident->name) != 0 ||
+                      (holder_params_.count(ident->name) != 0 && !leaving &&
+                       may_hold_string(expr)))) {
+            note(ident->name, Event::StringsKept);
+        }
     }
 
     // Whether an Option or Result local standing in `slot` of `parent`
@@ -438,12 +470,34 @@ class Survey {
             case Slot::Argument: {
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
-                return callee && !is_local_(callee->name) &&
-                       is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
+                return (callee && !is_local_(callee->name) &&
+                        is_one_of(callee->name, {"print", "println", "eprint", "eprintln"})) ||
+                       lent_whole(parent, slot);
             }
             default:
                 return false;
         }
+    }
+
+    // Whether a holder standing in `slot` of `parent` is lent whole to one
+    // of the program's functions, which copies on entry, with their
+    // Strings, an Option, Result or tuple parameter it may keep, or whose
+    // Strings it may keep. An async function runs after the call has
+    // returned, and a parameter taken by reference is not copied.
+    bool lent_whole(const Expr& parent, Slot slot) const {
+        if (in_lambda_ || slot != Slot::Argument) return false;
+        const auto* call = parent.get_if<Expr::Call>();
+        if (!call || !borrows_arguments(*call, is_local_)) return false;
+        const auto& callee = call->callee->as<Expr::Ident>().name;
+        if (const std::optional<bool> future = recorded_future(parent); future ? *future
+            : fn_c_return_type_get(callee) == "VyrFuture") {
+            return false;
+        }
+        const std::vector<front::Type>* params = fn_params_find(callee);
+        return params && params->size() == call->args.size() &&
+               std::none_of(params->begin(), params->end(), [](const front::Type& type) {
+                   return type.is<front::Type::Ref>() || type.is<front::Type::Ptr>();
+               });
     }
 
     // The names the patterns of a match, if-let or while-let bind where it
@@ -451,7 +505,10 @@ class Survey {
     void note_box_aliases(const Expr& expr) {
         auto alias = [&](const Expr& matched, const Pattern& pattern) {
             const auto* ident = matched.get_if<Expr::Ident>();
-            if (!ident || box_string_lets.count(ident->name) == 0) return;
+            if (!ident || (box_string_lets.count(ident->name) == 0 &&
+                           holder_params_.count(ident->name) == 0)) {
+                return;
+            }
             for_each_bound_name(pattern, [&](const std::string& name) {
                 box_aliases.emplace_back(&ident->name, &name);
             });
@@ -472,11 +529,15 @@ class Survey {
     }
 
     // A String of a tuple local read where a copy of it may be kept.
-    void note_tuple_field(const Expr& expr, bool kept) {
+    void note_tuple_field(const Expr& expr, bool kept, bool leaving = false) {
         const auto* field = expr.get_if<Expr::Field>();
         if (!field || !(kept || in_lambda_)) return;
         const auto* ident = field->object->get_if<Expr::Ident>();
-        if (ident && tuple_lets.count(ident->name) != 0) note(ident->name, Event::StringsKept);
+        if (ident && (tuple_lets.count(ident->name) != 0 ||
+                      (holder_params_.count(ident->name) != 0 && !leaving &&
+                       may_hold_string(expr)))) {
+            note(ident->name, Event::StringsKept);
+        }
     }
 
     // The names an if, if-let, match or block that leaves the function
@@ -484,17 +545,44 @@ class Survey {
     // its own does. Only parameters and the locals of the function's own
     // block count: one declared in a branch ends with it, before the value
     // of a branch written as an expression is copied out.
+    //
+    // A String name given as the payload of a Some, Ok or Err, or as an
+    // element of a tuple literal, that the function gives as its value (on
+    // its own or as such a branch value) leaves too: the return copies a
+    // String it did not make for the return into the holder it gives, so
+    // the name is not kept and needs no copy of its own on entry.
     void note_leaving_tails(const Expr& value) {
         std::vector<const Expr*> pending;
-        if (!branch_values(value, pending)) return;
+        if (!branch_values(value, pending)) return note_leaving_holder(value);
         while (!pending.empty()) {
             const Expr* tail = pending.back();
             pending.pop_back();
             if (!tail || branch_values(*tail, pending)) continue;
             const auto* ident = tail->get_if<Expr::Ident>();
             if (ident && top_names_.count(ident->name) != 0) leaving_names_.insert(tail);
+            note_leaving_holder(*tail);
         }
         note_copied_tails(value);
+    }
+
+    void note_leaving_holder(const Expr& value) {
+        const std::vector<Expr>* parts = nullptr;
+        if (const auto* tuple = value.get_if<Expr::Tuple>()) {
+            parts = &tuple->elements;
+        } else if (const auto* call = value.get_if<Expr::Call>()) {
+            const auto* callee = call->callee->get_if<Expr::Ident>();
+            if (callee && (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
+                !is_local_(callee->name) && fn_params_find(callee->name) == nullptr) {
+                parts = &call->args;
+            }
+        }
+        if (!parts) return;
+        for (const Expr& part : *parts) {
+            const auto* ident = part.get_if<Expr::Ident>();
+            if (ident && top_names_.count(ident->name) != 0 && is_string_type(recorded_type(part))) {
+                leaving_names_.insert(&part);
+            }
+        }
     }
 
     // The Strings an if, if-let, match or block that leaves the function
@@ -612,7 +700,7 @@ class Survey {
     // `map_stays`: a map read there keeps its tables to itself, or a struct
     // of Strings its Strings.
     void read_or_queue(const Expr& expr, bool retaining, bool elements_stay,
-                       bool map_stays = false, bool box_stays = false) {
+                       bool map_stays = false, bool box_stays = false, bool lent = false) {
         if (expr.is<Expr::Literal>()) return;
         // `&name` and `*name` read the name where they stand: a function
         // given `&s` borrows it as it borrows `s`, and copies on entry what
@@ -634,10 +722,13 @@ class Survey {
             // their own rules allow.
             const bool map = map_lets_.count(ident->name) != 0;
             const bool strings = struct_lets_.count(ident->name) != 0;
-            if (map || strings ? !map_stays : retaining) note(ident->name, Event::Retained);
+            if (map || strings ? !map_stays : retaining) {
+                note(ident->name, Event::Retained);
+                if (may_hold_string(expr)) note(ident->name, Event::TextRetained);
+            }
             // A tuple of Strings keeps them to itself only where an element
             // is read or it is taken apart.
-            if (tuple_lets.count(ident->name) != 0 && (!map_stays || in_lambda_)) {
+            if (tuple_lets.count(ident->name) != 0 && (!(map_stays || lent) || in_lambda_)) {
                 note(ident->name, Event::StringsKept);
             }
             if (box_string_lets.count(ident->name) != 0 && !box_stays) {
@@ -787,7 +878,7 @@ class Survey {
                 note_map_get(*child.expr, payload_only);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
                               map_stays(expr, child.slot) || struct_stays(expr, child.slot),
-                              box_strings_stay(expr, child.slot));
+                              box_strings_stay(expr, child.slot), lent_whole(expr, child.slot));
             }
         });
     }
@@ -825,6 +916,9 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
                 break;
             case Event::StringsKept:
                 f.strings_kept = true;
+                break;
+            case Event::TextRetained:
+                f.text_retained = true;
                 break;
         }
     }
@@ -1458,12 +1552,15 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
     Survey first(nullptr, &asked);
-    for (const front::Param& param : params) first.note_param(param.name);
+    for (const front::Param& param : params) {
+        first.note_param(param.name);
+        if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
+    }
     first.run(body);
     std::unordered_set<std::string_view> bound;
     for (const auto& [name, event] : first.events) {
-        if (event != Event::Retained && event != Event::StaleAssign &&
-            event != Event::ElementsShared) {
+        if (event != Event::Retained && event != Event::TextRetained &&
+            event != Event::StaleAssign && event != Event::ElementsShared) {
             bound.insert(*name);
         }
     }
@@ -1474,7 +1571,10 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     if (std::any_of(asked.begin(), asked.end(),
                     [&](const std::string& name) { return bound.count(name) != 0; })) {
         second.emplace(&bound);
-        for (const front::Param& param : params) second->note_param(param.name);
+        for (const front::Param& param : params) {
+            second->note_param(param.name);
+            if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);
+        }
         second->run(body);
     }
     const Survey& survey = second ? *second : first;
@@ -1493,7 +1593,18 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
         kept_params->clear();
         for (const front::Param& param : params) {
             const auto found = facts.find(param.name);
-            if (found != facts.end() && found->second.retained) {
+            // A holder parameter keeps its Strings too when one read out of
+            // it may be kept: it then copies them on entry with its boxes.
+            auto kept_alias = [&](const auto& aliases) {
+                return std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
+                    return *alias.first == param.name && facts.at(*alias.second).text_retained;
+                });
+            };
+            const bool strings_kept =
+                found != facts.end() && holds_boxed_strings(param.ty) &&
+                (found->second.strings_kept || kept_alias(survey.box_aliases) ||
+                 kept_alias(survey.tuple_aliases));
+            if (found != facts.end() && (found->second.retained || strings_kept)) {
                 kept_params->push_back(param.name);
             }
             const bool held =
