@@ -4,7 +4,9 @@
 # files. A file may include headers of its own layer and of earlier ones; an
 # include of a later layer's header, or a source file that belongs to no
 # layer, fails with one line for each. Includes of files outside SOURCE_DIR
-# (the standard library) are not checked. STAMP, when given, is touched once
+# (the standard library) are not checked. No file may declare thread_local
+# state either: what a run needs is passed to it, so two runs on one thread,
+# or one run spread over threads, never see each other's. STAMP, when given, is touched once
 # everything is in order, so the build runs the check again only when a
 # source changes.
 cmake_minimum_required(VERSION 3.25)
@@ -59,6 +61,11 @@ foreach(file IN LISTS files)
       list(APPEND faults "${file} (${own}) includes ${header} (${theirs}), a later layer")
     endif()
   endforeach()
+  file(STRINGS ${SOURCE_DIR}/${file} per_thread
+       REGEX "(^|[^A-Za-z0-9_])thread_local([^A-Za-z0-9_]|$)")
+  if(per_thread)
+    list(APPEND faults "${file} declares thread_local state (pass it instead)")
+  endif()
 endforeach()
 
 if(faults)

@@ -47,40 +47,40 @@ const std::string& binary_type(BinOp op, const std::string& left, const std::str
 // it asks no more than the type tells.
 using OperandFacts = BinaryValue;
 
-OperandFacts operand_facts(const Expr& operand) {
+OperandFacts operand_facts(GenerationContext& cx, const Expr& operand) {
     // A number, Bool or Char the checker recorded answers at once: no such
     // operand yields a string.
-    if (const front::Type* recorded = recorded_type(operand)) {
+    if (const front::Type* recorded = recorded_type(cx, operand)) {
         switch (recorded->kind()) {
             case front::TypeKind::Int:
             case front::TypeKind::Float:
             case front::TypeKind::Bool:
             case front::TypeKind::Char:
-                return {std::string(c_type_name(*recorded)), false, recorded};
+                return {std::string(c_type_name(cx, *recorded)), false, recorded};
             default:
                 break;
         }
     }
     switch (operand.kind()) {
         case front::ExprKind::Binary:
-            return binary_chain_value(operand.as<Expr::Binary>());
+            return binary_chain_value(cx, operand.as<Expr::Binary>());
         case front::ExprKind::Call:
         case front::ExprKind::MethodCall:
         case front::ExprKind::Field:
-            return {infer_c_type(operand, int64_type), yields_string(operand)};
+            return {infer_c_type(cx, operand, int64_type), yields_string(cx, operand)};
         case front::ExprKind::Ident: {
             // A String local is inferred as the string type; a name that is
             // not a local (a constant) does not count as yielding one.
-            OperandFacts facts{infer_c_type(operand, int64_type)};
+            OperandFacts facts{infer_c_type(cx, operand, int64_type)};
             facts.yields_string =
-                facts.type == string_type && local_c_type_is_string(operand.as<Expr::Ident>().name);
+                facts.type == string_type && local_c_type_is_string(cx, operand.as<Expr::Ident>().name);
             return facts;
         }
         default: {
             // No inference rule looks at its default other than to return
             // it, so the type with "int64_t" is the string type exactly when
             // the type with an empty default is.
-            OperandFacts facts{infer_c_type(operand, int64_type)};
+            OperandFacts facts{infer_c_type(cx, operand, int64_type)};
             facts.yields_string = facts.type == string_type;
             return facts;
         }
@@ -89,7 +89,7 @@ OperandFacts operand_facts(const Expr& operand) {
 
 }  // namespace
 
-BinaryValue binary_chain_value(const Expr::Binary& top) {
+BinaryValue binary_chain_value(GenerationContext& cx, const Expr::Binary& top) {
     // The levels from the innermost out; most chains are short enough for
     // the array.
     std::array<const Expr::Binary*, 16> few;
@@ -105,10 +105,10 @@ BinaryValue binary_chain_value(const Expr::Binary& top) {
         ++depth;
     }
     const Expr::Binary* const* spine = many.empty() ? few.data() : many.data();
-    BinaryValue value = operand_facts(*spine[depth - 1]->left);
+    BinaryValue value = operand_facts(cx, *spine[depth - 1]->left);
     for (std::size_t i = depth; i-- > 0;) {
         const Expr::Binary& level = *spine[i];
-        const OperandFacts right = operand_facts(*level.right);
+        const OperandFacts right = operand_facts(cx, *level.right);
         const std::string& type = binary_type(level.op, value.type, right.type);
         value.yields_string = level.op == BinOp::Add ? value.yields_string || right.yields_string
                                                      : &type == &string_type;
@@ -118,7 +118,7 @@ BinaryValue binary_chain_value(const Expr::Binary& top) {
     return value;
 }
 
-std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
+std::vector<BinaryLevel> analyse_binary_chain(GenerationContext& cx, const Expr::Binary& top) {
     std::size_t depth = 1;
     for (const Expr::Binary* below = top.left->get_if<Expr::Binary>(); below;
          below = below->left->get_if<Expr::Binary>()) {
@@ -133,7 +133,7 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
         BinaryLevel& level = levels[i];
         bool left_yields = false;
         if (i == 0) {
-            OperandFacts left = operand_facts(*level.node->left);
+            OperandFacts left = operand_facts(cx, *level.node->left);
             level.left_type = std::move(left.type);
             left_yields = left.yields_string;
             level.left_number = left.number;
@@ -146,11 +146,11 @@ std::vector<BinaryLevel> analyse_binary_chain(const Expr::Binary& top) {
         if (const auto* chain = level.node->right->get_if<Expr::Binary>()) {
             // The same facts binary_chain_value gives (the last level's), with
             // the levels kept for the lowering.
-            level.right_version = table_version();
-            level.right_levels = analyse_binary_chain(*chain);
+            level.right_version = table_version(cx);
+            level.right_levels = analyse_binary_chain(cx, *chain);
             right = {level.right_levels.back().type, level.right_levels.back().yields_string};
         } else {
-            right = operand_facts(*level.node->right);
+            right = operand_facts(cx, *level.node->right);
         }
         const bool right_yields = right.yields_string;
         level.right_number = right.number;

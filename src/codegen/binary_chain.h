@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -36,7 +37,7 @@ struct BinaryLevel {
 
 // The levels of the chain under `top`, innermost (leftmost) first, `top`
 // last. A left operand that is itself a binary expression is the level below.
-std::vector<BinaryLevel> analyse_binary_chain(const front::Expr::Binary& top);
+std::vector<BinaryLevel> analyse_binary_chain(GenerationContext& cx, const front::Expr::Binary& top);
 
 // The C type of the chain's value and whether it yields a string: the
 // `type` and `yields_string` of the last level above, worked out without
@@ -48,6 +49,6 @@ struct BinaryValue {
     // (see BinaryLevel); a chain's value leaves it null.
     const front::Type* number = nullptr;
 };
-BinaryValue binary_chain_value(const front::Expr::Binary& top);
+BinaryValue binary_chain_value(GenerationContext& cx, const front::Expr::Binary& top);
 
 }  // namespace vyr::codegen

@@ -8,16 +8,17 @@
 
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
-void register_builtin_enums();
-void register_builtin_return_types();
-void register_builtin_elem_types();
+void register_builtin_enums(GenerationContext& cx);
+void register_builtin_return_types(GenerationContext& cx);
+void register_builtin_elem_types(GenerationContext& cx);
 
 // Appends the module name of every import item (the segment before a glob's
 // "*", else the last segment) to the imported modules.
-void collect_imported_modules(const std::vector<front::Item>& items);
+void collect_imported_modules(GenerationContext& cx, const std::vector<front::Item>& items);
 
 }  // namespace vyr::codegen

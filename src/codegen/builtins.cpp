@@ -133,30 +133,30 @@ std::string c_escape(const std::string& text) {
 // built-in methods' types, else by a few names that never give one.
 // expect, insert and remove are not among those names: where they give a
 // value (an Option's payload, a map's removed flag) it is kept.
-bool is_void_method_call(const Expr::MethodCall& call) {
-    std::string receiver = infer_c_type(*call.receiver, "");
+bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
+    std::string receiver = infer_c_type(cx, *call.receiver, "");
     while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
     std::string key = receiver + "_" + call.method;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
-        ident && !local_c_type_contains(ident->name)) {
+        ident && !local_c_type_contains(cx, ident->name)) {
         key = ident->name + "_" + call.method;
     }
-    if (auto recorded = fn_c_return_type_get(key)) return *recorded == "void";
-    if (auto builtin = builtin_method_c_type(call, infer_c_type(*call.receiver, ""))) {
+    if (auto recorded = fn_c_return_type_get(cx, key)) return *recorded == "void";
+    if (auto builtin = builtin_method_c_type(cx, call, infer_c_type(cx, *call.receiver, ""))) {
         return *builtin == "void";
     }
     return is_one_of(call.method, {"push", "clear", "advance", "add_var", "push_str", "pop_scope",
                                    "skip_to_semicolon"});
 }
 
-bool field_yields_string(const Expr::Field& field) {
+bool field_yields_string(GenerationContext& cx, const Expr::Field& field) {
     if (field.field == "name" || field.field == "original_name") return true;
-    std::string object = infer_c_type(*field.object, "");
+    std::string object = infer_c_type(cx, *field.object, "");
     while (!object.empty() && object.back() == '*') object.pop_back();
-    const FieldList* fields = struct_defs_find(object);
+    const FieldList* fields = struct_defs_find(cx, object);
     if (!fields) return false;
     for (const auto& [name, type] : *fields) {
-        if (name == field.field && c_type_name(type) == "rt_string_t") return true;
+        if (name == field.field && c_type_name(cx, type) == "rt_string_t") return true;
     }
     return false;
 }
@@ -183,7 +183,7 @@ std::optional<std::string> callee_name(const Expr& callee) {
     return std::nullopt;
 }
 
-bool is_void_call(const Expr& expr) {
+bool is_void_call(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Call: {
             auto name = callee_name(*expr.as<Expr::Call>().callee);
@@ -191,17 +191,17 @@ bool is_void_call(const Expr& expr) {
             if (is_one_of(*name, {"print", "println", "eprintln", "assert", "assert_eq"})) {
                 return true;
             }
-            auto recorded = fn_c_return_type_get(*name);
+            auto recorded = fn_c_return_type_get(cx, *name);
             return recorded && *recorded == "void";
         }
         case front::ExprKind::MethodCall:
-            return is_void_method_call(expr.as<Expr::MethodCall>());
+            return is_void_method_call(cx, expr.as<Expr::MethodCall>());
         case front::ExprKind::If: {
             const auto& branch = expr.as<Expr::If>();
             return branch.else_ifs.empty() && !branch.else_body;
         }
         case front::ExprKind::Loop:  // unless its breaks give a value
-            return !recorded_type(expr);
+            return !recorded_type(cx, expr);
         case front::ExprKind::While:
         case front::ExprKind::Break:
         case front::ExprKind::Continue:
@@ -211,20 +211,20 @@ bool is_void_call(const Expr& expr) {
     }
 }
 
-bool yields_string(const Expr& expr) {
+bool yields_string(GenerationContext& cx, const Expr& expr) {
     // The checker's type, where it recorded one, decides (an Int field
     // called `name` is an Int).
-    if (std::optional<std::string> recorded = recorded_c_type(expr)) {
+    if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) {
         return *recorded == "rt_string_t";
     }
     switch (expr.kind()) {
         case front::ExprKind::Binary:
-            return binary_chain_value(expr.as<Expr::Binary>()).yields_string;
+            return binary_chain_value(cx, expr.as<Expr::Binary>()).yields_string;
         case front::ExprKind::Literal:
             if (expr.as<Expr::Literal>().value.is<front::Literal::String>()) return true;
             break;
         case front::ExprKind::Ident:
-            return local_c_type_is_string(expr.as<Expr::Ident>().name);
+            return local_c_type_is_string(cx, expr.as<Expr::Ident>().name);
         case front::ExprKind::Call: {
             auto name = callee_name(*expr.as<Expr::Call>().callee);
             return name &&
@@ -235,75 +235,75 @@ bool yields_string(const Expr& expr) {
                 expr.as<Expr::MethodCall>().method,
                 {"join", "trim", "to_str", "as_str", "to_upper", "to_lower", "to_string"});
         case front::ExprKind::Field:
-            return field_yields_string(expr.as<Expr::Field>());
+            return field_yields_string(cx, expr.as<Expr::Field>());
         default:
             break;
     }
-    return infer_c_type(expr, "") == "rt_string_t";
+    return infer_c_type(cx, expr, "") == "rt_string_t";
 }
 
-bool is_module_reference(const Expr& expr) {
+bool is_module_reference(GenerationContext& cx, const Expr& expr) {
     const Expr* e = &expr;
     while (const auto* field = e->get_if<Expr::Field>()) e = field->object.get();
     if (const auto* path = e->get_if<Expr::Path>()) {
         if (path->segments.empty()) return false;
-        return path->segments.front() == "std" || imported_modules_contains(path->segments.back());
+        return path->segments.front() == "std" || imported_modules_contains(cx, path->segments.back());
     }
     if (const auto* ident = e->get_if<Expr::Ident>()) {
-        if (local_c_type_contains(ident->name)) return false;  // a local hides the module
+        if (local_c_type_contains(cx, ident->name)) return false;  // a local hides the module
         return is_one_of(ident->name, {"io", "fs", "std", "env", "string"}) ||
-               imported_modules_contains(ident->name);
+               imported_modules_contains(cx, ident->name);
     }
     return false;
 }
 
-bool is_runtime_call(const front::Expr& value) {
+bool is_runtime_call(GenerationContext& cx, const front::Expr& value) {
     const auto* call = value.get_if<front::Expr::Call>();
     const auto* callee = call ? call->callee->get_if<front::Expr::Ident>() : nullptr;
-    if (!callee || !call->type_args.empty() || local_c_type_contains(callee->name) ||
-        extern_fn_contains(callee->name) || fn_params_find(callee->name) != nullptr) {
+    if (!callee || !call->type_args.empty() || local_c_type_contains(cx, callee->name) ||
+        extern_fn_contains(cx, callee->name) || fn_params_find(cx, callee->name) != nullptr) {
         return false;
     }
     const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, callee->name);
     return row && builtin_keeps_no_argument(*row);
 }
 
-std::optional<std::string_view> temporary_vector_cleanup(const front::Expr& value) {
+std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx, const front::Expr& value) {
     using front::Expr;
-    const front::Type* type = recorded_type(value);
+    const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     if (!element) return std::nullopt;
     // Blocks made here: neither a local's nor a call's of a program
     // function (a generic one may give back the block of an argument).
-    bool made = is_runtime_vector(value) || value.is<Expr::ArrayRepeat>() ||
+    bool made = is_runtime_vector(cx, value) || value.is<Expr::ArrayRepeat>() ||
                 value.is<Expr::Range>() || value.is<Expr::Slice>();
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        const front::Type* receiver = recorded_type(*method->receiver);
+        const front::Type* receiver = recorded_type(cx, *method->receiver);
         made = made || (is_one_of(method->method, {"map", "filter", "clone"}) && receiver &&
                         sema::vector_element(*receiver));
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
-        made = made || (callee && callee->name == "vec" && !local_c_type_contains("vec"));
+        made = made || (callee && callee->name == "vec" && !local_c_type_contains(cx, "vec"));
     }
     if (!made) return std::nullopt;
-    const auto is_local = [](const std::string& name) { return local_c_type_contains(name); };
-    if (element->is<front::Type::String>() && makes_vector_of_new_strings(value, is_local)) {
+    const auto is_local = [&cx](const std::string& name) { return local_c_type_contains(cx, name); };
+    if (element->is<front::Type::String>() && makes_vector_of_new_strings(cx, value, is_local)) {
         return "rt_vec_release_strings";
     }
     // Any other element stays with whatever else holds what it holds.
     return "rt_vec_release";
 }
 
-bool is_runtime_vector(const front::Expr& value) {
+bool is_runtime_vector(GenerationContext& cx, const front::Expr& value) {
     if (const auto* method = value.get_if<front::Expr::MethodCall>()) {
-        const front::Type* receiver = recorded_type(*method->receiver);
+        const front::Type* receiver = recorded_type(cx, *method->receiver);
         return receiver && receiver->is<front::Type::String>() &&
                (method->method == "split" || method->method == "lines" ||
                 method->method == "chars" || method->method == "as_bytes");
     }
-    const front::Type* type = recorded_type(value);
-    return type && sema::vector_element(*type).has_value() && is_runtime_call(value);
+    const front::Type* type = recorded_type(cx, value);
+    return type && sema::vector_element(*type).has_value() && is_runtime_call(cx, value);
 }
 
 }  // namespace vyr::codegen

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -21,13 +22,13 @@ std::string escape_string_literal(const std::string& literal);
 
 // True when the expression produces no value, so it must not be stored or
 // returned.
-bool is_void_call(const front::Expr& expr);
+bool is_void_call(GenerationContext& cx, const front::Expr& expr);
 
 // True when the expression produces a runtime string.
-bool yields_string(const front::Expr& expr);
+bool yields_string(GenerationContext& cx, const front::Expr& expr);
 
 // True when the expression names a module rather than a value.
-bool is_module_reference(const front::Expr& expr);
+bool is_module_reference(GenerationContext& cx, const front::Expr& expr);
 
 // The name a callee is known by: an identifier, or a path's last segment.
 std::optional<std::string> callee_name(const front::Expr& callee);
@@ -35,11 +36,11 @@ std::optional<std::string> callee_name(const front::Expr& callee);
 // True for a call of a builtin function lowered to its runtime function,
 // whose result is the caller's alone: a new String, vector or payload box
 // (a String on either side of an Option or Result included).
-bool is_runtime_call(const front::Expr& value);
+bool is_runtime_call(GenerationContext& cx, const front::Expr& value);
 
 // True for a new vector the runtime has just made for a builtin call or a
 // String's pieces, characters or bytes, which nothing else holds.
-bool is_runtime_vector(const front::Expr& value);
+bool is_runtime_vector(GenerationContext& cx, const front::Expr& value);
 
 // The cleanup that frees a vector value used once and dropped (a method's
 // receiver, an argument a builtin does not keep) when its block is made
@@ -47,6 +48,6 @@ bool is_runtime_vector(const front::Expr& value);
 // `filter` or `clone` of a vector, or a vector the runtime has just made):
 // "rt_vec_release_strings" when its Strings are its own too, else
 // "rt_vec_release". Nothing for any other value.
-std::optional<std::string_view> temporary_vector_cleanup(const front::Expr& value);
+std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx, const front::Expr& value);
 
 }  // namespace vyr::codegen

@@ -63,19 +63,19 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 // `registered`: register_signatures recorded the items in this run, so
 // their names were checked and only what the file's reset dropped is put
 // back (see restore_registered_item).
-void register_file(const std::vector<Item>& items, bool registered) {
+void register_file(GenerationContext& cx, const std::vector<Item>& items, bool registered) {
     if (!registered) refuse_method_name_clashes(items);
-    register_names(items);
+    register_names(cx, items);
     for (const Item& item : items) {
         if (registered) {
-            restore_registered_item(item);
+            restore_registered_item(cx, item);
         } else {
-            register_item_signatures(item);
+            register_item_signatures(cx, item);
         }
     }
-    register_builtin_enums();
-    register_builtin_return_types();
-    register_builtin_elem_types();
+    register_builtin_enums(cx);
+    register_builtin_return_types(cx);
+    register_builtin_elem_types(cx);
 }
 
 bool is_declaration(const Item& item) {
@@ -84,10 +84,10 @@ bool is_declaration(const Item& item) {
 
 // A declaration that another file of the same program may also write comes
 // once into the merged translation unit: it stands behind a guard of its name.
-void emit_guarded(CSink& out, const Item& item, const std::string& name, bool guarded) {
-    if (!guarded) return emit_item(out, item);
+void emit_guarded(GenerationContext& cx, CSink& out, const Item& item, const std::string& name, bool guarded) {
+    if (!guarded) return emit_item(cx, out, item);
     out << "#ifndef VYR_DECL_" << name << "\n#define VYR_DECL_" << name << "\n";
-    emit_item(out, item);
+    emit_item(cx, out, item);
     out << "#endif\n";
 }
 
@@ -102,63 +102,63 @@ std::string declared_type_name(const Item& item) {
 // then the aliases; then the bodies, each after the types it holds by value.
 // The other files' declarations (`shared`) join the file's own in one order,
 // so a type may hold another module's type by value.
-void emit_declarations(CSink& out, const std::vector<Item>& items,
+void emit_declarations(GenerationContext& cx, CSink& out, const std::vector<Item>& items,
                        const std::vector<const Item*>* shared) {
     std::vector<const Item*> all;
     for (const Item& item : items) all.push_back(&item);
     if (shared) all.insert(all.end(), shared->begin(), shared->end());
     const bool guarded = shared != nullptr;
-    const std::vector<const Item*> order = types_in_dependency_order(all);
+    const std::vector<const Item*> order = types_in_dependency_order(cx, all);
     for (const Item* item : all) emit_forward_typedef(out, *item);
     if (!order.empty()) out << "\n";
     bool aliases = false;
     for (const Item* item : all) {
         if (!item->is<Item::TypeAlias>()) continue;
-        emit_guarded(out, *item, declared_type_name(*item), guarded);
+        emit_guarded(cx, out, *item, declared_type_name(*item), guarded);
         aliases = true;
     }
     if (aliases) out << "\n";
-    for (const Item* item : order) emit_guarded(out, *item, declared_type_name(*item), guarded);
+    for (const Item* item : order) emit_guarded(cx, out, *item, declared_type_name(*item), guarded);
 }
 
 // Everything before the first definition: prelude, tuple types,
 // declarations, `extra` and the prototypes, the other files' included.
 // Reads no function body. Without `extra` the file's own prototypes stand in
 // its place as well, built once for both.
-void write_c_file_head(CSink& out, const std::vector<Item>& items, const std::string* extra,
+void write_c_file_head(GenerationContext& cx, CSink& out, const std::vector<Item>& items, const std::string* extra,
                        const std::vector<const Item*>* shared, bool registered = false) {
     out << include_prelude;
-    collect_imported_modules(items);
+    collect_imported_modules(cx, items);
     emit_tuple_block(out);
-    register_file(items, registered);
-    emit_declarations(out, items, shared);
+    register_file(cx, items, registered);
+    emit_declarations(cx, out, items, shared);
     StringSink own, others;
-    for (const Item& item : items) emit_prototypes(own, item);
+    for (const Item& item : items) emit_prototypes(cx, own, item);
     if (shared) {
-        for (const Item* item : *shared) emit_prototypes(others, *item);
+        for (const Item* item : *shared) emit_prototypes(cx, others, *item);
     }
     out << (extra ? *extra : own.text()) << own.text() << others.text();
     if (!own.text().empty() || !others.text().empty()) out << "\n";
-    emit_extern_value_wrappers(out, items);
+    emit_extern_value_wrappers(cx, out, items);
 }
 
-void write_c_file(FileSink& out, const std::vector<Item>& items, const std::string& extra,
+void write_c_file(GenerationContext& cx, FileSink& out, const std::vector<Item>& items, const std::string& extra,
                   const std::vector<const Item*>* shared) {
-    write_c_file_head(out, items, &extra, shared);
+    write_c_file_head(cx, out, items, &extra, shared);
     for (const Item& item : items) {
-        if (!is_declaration(item)) emit_item(out, item);
+        if (!is_declaration(item)) emit_item(cx, out, item);
     }
-    emit_value_helpers(out);
+    emit_value_helpers(cx, out);
     if (has_main_function(items)) out << main_wrapper;
     out.close();
 }
 
-void generate_file(const std::vector<Item>& items, const std::string& path,
+void generate_file(GenerationContext& cx, const std::vector<Item>& items, const std::string& path,
                    const std::string& extra, const std::vector<const Item*>* shared) {
-    reset_file_tables();
+    reset_file_tables(cx);
     FileSink out(path);
     try {
-        write_c_file(out, items, extra, shared);
+        write_c_file(cx, out, items, extra, shared);
     } catch (const GenerationError&) {
         // The build reports the construct; the file keeps only the prelude,
         // so a later build still recognises it as its own.
@@ -169,8 +169,8 @@ void generate_file(const std::vector<Item>& items, const std::string& path,
 
 }  // namespace
 
-void register_source_name(const std::string& program_name, const std::string& source_name) {
-    display_name_insert(program_name, source_name);
+void register_source_name(GenerationContext& cx, const std::string& program_name, const std::string& source_name) {
+    display_name_insert(cx, program_name, source_name);
 }
 
 std::string_view generated_c_prelude() {
@@ -187,30 +187,31 @@ bool has_main_function(const std::vector<Item>& items) {
     return false;
 }
 
-void generate_c_file(const std::vector<Item>& items, const std::string& path,
+void generate_c_file(GenerationContext& cx, const std::vector<Item>& items, const std::string& path,
                      const std::string& extra) {
-    generate_file(items, path, extra, nullptr);
+    generate_file(cx, items, path, extra, nullptr);
 }
 
-void generate_c_file(const std::vector<Item>& items, const std::string& path,
+void generate_c_file(GenerationContext& cx, const std::vector<Item>& items, const std::string& path,
                      const std::string& extra, const std::vector<const Item*>& shared) {
-    generate_file(items, path, extra, &shared);
+    generate_file(cx, items, path, extra, &shared);
 }
 
-CFileWriter::CFileWriter(CSink& out, const std::vector<Item>& outline, bool registered)
-    : out_(out), has_main_(has_main_function(outline)) {
-    reset_file_tables();
+CFileWriter::CFileWriter(GenerationContext& cx, CSink& out, const std::vector<Item>& outline,
+                         bool registered)
+    : cx_(cx), out_(out), has_main_(has_main_function(outline)) {
+    reset_file_tables(cx);
     // An extern function may have replaced a program function's entries,
     // which registering the outline again restores.
-    write_c_file_head(out_, outline, nullptr, nullptr, registered && !has_extern_block(outline));
+    write_c_file_head(cx, out_, outline, nullptr, nullptr, registered && !has_extern_block(outline));
 }
 
 void CFileWriter::emit(const Item& item) {
-    if (!is_declaration(item)) emit_item(out_, item);
+    if (!is_declaration(item)) emit_item(cx_, out_, item);
 }
 
 void CFileWriter::finish() {
-    emit_value_helpers(out_);
+    emit_value_helpers(cx_, out_);
     if (has_main_) out_ << main_wrapper;
 }
 

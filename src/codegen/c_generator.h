@@ -32,7 +32,7 @@ namespace vyr::codegen {
 // then incomplete and must not be compiled). When the file cannot be created
 // or written, prints "failed to create C output file" with the system's
 // reason to standard error and ends the process with 101.
-void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
+void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items, const std::string& path,
                      const std::string& extra);
 // The same for one file of a program of several: `shared` holds the items of
 // the program's other files whose types and functions this file declares
@@ -40,7 +40,7 @@ void generate_c_file(const std::vector<front::Item>& items, const std::string& p
 // prototypes). Every struct, enum and alias body then stands behind a guard
 // of its name, so the files merged into one translation unit define each
 // once, in whatever order they come.
-void generate_c_file(const std::vector<front::Item>& items, const std::string& path,
+void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items, const std::string& path,
                      const std::string& extra, const std::vector<const front::Item*>& shared);
 
 // generate_c_file in steps, for a caller that holds the bodies of its
@@ -54,11 +54,15 @@ void generate_c_file(const std::vector<front::Item>& items, const std::string& p
 // the outline in this run, so its signatures are not recorded again.
 class CFileWriter {
   public:
-    CFileWriter(CSink& out, const std::vector<front::Item>& outline, bool registered = false);
+    CFileWriter(GenerationContext& cx, CSink& out, const std::vector<front::Item>& outline,
+                bool registered = false);
     void emit(const front::Item& item);
     void finish();
+    // The run the writer writes in.
+    GenerationContext& context() { return cx_; }
 
   private:
+    GenerationContext& cx_;
     CSink& out_;
     bool has_main_;
 };
@@ -70,25 +74,25 @@ std::vector<sema::NameClash> method_name_clashes(const std::vector<front::Item>&
 
 // Records the return types and parameters of every function and impl method
 // of `items`, replacing earlier entries of the same name.
-void register_signatures(const std::vector<front::Item>& items);
+void register_signatures(GenerationContext& cx, const std::vector<front::Item>& items);
 
 // Records the source name of an item known in C by a program-wide name, for
 // what the program prints of it.
-void register_source_name(const std::string& program_name, const std::string& source_name);
+void register_source_name(GenerationContext& cx, const std::string& program_name, const std::string& source_name);
 
 // Fill the tables from the declaration table under each key and its part
 // after the last '.', only where the key is still absent.
-void import_fn_c_return_types(const sema::DeclarationTable& table);
-void import_fn_return_types(const sema::DeclarationTable& table);
-void import_struct_defs(const sema::DeclarationTable& table);
-void import_enum_defs(const sema::DeclarationTable& table);
+void import_fn_c_return_types(GenerationContext& cx, const sema::DeclarationTable& table);
+void import_fn_return_types(GenerationContext& cx, const sema::DeclarationTable& table);
+void import_struct_defs(GenerationContext& cx, const sema::DeclarationTable& table);
+void import_enum_defs(GenerationContext& cx, const sema::DeclarationTable& table);
 
 // The C type text of a language type ("int64_t", "rt_string_t", ...).
-std::string c_type_of_type_expr(const front::Type& type);
+std::string c_type_of_type_expr(GenerationContext& cx, const front::Type& type);
 
 // The C declarator of a type with an optional name; function types become
 // function pointers.
-std::string c_declarator(const front::Type& type, const std::string& name);
+std::string c_declarator(GenerationContext& cx, const front::Type& type, const std::string& name);
 
 // Whether the items hold a main function (named `main`, or ending in ".main"
 // or "::main"): the file then ends with the `int main` wrapper that calls it.

@@ -354,9 +354,9 @@ std::string c_ident(const std::string& name) {
     return is_reserved_c_name(name) ? "vyr_" + name : name;
 }
 
-std::string function_c_name(const std::string& name) {
+std::string function_c_name(GenerationContext& cx, const std::string& name) {
     if (name == "main") return "vyr_main";
-    if (extern_fn_contains(name)) return name;
+    if (extern_fn_contains(cx, name)) return name;
     return c_ident(name);
 }
 

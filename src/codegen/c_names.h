@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "codegen/context.h"
+
 namespace vyr::codegen {
 
 // True for the keywords of C (GNU C included) that a generated name must avoid.
@@ -27,7 +29,7 @@ std::string c_ident(const std::string& name);
 
 // The C name of a function item: "vyr_main" for main, an extern function's
 // own name, else c_ident.
-std::string function_c_name(const std::string& name);
+std::string function_c_name(GenerationContext& cx, const std::string& name);
 
 // The C name of method `method` of impl `type_name`.
 std::string method_c_name(const std::string& type_name, const std::string& method);

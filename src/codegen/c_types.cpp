@@ -85,8 +85,8 @@ std::string base_of(const std::string& name) {
     return name.substr(0, name.find('<'));
 }
 
-bool is_known_name(const std::string& name) {
-    return enum_defs_contains(name) || struct_defs_contains(name);
+bool is_known_name(GenerationContext& cx, const std::string& name) {
+    return enum_defs_contains(cx, name) || struct_defs_contains(cx, name);
 }
 
 // "(A, B)" as a tuple type: the count of comma-separated pieces; a count
@@ -110,19 +110,19 @@ bool is_capitalised(const std::string& text) {
     return front::decode_utf8(text, 0).length < text.size();
 }
 
-std::string_view pooled(std::string text) {
-    return intern_c_type_name(std::move(text));
+std::string_view pooled(GenerationContext& cx, std::string text) {
+    return intern_c_type_name(cx, std::move(text));
 }
 
 // The type an alias name stands for, followed through aliases of aliases;
 // none when `name` is no alias. A chain longer than any sensible program's
 // (a cycle) stops and gives Unknown.
-std::optional<Type> alias_target(const std::string& name) {
-    std::optional<Type> target = type_alias_get(name);
+std::optional<Type> alias_target(GenerationContext& cx, const std::string& name) {
+    std::optional<Type> target = type_alias_get(cx, name);
     for (int steps = 0; target; ++steps) {
         const auto* custom = target->get_if<Type::Custom>();
         if (!custom) return target;
-        std::optional<Type> next = type_alias_get(base_of(custom->name));
+        std::optional<Type> next = type_alias_get(cx, base_of(custom->name));
         if (!next) return target;
         if (steps == 64) return Type(Type::Unknown{});
         target = std::move(next);
@@ -136,7 +136,7 @@ std::optional<Type> alias_target(const std::string& name) {
 // that, and following it would never end.
 class AliasMapping {
   public:
-    explicit AliasMapping(const std::string& alias) : open_(current_context().aliases_in_mapping) {
+    AliasMapping(GenerationContext& cx, const std::string& alias) : open_(cx.aliases_in_mapping) {
         for (const std::string& open : open_) {
             if (open == alias) {
                 throw GenerationError("the type alias " + alias + " refers to itself");
@@ -152,37 +152,37 @@ class AliasMapping {
     std::vector<std::string>& open_;
 };
 
-std::string_view custom_c_type_name(const std::string& name) {
+std::string_view custom_c_type_name(GenerationContext& cx, const std::string& name) {
     const std::string base = base_of(name);
-    if (auto target = alias_target(base)) {
-        AliasMapping mapping(base);
-        return c_type_name(*target);
+    if (auto target = alias_target(cx, base)) {
+        AliasMapping mapping(cx, base);
+        return c_type_name(cx, *target);
     }
     if (auto fixed = lookup_row(resolved_name_rows(), base)) return *fixed;
     // A module's struct is known under "module.Name" too; C names it Name.
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && is_known_name(name.substr(dot + 1))) {
-        return pooled(name.substr(dot + 1));
+    if (dot != std::string::npos && is_known_name(cx, name.substr(dot + 1))) {
+        return pooled(cx, name.substr(dot + 1));
     }
-    if (is_known_name(base)) return pooled(base);
+    if (is_known_name(cx, base)) return pooled(cx, base);
     if (auto handle = sema::builtin_handle_c_type(base)) return *handle;
-    if (auto tuple = tuple_name(base)) return pooled(*tuple);
+    if (auto tuple = tuple_name(base)) return pooled(cx, *tuple);
     return "void*";
 }
 
-std::string custom_c_type_of_type_expr(const std::string& name) {
+std::string custom_c_type_of_type_expr(GenerationContext& cx, const std::string& name) {
     const std::string base = base_of(name);
-    if (auto target = alias_target(base)) {
-        AliasMapping mapping(base);
-        return c_type_of_type_expr(*target);
+    if (auto target = alias_target(cx, base)) {
+        AliasMapping mapping(cx, base);
+        return c_type_of_type_expr(cx, *target);
     }
     if (auto fixed = lookup_row(written_name_rows(), base)) return std::string(*fixed);
     // A module's struct is known under "module.Name" too; C names it Name.
     const std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos && is_known_name(base.substr(dot + 1))) {
+    if (dot != std::string::npos && is_known_name(cx, base.substr(dot + 1))) {
         return base.substr(dot + 1);
     }
-    if (is_known_name(base)) return base;
+    if (is_known_name(cx, base)) return base;
     if (auto handle = sema::builtin_handle_c_type(base)) return std::string(*handle);
     if (base.empty()) return "void*";
     if (auto tuple = tuple_name(base)) return *tuple;
@@ -219,17 +219,17 @@ bool is_string_name(const std::string& name) {
 
 // A reference to a string is the string itself: strings are passed by value
 // (they share their bytes), so callers never take a string's address.
-std::string_view ref_c_type_name(const Type& inner) {
+std::string_view ref_c_type_name(GenerationContext& cx, const Type& inner) {
     if (inner.is<Type::String>()) return "rt_string_t";
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string& name = custom->name;
         const std::string alias = base_of(name);
-        if (auto target = alias_target(alias)) {
-            AliasMapping mapping(alias);
-            return ref_c_type_name(*target);
+        if (auto target = alias_target(cx, alias)) {
+            AliasMapping mapping(cx, alias);
+            return ref_c_type_name(cx, *target);
         }
         if (is_string_name(name)) return "rt_string_t";
-        if (is_known_name(name)) return pooled(name + "*");
+        if (is_known_name(cx, name)) return pooled(cx, name + "*");
         if (name == "Vec" || name.rfind("Vec<", 0) == 0) return "VyrVec*";
         if (name == "Map" || name.rfind("Map<", 0) == 0) return "VyrMap*";
         // An Option or Result is one C value whatever its payloads.
@@ -238,10 +238,10 @@ std::string_view ref_c_type_name(const Type& inner) {
         if (base == "Result" || base == "VyrResult") return "VyrResult*";
         return "void*";
     }
-    return pooled(std::string(c_type_name(inner)) + "*");
+    return pooled(cx, std::string(c_type_name(cx, inner)) + "*");
 }
 
-std::string ref_c_type_of_type_expr(const Type& inner) {
+std::string ref_c_type_of_type_expr(GenerationContext& cx, const Type& inner) {
     switch (inner.kind()) {
         case front::TypeKind::Int:
             return "int64_t*";
@@ -258,9 +258,9 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
     }
     if (const auto* custom = inner.get_if<Type::Custom>()) {
         const std::string base = base_of(custom->name);
-        if (auto target = alias_target(base)) {
-            AliasMapping mapping(base);
-            return ref_c_type_of_type_expr(*target);
+        if (auto target = alias_target(cx, base)) {
+            AliasMapping mapping(cx, base);
+            return ref_c_type_of_type_expr(cx, *target);
         }
         if (is_string_name(base)) return "rt_string_t";
         if (base == "Vec") return "VyrVec*";
@@ -268,10 +268,10 @@ std::string ref_c_type_of_type_expr(const Type& inner) {
         // An Option or Result is one C value whatever its payloads.
         if (base == "Option" || base == "VyrOption") return "VyrOption*";
         if (base == "Result" || base == "VyrResult") return "VyrResult*";
-        if (is_known_name(base) || is_capitalised(base)) return base + "*";
+        if (is_known_name(cx, base) || is_capitalised(base)) return base + "*";
         return "void*";
     }
-    return c_type_of_type_expr(inner) + "*";
+    return c_type_of_type_expr(cx, inner) + "*";
 }
 
 // The C text shared by both mappings for the kinds they agree on.
@@ -321,7 +321,7 @@ std::string tuple_c_type(std::size_t count) {
     return "VyrTuple" + std::to_string(count);
 }
 
-std::string_view extern_c_type_name(const Type& type) {
+std::string_view extern_c_type_name(GenerationContext& cx, const Type& type) {
     static const NameRows rows = {
         {{"float"}, "float"},       {{"double"}, "double"},     {{"int"}, "int"},
         {{"int8_t"}, "int8_t"},     {{"uint8_t"}, "uint8_t"},   {{"int16_t"}, "int16_t"},
@@ -331,67 +331,67 @@ std::string_view extern_c_type_name(const Type& type) {
     if (const auto* custom = type.get_if<Type::Custom>()) {
         if (auto exact = lookup_row(rows, custom->name)) return *exact;
     }
-    return c_type_name(type);
+    return c_type_name(cx, type);
 }
 
-std::string_view c_type_name(const Type& type) {
+std::string_view c_type_name(GenerationContext& cx, const Type& type) {
     if (auto fixed = fixed_c_text(type)) return *fixed;
-    if (const auto* custom = type.get_if<Type::Custom>()) return custom_c_type_name(custom->name);
-    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_name(*ref->inner);
+    if (const auto* custom = type.get_if<Type::Custom>()) return custom_c_type_name(cx, custom->name);
+    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_name(cx, *ref->inner);
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
-        return pooled(pointer_text(*ptr->inner, [](const Type& t) { return c_type_name(t); }));
+        return pooled(cx, pointer_text(*ptr->inner, [&cx](const Type& t) { return c_type_name(cx, t); }));
     }
     if (const auto* tuple = type.get_if<Type::Tuple>()) {
-        return pooled(tuple_text(*tuple, [](const Type& t) { return c_type_name(t); }));
+        return pooled(cx, tuple_text(*tuple, [&cx](const Type& t) { return c_type_name(cx, t); }));
     }
     return "void*";
 }
 
-std::string c_type_of_type_expr(const Type& type) {
+std::string c_type_of_type_expr(GenerationContext& cx, const Type& type) {
     if (auto fixed = fixed_c_text(type)) return std::string(*fixed);
     if (const auto* custom = type.get_if<Type::Custom>()) {
-        return custom_c_type_of_type_expr(custom->name);
+        return custom_c_type_of_type_expr(cx, custom->name);
     }
-    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_of_type_expr(*ref->inner);
+    if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_of_type_expr(cx, *ref->inner);
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
-        return pointer_text(*ptr->inner, [](const Type& t) { return c_type_of_type_expr(t); });
+        return pointer_text(*ptr->inner, [&cx](const Type& t) { return c_type_of_type_expr(cx, t); });
     }
     if (const auto* tuple = type.get_if<Type::Tuple>()) {
-        return tuple_text(*tuple, [](const Type& t) { return c_type_of_type_expr(t); });
+        return tuple_text(*tuple, [&cx](const Type& t) { return c_type_of_type_expr(cx, t); });
     }
     return "void*";
 }
 
-std::string c_declarator(const Type& type, const std::string& name) {
+std::string c_declarator(GenerationContext& cx, const Type& type, const std::string& name) {
     const auto* func = type.get_if<Type::Func>();
     if (!func) {
-        std::string text = c_type_of_type_expr(type);
+        std::string text = c_type_of_type_expr(cx, type);
         return name.empty() ? text : text + " " + name;
     }
     std::string params;
     for (std::size_t i = 0; i < func->params.size(); ++i) {
-        params += (i ? ", " : "") + c_type_of_type_expr(func->params[i]);
+        params += (i ? ", " : "") + c_type_of_type_expr(cx, func->params[i]);
     }
     if (params.empty()) params = "void";
-    return c_type_of_type_expr(*func->ret) + " (*" + name + ")(" + params + ")";
+    return c_type_of_type_expr(cx, *func->ret) + " (*" + name + ")(" + params + ")";
 }
 
-std::string c_type_text(const Type& type) {
+std::string c_type_text(GenerationContext& cx, const Type& type) {
     if (const auto* custom = type.get_if<Type::Custom>()) {
         const std::string base = base_of(custom->name);
         if (base == "Vec") return "VyrVec";
         if (base == "VyrResult" || base == "Result") return "VyrResult";
         if (base == "VyrOption" || base == "Option") return "VyrOption";
-        std::string text(c_type_name(type));
+        std::string text(c_type_name(cx, type));
         if (text == "void*" && starts_upper(base)) return base;
         return text;
     }
     if (const auto* ref = type.get_if<Type::Ref>()) {
-        std::string text = c_type_text(*ref->inner);
+        std::string text = c_type_text(cx, *ref->inner);
         if (text.empty() || text.back() != '*') text += "*";
         return text;
     }
-    return std::string(c_type_name(type));
+    return std::string(c_type_name(cx, type));
 }
 
 std::string c_type_of_name(const std::string& text) {
@@ -406,11 +406,11 @@ std::string c_type_of_name(const std::string& text) {
     return text;
 }
 
-std::string vec_element_c_type(const std::string& vec_name) {
+std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_name) {
     std::string_view rest = vec_name;
     while (rest.substr(0, 4) == "Vec<") rest.remove_prefix(4);
     while (!rest.empty() && rest.back() == '>') rest.remove_suffix(1);
-    return std::string(c_type_name(Type::custom(std::string(rest))));
+    return std::string(c_type_name(cx, Type::custom(std::string(rest))));
 }
 
 }  // namespace vyr::codegen

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -19,25 +20,25 @@ std::string tuple_c_type(std::size_t count);
 // The C text of a resolved type: primitives and runtime types are constants,
 // composed names are kept in the run's type-name pool, so the view stays valid
 // for the whole run. Unknown names become "void*".
-std::string_view c_type_name(const front::Type& type);
+std::string_view c_type_name(GenerationContext& cx, const front::Type& type);
 
 // The C text of a type as written in a declaration; unlike c_type_name it
 // keeps an unknown capitalised name (a struct of another file) as it is.
-std::string c_type_of_type_expr(const front::Type& type);
+std::string c_type_of_type_expr(GenerationContext& cx, const front::Type& type);
 
 // The C type of a parameter or result of an extern function: a type written
 // as a C scalar type ("float", "int32_t", "uint32_t", ...) is that type, so a
 // call converts its arguments to what the C function takes (a Float to a
 // float parameter, an Int to a uint32_t one); any other type is c_type_name.
-std::string_view extern_c_type_name(const front::Type& type);
+std::string_view extern_c_type_name(GenerationContext& cx, const front::Type& type);
 
 // The declarator of a parameter: "T name", or "R (*name)(A, B)" for a
 // function type; just the type when the name is empty.
-std::string c_declarator(const front::Type& type, const std::string& name);
+std::string c_declarator(GenerationContext& cx, const front::Type& type, const std::string& name);
 
 // Like c_type_name, but keeps generic parameter names and unknown capitalised
 // struct names instead of "void*".
-std::string c_type_text(const front::Type& type);
+std::string c_type_text(GenerationContext& cx, const front::Type& type);
 
 // A type name given as text: language words to C, "void" to "void*", any
 // other text unchanged.
@@ -46,6 +47,6 @@ std::string c_type_of_name(const std::string& text);
 // The C element type of a vector type name: every leading "Vec<" and every
 // trailing ">" removed, the rest mapped by c_type_name ("Vec<Vec<Int>>" gives
 // "int64_t").
-std::string vec_element_c_type(const std::string& vec_name);
+std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_name);
 
 }  // namespace vyr::codegen

@@ -103,38 +103,38 @@ std::vector<Chosen> chosen_values(const Expr& expr) {
 
 }  // namespace
 
-std::optional<std::string> function_type_of_value(const Expr& value) {
+std::optional<std::string> function_type_of_value(GenerationContext& cx, const Expr& value) {
     if (const auto* lambda = value.get_if<Expr::Lambda>()) {
-        return lambda_signature(*lambda).pointer_type();
+        return lambda_signature(cx, *lambda).pointer_type();
     }
     if (const auto* ident = value.get_if<Expr::Ident>()) {
-        if (auto local = local_c_type_get(ident->name)) {
+        if (auto local = local_c_type_get(cx, ident->name)) {
             if (local->find(" (*)(") == std::string::npos) return std::nullopt;
             return local;
         }
-        return program_function_pointer_type(ident->name);
+        return program_function_pointer_type(cx, ident->name);
     }
     if (value.is<Expr::Field>()) {
-        auto type = lang_type_of(value);
-        if (type && type->is<front::Type::Func>()) return c_declarator(*type, "");
+        auto type = lang_type_of(cx, value);
+        if (type && type->is<front::Type::Func>()) return c_declarator(cx, *type, "");
     }
     return std::nullopt;
 }
 
-std::optional<std::string> program_function_pointer_type(const std::string& name) {
-    if (!fn_params_find(name) && extern_fn_contains(name)) {
+std::optional<std::string> program_function_pointer_type(GenerationContext& cx, const std::string& name) {
+    if (!fn_params_find(cx, name) && extern_fn_contains(cx, name)) {
         // An extern function is taken through a wrapper of the types its
         // declaration gives in the language (extern_value_text).
-        const auto params = extern_fn_params_get(name).value_or(std::vector<front::Type>{});
-        const front::Type ret = fn_return_type_get(name).value_or(front::Type::Void{});
-        return c_declarator(front::Type::func(params, ret), "");
+        const auto params = extern_fn_params_get(cx, name).value_or(std::vector<front::Type>{});
+        const front::Type ret = fn_return_type_get(cx, name).value_or(front::Type::Void{});
+        return c_declarator(cx, front::Type::func(params, ret), "");
     }
-    const auto* params = fn_params_find(name);
-    const auto result = fn_c_return_type_get(name);
+    const auto* params = fn_params_find(cx, name);
+    const auto result = fn_c_return_type_get(cx, name);
     if (!params || !result) return std::nullopt;
     std::string text = *result + " (*)(";
     for (std::size_t i = 0; i < params->size(); ++i) {
-        text += (i ? ", " : "") + std::string(c_type_name((*params)[i]));
+        text += (i ? ", " : "") + std::string(c_type_name(cx, (*params)[i]));
     }
     return text + (params->empty() ? "void)" : ")");
 }
@@ -143,7 +143,7 @@ bool is_branching(const Expr& expr) {
     return expr.is<Expr::If>() || expr.is<Expr::Match>() || expr.is<Expr::Block>();
 }
 
-std::optional<std::string> chosen_function_type(const Expr& expr) {
+std::optional<std::string> chosen_function_type(GenerationContext& cx, const Expr& expr) {
     if (!is_branching(expr)) return std::nullopt;
     std::optional<std::string> found;
     for (const Chosen& chosen : chosen_values(expr)) {
@@ -159,17 +159,17 @@ std::optional<std::string> chosen_function_type(const Expr& expr) {
             }
         }
         if (found) continue;
-        found = function_type_of_value(*chosen.value);
+        found = function_type_of_value(cx, *chosen.value);
     }
     return found;
 }
 
-bool chosen_closure_captures(const Expr& expr) {
+bool chosen_closure_captures(GenerationContext& cx, const Expr& expr) {
     for (const Chosen& chosen : chosen_values(expr)) {
         if (const auto* lambda = chosen.value->get_if<Expr::Lambda>()) {
-            if (captures_locals(*lambda)) return true;
+            if (captures_locals(cx, *lambda)) return true;
         } else if (const auto* ident = chosen.value->get_if<Expr::Ident>()) {
-            if (closure_local_captures(ident->name)) return true;
+            if (closure_local_captures(cx, ident->name)) return true;
         }
     }
     return false;
@@ -178,10 +178,10 @@ bool chosen_closure_captures(const Expr& expr) {
 namespace {
 
 // Whether one value is a closure, or a local holding a function pointer.
-bool is_closure_value(const Expr& value) {
+bool is_closure_value(GenerationContext& cx, const Expr& value) {
     if (value.is<Expr::Lambda>()) return true;
     if (const auto* ident = value.get_if<Expr::Ident>()) {
-        const std::string* local = local_c_type_find(ident->name);
+        const std::string* local = local_c_type_find(cx, ident->name);
         return local && local->find(" (*)(") != std::string::npos;
     }
     return false;
@@ -189,20 +189,20 @@ bool is_closure_value(const Expr& value) {
 
 }  // namespace
 
-bool chooses_closure(const Expr& expr) {
+bool chooses_closure(GenerationContext& cx, const Expr& expr) {
     // Anything but an if, a match or a block is its own one value.
     if (!expr.is<Expr::If>() && !expr.is<Expr::Match>() && !expr.is<Expr::Block>()) {
-        return is_closure_value(expr);
+        return is_closure_value(cx, expr);
     }
     for (const Chosen& chosen : chosen_values(expr)) {
-        if (is_closure_value(*chosen.value)) return true;
+        if (is_closure_value(cx, *chosen.value)) return true;
     }
     return false;
 }
 
-std::string vec_literal_elem_type(const Expr& first) {
-    if (auto function = function_type_of_value(first)) return *function;
-    std::string t = infer_c_type(first, "int64_t");
+std::string vec_literal_elem_type(GenerationContext& cx, const Expr& first) {
+    if (auto function = function_type_of_value(cx, first)) return *function;
+    std::string t = infer_c_type(cx, first, "int64_t");
     if (t.empty() || t == "void") t = "int64_t";
     return t;
 }

@@ -1,12 +1,12 @@
 // The state of one C generation run.
 //
-// A driver that writes C opens a `GenerationRun` for the whole run: the
-// signatures it registers, the declarations it imports and every file it
-// generates share that run's tables, and nothing survives the run. While a
-// run is open it is this thread's current context; the table operations of
-// tables.h and the inference of infer.h reach it through `current_context()`.
-// Runs nest (an inner run hides the outer one until it ends), so two
-// generations in one process, or two tests, never share a table.
+// A driver that writes C opens a `GenerationRun` for the whole run and hands
+// its context to the generator: the signatures it registers, the
+// declarations it imports and every file it generates share that run's
+// tables, and nothing survives the run. Every operation of the generator
+// takes the context as its first parameter; nothing of a run is kept
+// anywhere else, so two generations in one process, or two tests, never
+// share a table.
 #pragma once
 
 #include <cstdint>
@@ -172,25 +172,12 @@ struct GenerationContext {
     std::vector<std::string> aliases_in_mapping;
 };
 
-namespace detail {
-// The innermost open run; each build thread has its own.
-extern thread_local constinit GenerationContext* current_run;
-[[noreturn]] void throw_outside_run();
-}  // namespace detail
-
-// The context of the innermost open run on this thread. Using the tables
-// outside any run is a fault of the caller and throws std::logic_error.
-// Inline: nearly every table operation asks for it.
-inline GenerationContext& current_context() {
-    if (!detail::current_run) detail::throw_outside_run();
-    return *detail::current_run;
-}
-
-// Opens a fresh generation run for its lifetime.
+// Owns the context of one generation run: a driver opens one for the whole
+// run and passes its context to every operation of the generator. Two runs
+// never share a table.
 class GenerationRun {
   public:
-    GenerationRun();
-    ~GenerationRun();
+    GenerationRun() = default;
     GenerationRun(const GenerationRun&) = delete;
     GenerationRun& operator=(const GenerationRun&) = delete;
 
@@ -198,7 +185,6 @@ class GenerationRun {
 
   private:
     GenerationContext context_;
-    GenerationContext* previous_;
 };
 
 }  // namespace vyr::codegen

@@ -21,51 +21,51 @@ namespace {
 using front::Item;
 using front::Type;
 
-void emit_body(CSink& out, const front::Expr& body) {
+void emit_body(GenerationContext& cx, CSink& out, const front::Expr& body) {
     if (const auto* block = body.get_if<front::Expr::Block>()) {
-        for (const front::Stmt& stmt : block->stmts) emit_stmt(out, stmt);
+        for (const front::Stmt& stmt : block->stmts) emit_stmt(cx, out, stmt);
     }
 }
 
 // "R (*name)(A, B)"; "R (*name)(void)" without parameters.
-std::string func_declarator(const Type::Func& func, const std::string& name) {
+std::string func_declarator(GenerationContext& cx, const Type::Func& func, const std::string& name) {
     std::string params;
     for (std::size_t i = 0; i < func.params.size(); ++i) {
-        params += (i ? ", " : "") + std::string(c_type_name(func.params[i]));
+        params += (i ? ", " : "") + std::string(c_type_name(cx, func.params[i]));
     }
     if (params.empty()) params = "void";
-    return std::string(c_type_name(*func.ret)) + " (*" + name + ")(" + params + ")";
+    return std::string(c_type_name(cx, *func.ret)) + " (*" + name + ")(" + params + ")";
 }
 
 // Appends what param_declarator gives, without the temporaries.
-void append_param_declarator(std::string& text, const front::Param& param,
+void append_param_declarator(GenerationContext& cx, std::string& text, const front::Param& param,
                              const std::string& self_type) {
     if (const auto* func = param.ty.get_if<Type::Func>()) {
-        text += func_declarator(*func, c_ident(param.name));
+        text += func_declarator(cx, *func, c_ident(param.name));
         return;
     }
     if (param.name == "self" && !self_type.empty()) {
         text.append(self_type).append("*");
     } else {
-        text += c_type_name(param.ty);
+        text += c_type_name(cx, param.ty);
     }
     text += ' ';
     if (is_reserved_c_name(param.name)) text += "vyr_";
     text += param.name;
 }
 
-std::string param_declarator(const front::Param& param, const std::string& self_type) {
+std::string param_declarator(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
     std::string text;
-    append_param_declarator(text, param, self_type);
+    append_param_declarator(cx, text, param, self_type);
     return text;
 }
 
 // The element type of a Vec parameter, directly or behind a reference.
-std::optional<std::string> param_vec_elem_type(const Type& type) {
+std::optional<std::string> param_vec_elem_type(GenerationContext& cx, const Type& type) {
     const Type* target = &type;
     if (const auto* ref = type.get_if<Type::Ref>()) target = ref->inner.get();
     if (const auto* ptr = type.get_if<Type::Ptr>()) target = ptr->inner.get();
-    return returned_vec_elem_type(*target);
+    return returned_vec_elem_type(cx, *target);
 }
 
 // A `self` parameter outside an impl names its struct through its type.
@@ -85,9 +85,9 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
 
 // Whether a parameter is an Option or Result passed by value with a boxed
 // payload side.
-bool holds_payload_box(const front::Param& param, const std::string& self_type) {
-    const std::string c_type = param_c_type(param, self_type);
-    return (c_type == "VyrOption" || c_type == "VyrResult") && boxed_sides(param.ty);
+bool holds_payload_box(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
+    const std::string c_type = param_c_type(cx, param, self_type);
+    return (c_type == "VyrOption" || c_type == "VyrResult") && boxed_sides(cx, param.ty);
 }
 
 // Establishes the function context: return facts, fresh locals, and every
@@ -98,13 +98,13 @@ struct ParamOwnership {
     std::vector<std::string> released;  // a copy taken on entry is freed on the way out
 };
 
-ParamOwnership open_function_context(const Item::Function& function, const std::string& self_type) {
-    reset_function_locals();
-    current_return_c_type_set(function.return_type.is<Type::Void>()
+ParamOwnership open_function_context(GenerationContext& cx, const Item::Function& function, const std::string& self_type) {
+    reset_function_locals(cx);
+    current_return_c_type_set(cx, function.return_type.is<Type::Void>()
                                   ? std::nullopt
-                                  : std::optional<std::string>(c_type_name(function.return_type)));
-    current_return_elem_type_set(returned_vec_elem_type(function.return_type));
-    current_self_type_set(self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
+                                  : std::optional<std::string>(c_type_name(cx, function.return_type)));
+    current_return_elem_type_set(cx, returned_vec_elem_type(cx, function.return_type));
+    current_self_type_set(cx, self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
@@ -113,48 +113,48 @@ ParamOwnership open_function_context(const Item::Function& function, const std::
         // payload, is ever copied on entry.
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
-                return param_c_type(param, self_type) == "rt_string_t" ||
-                       holds_payload_box(param, self_type) ||
+                return param_c_type(cx, param, self_type) == "rt_string_t" ||
+                       holds_payload_box(cx, param, self_type) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
-                       param_c_type(param, self_type) == "VyrVec";
+                       param_c_type(cx, param, self_type) == "VyrVec";
             });
-        sole_owner_strings_set(
-            sole_owner_strings(function.params, body->stmts, string_params ? &params.kept : nullptr,
+        sole_owner_strings_set(cx, 
+            sole_owner_strings(cx, function.params, body->stmts, string_params ? &params.kept : nullptr,
                                &element_owners, string_params ? &params.released : nullptr,
                                &unkept_bindings));
-        element_owner_vecs_set(std::move(element_owners));
-        unkept_bindings_set(std::move(unkept_bindings));
-        sole_owner_futures_set(body->stmts);
+        element_owner_vecs_set(cx, std::move(element_owners));
+        unkept_bindings_set(cx, std::move(unkept_bindings));
+        sole_owner_futures_set(cx, body->stmts);
     }
-    current_return_type_set(function.return_type);
+    current_return_type_set(cx, function.return_type);
     for (const front::Param& param : function.params) {
-        const std::string c_type = param_c_type(param, self_type);
-        current_param_add(param.name);
-        if (!param.ty.is<Type::Unknown>()) local_type_insert(param.name, param.ty);
+        const std::string c_type = param_c_type(cx, param, self_type);
+        current_param_add(cx, param.name);
+        if (!param.ty.is<Type::Unknown>()) local_type_insert(cx, param.name, param.ty);
         // A function parameter is recorded as "R (*)(P...)", so a call of it
         // is typed by its result.
-        local_c_type_insert(param.name,
-                            param.ty.is<Type::Func>() ? c_declarator(param.ty, "") : c_type);
-        if (auto elem = param_vec_elem_type(param.ty)) var_elem_type_insert(param.name, *elem);
-        if (auto held = held_c_type_of_type(param.ty)) var_elem_type_insert(param.name, *held);
+        local_c_type_insert(cx, param.name,
+                            param.ty.is<Type::Func>() ? c_declarator(cx, param.ty, "") : c_type);
+        if (auto elem = param_vec_elem_type(cx, param.ty)) var_elem_type_insert(cx, param.name, *elem);
+        if (auto held = held_c_type_of_type(cx, param.ty)) var_elem_type_insert(cx, param.name, *held);
         if (const auto* array = param.ty.get_if<Type::Array>()) {
-            var_elem_type_insert(param.name, std::string(c_type_name(*array->element)));
+            var_elem_type_insert(cx, param.name, std::string(c_type_name(cx, *array->element)));
         }
         if (param.name == "self" && self_type.empty()) {
             if (auto candidate = self_type_candidate(param.ty, c_type)) {
-                current_self_type_set(*candidate);
+                current_self_type_set(cx, *candidate);
             }
         }
     }
     return params;
 }
 
-void close_function_context() {
-    sole_owner_futures_clear();
-    current_return_c_type_set(std::nullopt);
-    current_return_type_set(std::nullopt);
-    current_return_elem_type_set(std::nullopt);
-    current_self_type_set(std::nullopt);
+void close_function_context(GenerationContext& cx) {
+    sole_owner_futures_clear(cx);
+    current_return_c_type_set(cx, std::nullopt);
+    current_return_type_set(cx, std::nullopt);
+    current_return_elem_type_set(cx, std::nullopt);
+    current_self_type_set(cx, std::nullopt);
 }
 
 // A vector (or a struct holding vectors) passed by value shares the caller's
@@ -162,11 +162,11 @@ void close_function_context() {
 // first.
 // A String parameter is borrowed from the caller, who may free it once the
 // call returns; one the function may keep gets a text of its own.
-void emit_param_copies(CSink& out, const Item::Function& function, const std::string& self_type,
+void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& function, const std::string& self_type,
                        const ParamOwnership& ownership) {
     const std::vector<std::string>& kept = ownership.kept;
     for (const front::Param& param : function.params) {
-        if (param_c_type(param, self_type) == "rt_string_t" &&
+        if (param_c_type(cx, param, self_type) == "rt_string_t" &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
@@ -174,11 +174,11 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
         // An Option or Result the function may keep, or whose String it may
         // keep, gets payload boxes and Strings of its own: the caller may
         // free those it passed once the call is done.
-        if (holds_payload_box(param, self_type) &&
+        if (holds_payload_box(cx, param, self_type) &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = "
                 << payload_strings_copied_text(
-                       param.ty, payload_reboxed_text(param.ty, c_ident(param.name)))
+                       param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
                 << ";\n";
             continue;
         }
@@ -186,21 +186,21 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
         if (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0 &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = "
-                << tuple_strings_copied_text(param.ty,
-                                             tuple_reboxed_text(param.ty, c_ident(param.name)))
+                << tuple_strings_copied_text(cx, param.ty,
+                                             tuple_reboxed_text(cx, param.ty, c_ident(param.name)))
                 << ";\n";
             continue;
         }
         const auto statements =
-            owning_copy_statements(c_ident(param.name), param_c_type(param, self_type));
-        if (statements.empty() || !vec_param_needs_copy(param.name, function.body)) continue;
+            owning_copy_statements(cx, c_ident(param.name), param_c_type(cx, param, self_type));
+        if (statements.empty() || !vec_param_needs_copy(cx, param.name, function.body)) continue;
         for (const std::string& statement : statements) out << statement << "\n";
         // A copy of a vector that the function neither keeps nor returns is
         // freed however the function is left.
-        if (param_c_type(param, self_type) == "VyrVec" &&
+        if (param_c_type(cx, param, self_type) == "VyrVec" &&
             std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
                 ownership.released.end()) {
-            out << "VyrVec* _held_" << std::to_string(temp_counter_next())
+            out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
                 << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
                 << ";\n";
         }
@@ -209,20 +209,20 @@ void emit_param_copies(CSink& out, const Item::Function& function, const std::st
 
 // A function's definition; `body_only` writes an async function's body as a
 // plain function of its declared return type.
-void emit_definition(CSink& out, const Item::Function& function, const std::string& c_name,
+void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& function, const std::string& c_name,
                      const std::string& self_type, bool body_only = false) {
     if (body_only) {
         out << "static "
-            << signature_returning(std::string(c_type_name(function.return_type)), function, c_name,
+            << signature_returning(cx, std::string(c_type_name(cx, function.return_type)), function, c_name,
                                    self_type);
     } else {
-        out << function_signature(function, c_name, self_type);
+        out << function_signature(cx, function, c_name, self_type);
     }
     out << " {\n";
-    const ParamOwnership ownership = open_function_context(function, self_type);
-    emit_param_copies(out, function, self_type, ownership);
-    emit_body(out, function.body);
-    close_function_context();
+    const ParamOwnership ownership = open_function_context(cx, function, self_type);
+    emit_param_copies(cx, out, function, self_type, ownership);
+    emit_body(cx, out, function.body);
+    close_function_context(cx);
     out << "}\n\n";
 }
 
@@ -249,14 +249,14 @@ bool is_string_param(const front::Param& param) {
 // record holding the arguments, an iteration function that runs the body
 // and completes a new future with the returned value, and the wrapper N
 // that fills the record and starts the iteration.
-void emit_async_function(CSink& out, const Item::Function& function) {
-    const std::string name = function_c_name(function.name);
+void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function& function) {
+    const std::string name = function_c_name(cx, function.name);
     const std::string env = name + "Env";
-    const std::string ret(c_type_name(function.return_type));
-    emit_definition(out, function, name + "_body", "", true);
+    const std::string ret(c_type_name(cx, function.return_type));
+    emit_definition(cx, out, function, name + "_body", "", true);
     out << "typedef struct {\n    int state;\n";
     for (const front::Param& param : function.params) {
-        out << "    " << param_declarator(param, "") << ";\n";
+        out << "    " << param_declarator(cx, param, "") << ";\n";
     }
     out << "} " << env << ";\n\n";
     out << "VyrFuture " << name << "_iter(" << env << "* env) {\n";
@@ -274,7 +274,7 @@ void emit_async_function(CSink& out, const Item::Function& function) {
     out << "    vyr_future_complete(future, " << (ret == "void" ? "0" : future_value(ret))
         << ");\n";
     out << "    free(env);\n    return future;\n}\n\n";
-    out << function_signature(function, name, "") << " {\n";
+    out << function_signature(cx, function, name, "") << " {\n";
     out << "    " << env << "* env = calloc(1, sizeof(" << env << "));\n";
     // The record keeps a text of its own of each String argument until the
     // body is done, so the caller lends its Strings as to any function.
@@ -294,14 +294,14 @@ bool is_custom_named(const Type& type, const std::string& name) {
     return custom && custom->name == name;
 }
 
-void emit_struct(CSink& out, const Item::Struct& structure) {
+void emit_struct(GenerationContext& cx, CSink& out, const Item::Struct& structure) {
     out << "struct " << structure.name << " {\n";
     for (const front::Param& field : structure.fields) {
         if (const auto* func = field.ty.get_if<Type::Func>()) {
-            out << "    " << func_declarator(*func, c_ident(field.name)) << ";\n";
+            out << "    " << func_declarator(cx, *func, c_ident(field.name)) << ";\n";
             continue;
         }
-        out << "    " << c_type_name(field.ty) << " " << c_ident(field.name) << ";\n";
+        out << "    " << c_type_name(cx, field.ty) << " " << c_ident(field.name) << ";\n";
     }
     out << "};\n\n";
 }
@@ -309,7 +309,7 @@ void emit_struct(CSink& out, const Item::Struct& structure) {
 // A tagged union: tag constants, then the tag and one payload struct per
 // variant that carries data. A payload of the enum's own type is held by
 // pointer. The enum's name was typedef'd in advance.
-void emit_enum(CSink& out, const Item::Enum& enumeration) {
+void emit_enum(GenerationContext& cx, CSink& out, const Item::Enum& enumeration) {
     const std::string& name = enumeration.name;
     for (std::size_t i = 0; i < enumeration.variants.size(); ++i) {
         out << "#define TAG_" << name << "_" << enumeration.variants[i].first << " "
@@ -323,7 +323,7 @@ void emit_enum(CSink& out, const Item::Enum& enumeration) {
             if (is_custom_named(payloads[i], name)) {
                 out << name << "* f" << std::to_string(i) << "; ";
             } else {
-                out << c_type_name(payloads[i]) << " f" << std::to_string(i) << "; ";
+                out << c_type_name(cx, payloads[i]) << " f" << std::to_string(i) << "; ";
             }
         }
         out << "} " << variant << ";\n";
@@ -338,8 +338,8 @@ void emit_enum(CSink& out, const Item::Enum& enumeration) {
 // result to the C function's own types (which, for a function the prelude's
 // headers declare, may differ from the declaration).
 // Guarded, since a merged file may hold the same wrapper twice.
-void emit_extern_value_wrapper(CSink& out, const front::ExternFn& function) {
-    const std::string result(c_type_name(function.return_type));
+void emit_extern_value_wrapper(GenerationContext& cx, CSink& out, const front::ExternFn& function) {
+    const std::string result(c_type_name(cx, function.return_type));
     const std::string guard = "VYR_EXTERN_VALUE_" + function.name;
     out << "#ifndef " << guard << "\n#define " << guard << "\n";
     out << "static __attribute__((unused)) " << result << " " << extern_value_name(function.name)
@@ -347,7 +347,7 @@ void emit_extern_value_wrapper(CSink& out, const front::ExternFn& function) {
     std::string args;
     for (std::size_t i = 0; i < function.param_types.size(); ++i) {
         const std::string arg = "p" + std::to_string(i);
-        out << (i ? ", " : "") << c_type_name(function.param_types[i]) << " " << arg;
+        out << (i ? ", " : "") << c_type_name(cx, function.param_types[i]) << " " << arg;
         args += (i ? ", " : "") + arg;
     }
     out << (function.param_types.empty() ? "void" : "") << ") { "
@@ -357,11 +357,11 @@ void emit_extern_value_wrapper(CSink& out, const front::ExternFn& function) {
 
 }  // namespace
 
-void emit_extern_value_wrappers(CSink& out, const std::vector<Item>& items) {
+void emit_extern_value_wrappers(GenerationContext& cx, CSink& out, const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions)
-                if (extern_value_fn_contains(function.name)) emit_extern_value_wrapper(out, function);
+                if (extern_value_fn_contains(cx, function.name)) emit_extern_value_wrapper(cx, out, function);
         }
     }
 }
@@ -370,13 +370,13 @@ namespace {
 
 // An extern prototype; a function the prelude's headers declare keeps their
 // declaration, which a second one with other parameter types would contradict.
-void emit_extern_prototypes(CSink& out, const Item::Extern& block) {
+void emit_extern_prototypes(GenerationContext& cx, CSink& out, const Item::Extern& block) {
     for (const front::ExternFn& function : block.functions) {
         if (is_prelude_declared(function.name)) continue;
-        out << extern_c_type_name(function.return_type) << " " << function.name << "(";
+        out << extern_c_type_name(cx, function.return_type) << " " << function.name << "(";
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             if (i) out << ", ";
-            out << extern_c_type_name(function.param_types[i]) << " p" << std::to_string(i);
+            out << extern_c_type_name(cx, function.param_types[i]) << " p" << std::to_string(i);
         }
         out << (function.param_types.empty() ? "void" : "") << "); // extern\n";
     }
@@ -392,41 +392,41 @@ void emit_import(CSink& out, const Item::Import& import) {
 
 // A constant is one variable of the file, set before main runs, so any
 // expression may compute it and every function reads the same value.
-void emit_constant(CSink& out, const Item::Const& constant) {
+void emit_constant(GenerationContext& cx, CSink& out, const Item::Const& constant) {
     const std::string name = c_ident(constant.name);
-    const std::string c_type = constant_type_get(constant.name).value_or("int64_t");
+    const std::string c_type = constant_type_get(cx, constant.name).value_or("int64_t");
     out << c_type << " " << name << ";\n";
     out << "__attribute__((constructor)) static void vyr_init_" << name << "(void) {\n";
-    reset_function_locals();
+    reset_function_locals(cx);
     out << "    " << name << " = ";
-    emit_expr(out, constant.value);
+    emit_expr(cx, out, constant.value);
     out << ";\n}\n\n";
 }
 
 }  // namespace
 
-std::string param_c_type(const front::Param& param, const std::string& self_type) {
+std::string param_c_type(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
     if (param.name == "self" && !self_type.empty()) return self_type + "*";
-    if (const auto* func = param.ty.get_if<Type::Func>()) return func_declarator(*func, "");
-    return std::string(c_type_name(param.ty));
+    if (const auto* func = param.ty.get_if<Type::Func>()) return func_declarator(cx, *func, "");
+    return std::string(c_type_name(cx, param.ty));
 }
 
-std::string function_signature(const Item::Function& function, const std::string& c_name,
+std::string function_signature(GenerationContext& cx, const Item::Function& function, const std::string& c_name,
                                const std::string& self_type) {
     const bool future = function.is_async && self_type.empty();
-    return signature_returning(
-        future ? std::string("VyrFuture") : std::string(c_type_name(function.return_type)),
+    return signature_returning(cx, 
+        future ? std::string("VyrFuture") : std::string(c_type_name(cx, function.return_type)),
         function, c_name, self_type);
 }
 
-std::string signature_returning(const std::string& ret, const Item::Function& function,
+std::string signature_returning(GenerationContext& cx, const std::string& ret, const Item::Function& function,
                                 const std::string& c_name, const std::string& self_type) {
     std::string text;
     text.reserve(ret.size() + c_name.size() + 16 + 24 * function.params.size());
     text.append(ret).append(" ").append(c_name).append("(");
     for (std::size_t i = 0; i < function.params.size(); ++i) {
         if (i) text += ", ";
-        append_param_declarator(text, function.params[i], self_type);
+        append_param_declarator(cx, text, function.params[i], self_type);
     }
     text += function.params.empty() ? "void)" : ")";
     return text;
@@ -449,10 +449,10 @@ void emit_forward_typedef(CSink& out, const Item& item) {
     if (!name.empty()) out << "typedef struct " << name << " " << name << ";\n";
 }
 
-void emit_prototypes(CSink& out, const Item& item) {
+void emit_prototypes(GenerationContext& cx, CSink& out, const Item& item) {
     if (const auto* function = item.get_if<Item::Function>()) {
         if (!function->generics.empty()) return;  // only its instances are written
-        out << function_signature(*function, function_c_name(function->name), "") << ";\n";
+        out << function_signature(cx, *function, function_c_name(cx, function->name), "") << ";\n";
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         if (!impl->generics.empty()) return;
         for (const Item& member : impl->methods) {
@@ -460,20 +460,20 @@ void emit_prototypes(CSink& out, const Item& item) {
             // its instances.
             if (const auto* method = member.get_if<Item::Function>();
                 method && method->generics.empty()) {
-                out << function_signature(*method, method_c_name(impl->type_name, method->name),
+                out << function_signature(cx, *method, method_c_name(impl->type_name, method->name),
                                           impl->type_name)
                     << ";\n";
             }
         }
     } else if (const auto* block = item.get_if<Item::Extern>()) {
-        emit_extern_prototypes(out, *block);
+        emit_extern_prototypes(cx, out, *block);
     } else if (const auto* constant = item.get_if<Item::Const>()) {
-        out << "extern " << constant_type_get(constant->name).value_or("int64_t") << " "
+        out << "extern " << constant_type_get(cx, constant->name).value_or("int64_t") << " "
             << c_ident(constant->name) << ";\n";
     }
 }
 
-static void write_item(CSink& out, const Item& item) {
+static void write_item(GenerationContext& cx, CSink& out, const Item& item) {
     if (is_generic_type_item(item)) return;
     switch (item.kind()) {
         case front::ItemKind::Function: {
@@ -482,9 +482,9 @@ static void write_item(CSink& out, const Item& item) {
             // with its type arguments in place; its own body has no C types.
             if (!function.generics.empty()) break;
             if (function.is_async) {
-                emit_async_function(out, function);
+                emit_async_function(cx, out, function);
             } else {
-                emit_definition(out, function, function_c_name(function.name), "");
+                emit_definition(cx, out, function, function_c_name(cx, function.name), "");
             }
             break;
         }
@@ -493,25 +493,25 @@ static void write_item(CSink& out, const Item& item) {
             for (const Item& member : impl.methods) {
                 if (const auto* method = member.get_if<Item::Function>();
                     method && method->generics.empty()) {
-                    emit_definition(out, *method, method_c_name(impl.type_name, method->name),
+                    emit_definition(cx, out, *method, method_c_name(impl.type_name, method->name),
                                     impl.type_name);
                 }
             }
             break;
         }
         case front::ItemKind::Struct:
-            emit_struct(out, item.as<Item::Struct>());
+            emit_struct(cx, out, item.as<Item::Struct>());
             break;
         case front::ItemKind::Enum:
-            emit_enum(out, item.as<Item::Enum>());
+            emit_enum(cx, out, item.as<Item::Enum>());
             break;
         case front::ItemKind::TypeAlias: {
             const auto& alias = item.as<Item::TypeAlias>();
-            out << "typedef " << c_type_name(alias.ty) << " " << alias.name << ";\n";
+            out << "typedef " << c_type_name(cx, alias.ty) << " " << alias.name << ";\n";
             break;
         }
         case front::ItemKind::Const:
-            emit_constant(out, item.as<Item::Const>());
+            emit_constant(cx, out, item.as<Item::Const>());
             break;
         case front::ItemKind::Module:
             out << "// module " << item.as<Item::Module>().name << "\n";
@@ -526,9 +526,9 @@ static void write_item(CSink& out, const Item& item) {
 
 // A refusal met while writing the item is placed at it, unless a part
 // of it already placed it.
-void emit_item(CSink& out, const Item& item) {
+void emit_item(GenerationContext& cx, CSink& out, const Item& item) {
     try {
-        write_item(out, item);
+        write_item(cx, out, item);
     } catch (GenerationError& error) {
         error.place(item.pos);
         throw;

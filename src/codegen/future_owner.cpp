@@ -14,22 +14,22 @@ namespace vyr::codegen {
 using front::Expr;
 using front::Stmt;
 
-bool makes_fresh_future(const Expr& operand) {
+bool makes_fresh_future(GenerationContext& cx, const Expr& operand) {
     const auto* call = operand.get_if<Expr::Call>();
     if (!call) return false;
     const auto* callee = call->callee->get_if<Expr::Ident>();
     // The registration gives exactly the async functions a future.
-    if (!callee || local_c_type_contains(callee->name) || extern_fn_contains(callee->name)) {
+    if (!callee || local_c_type_contains(cx, callee->name) || extern_fn_contains(cx, callee->name)) {
         return false;
     }
-    const std::optional<bool> future = recorded_future(operand);
-    return future ? *future : fn_c_return_type_is(callee->name, "VyrFuture");
+    const std::optional<bool> future = recorded_future(cx, operand);
+    return future ? *future : fn_c_return_type_is(cx, callee->name, "VyrFuture");
 }
 
-void sole_owner_futures_set(const std::vector<Stmt>& body) {
-    sole_owner_futures_assign({});
+void sole_owner_futures_set(GenerationContext& cx, const std::vector<Stmt>& body) {
+    sole_owner_futures_assign(cx, {});
     // Only a call of the program's async function makes a fresh future.
-    if (!any_async_function()) return;
+    if (!any_async_function(cx)) return;
     // The walk keeps the names it meets by pointer; the sets are made only
     // when some let binds a fresh future, which most functions have none of.
     std::vector<const std::string*> let_names;    // a name for each let
@@ -58,7 +58,7 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
             for (const Stmt& stmt : *stmts) {
                 if (const auto* let = stmt.get_if<Stmt::Let>()) {
                     let_names.push_back(&let->name);
-                    if (!in_lambda && makes_fresh_future(let->value)) fresh.push_back(&let->name);
+                    if (!in_lambda && makes_fresh_future(cx, let->value)) fresh.push_back(&let->name);
                 }
                 front::for_each_child(stmt, child_of(in_lambda, false));
             }
@@ -81,11 +81,11 @@ void sole_owner_futures_set(const std::vector<Stmt>& body) {
             owners.push_back(*name);
         }
     }
-    sole_owner_futures_assign(std::move(owners));
+    sole_owner_futures_assign(cx, std::move(owners));
 }
 
-void sole_owner_futures_clear() {
-    sole_owner_futures_assign({});
+void sole_owner_futures_clear(GenerationContext& cx) {
+    sole_owner_futures_assign(cx, {});
 }
 
 bool future_value_boxed(const std::string& c_type) {

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
 // Whether `operand` is a call of the program's async function: a future that
 // nothing else holds yet.
-bool makes_fresh_future(const front::Expr& operand);
+bool makes_fresh_future(GenerationContext& cx, const front::Expr& operand);
 
 // Finds, in a function body, the locals bound once to a fresh future and read
 // only by `await` outside any closure, and keeps them in the function's
 // tables (is_sole_owner_future in tables.h).
-void sole_owner_futures_set(const std::vector<front::Stmt>& body);
-void sole_owner_futures_clear();
+void sole_owner_futures_set(GenerationContext& cx, const std::vector<front::Stmt>& body);
+void sole_owner_futures_clear(GenerationContext& cx);
 
 // Whether an async function whose result has C type `c_type` completes its
 // future with a pointer to a heap copy of the value.

@@ -26,16 +26,16 @@ std::vector<std::string> type_arguments(const std::string& text, const std::stri
     return generic_arguments(text);
 }
 
-std::string c_type_of_text(const std::string& text) {
-    return std::string(c_type_name(Type::custom(text)));
+std::string c_type_of_text(GenerationContext& cx, const std::string& text) {
+    return std::string(c_type_name(cx, Type::custom(text)));
 }
 
 // The same, but nothing for the "?" a type argument's text is when the
 // annotation wrote a type (a function type, say) the text does not spell:
 // the value's own type is then the better guess.
-std::optional<std::string> known_c_type_of_text(const std::string& text) {
+std::optional<std::string> known_c_type_of_text(GenerationContext& cx, const std::string& text) {
     if (text == "?") return std::nullopt;
-    return c_type_of_text(text);
+    return c_type_of_text(cx, text);
 }
 
 std::string strip_pointer(std::string t) {
@@ -44,8 +44,8 @@ std::string strip_pointer(std::string t) {
 }
 
 // The declared type of field `field` of the struct a value of C type `t` is.
-std::optional<Type> field_type(const std::string& t, const std::string& field) {
-    auto fields = struct_defs_fields(strip_pointer(t));
+std::optional<Type> field_type(GenerationContext& cx, const std::string& t, const std::string& field) {
+    auto fields = struct_defs_fields(cx, strip_pointer(t));
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
         if (name == field) return type;
@@ -53,70 +53,70 @@ std::optional<Type> field_type(const std::string& t, const std::string& field) {
     return std::nullopt;
 }
 
-std::optional<std::string> held_by_function(const std::string& name) {
-    if (auto ret = fn_return_type_get(name)) {
-        if (auto held = held_c_type_of_type(*ret)) return held;
+std::optional<std::string> held_by_function(GenerationContext& cx, const std::string& name) {
+    if (auto ret = fn_return_type_get(cx, name)) {
+        if (auto held = held_c_type_of_type(cx, *ret)) return held;
     }
-    return fn_elem_type_get(name);
+    return fn_elem_type_get(cx, name);
 }
 
-std::optional<std::string> held_of_call(const Expr::Call& call) {
+std::optional<std::string> held_of_call(GenerationContext& cx, const Expr::Call& call) {
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
         // Some(x) and Ok(x) hold x.
         if ((ident->name == "Some" || ident->name == "Ok") && call.args.size() == 1 &&
-            !fn_params_find(ident->name)) {
-            std::string t = infer_c_type(call.args.front(), "");
+            !fn_params_find(cx, ident->name)) {
+            std::string t = infer_c_type(cx, call.args.front(), "");
             if (!t.empty() && t != "void") return t;
         }
-        return held_by_function(ident->name);
+        return held_by_function(cx, ident->name);
     }
     if (const auto* path = call.callee->get_if<Expr::Path>(); path && !path->segments.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < path->segments.size(); ++i) {
             joined += (i ? "_" : "") + path->segments[i];
         }
-        if (auto held = held_by_function(joined)) return held;
-        return held_by_function(path->segments.back());
+        if (auto held = held_by_function(cx, joined)) return held;
+        return held_by_function(cx, path->segments.back());
     }
     return std::nullopt;
 }
 
-std::optional<std::string> held_of_method(const Expr::MethodCall& call) {
+std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::MethodCall& call) {
     const std::string& m = call.method;
-    const std::string receiver = strip_pointer(infer_c_type(*call.receiver, ""));
-    if (!receiver.empty() && (struct_defs_contains(receiver) || enum_defs_contains(receiver))) {
-        return held_by_function(receiver + "_" + m);
+    const std::string receiver = strip_pointer(infer_c_type(cx, *call.receiver, ""));
+    if (!receiver.empty() && (struct_defs_contains(cx, receiver) || enum_defs_contains(cx, receiver))) {
+        return held_by_function(cx, receiver + "_" + m);
     }
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
         // A static call Type.f(...) or module.f(...).
-        if (!local_c_type_contains(ident->name)) {
-            if (auto held = held_by_function(ident->name + "_" + m)) return held;
+        if (!local_c_type_contains(cx, ident->name)) {
+            if (auto held = held_by_function(cx, ident->name + "_" + m)) return held;
         }
     }
     if (m == "split" && receiver == "rt_string_t") return "rt_string_t";
     // A vector mapped holds what the function gives.
     if (m == "map" && call.args.size() == 1 && receiver == "VyrVec")
-        return function_result_c_type(call.args.front());
+        return function_result_c_type(cx, call.args.front());
     // Methods whose result holds what their receiver holds.
     for (const char* same : {"first", "last", "last_mut", "pop", "get", "clone", "filter",
                              "reverse", "as_ref", "iter", "rev"}) {
-        if (m == same) return held_c_type(*call.receiver);
+        if (m == same) return held_c_type(cx, *call.receiver);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> held_c_type_of_type(const Type& type) {
-    if (const auto* ref = type.get_if<Type::Ref>()) return held_c_type_of_type(*ref->inner);
-    if (const auto* ptr = type.get_if<Type::Ptr>()) return held_c_type_of_type(*ptr->inner);
+std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const Type& type) {
+    if (const auto* ref = type.get_if<Type::Ref>()) return held_c_type_of_type(cx, *ref->inner);
+    if (const auto* ptr = type.get_if<Type::Ptr>()) return held_c_type_of_type(cx, *ptr->inner);
     if (const auto* array = type.get_if<Type::Array>()) {
         const Type& element = *array->element;
         if (element.is<Type::Func>()) {
             if (sema::holds_unknown(element)) return std::nullopt;
-            return c_declarator(element, "");
+            return c_declarator(cx, element, "");
         }
-        return std::string(c_type_name(element));
+        return std::string(c_type_name(cx, element));
     }
     // A container whose type keeps its arguments: the held argument's own
     // C type (a tuple's text, "(Int,String)", and a function type's, "?",
@@ -126,12 +126,12 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
         const bool one = base == "Vec" || base == "Option" || base == "Result";
         const Type* held = one ? &args->front() : base == "Map" && args->size() == 2 ? &(*args)[1]
                                                                                   : nullptr;
-        if (held && held->is<Type::Tuple>()) return std::string(c_type_name(*held));
+        if (held && held->is<Type::Tuple>()) return std::string(c_type_name(cx, *held));
         // A function type's text is "?": function pointers held by a vector,
         // an option, a result or a map take their C type from the type's
         // parts (payloads and map slots keep them by address).
         if (held && held->is<Type::Func>() && !sema::holds_unknown(*held))
-            return c_declarator(*held, "");
+            return c_declarator(cx, *held, "");
     }
     const std::string* named = nullptr;
     if (const auto* custom = type.get_if<Type::Custom>()) named = &custom->name;
@@ -141,38 +141,38 @@ std::optional<std::string> held_c_type_of_type(const Type& type) {
     const std::string& text = *named;
     for (const char* one : {"Vec", "Option", "Result"}) {
         auto args = type_arguments(text, one);
-        if (!args.empty() && !args.front().empty()) return known_c_type_of_text(args.front());
+        if (!args.empty() && !args.front().empty()) return known_c_type_of_text(cx, args.front());
     }
     auto args = type_arguments(text, "Map");
-    if (args.size() == 2) return known_c_type_of_text(args[1]);
+    if (args.size() == 2) return known_c_type_of_text(cx, args[1]);
     return std::nullopt;
 }
 
-std::optional<std::string> held_c_type(const Expr& expr) {
+std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) {
     // The checker's type of the expression says what it holds, when it
     // spells it.
-    if (const front::Type* recorded = recorded_type(expr)) {
-        if (auto held = held_c_type_of_type(*recorded)) return held;
+    if (const front::Type* recorded = recorded_type(cx, expr)) {
+        if (auto held = held_c_type_of_type(cx, *recorded)) return held;
     }
     switch (expr.kind()) {
         case front::ExprKind::Ident:
-            return var_elem_type_get(expr.as<Expr::Ident>().name);
+            return var_elem_type_get(cx, expr.as<Expr::Ident>().name);
         case front::ExprKind::Field: {
             const auto& field = expr.as<Expr::Field>();
-            std::string object = infer_c_type(*field.object, "");
+            std::string object = infer_c_type(cx, *field.object, "");
             if (const auto* ident = field.object->get_if<Expr::Ident>();
                 ident && ident->name == "self") {
-                object = current_self_type_get().value_or(object);
+                object = current_self_type_get(cx).value_or(object);
             }
-            if (auto type = field_type(object, field.field)) return held_c_type_of_type(*type);
+            if (auto type = field_type(cx, object, field.field)) return held_c_type_of_type(cx, *type);
             return std::nullopt;
         }
         case front::ExprKind::Unary:
-            return held_c_type(*expr.as<Expr::Unary>().operand);
+            return held_c_type(cx, *expr.as<Expr::Unary>().operand);
         case front::ExprKind::Call:
-            return held_of_call(expr.as<Expr::Call>());
+            return held_of_call(cx, expr.as<Expr::Call>());
         case front::ExprKind::MethodCall:
-            return held_of_method(expr.as<Expr::MethodCall>());
+            return held_of_method(cx, expr.as<Expr::MethodCall>());
         default:
             return std::nullopt;
     }
@@ -192,7 +192,7 @@ std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::strin
     return std::nullopt;
 }
 
-std::optional<std::string> builtin_method_c_type(const Expr::MethodCall& call,
+std::optional<std::string> builtin_method_c_type(GenerationContext& cx, const Expr::MethodCall& call,
                                                  const std::string& receiver) {
     const std::string base = strip_pointer(receiver);
     const auto kind = builtin_receiver_of_c_type(base);
@@ -201,16 +201,16 @@ std::optional<std::string> builtin_method_c_type(const Expr::MethodCall& call,
     if (!row) return std::nullopt;
     // An Int's min or max with a Float is a Float, as the lowering computes it.
     if (*kind == sema::BuiltinReceiver::Int && (call.method == "min" || call.method == "max") &&
-        !call.args.empty() && infer_c_type(call.args.front(), "int64_t") == "double")
+        !call.args.empty() && infer_c_type(cx, call.args.front(), "int64_t") == "double")
         return "double";
     if (const auto* placeholder = row->ret.get_if<Type::Generic>()) {
         // T and V: what the receiver holds; Self: the receiver.
         if (placeholder->name == "Self") return base;
-        auto held = held_c_type(*call.receiver);
+        auto held = held_c_type(cx, *call.receiver);
         if (!held && *kind == sema::BuiltinReceiver::Vec) return "int64_t";
         return held;
     }
-    return std::string(c_type_name(sema::instantiate_builtin_type(row->ret, {})));
+    return std::string(c_type_name(cx, sema::instantiate_builtin_type(row->ret, {})));
 }
 
 }  // namespace vyr::codegen

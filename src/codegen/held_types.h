@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 #include "sema/builtin_table.h"
 
@@ -15,17 +16,17 @@ namespace vyr::codegen {
 
 // The C type a value of the written type holds: Vec<X>, [X], Option<X>,
 // Result<X, E> give X, Map<K, V> gives V; references are looked through.
-std::optional<std::string> held_c_type_of_type(const front::Type& type);
+std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const front::Type& type);
 
 // The same for an expression: a local by what was recorded for it, a field
 // by its declared type, a call or method call by its declared return type,
 // and the built-in methods that hand on what their receiver holds.
-std::optional<std::string> held_c_type(const front::Expr& expr);
+std::optional<std::string> held_c_type(GenerationContext& cx, const front::Expr& expr);
 
 // The C type of a built-in method's result on a receiver of C type
 // `receiver` (vectors, maps, strings, numbers, options and results);
 // nothing when the method is not one of them or its type is not known.
-std::optional<std::string> builtin_method_c_type(const front::Expr::MethodCall& call,
+std::optional<std::string> builtin_method_c_type(GenerationContext& cx, const front::Expr::MethodCall& call,
                                                  const std::string& receiver);
 
 // The builtin table's receiver kind of a value of C type `base` (no

@@ -53,40 +53,40 @@ const Expr* value_of_last(const std::vector<Stmt>& stmts) {
 }
 
 // The C type of field `field` of the struct named by `type_text`.
-std::optional<std::string> struct_field_type(const std::string& type_text,
+std::optional<std::string> struct_field_type(GenerationContext& cx, const std::string& type_text,
                                              const std::string& field) {
     std::string_view base = type_text;
     while (!base.empty() && base.back() == '*') base.remove_suffix(1);
-    const FieldList* fields = struct_defs_find(base);
+    const FieldList* fields = struct_defs_find(cx, base);
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
-        if (name == field) return std::string(c_type_name(type));
+        if (name == field) return std::string(c_type_name(cx, type));
     }
     return std::nullopt;
 }
 
-std::string infer_ident(const std::string& name, const std::string& fallback) {
+std::string infer_ident(GenerationContext& cx, const std::string& name, const std::string& fallback) {
     // A local (or parameter) hides a type, module or constant of its name.
-    if (const std::string* local = local_c_type_find(name)) return *local;
-    if (auto constant = constant_type_get(name)) return *constant;
-    if (is_known_type_name(name)) return name;
+    if (const std::string* local = local_c_type_find(cx, name)) return *local;
+    if (auto constant = constant_type_get(cx, name)) return *constant;
+    if (is_known_type_name(cx, name)) return name;
     if (name == "Vec" || name == "VyrVec") return "VyrVec";
     if (name == "Map" || name == "VyrMap") return "VyrMap";
     if (name == "Result" || name == "VyrResult") return "VyrResult";
     if (name == "Option" || name == "VyrOption") return "VyrOption";
-    if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
-    return local_c_type_get_or(name, fallback);
+    if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
+    return local_c_type_get_or(cx, name, fallback);
 }
 
-std::string infer_unary(const Expr::Unary& unary, const std::string& fallback) {
+std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary, const std::string& fallback) {
     using front::UnaryOp;
     switch (unary.op) {
         case UnaryOp::Neg:
-            return infer_c_type(*unary.operand, "int64_t") == "double" ? "double" : "int64_t";
+            return infer_c_type(cx, *unary.operand, "int64_t") == "double" ? "double" : "int64_t";
         case UnaryOp::Not:  // the checker takes only a Bool, so the result is one
             return "int";
         case UnaryOp::Deref: {
-            std::string inner = infer_c_type(*unary.operand, "");
+            std::string inner = infer_c_type(cx, *unary.operand, "");
             if (inner.empty() || inner.back() != '*') return fallback;
             inner = strip_pointer(inner);
             while (!inner.empty() && inner.back() == ' ') inner.pop_back();
@@ -94,7 +94,7 @@ std::string infer_unary(const Expr::Unary& unary, const std::string& fallback) {
             return is_value_text(inner) ? inner : fallback;
         }
         default: {  // a reference
-            const std::string inner = infer_c_type(*unary.operand, "");
+            const std::string inner = infer_c_type(cx, *unary.operand, "");
             if (inner.empty() || inner == "void*") return "void*";
             return inner + "*";
         }
@@ -115,34 +115,34 @@ std::pair<std::string, std::string> callee_parts(const Expr& callee) {
     return {"", ""};
 }
 
-std::optional<std::string> infer_method_by_receiver_name(const std::string& r,
+std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx, const std::string& r,
                                                          const std::string& m);
 
 // Q::f(...) answers as the dotted Q.f(...) does: a constructor or method of
 // a type, a module's function; otherwise the qualifier (an enum variant, a
 // static function returning its own type).
-std::string infer_qualified_call(const std::string& qualifier, const std::string& name) {
-    if (auto found = infer_method_by_receiver_name(qualifier, name)) return *found;
-    if (auto found = fn_c_return_type_get(qualifier + "." + name)) return *found;
-    if (imported_modules_contains(qualifier) ||
+std::string infer_qualified_call(GenerationContext& cx, const std::string& qualifier, const std::string& name) {
+    if (auto found = infer_method_by_receiver_name(cx, qualifier, name)) return *found;
+    if (auto found = fn_c_return_type_get(cx, qualifier + "." + name)) return *found;
+    if (imported_modules_contains(cx, qualifier) ||
         is_one_of(qualifier, {"io", "fs", "env", "string"})) {
-        if (auto found = fn_c_return_type_get(name)) return *found;
+        if (auto found = fn_c_return_type_get(cx, name)) return *found;
     }
     return qualifier;
 }
 
-std::string infer_call(const Expr::Call& call, const std::string& fallback) {
+std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std::string& fallback) {
     const auto [qualifier, name] = callee_parts(*call.callee);
     if (qualifier == "Result" || name == "Ok" || name == "Err") return "VyrResult";
     if (qualifier == "Option" || name == "Some" || name == "None") return "VyrOption";
-    if (!qualifier.empty()) return infer_qualified_call(qualifier, name);
-    if (name == "abs" && !fn_params_find(name) && call.args.size() == 1) {
+    if (!qualifier.empty()) return infer_qualified_call(cx, qualifier, name);
+    if (name == "abs" && !fn_params_find(cx, name) && call.args.size() == 1) {
         // abs keeps its argument's type: fabs for a Float, llabs for an Int.
-        return infer_c_type(call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
+        return infer_c_type(cx, call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
     }
     // The built-in len counts elements or bytes.
-    if (name == "len" && !fn_params_find(name) && call.args.size() == 1) return "int64_t";
-    if (auto found = find_enum_of_variant(name)) return runtime_enum_name(*found);
+    if (name == "len" && !fn_params_find(cx, name) && call.args.size() == 1) return "int64_t";
+    if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
     if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";
     if (name == "arena_create") return "Arena*";
@@ -150,13 +150,13 @@ std::string infer_call(const Expr::Call& call, const std::string& fallback) {
     if (is_one_of(name, {"map_new", "Map_new", "Map.new"})) return "VyrMap";
     if (call.callee->is<Expr::Ident>()) {
         // A local holding a function, recorded as "R (*)(P...)": the call gives R.
-        if (const std::string* local = local_c_type_find(name)) {
+        if (const std::string* local = local_c_type_find(cx, name)) {
             if (const std::size_t at = local->find(" (*)("); at != std::string::npos) {
                 return local->substr(0, at);
             }
         }
     }
-    if (auto recorded = fn_c_return_type_get(name)) return *recorded;
+    if (auto recorded = fn_c_return_type_get(cx, name)) return *recorded;
     return fallback;
 }
 
@@ -170,18 +170,18 @@ std::optional<std::string> receiver_name(const Expr& receiver) {
     return std::nullopt;
 }
 
-std::optional<std::string> infer_method_by_receiver_name(const std::string& r,
+std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx, const std::string& r,
                                                          const std::string& m) {
     if (m != "new") {
-        if (auto recorded = fn_c_return_type_get(r + "_" + m)) return recorded;
-        if (struct_defs_contains(r) && is_one_of(m, {"dark", "light", "default"})) return r;
+        if (auto recorded = fn_c_return_type_get(cx, r + "_" + m)) return recorded;
+        if (struct_defs_contains(cx, r) && is_one_of(m, {"dark", "light", "default"})) return r;
         return std::nullopt;
     }
     if (r == "Vec" || r == "VyrVec") return "VyrVec";
     if (r == "Map" || r == "VyrMap") return "VyrMap";
     if (r == "String") return "rt_string_t";
-    if (struct_defs_contains(r)) return r;
-    if (auto recorded = fn_c_return_type_get(r + "_new")) return recorded;
+    if (struct_defs_contains(cx, r)) return r;
+    if (auto recorded = fn_c_return_type_get(cx, r + "_new")) return recorded;
     return r;
 }
 
@@ -199,20 +199,20 @@ std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
     return std::nullopt;
 }
 
-std::optional<std::string> infer_method_by_table(const Expr::MethodCall& call,
+std::optional<std::string> infer_method_by_table(GenerationContext& cx, const Expr::MethodCall& call,
                                                  const std::string& receiver) {
     const std::string& m = call.method;
     const std::string s = strip_pointer(receiver);
-    if (auto found = fn_c_return_type_get(s + "_" + m)) return found;
+    if (auto found = fn_c_return_type_get(cx, s + "_" + m)) return found;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
-    if (ident && !local_c_type_contains(ident->name) && imported_modules_contains(ident->name)) {
-        if (auto found = fn_c_return_type_get(ident->name + "." + m)) return found;
+    if (ident && !local_c_type_contains(cx, ident->name) && imported_modules_contains(cx, ident->name)) {
+        if (auto found = fn_c_return_type_get(cx, ident->name + "." + m)) return found;
     }
-    if (auto found = fn_c_return_type_get(m)) return found;
-    return fn_c_return_type_get(s + "___" + m);
+    if (auto found = fn_c_return_type_get(cx, m)) return found;
+    return fn_c_return_type_get(cx, s + "___" + m);
 }
 
-std::string infer_method_call(const Expr::MethodCall& call, const std::string& fallback) {
+std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& call, const std::string& fallback) {
     const std::string& m = call.method;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
     if (ident) {
@@ -223,86 +223,86 @@ std::string infer_method_call(const Expr::MethodCall& call, const std::string& f
     // inferred again at every level for every rule that looks at it. With
     // another default the answer is the same text, or that default when the
     // text is empty.
-    const std::string receiver = infer_c_type(*call.receiver, "");
+    const std::string receiver = infer_c_type(cx, *call.receiver, "");
     auto receiver_or = [&](const std::string& other) {
         return receiver.empty() ? other : receiver;
     };
     // A program type's own method first, then the built-in methods by the
     // receiver's C type.
-    if (const std::string type = strip_pointer(receiver); is_known_type_name(type)) {
-        if (auto own = fn_c_return_type_get(type + "_" + m)) return *own;
+    if (const std::string type = strip_pointer(receiver); is_known_type_name(cx, type)) {
+        if (auto own = fn_c_return_type_get(cx, type + "_" + m)) return *own;
     }
-    if (auto builtin = builtin_method_c_type(call, receiver)) return *builtin;
+    if (auto builtin = builtin_method_c_type(cx, call, receiver)) return *builtin;
     if ((receiver == "VyrMap" || receiver == "VyrMap*") && m == "get") return "VyrOption";
     if ((receiver == "VyrVec" || receiver == "VyrVec*") && m == "pop") return "VyrOption";
     if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
     if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
-    const bool local_receiver = ident && local_c_type_contains(ident->name);
+    const bool local_receiver = ident && local_c_type_contains(cx, ident->name);
     if (auto r = receiver_name(*call.receiver); r && !local_receiver) {
-        if (auto found = infer_method_by_receiver_name(*r, m)) return *found;
+        if (auto found = infer_method_by_receiver_name(cx, *r, m)) return *found;
     }
     if (auto found = infer_method_by_name(call, receiver, fallback)) return *found;
-    if (auto found = infer_method_by_table(call, receiver)) return *found;
+    if (auto found = infer_method_by_table(cx, call, receiver)) return *found;
     if (is_one_of(m, {"reverse", "to_upper", "to_lower", "trim"})) {
-        return ident && local_c_type_is_string(ident->name) ? "rt_string_t" : "int64_t";
+        return ident && local_c_type_is_string(cx, ident->name) ? "rt_string_t" : "int64_t";
     }
     if (m == "filter") {
         return receiver_or("int64_t") == "VyrVec" ? "VyrVec" : fallback;
     }
-    if (ident && enum_has_variant(ident->name, m)) return runtime_enum_name(ident->name);
+    if (ident && enum_has_variant(cx, ident->name, m)) return runtime_enum_name(ident->name);
     return fallback;
 }
 
-std::string infer_field(const Expr::Field& field, const std::string& fallback) {
+std::string infer_field(GenerationContext& cx, const Expr::Field& field, const std::string& fallback) {
     const std::string& f = field.field;
     if (const auto* ident = field.object->get_if<Expr::Ident>()) {
-        const std::string* local = local_c_type_find(ident->name);
+        const std::string* local = local_c_type_find(cx, ident->name);
         std::string t = local ? *local : std::string();
-        if (ident->name == "self") t = current_self_type_get().value_or(t);
+        if (ident->name == "self") t = current_self_type_get(cx).value_or(t);
         if (t == "rt_string_t" && f == "length") return "size_t";
         if (t == "rt_string_t" && f == "data") return "char*";
-        if (enum_has_variant(ident->name, f)) return ident->name;
-        if (auto found = struct_field_type(t, f)) return *found;
+        if (enum_has_variant(cx, ident->name, f)) return ident->name;
+        if (auto found = struct_field_type(cx, t, f)) return *found;
     }
-    const std::string t2 = infer_c_type(*field.object, "");
+    const std::string t2 = infer_c_type(cx, *field.object, "");
     if (t2 == "rt_string_t" && f == "length") return "size_t";
     if (t2 == "rt_string_t" && f == "data") return "char*";
-    if (auto found = struct_field_type(t2, f)) return *found;
-    if (auto found = struct_field_c_type(f)) return *found;
+    if (auto found = struct_field_type(cx, t2, f)) return *found;
+    if (auto found = struct_field_c_type(cx, f)) return *found;
     return fallback;
 }
 
-std::string infer_index(const Expr::Index& index, const std::string& fallback) {
-    const std::string t = infer_c_type(*index.object, "int64_t");
+std::string infer_index(GenerationContext& cx, const Expr::Index& index, const std::string& fallback) {
+    const std::string t = infer_c_type(cx, *index.object, "int64_t");
     if (t == "VyrVec" || t == "VyrVec*") {
         std::optional<std::string> elem;
         if (const auto* ident = index.object->get_if<Expr::Ident>()) {
-            elem = var_elem_type_get(ident->name);
+            elem = var_elem_type_get(cx, ident->name);
         } else if (const auto* field = index.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(field->field);
+            elem = var_elem_type_get(cx, field->field);
         }
         // A struct field's element type by the field's declared type.
-        if (!elem) elem = held_c_type(*index.object);
+        if (!elem) elem = held_c_type(cx, *index.object);
         return elem ? *elem : known_field_elem_type(*index.object);
     }
     if (t == "rt_string_t") return "char";
     return fallback;
 }
 
-std::string infer_if(const Expr::If& branch, const std::string& fallback) {
+std::string infer_if(GenerationContext& cx, const Expr::If& branch, const std::string& fallback) {
     if (!branch.else_body) return "void";
-    if (auto found = block_value_c_type(branch.then_body)) return *found;
+    if (auto found = block_value_c_type(cx, branch.then_body)) return *found;
     for (const front::ElseIfBranch& link : branch.else_ifs) {
-        if (auto found = block_value_c_type(link.body)) return *found;
+        if (auto found = block_value_c_type(cx, link.body)) return *found;
     }
-    if (auto found = block_value_c_type(*branch.else_body)) return *found;
-    auto current = current_return_c_type_get();
+    if (auto found = block_value_c_type(cx, *branch.else_body)) return *found;
+    auto current = current_return_c_type_get(cx);
     if (current && is_value_text(*current)) return *current;
     return fallback;
 }
 
-std::string infer_if_let(const Expr::IfLet& branch, const std::string& fallback) {
-    return iflet_value_c_type(branch, fallback);
+std::string infer_if_let(GenerationContext& cx, const Expr::IfLet& branch, const std::string& fallback) {
+    return iflet_value_c_type(cx, branch, fallback);
 }
 
 // The function a scrutinee or `?` operand calls, by name.
@@ -328,34 +328,34 @@ std::string trim(std::string text) {
     return text.substr(start);
 }
 
-std::string infer_match(const Expr::Match& match, const std::string& fallback) {
-    return match_value_c_type(match, fallback);
+std::string infer_match(GenerationContext& cx, const Expr::Match& match, const std::string& fallback) {
+    return match_value_c_type(cx, match, fallback);
 }
 
 // The value a future gives: the declared return type of the async function
 // called, or the language type recorded for the local holding the future.
-std::string infer_await(const Expr::Await& await, const std::string& fallback) {
+std::string infer_await(GenerationContext& cx, const Expr::Await& await, const std::string& fallback) {
     if (auto f = called_function(*await.operand, false)) {
-        if (fn_c_return_type_get(*f) == std::optional<std::string>("VyrFuture")) {
-            if (auto ret = fn_return_type_get(*f)) return std::string(c_type_name(*ret));
+        if (fn_c_return_type_get(cx, *f) == std::optional<std::string>("VyrFuture")) {
+            if (auto ret = fn_return_type_get(cx, *f)) return std::string(c_type_name(cx, *ret));
         }
     }
-    if (auto lang = lang_type_of(*await.operand)) {
-        const std::string c(c_type_name(*lang));
+    if (auto lang = lang_type_of(cx, *await.operand)) {
+        const std::string c(c_type_name(cx, *lang));
         if (!c.empty() && c != "VyrFuture") return c;
     }
     return fallback;
 }
 
-std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
+std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr, const std::string& fallback) {
     if (is_branching(*try_expr.operand)) {
         // An if or a match whose branches build the Ok or Some value.
-        if (auto payload = chosen_payload_type(*try_expr.operand)) {
-            return std::string(c_type_name(*payload));
+        if (auto payload = chosen_payload_type(cx, *try_expr.operand)) {
+            return std::string(c_type_name(cx, *payload));
         }
     }
     if (auto f = called_function(*try_expr.operand, false)) {
-        if (auto ret = fn_return_type_get_fallback(*f)) {
+        if (auto ret = fn_return_type_get_fallback(cx, *f)) {
             const auto* custom = ret->get_if<front::Type::Custom>();
             if (custom && custom->name.size() >= 7) {
                 std::optional<std::string> inner;
@@ -369,25 +369,25 @@ std::string infer_try(const Expr::Try& try_expr, const std::string& fallback) {
                     inner = trim(name);
                 }
                 if (inner) {
-                    std::string c(c_type_name(front::Type::custom(*inner)));
+                    std::string c(c_type_name(cx, front::Type::custom(*inner)));
                     return (c == "void*" || c.empty()) ? *inner : c;
                 }
             }
         }
-        auto recorded = fn_c_return_type_get(*f);
+        auto recorded = fn_c_return_type_get(cx, *f);
         if (recorded && is_value_text(*recorded) && *recorded != "VyrResult" &&
             *recorded != "VyrOption") {
             return *recorded;
         }
     }
-    const std::string t = infer_c_type(*try_expr.operand, fallback);
+    const std::string t = infer_c_type(cx, *try_expr.operand, fallback);
     if (t != "VyrResult" && t != "VyrOption") return t;
     // A local, parameter or field: the payload its declaration holds.
-    if (auto held = held_c_type(*try_expr.operand); held && is_value_text(*held)) return *held;
+    if (auto held = held_c_type(cx, *try_expr.operand); held && is_value_text(*held)) return *held;
     return fallback;
 }
 
-std::string infer_struct_lit(const std::string& name) {
+std::string infer_struct_lit(GenerationContext& cx, const std::string& name) {
     auto split_last = [&](const std::string& sep) { return name.rfind(sep); };
     std::string last = name, first = name;
     if (auto dot = split_last("."); dot != std::string::npos) {
@@ -400,35 +400,35 @@ std::string infer_struct_lit(const std::string& name) {
     } else if (auto colons = name.find("::"); colons != std::string::npos) {
         first = name.substr(0, colons);
     }
-    return (enum_defs_contains(first) && first != last) ? first : last;
+    return (enum_defs_contains(cx, first) && first != last) ? first : last;
 }
 
-std::string infer_block(const std::vector<Stmt>& stmts, const std::string& fallback) {
+std::string infer_block(GenerationContext& cx, const std::vector<Stmt>& stmts, const std::string& fallback) {
     const Expr* value = value_of_last(stmts);
     if (!value) return fallback;
     bool lets = false;
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) lets = lets || stmts[i].is<Stmt::Let>();
-    if (!lets) return infer_c_type(*value, fallback);
+    if (!lets) return infer_c_type(cx, *value, fallback);
     // The block's own locals are typed while its value is, as they will be
     // when the block is written (`{ let k = 3; match k { .. } }`).
-    LocalScope scope;
+    LocalScope scope(cx);
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) {
         const auto* let = stmts[i].get_if<Stmt::Let>();
         if (!let) continue;
-        std::string t = let->ty ? std::string(c_type_name(*let->ty)) : std::string();
+        std::string t = let->ty ? std::string(c_type_name(cx, *let->ty)) : std::string();
         if (t.empty() || t == "void") {
-            auto function = function_type_of_value(let->value);
-            t = function ? *function : infer_c_type(let->value, "int64_t");
+            auto function = function_type_of_value(cx, let->value);
+            t = function ? *function : infer_c_type(cx, let->value, "int64_t");
         }
-        local_c_type_insert(let->name, t);
-        auto lang = let->ty ? std::optional<front::Type>(*let->ty) : lang_type_of(let->value);
+        local_c_type_insert(cx, let->name, t);
+        auto lang = let->ty ? std::optional<front::Type>(*let->ty) : lang_type_of(cx, let->value);
         if (lang && !lang->is<front::Type::Unknown>()) {
-            local_type_insert(let->name, *lang);
+            local_type_insert(cx, let->name, *lang);
         } else {
-            local_type_erase(let->name);
+            local_type_erase(cx, let->name);
         }
     }
-    return infer_c_type(*value, fallback);
+    return infer_c_type(cx, *value, fallback);
 }
 
 std::string infer_literal(const front::Literal& literal) {
@@ -447,46 +447,46 @@ std::string infer_literal(const front::Literal& literal) {
     return "int64_t";
 }
 
-std::string infer_tuple(const Expr::Tuple& tuple, const std::string& fallback) {
+std::string infer_tuple(GenerationContext& cx, const Expr::Tuple& tuple, const std::string& fallback) {
     if (tuple.elements.size() >= 2) return "VyrTuple" + std::to_string(tuple.elements.size());
-    if (tuple.elements.size() == 1) return infer_c_type(tuple.elements.front(), fallback);
+    if (tuple.elements.size() == 1) return infer_c_type(cx, tuple.elements.front(), fallback);
     return fallback;
 }
 
-std::string infer_path(const Expr::Path& path, const std::string& fallback) {
+std::string infer_path(GenerationContext& cx, const Expr::Path& path, const std::string& fallback) {
     const auto& segments = path.segments;
-    if (segments.size() >= 2 && enum_defs_contains(segments[segments.size() - 2])) {
+    if (segments.size() >= 2 && enum_defs_contains(cx, segments[segments.size() - 2])) {
         return segments[segments.size() - 2];
     }
     return fallback;
 }
 
-std::string infer_slice(const Expr::Slice& slice, const std::string& fallback) {
-    const std::string t = infer_c_type(*slice.object, "rt_string_t");
+std::string infer_slice(GenerationContext& cx, const Expr::Slice& slice, const std::string& fallback) {
+    const std::string t = infer_c_type(cx, *slice.object, "rt_string_t");
     if (t == "VyrVec" || t == "VyrVec*") return "VyrVec";
     return (t == "rt_string_t" || t == "char*" || t == "rt_string_t*") ? "rt_string_t" : fallback;
 }
 
-std::string infer_node(const Expr& expr, const std::string& fallback) {
+std::string infer_node(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
     switch (expr.kind()) {
         case ExprKind::Literal:
             return infer_literal(expr.as<Expr::Literal>().value);
         case ExprKind::Ident:
-            return infer_ident(expr.as<Expr::Ident>().name, fallback);
+            return infer_ident(cx, expr.as<Expr::Ident>().name, fallback);
         case ExprKind::Binary:
-            return binary_chain_value(expr.as<Expr::Binary>()).type;
+            return binary_chain_value(cx, expr.as<Expr::Binary>()).type;
         case ExprKind::Unary:
-            return infer_unary(expr.as<Expr::Unary>(), fallback);
+            return infer_unary(cx, expr.as<Expr::Unary>(), fallback);
         case ExprKind::Call:
-            return infer_call(expr.as<Expr::Call>(), fallback);
+            return infer_call(cx, expr.as<Expr::Call>(), fallback);
         case ExprKind::MethodCall:
-            return infer_method_call(expr.as<Expr::MethodCall>(), fallback);
+            return infer_method_call(cx, expr.as<Expr::MethodCall>(), fallback);
         case ExprKind::If:
-            return infer_if(expr.as<Expr::If>(), fallback);
+            return infer_if(cx, expr.as<Expr::If>(), fallback);
         case ExprKind::IfLet:
-            return infer_if_let(expr.as<Expr::IfLet>(), fallback);
+            return infer_if_let(cx, expr.as<Expr::IfLet>(), fallback);
         case ExprKind::Match:
-            return infer_match(expr.as<Expr::Match>(), fallback);
+            return infer_match(cx, expr.as<Expr::Match>(), fallback);
         case ExprKind::While:
         case ExprKind::WhileLet:
         case ExprKind::Loop:
@@ -498,27 +498,27 @@ std::string infer_node(const Expr& expr, const std::string& fallback) {
         case ExprKind::Range:
             return "VyrVec";  // a range as a value is the vector of its Ints
         case ExprKind::Block:
-            return infer_block(expr.as<Expr::Block>().stmts, fallback);
+            return infer_block(cx, expr.as<Expr::Block>().stmts, fallback);
         case ExprKind::Assign:
-            return infer_c_type(*expr.as<Expr::Assign>().value, "int64_t");
+            return infer_c_type(cx, *expr.as<Expr::Assign>().value, "int64_t");
         case ExprKind::Field:
-            return infer_field(expr.as<Expr::Field>(), fallback);
+            return infer_field(cx, expr.as<Expr::Field>(), fallback);
         case ExprKind::Index:
-            return infer_index(expr.as<Expr::Index>(), fallback);
+            return infer_index(cx, expr.as<Expr::Index>(), fallback);
         case ExprKind::Slice:
-            return infer_slice(expr.as<Expr::Slice>(), fallback);
+            return infer_slice(cx, expr.as<Expr::Slice>(), fallback);
         case ExprKind::StructLit:
-            return infer_struct_lit(expr.as<Expr::StructLit>().name);
+            return infer_struct_lit(cx, expr.as<Expr::StructLit>().name);
         case ExprKind::Path:
-            return infer_path(expr.as<Expr::Path>(), fallback);
+            return infer_path(cx, expr.as<Expr::Path>(), fallback);
         case ExprKind::Try:
-            return infer_try(expr.as<Expr::Try>(), fallback);
+            return infer_try(cx, expr.as<Expr::Try>(), fallback);
         case ExprKind::Await:
-            return infer_await(expr.as<Expr::Await>(), fallback);
+            return infer_await(cx, expr.as<Expr::Await>(), fallback);
         case ExprKind::Cast:
-            return std::string(c_type_name(expr.as<Expr::Cast>().target_type));
+            return std::string(c_type_name(cx, expr.as<Expr::Cast>().target_type));
         case ExprKind::Tuple:
-            return infer_tuple(expr.as<Expr::Tuple>(), fallback);
+            return infer_tuple(cx, expr.as<Expr::Tuple>(), fallback);
         case ExprKind::ArrayRepeat:
             return "VyrVec";
         default:
@@ -558,8 +558,8 @@ constexpr std::size_t short_chain = 32;
 // looks at its default other than to return it.
 using ChainAnswers = std::unordered_map<const Expr*, std::string>;
 
-ChainAnswers*& chain_answers() {
-    return current_context().chain_answers;
+ChainAnswers*& chain_answers(GenerationContext& cx) {
+    return cx.chain_answers;
 }
 
 // Whether the chain under `expr` is longer than plain recursion takes.
@@ -573,56 +573,56 @@ bool is_long_chain(const Expr& expr) {
 
 }  // namespace
 
-std::string infer_c_type(const Expr& expr, const std::string& fallback) {
-    if (std::optional<std::string> recorded = recorded_c_type(expr)) return *recorded;
-    if (ChainAnswers* answers = chain_answers()) {
+std::string infer_c_type(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
+    if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) return *recorded;
+    if (ChainAnswers* answers = chain_answers(cx)) {
         if (auto found = answers->find(&expr); found != answers->end()) {
             return found->second.empty() ? fallback : found->second;
         }
     }
-    if (!is_long_chain(expr)) return infer_node(expr, fallback);
+    if (!is_long_chain(expr)) return infer_node(cx, expr, fallback);
     std::vector<const Expr*> links;
     for (const Expr* link = inferred_first_child(expr); link; link = inferred_first_child(*link)) {
         links.push_back(link);
     }
     ChainAnswers answers;
-    const bool owner = chain_answers() == nullptr;
-    if (owner) chain_answers() = &answers;
+    const bool owner = chain_answers(cx) == nullptr;
+    if (owner) chain_answers(cx) = &answers;
     for (auto link = links.rbegin(); link != links.rend(); ++link) {
-        std::string answer = infer_node(**link, "");
-        chain_answers()->insert_or_assign(*link, std::move(answer));
+        std::string answer = infer_node(cx, **link, "");
+        chain_answers(cx)->insert_or_assign(*link, std::move(answer));
     }
-    std::string result = infer_node(expr, fallback);
-    if (owner) chain_answers() = nullptr;
+    std::string result = infer_node(cx, expr, fallback);
+    if (owner) chain_answers(cx) = nullptr;
     return result;
 }
 
-InferenceScope::InferenceScope(const Expr& expr) {
+InferenceScope::InferenceScope(GenerationContext& cx, const Expr& expr) : cx_(cx) {
     // A short chain is inferred by plain recursion and keeps no answers.
     if (!is_long_chain(expr)) return;
-    if (!chain_answers()) {
+    if (!chain_answers(cx)) {
         owned_ = std::make_unique<ChainAnswers>();
-        chain_answers() = owned_.get();
+        chain_answers(cx) = owned_.get();
     }
-    infer_c_type(expr, "");  // fills the answers when the chain is long
+    infer_c_type(cx, expr, "");  // fills the answers when the chain is long
 }
 
 InferenceScope::~InferenceScope() {
-    if (owned_) chain_answers() = nullptr;
+    if (owned_) chain_answers(cx_) = nullptr;
 }
 
-std::optional<std::string> block_value_c_type(const std::vector<Stmt>& stmts) {
+std::optional<std::string> block_value_c_type(GenerationContext& cx, const std::vector<Stmt>& stmts) {
     // Typed with the list's own locals, as a block is.
-    std::string t = infer_block(stmts, "");
+    std::string t = infer_block(cx, stmts, "");
     if (!is_value_text(t)) return std::nullopt;
     return t;
 }
 
-bool names_storage(const Expr& expr) {
+bool names_storage(GenerationContext& cx, const Expr& expr) {
     if (expr.is<Expr::Ident>() || expr.is<Expr::Index>() || expr.is<Expr::StructLit>()) return true;
     if (const auto* unary = expr.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
     if (const auto* field = expr.get_if<Expr::Field>()) {
-        return names_storage(*field->object) || is_pointer_text(infer_c_type(*field->object, ""));
+        return names_storage(cx, *field->object) || is_pointer_text(infer_c_type(cx, *field->object, ""));
     }
     return false;
 }
@@ -636,11 +636,11 @@ bool is_by_pointer_type(const front::Type& type) {
     return !(custom && (custom->name == "String" || custom->name == "str"));
 }
 
-std::string vec_elem_type_text(const std::string& type_text) {
+std::string vec_elem_type_text(GenerationContext& cx, const std::string& type_text) {
     if (type_text.rfind("Vec<", 0) != 0) return "int64_t";
     std::string piece = type_text.substr(4, type_text.find("Vec<", 4) - 4);
     while (!piece.empty() && piece.back() == '>') piece.pop_back();
-    return c_type_of_type_expr(front::Type::custom(piece));
+    return c_type_of_type_expr(cx, front::Type::custom(piece));
 }
 
 std::string known_field_elem_type(const Expr& expr) {
@@ -658,14 +658,14 @@ std::string known_field_elem_type(const Expr& expr) {
     return "int64_t";
 }
 
-std::optional<front::Type> fn_return_type_of(std::string name) {
-    return fn_return_type_get(name);
+std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name) {
+    return fn_return_type_get(cx, name);
 }
 std::string default_c_type() {
     return "int64_t";
 }
-bool is_known_type_name(const std::string& name) {
-    return enum_defs_contains(name) || struct_defs_contains(name);
+bool is_known_type_name(GenerationContext& cx, const std::string& name) {
+    return enum_defs_contains(cx, name) || struct_defs_contains(cx, name);
 }
 
 }  // namespace vyr::codegen

@@ -9,29 +9,31 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
-std::string infer_c_type(const front::Expr& expr, const std::string& fallback);
+std::string infer_c_type(GenerationContext& cx, const front::Expr& expr, const std::string& fallback);
 
 // While a scope lives, the answers for the links of `expr`'s postfix chain
 // are kept, so asking for each link's type again costs no walk down the
 // chain. The tables must not change while it lives.
 class InferenceScope {
   public:
-    explicit InferenceScope(const front::Expr& expr);
+    InferenceScope(GenerationContext& cx, const front::Expr& expr);
     ~InferenceScope();
     InferenceScope(const InferenceScope&) = delete;
     InferenceScope& operator=(const InferenceScope&) = delete;
 
   private:
+    GenerationContext& cx_;
     std::unique_ptr<std::unordered_map<const front::Expr*, std::string>> owned_;
 };
 
 // The C type of a statement list's last value (an expression statement or a
 // returned value), when it is neither empty nor "void".
-std::optional<std::string> block_value_c_type(const std::vector<front::Stmt>& stmts);
+std::optional<std::string> block_value_c_type(GenerationContext& cx, const std::vector<front::Stmt>& stmts);
 
 // A reference or pointer whose target is not a string.
 bool is_by_pointer_type(const front::Type& type);
@@ -40,16 +42,16 @@ bool is_by_pointer_type(const front::Type& type);
 // address of: a name, a dereference, a vector element, a compound literal,
 // a field of one of these, or a field reached through a pointer. A call's
 // result, or a field of it, is a temporary and does not.
-bool names_storage(const front::Expr& expr);
+bool names_storage(GenerationContext& cx, const front::Expr& expr);
 
 // The element C type named inside a "Vec<...>" type text, else "int64_t".
-std::string vec_elem_type_text(const std::string& type_text);
+std::string vec_elem_type_text(GenerationContext& cx, const std::string& type_text);
 
 // The element C type of a few well-known collection names.
 std::string known_field_elem_type(const front::Expr& expr);
 
-std::optional<front::Type> fn_return_type_of(std::string name);
+std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name);
 std::string default_c_type();
-bool is_known_type_name(const std::string& name);
+bool is_known_type_name(GenerationContext& cx, const std::string& name);
 
 }  // namespace vyr::codegen

@@ -47,27 +47,27 @@ Type instance(const std::string& base, const std::vector<std::optional<Type>>& a
 // Option of x's type, Ok/Err a Result (with the other side taken from the
 // enclosing function's return type when that is a Result), a program enum's
 // variant that enum.
-std::optional<Type> variant_value_type(const std::string& e, const std::string& v,
+std::optional<Type> variant_value_type(GenerationContext& cx, const std::string& e, const std::string& v,
                                        const std::vector<Expr>& args) {
     if (e == "Option" || e == "VyrOption") {
         if (v != "Some" || args.empty()) {
-            auto ret = current_return_type_get();
+            auto ret = current_return_type_get(cx);
             if (ret && is_option_type(*ret)) return ret;
             return Type::custom("Option");
         }
-        return instance("Option", {lang_type_of(args.front())});
+        return instance("Option", {lang_type_of(cx, args.front())});
     }
     if (e == "Result" || e == "VyrResult") {
-        auto ret = current_return_type_get();
+        auto ret = current_return_type_get(cx);
         std::optional<Type> payload;
-        if (!args.empty()) payload = lang_type_of(args.front());
+        if (!args.empty()) payload = lang_type_of(cx, args.front());
         if (ret && is_result_type(*ret)) {
             // The function's own Result gives the other side; the side the
             // literal fills is its argument's when that is of another C
             // type (`match Ok(5)` in a function returning Result<String, E>).
             const auto ok = result_ok_type(*ret), err = result_err_type(*ret);
             const auto& side = v == "Ok" ? ok : err;
-            const bool differs = payload && (!side || c_type_name(*side) != c_type_name(*payload));
+            const bool differs = payload && (!side || c_type_name(cx, *side) != c_type_name(cx, *payload));
             if (!differs) return ret;
             if (v == "Ok") return instance("Result", {payload, err});
             return instance("Result", {ok, payload});
@@ -79,91 +79,91 @@ std::optional<Type> variant_value_type(const std::string& e, const std::string& 
     return Type::custom(e);
 }
 
-std::optional<Type> call_type(const Expr::Call& call) {
+std::optional<Type> call_type(GenerationContext& cx, const Expr::Call& call) {
     std::string name;
     std::optional<std::pair<std::string, std::string>> variant;
     if (const auto* ident = call.callee->get_if<Expr::Ident>()) {
         name = ident->name;
-        if (local_c_type_contains(name)) return std::nullopt;
-        if (!fn_params_find(name)) {
-            if (auto e = find_enum_of_variant(name)) variant = std::make_pair(*e, name);
+        if (local_c_type_contains(cx, name)) return std::nullopt;
+        if (!fn_params_find(cx, name)) {
+            if (auto e = find_enum_of_variant(cx, name)) variant = std::make_pair(*e, name);
         }
     } else if (const auto* path = call.callee->get_if<Expr::Path>()) {
         if (path->segments.empty()) return std::nullopt;
         name = path->segments.back();
         if (path->segments.size() >= 2) {
-            variant = find_enum_of_variant(path->segments[path->segments.size() - 2], name);
+            variant = find_enum_of_variant(cx, path->segments[path->segments.size() - 2], name);
             if (!variant) {
                 std::string joined;
                 for (const std::string& s : path->segments)
                     joined += (joined.empty() ? "" : "_") + s;
-                if (auto ret = fn_return_type_get(joined)) return ret;
+                if (auto ret = fn_return_type_get(cx, joined)) return ret;
             }
         }
     } else {
         return std::nullopt;
     }
-    if (variant) return variant_value_type(variant->first, variant->second, call.args);
+    if (variant) return variant_value_type(cx, variant->first, variant->second, call.args);
     // A function of the program, or one its extern block declares.
-    if (fn_params_find(name) || extern_fn_contains(name)) return fn_return_type_get(name);
+    if (fn_params_find(cx, name) || extern_fn_contains(cx, name)) return fn_return_type_get(cx, name);
     return std::nullopt;
 }
 
-std::optional<Type> method_call_type(const Expr::MethodCall& call) {
+std::optional<Type> method_call_type(GenerationContext& cx, const Expr::MethodCall& call) {
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
-        ident && !local_c_type_contains(ident->name)) {
-        if (auto found = find_enum_of_variant(ident->name, call.method)) {
-            return variant_value_type(found->first, found->second, call.args);
+        ident && !local_c_type_contains(cx, ident->name)) {
+        if (auto found = find_enum_of_variant(cx, ident->name, call.method)) {
+            return variant_value_type(cx, found->first, found->second, call.args);
         }
     }
-    std::string type = infer_c_type(*call.receiver, "");
+    std::string type = infer_c_type(cx, *call.receiver, "");
     while (!type.empty() && type.back() == '*') type.pop_back();
     if (type.empty()) return std::nullopt;
     const std::string key = method_c_name(type, call.method);
-    if (fn_params_find(key)) return fn_return_type_get(key);
+    if (fn_params_find(cx, key)) return fn_return_type_get(cx, key);
     return std::nullopt;
 }
 
-std::optional<Type> field_type(const Expr::Field& field) {
-    return field_lang_type(*field.object, field.field);
+std::optional<Type> field_type(GenerationContext& cx, const Expr::Field& field) {
+    return field_lang_type(cx, *field.object, field.field);
 }
 
-std::optional<Type> try_type(const Expr::Try& try_expr) {
-    auto operand = lang_type_of(*try_expr.operand);
+std::optional<Type> try_type(GenerationContext& cx, const Expr::Try& try_expr) {
+    auto operand = lang_type_of(cx, *try_expr.operand);
     if (!operand) return std::nullopt;
     if (auto inner = option_payload_type(*operand)) return inner;
     if (auto inner = result_ok_type(*operand)) return inner;
     return std::nullopt;
 }
 
-std::optional<Type> declared_type(const Expr& expr) {
+std::optional<Type> declared_type(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Literal:
             return literal_type(expr.as<Expr::Literal>().value);
         case front::ExprKind::Ident: {
             const std::string& name = expr.as<Expr::Ident>().name;
-            if (auto local = local_type_get(name)) return local;
+            if (auto local = local_type_get(cx, name)) return local;
             return std::nullopt;
         }
         case front::ExprKind::Call:
-            return call_type(expr.as<Expr::Call>());
+            return call_type(cx, expr.as<Expr::Call>());
         case front::ExprKind::MethodCall:
-            return method_call_type(expr.as<Expr::MethodCall>());
+            return method_call_type(cx, expr.as<Expr::MethodCall>());
         case front::ExprKind::Field:
-            return field_type(expr.as<Expr::Field>());
+            return field_type(cx, expr.as<Expr::Field>());
         case front::ExprKind::Try:
-            return try_type(expr.as<Expr::Try>());
+            return try_type(cx, expr.as<Expr::Try>());
         case front::ExprKind::Path: {
             const auto& segments = expr.as<Expr::Path>().segments;
             if (segments.size() < 2) return std::nullopt;
-            if (auto found = find_enum_of_variant(segments[segments.size() - 2], segments.back())) {
-                return variant_value_type(found->first, found->second, {});
+            if (auto found = find_enum_of_variant(cx, segments[segments.size() - 2], segments.back())) {
+                return variant_value_type(cx, found->first, found->second, {});
             }
             return std::nullopt;
         }
         case front::ExprKind::Unary: {
             const auto& unary = expr.as<Expr::Unary>();
-            if (unary.op == front::UnaryOp::Deref) return referenced_type(*unary.operand);
+            if (unary.op == front::UnaryOp::Deref) return referenced_type(cx, *unary.operand);
             return std::nullopt;
         }
         default:
@@ -172,13 +172,13 @@ std::optional<Type> declared_type(const Expr& expr) {
 }
 
 // A built-in method's option or result (v.pop(), v.first()) by what it holds.
-std::optional<Type> held_option_type(const Expr& expr) {
+std::optional<Type> held_option_type(GenerationContext& cx, const Expr& expr) {
     if (!expr.is<Expr::MethodCall>()) return std::nullopt;
-    const std::string c_type = infer_c_type(expr, "");
+    const std::string c_type = infer_c_type(cx, expr, "");
     if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
-    const auto held = held_c_type(expr);
+    const auto held = held_c_type(cx, expr);
     if (!held) return std::nullopt;
-    const auto inner = lang_type_of_c_text(*held);
+    const auto inner = lang_type_of_c_text(cx, *held);
     if (!inner) return std::nullopt;
     if (c_type == "VyrOption") return instance("Option", {inner});
     return instance("Result", {inner, std::nullopt});
@@ -186,8 +186,8 @@ std::optional<Type> held_option_type(const Expr& expr) {
 
 }  // namespace
 
-std::optional<Type> referenced_type(const Expr& pointer) {
-    auto inner = lang_type_of(pointer);
+std::optional<Type> referenced_type(GenerationContext& cx, const Expr& pointer) {
+    auto inner = lang_type_of(cx, pointer);
     if (inner) {
         if (const auto* ref = inner->get_if<Type::Ref>()) return Type(*ref->inner);
         if (const auto* ptr = inner->get_if<Type::Ptr>()) return Type(*ptr->inner);
@@ -195,10 +195,10 @@ std::optional<Type> referenced_type(const Expr& pointer) {
     return std::nullopt;
 }
 
-std::optional<Type> field_lang_type(const Expr& object, const std::string& field) {
-    std::string type = infer_c_type(object, "");
+std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object, const std::string& field) {
+    std::string type = infer_c_type(cx, object, "");
     while (!type.empty() && type.back() == '*') type.pop_back();
-    auto fields = struct_defs_fields(type);
+    auto fields = struct_defs_fields(cx, type);
     if (!fields) return std::nullopt;
     for (const auto& [name, t] : *fields) {
         if (name == field) return t;
@@ -206,13 +206,13 @@ std::optional<Type> field_lang_type(const Expr& object, const std::string& field
     return std::nullopt;
 }
 
-std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
+std::optional<Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type) {
     if (c_type == "int64_t") return Type(Type::Int{});
     if (c_type == "double") return Type(Type::Float{});
     if (c_type == "rt_string_t") return Type(Type::String{});
     if (c_type == "char") return Type(Type::Char{});
     if (c_type == "int") return Type(Type::Bool{});
-    if (struct_defs_contains(c_type) || enum_defs_contains(c_type)) {
+    if (struct_defs_contains(cx, c_type) || enum_defs_contains(cx, c_type)) {
         if (c_type != "VyrOption" && c_type != "VyrResult") return Type::custom(c_type);
     }
     return std::nullopt;
@@ -220,13 +220,13 @@ std::optional<Type> lang_type_of_c_text(const std::string& c_type) {
 
 namespace {
 
-std::optional<Type> find_lang_type(const Expr& expr) {
-    if (const Type* recorded = recorded_type(expr)) return *recorded;
-    if (auto declared = declared_type(expr)) {
+std::optional<Type> find_lang_type(GenerationContext& cx, const Expr& expr) {
+    if (const Type* recorded = recorded_type(cx, expr)) return *recorded;
+    if (auto declared = declared_type(cx, expr)) {
         if (!declared->is<Type::Unknown>()) return declared;
     }
-    if (auto held = held_option_type(expr)) return held;
-    return lang_type_of_c_text(infer_c_type(expr, ""));
+    if (auto held = held_option_type(cx, expr)) return held;
+    return lang_type_of_c_text(cx, infer_c_type(cx, expr, ""));
 }
 
 // Marks an outermost query open for its lifetime and drops its answers when
@@ -249,22 +249,21 @@ class LangQuery {
 
 }  // namespace
 
-std::optional<Type> lang_type_of(const Expr& expr) {
-    GenerationContext& context = current_context();
-    if (!context.lang_query_open) {
-        LangQuery query(context);
-        return find_lang_type(expr);
+std::optional<Type> lang_type_of(GenerationContext& cx, const Expr& expr) {
+    if (!cx.lang_query_open) {
+        LangQuery query(cx);
+        return find_lang_type(cx, expr);
     }
-    auto& answers = context.lang_answers;
-    const uint64_t version = context.table_version;
+    auto& answers = cx.lang_answers;
+    const uint64_t version = cx.table_version;
     if (auto found = answers.find(&expr);
         found != answers.end() && found->second.version == version) {
         return found->second.type;
     }
-    auto type = find_lang_type(expr);
+    auto type = find_lang_type(cx, expr);
     // An answer found while the tables moved on is not kept: it holds for
     // neither version with certainty.
-    if (context.table_version == version) {
+    if (cx.table_version == version) {
         answers.insert_or_assign(&expr, GenerationContext::LangAnswer{version, type});
     }
     return type;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -14,16 +15,16 @@ namespace vyr::codegen {
 // The language type of `expr`, when declarations or literals tell it; a value
 // of a plain C type (int64_t, double, rt_string_t, a struct or enum) gives
 // the matching language type.
-std::optional<front::Type> lang_type_of(const front::Expr& expr);
+std::optional<front::Type> lang_type_of(GenerationContext& cx, const front::Expr& expr);
 // The type `pointer` (a reference or pointer) points to, when its type is
 // known.
-std::optional<front::Type> referenced_type(const front::Expr& pointer);
+std::optional<front::Type> referenced_type(GenerationContext& cx, const front::Expr& pointer);
 // The declared type of the struct field `field` of `object`, when `object` is
 // (or points to) a struct of the program.
-std::optional<front::Type> field_lang_type(const front::Expr& object, const std::string& field);
+std::optional<front::Type> field_lang_type(GenerationContext& cx, const front::Expr& object, const std::string& field);
 // The language type of a C type text, when there is one ("int64_t" gives
 // Int, a struct name gives that struct).
-std::optional<front::Type> lang_type_of_c_text(const std::string& c_type);
+std::optional<front::Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type);
 // A type as written in source ("Int", "Option<Point>", "(Int,String)").
 std::string lang_type_text(const front::Type& type);
 

@@ -8,21 +8,22 @@
 #include <vector>
 
 #include "codegen/c_sink.h"
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
 // The C expression of `expr`. Temporaries of nested expressions are numbered
 // in the order they stand in the output.
-void emit_expr(CSink& out, const front::Expr& expr);
+void emit_expr(GenerationContext& cx, CSink& out, const front::Expr& expr);
 // The same text as emit_expr, returned.
-std::string render_expr(const front::Expr& expr);
+std::string render_expr(GenerationContext& cx, const front::Expr& expr);
 
 // One statement, ending in ";\n" (or a closing brace).
-void emit_stmt(CSink& out, const front::Stmt& stmt);
+void emit_stmt(GenerationContext& cx, CSink& out, const front::Stmt& stmt);
 // `expr` as an expression statement, written in place: a copy made into a
 // statement would be a tree the checker's record does not know.
-void emit_expression_statement(CSink& out, const front::Expr& expr);
+void emit_expression_statement(GenerationContext& cx, CSink& out, const front::Expr& expr);
 // The C variable the bodies of an if or a match leave their value in, and
 // the language type it holds (null when not known): a body's value of
 // another type that it holds is converted to it (an Int to a Float, also
@@ -39,16 +40,16 @@ struct ValueTarget {
     bool owned = false;
 };
 // Statements leaving the value of `expr` in the C variable `target`.
-void emit_value_into(CSink& out, const front::Expr& expr, const ValueTarget& target);
+void emit_value_into(GenerationContext& cx, CSink& out, const front::Expr& expr, const ValueTarget& target);
 // A statement list whose last statement's value goes into `target`.
-void emit_value_block(CSink& out, const std::vector<front::Stmt>& stmts, const ValueTarget& target);
+void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts, const ValueTarget& target);
 // A statement list whose last statement is returned.
-void emit_return_block(CSink& out, const std::vector<front::Stmt>& stmts);
+void emit_return_block(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts);
 
 // The print family as printf/fprintf calls, formats chosen by argument type.
-void emit_print_call(CSink& out, const front::Expr& argument);
-void emit_print_args(CSink& out, const std::vector<front::Expr>& arguments);
-void emit_println_call(CSink& out, const std::string& name,
+void emit_print_call(GenerationContext& cx, CSink& out, const front::Expr& argument);
+void emit_print_args(GenerationContext& cx, CSink& out, const std::vector<front::Expr>& arguments);
+void emit_println_call(GenerationContext& cx, CSink& out, const std::string& name,
                        const std::vector<front::Expr>& arguments);
 
 // Whether computing `value` may do something a program can see: all but
@@ -58,7 +59,7 @@ void emit_println_call(CSink& out, const std::string& name,
 bool may_act(const front::Expr& value);
 
 // A call of a function of the module the receiver names.
-void emit_module_call(CSink& out, const front::Expr& receiver, const std::string& function,
+void emit_module_call(GenerationContext& cx, CSink& out, const front::Expr& receiver, const std::string& function,
                       const std::vector<front::Expr>& arguments);
 
 }  // namespace vyr::codegen

@@ -2,6 +2,7 @@
 // of its feature. Only the lowering files include this.
 #pragma once
 
+#include "codegen/context.h"
 #include "codegen/lower.h"
 #include "codegen/tables.h"
 #include "sema/builtin_table.h"
@@ -11,24 +12,24 @@ namespace vyr::codegen {
 // Control flow, blocks, returns, assignments, closures and loops.
 // As a statement (`statement`), the if gives no value, whatever its
 // branches end with.
-void emit_if(CSink& out, const front::Expr::If& expr, const front::Expr& whole,
+void emit_if(GenerationContext& cx, CSink& out, const front::Expr::If& expr, const front::Expr& whole,
              bool statement = false);
-void emit_while(CSink& out, const front::Expr::While& expr);
+void emit_while(GenerationContext& cx, CSink& out, const front::Expr::While& expr);
 // A `loop` whose breaks give a value (the checker's type of `whole`) is a
 // statement expression around a result temporary that `break v` fills.
-void emit_loop(CSink& out, const front::Expr::Loop& expr, const front::Expr& whole);
+void emit_loop(GenerationContext& cx, CSink& out, const front::Expr::Loop& expr, const front::Expr& whole);
 // "break", or for `break v` the store of v into the innermost value loop's
 // result temporary before it.
-void emit_break(CSink& out, const front::Expr::Break& expr);
-void emit_for(CSink& out, const front::Expr::For& expr);
-void emit_block(CSink& out, const front::Expr::Block& expr);
-void emit_return_expr(CSink& out, const front::Expr::Return& expr);
-void emit_assign(CSink& out, const front::Expr::Assign& expr);
-void emit_index_assign(CSink& out, const front::Expr::IndexAssign& expr);
-void emit_field_assign(CSink& out, const front::Expr::FieldAssign& expr);
-void emit_lambda(CSink& out, const front::Expr::Lambda& expr,
+void emit_break(GenerationContext& cx, CSink& out, const front::Expr::Break& expr);
+void emit_for(GenerationContext& cx, CSink& out, const front::Expr::For& expr);
+void emit_block(GenerationContext& cx, CSink& out, const front::Expr::Block& expr);
+void emit_return_expr(GenerationContext& cx, CSink& out, const front::Expr::Return& expr);
+void emit_assign(GenerationContext& cx, CSink& out, const front::Expr::Assign& expr);
+void emit_index_assign(GenerationContext& cx, CSink& out, const front::Expr::IndexAssign& expr);
+void emit_field_assign(GenerationContext& cx, CSink& out, const front::Expr::FieldAssign& expr);
+void emit_lambda(GenerationContext& cx, CSink& out, const front::Expr::Lambda& expr,
                  const front::Expr* whole = nullptr);
-void emit_deref_assign(CSink& out, const front::Expr::DerefAssign& expr);
+void emit_deref_assign(GenerationContext& cx, CSink& out, const front::Expr::DerefAssign& expr);
 
 // The C signature of a lambda: its parameters' C types (declared types; an
 // untyped parameter is int64_t) and its body's C type.
@@ -40,40 +41,40 @@ struct LambdaSignature {
     // "R (*name)(P, ...)", the declaration of such a local.
     std::string declarator(const std::string& name) const;
 };
-LambdaSignature lambda_signature(const front::Expr::Lambda& lambda);
+LambdaSignature lambda_signature(GenerationContext& cx, const front::Expr::Lambda& lambda);
 // The C type of what the function value `fn` gives: the checker's type of
 // its result, else, for a closure the checker could not type whole (a
 // method of `self` called in it), what its C function is declared to
 // return. None when neither is known or it gives no value.
-std::optional<std::string> function_result_c_type(const front::Expr& fn);
+std::optional<std::string> function_result_c_type(GenerationContext& cx, const front::Expr& fn);
 // True when the closure uses a local of the function being written (its own
 // parameters aside).
-bool captures_locals(const front::Expr::Lambda& lambda);
+bool captures_locals(GenerationContext& cx, const front::Expr::Lambda& lambda);
 // Stops the build when `value` is a closure that uses locals of its function
 // (or a local holding one) and is about to be stored in a value.
-void refuse_stored_closure(const front::Expr& value);
+void refuse_stored_closure(GenerationContext& cx, const front::Expr& value);
 // True for an if, a match or a block: expressions whose value one of
 // their branches chooses.
 bool is_branching(const front::Expr& expr);
 // The C pointer type "R (*)(P...)" of the functions or closures an if, a
 // match or a block leaves as its value; none when it leaves none. A chosen
 // closure that reads a local of the branch choosing it stops the build.
-std::optional<std::string> chosen_function_type(const front::Expr& expr);
+std::optional<std::string> chosen_function_type(GenerationContext& cx, const front::Expr& expr);
 // True when a closure an if, a match or a block leaves uses locals of the
 // function being written.
-bool chosen_closure_captures(const front::Expr& expr);
+bool chosen_closure_captures(GenerationContext& cx, const front::Expr& expr);
 // True when an if, a match or a block leaves a closure (or a local holding
 // a function) as its value.
-bool chooses_closure(const front::Expr& expr);
+bool chooses_closure(GenerationContext& cx, const front::Expr& expr);
 // "R (*)(P...)" for a value that is a function: a lambda, a local holding a
 // function, a function of the program named as a value, or a field of a
 // function type.
-std::optional<std::string> function_type_of_value(const front::Expr& value);
+std::optional<std::string> function_type_of_value(GenerationContext& cx, const front::Expr& value);
 // "R (*)(P...)" of a function of the program named as a value.
-std::optional<std::string> program_function_pointer_type(const std::string& name);
+std::optional<std::string> program_function_pointer_type(GenerationContext& cx, const std::string& name);
 // The C element type of a vector literal starting with `first`; a vector
 // of functions holds function pointers.
-std::string vec_literal_elem_type(const front::Expr& first);
+std::string vec_literal_elem_type(GenerationContext& cx, const front::Expr& first);
 // "T*", or a pointer to a function pointer type spelled through __typeof__.
 std::string c_pointer_to(const std::string& type);
 // "T name", or "R (*name)(P...)" for a function pointer type.
@@ -82,23 +83,23 @@ std::string c_declaration(const std::string& type, const std::string& name);
 bool is_option_or_result_text(const std::string& c_type);
 // Stops the build when a value held as an Option or Result stands where a
 // vector (C type `expected`) is expected.
-void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type);
-void refuse_option_as_vector(const std::string& expected, const front::Expr& value);
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const std::string& value_c_type);
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const front::Expr& value);
 // A returned Some, Ok or Err literal whose number argument is of the other
 // kind than the declared payload, with the argument converted; none when it
 // needs no conversion.
-std::optional<front::Expr> with_declared_payload(const front::Expr& value);
+std::optional<front::Expr> with_declared_payload(GenerationContext& cx, const front::Expr& value);
 // The same for a Some, Ok or Err literal stored where a value of type
 // `expected` is declared (an annotated let, a parameter, a struct field, an
 // assigned local).
-std::optional<front::Expr> with_payload_of(const front::Expr& value, const front::Type& expected);
+std::optional<front::Expr> with_payload_of(GenerationContext& cx, const front::Expr& value, const front::Type& expected);
 // `args` with each converted by with_payload_of to the parameter type at its
 // position; none when no argument needs converting.
-std::optional<std::vector<front::Expr>> args_with_payloads_of(
+std::optional<std::vector<front::Expr>> args_with_payloads_of(GenerationContext& cx, 
     const std::vector<front::Expr>& args, const std::vector<front::Type>& params);
 // Writes `value` as emit_owned_value does, first converted by with_payload_of
 // to `declared` when that is given.
-void emit_owned_as(CSink& out, const front::Expr& value,
+void emit_owned_as(GenerationContext& cx, CSink& out, const front::Expr& value,
                    const std::optional<front::Type>& declared);
 // A cast of an Option or Result to the same kind of type whose payload is a
 // number of the other kind: the C text before and after the operand that
@@ -107,38 +108,40 @@ void emit_owned_as(CSink& out, const front::Expr& value,
 struct PayloadConversion {
     std::string before, after;
 };
-std::optional<PayloadConversion> payload_conversion(const front::Expr::Cast& cast);
+std::optional<PayloadConversion> payload_conversion(GenerationContext& cx, const front::Expr::Cast& cast);
 // A cast of a tuple to a tuple type: the C text of the operand with each
 // element made the declared type's (see converted_value_text). None for any
 // other cast.
-std::optional<std::string> tuple_conversion(const front::Expr::Cast& cast);
+std::optional<std::string> tuple_conversion(GenerationContext& cx, const front::Expr::Cast& cast);
 // True while a lambda's body is being lowered or typed: a return there
 // leaves the lambda, not the function.
-bool inside_lambda();
+bool inside_lambda(GenerationContext& cx);
 // Whether the innermost closure being lowered gives a String.
-bool inside_string_lambda();
+bool inside_string_lambda(GenerationContext& cx);
 // Records a lambda's parameters as locals for its lifetime; the names they
 // shadow get their recorded types back at the end.
 class LambdaParamScope {
   public:
-    LambdaParamScope(const front::Expr::Lambda& lambda, const std::vector<std::string>& types);
+    LambdaParamScope(GenerationContext& cx, const front::Expr::Lambda& lambda,
+                     const std::vector<std::string>& types);
     ~LambdaParamScope();
     LambdaParamScope(const LambdaParamScope&) = delete;
     LambdaParamScope& operator=(const LambdaParamScope&) = delete;
 
   private:
+    GenerationContext& cx_;
     LocalScope outer_;  // the locals as they were, restored at the end
 };
 
 // Unary operators, fields, indexing, casts, `?` and await, written around
 // their first child without recursing along chains of them.
-void emit_postfix(CSink& out, const front::Expr& expr);
+void emit_postfix(GenerationContext& cx, CSink& out, const front::Expr& expr);
 // The first child of such a form; null for every other kind.
 const front::Expr* postfix_child(const front::Expr& expr);
 
 // Calls and method calls.
-void emit_call(CSink& out, const front::Expr::Call& expr);
-void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
+void emit_call(GenerationContext& cx, CSink& out, const front::Expr::Call& expr);
+void emit_method_call(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& expr);
 // A call of the program's function `c_name` with `args`, each reference
 // parameter (by `params`) passed by address; `receiver`, when given, is
 // passed first by address (impl methods take their receiver as a pointer).
@@ -146,7 +149,7 @@ void emit_method_call(CSink& out, const front::Expr::MethodCall& expr);
 // which only borrows a String argument: a new one is freed after the call.
 // `borrows_strings`: the callee is a function value, which borrows its
 // String arguments too.
-void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* receiver,
+void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name, const front::Expr* receiver,
                     const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params,
                     bool borrows_strings = false);
@@ -154,26 +157,26 @@ void emit_user_call(CSink& out, const std::string& c_name, const front::Expr* re
 // A value of variant `variant` of enum `enum_name` (the option and result
 // enums included) built from `args`; payloads follow the convention of
 // payload.h.
-void emit_variant_value(CSink& out, const std::string& enum_name, const std::string& variant,
+void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& enum_name, const std::string& variant,
                         const std::vector<front::Expr>& args);
 // Enum.Variant(args) written as a method call on the enum's name; false when
 // the receiver names no enum declaring that variant.
-bool emit_variant_method_constructor(CSink& out, const front::Expr::MethodCall& call);
+bool emit_variant_method_constructor(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& call);
 // The built-in methods of vectors, maps, strings, numbers, options and
 // results, by the receiver's C type; false when `expr` is none of them.
-bool emit_builtin_method(CSink& out, const front::Expr::MethodCall& expr);
+bool emit_builtin_method(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& expr);
 // A vector holding `args` (at least one), each stored with the first's C type.
 // A call of the builtin row `builtin` (named `name` in messages) on
 // `receiver` (null for a plain or module function) by its C form.
-void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin& builtin,
+void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name, const sema::Builtin& builtin,
                         const front::Expr* receiver, const std::vector<front::Expr>& args);
 
 // A call of `function` of the builtin module `module` (io, fs, env, string,
 // process); false when `module` is none of them.
-bool emit_builtin_module_call(CSink& out, const std::string& module, const std::string& function,
+bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module, const std::string& function,
                               const std::vector<front::Expr>& args);
 
-void emit_vec_literal_of(CSink& out, const std::vector<front::Expr>& args);
+void emit_vec_literal_of(GenerationContext& cx, CSink& out, const std::vector<front::Expr>& args);
 // An empty vector of elements of C type `elem` (Int when not known).
 std::string vec_new_text(const std::optional<std::string>& elem);
 
@@ -184,7 +187,7 @@ enum class TupleSlot { Pointer, Number, Float, Boxed };
 TupleSlot tuple_slot_of(const std::string& c_type);
 // Tuples: the C type an element is stored by, and the value of type `t`
 // read back from the slot text `slot` (such as "_t.f0").
-std::string tuple_element_c_type(const front::Expr& element);
+std::string tuple_element_c_type(GenerationContext& cx, const front::Expr& element);
 std::string tuple_slot_value(const std::string& t, const std::string& slot);
 // The slot value of the C text `text` of type `t` (the inverse of tuple_slot_value).
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
@@ -193,13 +196,13 @@ void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
 // Float or a Float an Int (cut towards zero, as C converts it), also as a
 // tuple's element or an Option's or Result's payload; the
 // text unchanged for types that are the same or that `to` does not hold.
-std::string converted_value_text(const front::Type& from, const front::Type& to,
+std::string converted_value_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
                                  const std::string& text);
 // `value` written as a value of type `to` (see converted_value_text).
-void emit_value_as(CSink& out, const front::Expr& value, const front::Type& to);
+void emit_value_as(GenerationContext& cx, CSink& out, const front::Expr& value, const front::Type& to);
 // The C types of a tuple type's elements (written as a tuple or as the text
 // "(A, B)"); nothing for any other type.
-std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type);
+std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx, const front::Type& type);
 
 // A value held by address inside another value (a payload of an option,
 // result or enum variant) is copied to the heap, so the holder never points
@@ -215,7 +218,7 @@ inline constexpr const char* heap_spill_closing = "; (void*)_stmp_; })";
 [[noreturn]] void refuse(const std::string& construct);
 // A name as a value: Some, None, Ok and Err as runtime constants, a C
 // keyword that is not a local with the prefix "vyr_".
-std::string ident_text(const std::string& name);
+std::string ident_text(GenerationContext& cx, const std::string& name);
 bool is_pointer_text(const std::string& c_type);
 // Whether a map keeps a value of this C type in a heap box of its own
 // (anything but an integer, a Float or a pointer).
@@ -223,6 +226,6 @@ bool map_value_is_boxed(const std::string& c_type);
 // True for a function pointer type text, "R (*)(P...)".
 bool is_function_pointer_text(const std::string& c_type);
 // `items` written by emit_expr with ", " between them.
-void emit_joined(CSink& out, const std::vector<front::Expr>& items);
+void emit_joined(GenerationContext& cx, CSink& out, const std::vector<front::Expr>& items);
 
 }  // namespace vyr::codegen

@@ -40,8 +40,8 @@ bool is_integer_text(const std::string& t) {
     return is_one_of(t, {"int64_t", "int", "char", "int32_t", "uint32_t", "uint64_t", "size_t"});
 }
 
-bool is_place(const Expr& expr) {
-    return names_storage(expr);
+bool is_place(GenerationContext& cx, const Expr& expr) {
+    return names_storage(cx, expr);
 }
 
 // One method call being lowered: the receiver's text, written once, and its
@@ -68,54 +68,54 @@ void need_args(const Call& c, std::size_t count) {
     }
 }
 
-std::string arg(const Call& c, std::size_t i) {
-    return render_expr(c.args().at(i));
+std::string arg(GenerationContext& cx, const Call& c, std::size_t i) {
+    return render_expr(cx, c.args().at(i));
 }
 
 // Writes `body(address)` with the address of the receiver: a pointer as it
 // is, a place by &, any other value copied into a temporary that lives as
 // long as the text.
-void with_address(CSink& out, const Call& c, const std::string& base,
+void with_address(GenerationContext& cx, CSink& out, const Call& c, const std::string& base,
                   const std::function<std::string(const std::string&)>& body) {
     if (c.pointer()) return void(out << body(c.r));
-    if (is_place(*c.call.receiver)) return void(out << body("&(" + c.r + ")"));
+    if (is_place(cx, *c.call.receiver)) return void(out << body("&(" + c.r + ")"));
     out << "({ " << base << " _stmp_ = " << c.r << "; " << body("&_stmp_") << "; })";
 }
 
 // ------------------------------------------------------------------ vectors
 
-std::string elem_of(const Call& c) {
-    return held_c_type(*c.call.receiver).value_or("int64_t");
+std::string elem_of(GenerationContext& cx, const Call& c) {
+    return held_c_type(cx, *c.call.receiver).value_or("int64_t");
 }
 
 // v.push(x): the element's C type is the vector's when known, else the
 // value's; the first push of a vector made without a known element type
 // sets its element size, and a push of a value of another size stops the
 // program instead of copying the wrong number of bytes.
-void emit_vec_push(CSink& out, const Call& c) {
+void emit_vec_push(GenerationContext& cx, CSink& out, const Call& c) {
     if (c.args().empty()) refuse("`push` without a value");
     const Expr& value = c.args().front();
-    refuse_stored_closure(value);
+    refuse_stored_closure(cx, value);
     std::string x;
-    if (auto held = held_c_type(*c.call.receiver)) x = *held;
-    const std::string a = infer_c_type(value, "");
+    if (auto held = held_c_type(cx, *c.call.receiver)) x = *held;
+    const std::string a = infer_c_type(cx, value, "");
     const auto* ident = c.call.receiver->get_if<Expr::Ident>();
     if (const auto* tuple = value.get_if<Expr::Tuple>(); tuple && tuple->elements.size() >= 2) {
         // Every tuple of this size has the one C type, whatever the
         // vector's declared element text says.
         x = "VyrTuple" + std::to_string(tuple->elements.size());
-        if (ident) var_elem_type_insert(ident->name, x);
+        if (ident) var_elem_type_insert(cx, ident->name, x);
     }
     if (x.empty()) {
         x = a;
-        if (x.empty() || x == "void") x = yields_string(value) ? "rt_string_t" : "int64_t";
-        if (ident) var_elem_type_insert(ident->name, x);
+        if (x.empty() || x == "void") x = yields_string(cx, value) ? "rt_string_t" : "int64_t";
+        if (ident) var_elem_type_insert(cx, ident->name, x);
     }
-    const std::string v = owned_value_text(value, render_expr(value));
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string v = owned_value_text(cx, value, render_expr(cx, value));
+    const std::string n = std::to_string(temp_counter_next(cx));
     // The value's temporary lives around the push, so its address is still
     // good while the push copies from it.
-    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+    with_address(cx, out, c, "VyrVec", [&](const std::string& addr) {
         const std::string sized = "rt_vec_sized(" + addr + ", sizeof(" + x + "))";
         if (is_pointer_text(a) && strip_pointer(a) == x) {
             return "rt_vec_push(" + sized + ", (" + v + "))";
@@ -138,10 +138,10 @@ bool sizeof_fits(const std::string& x) {
 // v.pop(): Some(last element) or None. Elements of up to eight bytes that
 // the payload holds by value come from the runtime; others are copied out
 // by their own type, so the payload is the owned copy every reader expects.
-void emit_vec_pop(CSink& out, const Call& c) {
+void emit_vec_pop(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 0);
-    const std::string x = elem_of(c);
-    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+    const std::string x = elem_of(cx, c);
+    with_address(cx, out, c, "VyrVec", [&](const std::string& addr) {
         if (sizeof_fits(x)) {
             return "rt_vec_pop(" + addr + ")";
         }
@@ -153,9 +153,9 @@ void emit_vec_pop(CSink& out, const Call& c) {
 }
 
 // v.first(), v.last(): an Option of the element's value.
-void emit_vec_end(CSink& out, const Call& c, bool first) {
+void emit_vec_end(GenerationContext& cx, CSink& out, const Call& c, bool first) {
     need_args(c, 0);
-    const std::string x = elem_of(c);
+    const std::string x = elem_of(cx, c);
     const std::string index = first ? "0" : "(int64_t)_endp->len - 1";
     out << "({ ";
     if (c.pointer()) {
@@ -170,10 +170,10 @@ void emit_vec_end(CSink& out, const Call& c, bool first) {
 
 // v.get(i): the element itself; an index outside the vector stops the
 // program.
-void emit_vec_get(CSink& out, const Call& c) {
+void emit_vec_get(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 1);
-    const std::string x = elem_of(c);
-    const std::string i = arg(c, 0);
+    const std::string x = elem_of(cx, c);
+    const std::string i = arg(cx, c, 0);
     if (is_integer_text(x)) {
         const std::string vec = c.pointer() ? "*((VyrVec*)(" + c.r + "))" : c.r;
         const std::string get = "rt_vec_get_at(" + vec + ", (size_t)(" + i + "))";
@@ -185,16 +185,16 @@ void emit_vec_get(CSink& out, const Call& c) {
 
 // v.insert(i, x): x stored as the vector's element before position i;
 // v.remove(i): the element at i, taken out. A bad index stops the program.
-void emit_vec_insert_remove(CSink& out, const Call& c, bool insert) {
+void emit_vec_insert_remove(GenerationContext& cx, CSink& out, const Call& c, bool insert) {
     need_args(c, insert ? 2 : 1);
-    const std::string x = elem_of(c);
-    const std::string i = arg(c, 0);
-    const std::string n = std::to_string(temp_counter_next());
-    with_address(out, c, "VyrVec", [&](const std::string& addr) {
+    const std::string x = elem_of(cx, c);
+    const std::string i = arg(cx, c, 0);
+    const std::string n = std::to_string(temp_counter_next(cx));
+    with_address(cx, out, c, "VyrVec", [&](const std::string& addr) {
         const std::string temp = "_tmp_" + n;
         if (insert) {
             const Expr& value = c.args()[1];
-            return "({ " + x + " " + temp + " = " + owned_value_text(value, render_expr(value)) +
+            return "({ " + x + " " + temp + " = " + owned_value_text(cx, value, render_expr(cx, value)) +
                    "; rt_vec_insert(rt_vec_sized(" + addr + ", sizeof(" + x + ")), (int64_t)(" + i +
                    "), &" + temp + "); })";
         }
@@ -207,30 +207,30 @@ void emit_vec_insert_remove(CSink& out, const Call& c, bool insert) {
 
 // The C type of what the function `fn` gives; the build stops when it is
 // not known or is no value.
-std::string function_result(const Call& c, const Expr& fn) {
-    if (auto result = function_result_c_type(fn)) return *result;
+std::string function_result(GenerationContext& cx, const Call& c, const Expr& fn) {
+    if (auto result = function_result_c_type(cx, fn)) return *result;
     refuse("`" + c.m() + "` with a function whose result type is not known or that gives no value");
 }
 
 // The receiver vector and the function, each evaluated once, and a loop
 // over the elements in order with `elem` holding each; `body` is written
 // inside the loop.
-std::string vec_walk(const Call& c, const std::string& n, const std::string& x,
+std::string vec_walk(GenerationContext& cx, const Call& c, const std::string& n, const std::string& x,
                      const std::string& body) {
-    return "VyrVec _ws_" + n + " = " + c.value() + "; __auto_type _wf_" + n + " = (" + arg(c, 0) +
+    return "VyrVec _ws_" + n + " = " + c.value() + "; __auto_type _wf_" + n + " = (" + arg(cx, c, 0) +
            "); for (int64_t _wi_" + n + " = 0; _wi_" + n + " < (int64_t)_ws_" + n + ".len; _wi_" +
            n + "++) { " + x + " _we_" + n + " = *(" + x + "*)rt_vec_get(&_ws_" + n + ", _wi_" + n +
            "); " + body + " }";
 }
 
 // v.map(f): a new vector of f's results, in the elements' order.
-void emit_vec_map(CSink& out, const Call& c) {
+void emit_vec_map(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 1);
-    const std::string x = elem_of(c);
-    const std::string r = function_result(c, c.args()[0]);
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string x = elem_of(cx, c);
+    const std::string r = function_result(cx, c, c.args()[0]);
+    const std::string n = std::to_string(temp_counter_next(cx));
     out << "({ VyrVec _wo_" << n << " = rt_vec_new(sizeof(" << r << ")); "
-        << vec_walk(c, n, x,
+        << vec_walk(cx, c, n, x,
                     r + " _wr_" + n + " = _wf_" + n + "(_we_" + n + "); rt_vec_push(&_wo_" + n +
                         ", &_wr_" + n + ");")
         << " _wo_" << n << "; })";
@@ -238,29 +238,29 @@ void emit_vec_map(CSink& out, const Call& c) {
 
 // v.filter(f): a new vector of the elements f keeps, in their order; each
 // kept element gets vector blocks of its own.
-void emit_vec_filter(CSink& out, const Call& c) {
+void emit_vec_filter(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 1);
-    const std::string x = elem_of(c);
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string x = elem_of(cx, c);
+    const std::string n = std::to_string(temp_counter_next(cx));
     std::string copies;
-    for (const std::string& statement : owning_copy_statements("_we_" + n, x))
+    for (const std::string& statement : owning_copy_statements(cx, "_we_" + n, x))
         copies += statement + " ";
     out << "({ VyrVec _wo_" << n << " = rt_vec_new(sizeof(" << x << ")); "
-        << vec_walk(c, n, x,
+        << vec_walk(cx, c, n, x,
                     "if (!_wf_" + n + "(_we_" + n + ")) continue; " + copies + "rt_vec_push(&_wo_" +
                         n + ", &_we_" + n + ");")
         << " _wo_" << n << "; })";
 }
 
-bool emit_vec_method(CSink& out, const Call& c) {
+bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
     // The length of a new vector only this call holds (a builtin's digest,
     // a String's pieces): it is freed once its length is read.
-    const auto cleanup = m == "len" || m == "is_empty" ? temporary_vector_cleanup(*c.call.receiver)
+    const auto cleanup = m == "len" || m == "is_empty" ? temporary_vector_cleanup(cx, *c.call.receiver)
                                                        : std::nullopt;
     if (cleanup && !c.pointer()) {
         need_args(c, 0);
-        const std::string n = std::to_string(temp_counter_next());
+        const std::string n = std::to_string(temp_counter_next(cx));
         out << "({ VyrVec _lv_" << n << " __attribute__((cleanup(" << *cleanup << "))) = " << c.r
             << "; " << (m == "len" ? "(int64_t)_lv_" + n + ".len" : "_lv_" + n + ".len == 0")
             << "; })";
@@ -268,31 +268,31 @@ bool emit_vec_method(CSink& out, const Call& c) {
     }
     if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
     if (m == "is_empty") return out << "(" << c.member("len") << " == 0)", true;
-    if (m == "push") return emit_vec_push(out, c), true;
-    if (m == "pop") return emit_vec_pop(out, c), true;
-    if (m == "first") return emit_vec_end(out, c, true), true;
-    if (m == "last" || m == "last_mut") return emit_vec_end(out, c, false), true;
-    if (m == "get") return emit_vec_get(out, c), true;
-    if (m == "insert") return emit_vec_insert_remove(out, c, true), true;
-    if (m == "remove") return emit_vec_insert_remove(out, c, false), true;
+    if (m == "push") return emit_vec_push(cx, out, c), true;
+    if (m == "pop") return emit_vec_pop(cx, out, c), true;
+    if (m == "first") return emit_vec_end(cx, out, c, true), true;
+    if (m == "last" || m == "last_mut") return emit_vec_end(cx, out, c, false), true;
+    if (m == "get") return emit_vec_get(cx, out, c), true;
+    if (m == "insert") return emit_vec_insert_remove(cx, out, c, true), true;
+    if (m == "remove") return emit_vec_insert_remove(cx, out, c, false), true;
     if (m == "as_ref") return out << c.r, true;
     // Walking a vector in order gives its elements: `v.iter()` stands for v.
     if (m == "iter") return need_args(c, 0), out << c.value(), true;
     // Collecting gives the vector itself, or the String of a vector of Chars.
     if (m == "collect") {
         need_args(c, 0);
-        if (elem_of(c) == "char") return out << "rt_string_from_chars(" << c.value() << ")", true;
+        if (elem_of(cx, c) == "char") return out << "rt_string_from_chars(" << c.value() << ")", true;
         return out << c.value(), true;
     }
     if (m == "clone" || m == "reverse") {
         need_args(c, 0);
         return out << "rt_vec_" << m << "(" << c.value() << ")", true;
     }
-    if (m == "map") return emit_vec_map(out, c), true;
-    if (m == "filter") return emit_vec_filter(out, c), true;
+    if (m == "map") return emit_vec_map(cx, out, c), true;
+    if (m == "filter") return emit_vec_filter(cx, out, c), true;
     if (m == "clear") {
         need_args(c, 0);
-        with_address(out, c, "VyrVec",
+        with_address(cx, out, c, "VyrVec",
                      [](const std::string& addr) { return "rt_vec_clear(" + addr + ")"; });
         return true;
     }
@@ -303,12 +303,12 @@ bool emit_vec_method(CSink& out, const Call& c) {
 
 // The key's C text and whether it is an integer key (Int, Char or Bool,
 // which the runtime keeps apart from string keys).
-std::pair<std::string, bool> map_key(const Call& c) {
+std::pair<std::string, bool> map_key(GenerationContext& cx, const Call& c) {
     const Expr& key = c.args().front();
-    const std::string t = infer_c_type(key, "");
-    if (t == "rt_string_t" || yields_string(key)) return {render_expr(key), false};
+    const std::string t = infer_c_type(cx, key, "");
+    if (t == "rt_string_t" || yields_string(cx, key)) return {render_expr(cx, key), false};
     if (t == "int64_t" || t == "char" || t == "int") {
-        return {"(int64_t)(" + render_expr(key) + ")", true};
+        return {"(int64_t)(" + render_expr(cx, key) + ")", true};
     }
     refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
            " (map keys are strings, Int, Char or Bool)");
@@ -318,16 +318,16 @@ std::pair<std::string, bool> map_key(const Call& c) {
 // its bits (exact), a pointer as its address, any other value as an owned
 // heap copy; map get hands the slot back as an Option payload, which reads
 // each of these back by the payload convention.
-std::string map_slot(const Call& c) {
+std::string map_slot(GenerationContext& cx, const Call& c) {
     const Expr& value = c.args()[1];
-    refuse_stored_closure(value);
-    std::string v = held_c_type(*c.call.receiver).value_or("");
-    if (v.empty()) v = infer_c_type(value, "int64_t");
+    refuse_stored_closure(cx, value);
+    std::string v = held_c_type(cx, *c.call.receiver).value_or("");
+    if (v.empty()) v = infer_c_type(cx, value, "int64_t");
     if (v.empty() || v == "void") v = "int64_t";
-    const std::string text = owned_value_text(value, render_expr(value));
+    const std::string text = owned_value_text(cx, value, render_expr(cx, value));
     // A map local that frees its value boxes was declared with this value type.
     if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
-        const auto boxed = map_owned_box_c_type(ident->name);
+        const auto boxed = map_owned_box_c_type(cx, ident->name);
         if (boxed && !map_value_is_boxed(v)) {
             refuse("a map value of C type " + v + " in a map declared to hold " + *boxed);
         }
@@ -344,7 +344,7 @@ std::string map_slot(const Call& c) {
            "; (int64_t)(intptr_t)_mtmp; })";
 }
 
-bool emit_map_method(CSink& out, const Call& c) {
+bool emit_map_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
     if (m == "len") return out << "((int64_t)" << c.member("len") << ")", true;
     if (m == "is_empty") return out << "(" << c.member("len") << " == 0)", true;
@@ -362,22 +362,22 @@ bool emit_map_method(CSink& out, const Call& c) {
     // and the one a remove takes out (a remove gives back only whether the
     // key was there, so the box is dropped).
     const auto* receiver = c.call.receiver->get_if<Expr::Ident>();
-    if ((m == "insert" || m == "remove") && receiver && map_owned_box_c_type(receiver->name)) {
+    if ((m == "insert" || m == "remove") && receiver && map_owned_box_c_type(cx, receiver->name)) {
         function += "_box";
     }
-    auto [key, integer] = map_key(c);
+    auto [key, integer] = map_key(cx, c);
     if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";
     // The map keeps a copy of a String key: a new one is held until the
     // call is done and freed then.
     std::string holder;
-    if (!integer && is_fresh_string(c.args().front())) {
-        const std::string name = "_kh_" + std::to_string(temp_counter_next());
+    if (!integer && is_fresh_string(cx, c.args().front())) {
+        const std::string name = "_kh_" + std::to_string(temp_counter_next(cx));
         holder = "rt_string_t " + name + " __attribute__((cleanup(rt_string_release))) = " + key;
         key = name;
     }
-    const std::string slot = m == "insert" ? ", " + map_slot(c) : "";
+    const std::string slot = m == "insert" ? ", " + map_slot(cx, c) : "";
     if (!holder.empty()) out << "({ " << holder << "; ";
-    with_address(out, c, "VyrMap", [&](const std::string& addr) {
+    with_address(cx, out, c, "VyrMap", [&](const std::string& addr) {
         return function + "(" + addr + ", " + key + slot + ")";
     });
     if (!holder.empty()) out << "; })";
@@ -386,7 +386,7 @@ bool emit_map_method(CSink& out, const Call& c) {
 
 // ------------------------------------------------------------------ strings
 
-bool emit_string_method(CSink& out, const Call& c) {
+bool emit_string_method(GenerationContext&, CSink& out, const Call& c) {
     const std::string& m = c.m();
     if (m == "len") return out << c.member("length"), true;
     if (m == "is_empty") return out << "(" << c.member("length") << " == 0)", true;
@@ -432,7 +432,7 @@ std::string number_to_string(const Call& c) {
            r + "); _buf.ref_count = 1; _buf; })";
 }
 
-bool emit_number_method(CSink& out, const Call& c) {
+bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
     const bool is_float = c.t == "double";
     if (m == "to_string" || m == "to_str") return need_args(c, 0), out << number_to_string(c), true;
@@ -447,13 +447,13 @@ bool emit_number_method(CSink& out, const Call& c) {
     }
     if (m == "pow") {
         need_args(c, 1);
-        return out << "pow((double)(" << c.r << "), (double)(" << arg(c, 0) << "))", true;
+        return out << "pow((double)(" << c.r << "), (double)(" << arg(cx, c, 0) << "))", true;
     }
     if (m == "min" || m == "max") {
         need_args(c, 1);
-        const std::string other = infer_c_type(c.args().front(), "int64_t");
+        const std::string other = infer_c_type(cx, c.args().front(), "int64_t");
         const std::string t = (is_float || other == "double") ? "double" : "int64_t";
-        out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(c, 0) << "); _a "
+        out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(cx, c, 0) << "); _a "
             << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
         return true;
     }
@@ -466,20 +466,20 @@ bool emit_number_method(CSink& out, const Call& c) {
 // alone holds it, and with `strings` a String's text the box holds, by the
 // runtime's cleanup for such a holder. Any other value in the box is left,
 // as the box cleanups leave it.
-std::string box_release(const front::Type& type, const std::string& o, bool strings) {
-    std::string cleanup = strings ? payload_string_box_cleanup(type) : std::string();
-    if (cleanup.empty()) cleanup = payload_box_cleanup(type);
+std::string box_release(GenerationContext& cx, const front::Type& type, const std::string& o, bool strings) {
+    std::string cleanup = strings ? payload_string_box_cleanup(cx, type) : std::string();
+    if (cleanup.empty()) cleanup = payload_box_cleanup(cx, type);
     if (cleanup.empty()) return {};
     return cleanup + "(&" + o + "); ";
 }
 
-void emit_tag_test(CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
+void emit_tag_test(GenerationContext& cx, CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
     need_args(c, 0);
     // A value only this test holds (a builtin's or a function's result) is
     // done with once its tag is read.
-    const auto owned = c.pointer() ? std::nullopt : owned_box_type(*c.call.receiver);
+    const auto owned = c.pointer() ? std::nullopt : owned_box_type(cx, *c.call.receiver);
     const std::string release =
-        owned ? box_release(*owned, "_o", is_runtime_call(*c.call.receiver)) : std::string();
+        owned ? box_release(cx, *owned, "_o", is_runtime_call(cx, *c.call.receiver)) : std::string();
     if (release.empty()) {
         out << "({ " << type << " _o = " << c.value() << "; _o.tag " << op << " " << tag << "; })";
         return;
@@ -490,10 +490,10 @@ void emit_tag_test(CSink& out, const Call& c, const char* type, const char* op, 
 
 // unwrap, expect and unwrap_or: the payload read by the type the receiver
 // holds; unwrap and expect of None or Err stop the program with a message.
-void emit_unwrap(CSink& out, const Call& c, bool option) {
+void emit_unwrap(GenerationContext& cx, CSink& out, const Call& c, bool option) {
     const std::string& m = c.m();
     need_args(c, m == "unwrap" ? 0 : 1);
-    auto held = held_c_type(*c.call.receiver);
+    auto held = held_c_type(cx, *c.call.receiver);
     if (!held) refuse("`" + m + "` of a value whose payload type is not known");
     const std::string type = option ? "VyrOption" : "VyrResult";
     const std::string good = option ? "OPTION_SOME" : "RESULT_OK";
@@ -501,23 +501,23 @@ void emit_unwrap(CSink& out, const Call& c, bool option) {
     // A value only this call holds gives up its payload box once the payload
     // is copied out; the other side's box, and a String a builtin put there,
     // go when the default is taken instead.
-    const auto owned = c.pointer() ? std::nullopt : owned_box_type(*c.call.receiver);
-    const auto sides = owned ? boxed_sides(*owned) : std::nullopt;
+    const auto owned = c.pointer() ? std::nullopt : owned_box_type(cx, *c.call.receiver);
+    const auto sides = owned ? boxed_sides(cx, *owned) : std::nullopt;
     if (sides && sides->set_size != "0") {
         read = "({ __auto_type _uv = " + read + "; free(_u.data.ptr_val); _uv; })";
     }
     out << "({ " << type << " _u = " << c.value() << "; ";
     if (m == "unwrap_or") {
         const std::string release =
-            owned ? box_release(*owned, "_u", is_runtime_call(*c.call.receiver)) : std::string();
+            owned ? box_release(cx, *owned, "_u", is_runtime_call(cx, *c.call.receiver)) : std::string();
         out << "_u.tag == " << good << " ? " << read << " : ";
-        if (release.empty()) return void(out << "(" << arg(c, 0) << "); })");
-        out << "({ " << release << "(" << arg(c, 0) << "); }); })";
+        if (release.empty()) return void(out << "(" << arg(cx, c, 0) << "); })");
+        out << "({ " << release << "(" << arg(cx, c, 0) << "); }); })";
         return;
     }
     out << "if (_u.tag != " << good << ") { fflush(stdout); ";
     if (m == "expect") {
-        out << "rt_string_t _um = " << arg(c, 0)
+        out << "rt_string_t _um = " << arg(cx, c, 0)
             << "; fprintf(stderr, \"vyr runtime error: %.*s\\n\", (int)_um.length, _um.data); ";
     } else {
         out << "fputs(\"vyr runtime error: unwrap of " << (option ? "None" : "Err")
@@ -527,28 +527,28 @@ void emit_unwrap(CSink& out, const Call& c, bool option) {
 }
 
 // o.map(f): Some of f's result for Some, None for None (f not called).
-void emit_option_map(CSink& out, const Call& c) {
+void emit_option_map(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 1);
-    auto held = held_c_type(*c.call.receiver);
+    auto held = held_c_type(cx, *c.call.receiver);
     if (!held) refuse("`map` of an Option whose payload type is not known");
-    const std::string r = function_result(c, c.args()[0]);
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string r = function_result(cx, c, c.args()[0]);
+    const std::string n = std::to_string(temp_counter_next(cx));
     const std::string o = "_mo_" + n;
     out << "({ VyrOption " << o << " = " << c.value() << "; __auto_type _mf_" << n << " = ("
-        << arg(c, 0) << "); " << o << ".tag == OPTION_SOME ? "
+        << arg(cx, c, 0) << "); " << o << ".tag == OPTION_SOME ? "
         << option_some_text(r, "_mf_" + n + "(" + payload_load(*held, o) + ")")
         << " : rt_option_none(); })";
 }
 
-bool emit_tagged_method(CSink& out, const Call& c, bool option) {
+bool emit_tagged_method(GenerationContext& cx, CSink& out, const Call& c, bool option) {
     const std::string& m = c.m();
     const char* type = option ? "VyrOption" : "VyrResult";
-    if (option && m == "is_some") return emit_tag_test(out, c, type, "==", "OPTION_SOME"), true;
-    if (option && m == "is_none") return emit_tag_test(out, c, type, "==", "OPTION_NONE"), true;
-    if (!option && m == "is_ok") return emit_tag_test(out, c, type, "==", "RESULT_OK"), true;
-    if (!option && m == "is_err") return emit_tag_test(out, c, type, "==", "RESULT_ERR"), true;
-    if (is_one_of(m, {"unwrap", "expect", "unwrap_or"})) return emit_unwrap(out, c, option), true;
-    if (option && m == "map") return emit_option_map(out, c), true;
+    if (option && m == "is_some") return emit_tag_test(cx, out, c, type, "==", "OPTION_SOME"), true;
+    if (option && m == "is_none") return emit_tag_test(cx, out, c, type, "==", "OPTION_NONE"), true;
+    if (!option && m == "is_ok") return emit_tag_test(cx, out, c, type, "==", "RESULT_OK"), true;
+    if (!option && m == "is_err") return emit_tag_test(cx, out, c, type, "==", "RESULT_ERR"), true;
+    if (is_one_of(m, {"unwrap", "expect", "unwrap_or"})) return emit_unwrap(cx, out, c, option), true;
+    if (option && m == "map") return emit_option_map(cx, out, c), true;
     return false;
 }
 
@@ -557,51 +557,51 @@ bool emit_tagged_method(CSink& out, const Call& c, bool option) {
 // `v.push(x)` or `m.insert(k, x)` with x converted to the element or value
 // type the receiver declares (a number in a Some, Ok or Err of the other
 // kind than that payload); none when nothing needs converting.
-std::optional<Expr::MethodCall> with_stored_payload(const Expr::MethodCall& call,
+std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx, const Expr::MethodCall& call,
                                                     const std::string& base) {
     const bool push = base == "VyrVec" && call.method == "push" && call.args.size() == 1;
     const bool insert = base == "VyrMap" && call.method == "insert" && call.args.size() == 2;
     if (!push && !insert) return std::nullopt;
-    const auto receiver = lang_type_of(*call.receiver);
+    const auto receiver = lang_type_of(cx, *call.receiver);
     if (!receiver) return std::nullopt;
     const std::size_t position = push ? 0 : 1;
     const auto held = push ? vec_element_type(*receiver) : map_value_type(*receiver);
     if (!held) return std::nullopt;
-    auto converted = with_payload_of(call.args[position], *held);
+    auto converted = with_payload_of(cx, call.args[position], *held);
     if (!converted) return std::nullopt;
     Expr::MethodCall copy = call;
     copy.args[position] = std::move(*converted);
     return copy;
 }
 
-bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
-    const std::string t = infer_c_type(*given.receiver, "");
+bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCall& given) {
+    const std::string t = infer_c_type(cx, *given.receiver, "");
     const std::string base = strip_pointer(t);
     // A row with a C function (or a refusal) is written as the row says;
     // the rows the lowering writes itself follow.
     if (const auto kind = builtin_receiver_of_c_type(base)) {
         const sema::Builtin* row = sema::find_builtin(*kind, given.method);
         if (row && !row->lowered_inline()) {
-            emit_table_builtin(out, given.method, *row, given.receiver.get(), given.args);
+            emit_table_builtin(cx, out, given.method, *row, given.receiver.get(), given.args);
             return true;
         }
     }
-    const auto stored = with_stored_payload(given, base);
+    const auto stored = with_stored_payload(cx, given, base);
     const Expr::MethodCall& call = stored ? *stored : given;
     auto lowered = [&](auto&& emit) {
-        const Call c{call, render_expr(*call.receiver), t};
-        return emit(out, c);
+        const Call c{call, render_expr(cx, *call.receiver), t};
+        return emit(cx, out, c);
     };
     if (base == "VyrVec") return lowered(emit_vec_method);
     if (base == "VyrMap") return lowered(emit_map_method);
     if (t == "rt_string_t" && string_method_only_looks(call.method) &&
-        is_fresh_string(*call.receiver)) {
+        is_fresh_string(cx, *call.receiver)) {
         // A new string only looked at: held until the method is done.
-        const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+        const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
         StringSink text;
-        if (emit_string_method(text, Call{call, holder, t})) {
+        if (emit_string_method(cx, text, Call{call, holder, t})) {
             out << "({ rt_string_t " << holder
-                << " __attribute__((cleanup(rt_string_release))) = " << render_expr(*call.receiver)
+                << " __attribute__((cleanup(rt_string_release))) = " << render_expr(cx, *call.receiver)
                 << "; " << text.text() << "; })";
             return true;
         }
@@ -610,8 +610,8 @@ bool emit_builtin_method(CSink& out, const Expr::MethodCall& given) {
     if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
     // An Option or Result reached through a reference is read where it is.
     if (is_one_of(t, {"VyrOption", "VyrResult", "VyrOption*", "VyrResult*"})) {
-        const Call c{call, render_expr(*call.receiver), t};
-        return emit_tagged_method(out, c, base == "VyrOption");
+        const Call c{call, render_expr(cx, *call.receiver), t};
+        return emit_tagged_method(cx, out, c, base == "VyrOption");
     }
     return false;
 }

@@ -35,49 +35,49 @@ std::string callee_c_name(const Expr& callee) {
 }
 
 // The first argument's text, or the literal 0 when there is none.
-void emit_first_or_zero(CSink& out, const std::vector<Expr>& args) {
+void emit_first_or_zero(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.empty()) return void(out << "0LL");
-    emit_expr(out, args.front());
+    emit_expr(cx, out, args.front());
 }
 
-void emit_vec_literal(CSink& out, const std::vector<Expr>& args) {
-    for (const Expr& arg : args) refuse_stored_closure(arg);
+void emit_vec_literal(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
+    for (const Expr& arg : args) refuse_stored_closure(cx, arg);
     if (args.empty()) return void(out << "rt_vec_new(sizeof(int64_t))");
     // Every element is stored with the first one's C type (the type checker
     // gave them one type), so each push copies exactly one element's bytes.
-    const std::string k = std::to_string(temp_counter_next());
-    std::string et = vec_literal_elem_type(args.front());
+    const std::string k = std::to_string(temp_counter_next(cx));
+    std::string et = vec_literal_elem_type(cx, args.front());
     const std::string vec = "_v" + k;
     out << "({ VyrVec " << vec << " = rt_vec_new(sizeof(" << et << ")); ";
     for (std::size_t j = 0; j < args.size(); ++j) {
         const std::string temp = "_ve" + k + "_" + std::to_string(j);
         out << c_declaration(et, temp) << " = ";
-        emit_owned_value(out, args[j]);
+        emit_owned_value(cx, out, args[j]);
         out << "; rt_vec_push(&" << vec << ", &" << temp << "); ";
     }
     out << vec << "; })";
 }
 
-void emit_vec_push(CSink& out, const std::vector<Expr>& args) {
+void emit_vec_push(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.size() < 2) return;
-    refuse_stored_closure(args[1]);
-    const std::string t = infer_c_type(args[1], "int64_t");
+    refuse_stored_closure(cx, args[1]);
+    const std::string t = infer_c_type(cx, args[1], "int64_t");
     // The vector may have been made before its element type was known; the
     // push gives it its element size (or stops on a size that differs).
     if (is_pointer_text(t)) {
         out << "rt_vec_push(rt_vec_sized(&";
-        emit_expr(out, args[0]);
+        emit_expr(cx, out, args[0]);
         out << ", sizeof(*(" << t << ")0)), (" << t << ")";
-        emit_expr(out, args[1]);
+        emit_expr(cx, out, args[1]);
         out << ")";
         return;
     }
     // The value's temporary lives around the push that copies from it.
-    const std::string temp = "_tmp_" + std::to_string(temp_counter_next());
+    const std::string temp = "_tmp_" + std::to_string(temp_counter_next(cx));
     out << "({ " << t << " " << temp << " = ";
-    emit_owned_value(out, args[1]);
+    emit_owned_value(cx, out, args[1]);
     out << "; rt_vec_push(rt_vec_sized(&";
-    emit_expr(out, args[0]);
+    emit_expr(cx, out, args[0]);
     out << ", sizeof(" << t << ")), &" << temp << "); })";
 }
 
@@ -118,32 +118,32 @@ void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
     refuse("a `matches` pattern other than a variant name");
 }
 
-void emit_matches(CSink& out, const std::vector<Expr>& args) {
+void emit_matches(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.empty()) return;
-    if (args.size() == 1) return emit_expr(out, args.front());
+    if (args.size() == 1) return emit_expr(cx, out, args.front());
     std::vector<std::string> tags;
     collect_matches_tags(args[1], tags);
     out << "(";
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (i) out << " || ";
-        emit_expr(out, args[0]);
+        emit_expr(cx, out, args[0]);
         out << ".tag == " << tags[i];
     }
     out << ")";
 }
 
-void emit_discriminant(CSink& out, const std::vector<Expr>& args) {
+void emit_discriminant(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.empty()) return;
     const Expr* value = &args.front();
     if (const auto* unary = value->get_if<Expr::Unary>()) value = unary->operand.get();
-    emit_expr(out, *value);
+    emit_expr(cx, out, *value);
     out << ".tag";
 }
 
 // The numeric builtins of the return-type table written as C: the Float
 // forms with math.h, the Int forms on int64_t; every argument is evaluated
 // once. False when `n` is none of them or the argument count differs.
-bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Expr>& args) {
+bool emit_numeric_builtin(GenerationContext& cx, CSink& out, const std::string& n, const std::vector<Expr>& args) {
     struct Form {
         const char* name;
         std::size_t arity;
@@ -171,7 +171,7 @@ bool emit_numeric_builtin(CSink& out, const std::string& n, const std::vector<Ex
         out << "({ ";
         for (std::size_t i = 0; i < args.size(); ++i) {
             out << form.type << " " << names[i] << " = (" << form.type << ")(";
-            emit_expr(out, args[i]);
+            emit_expr(cx, out, args[i]);
             out << "); ";
         }
         out << form.body << "; })";
@@ -189,11 +189,11 @@ bool several_may_act(const Expr* receiver, const std::vector<Expr>& args) {
 
 // The address of a value a call changes in place: a pointer as it is, a
 // place by &. A change to a value stored nowhere would be lost.
-void emit_address_of(CSink& out, const Expr& value, const std::string& name) {
-    if (is_pointer_text(infer_c_type(value, ""))) return emit_expr(out, value);
-    if (!names_storage(value)) refuse("`" + name + "` of a value that is not stored anywhere");
+void emit_address_of(GenerationContext& cx, CSink& out, const Expr& value, const std::string& name) {
+    if (is_pointer_text(infer_c_type(cx, value, ""))) return emit_expr(cx, out, value);
+    if (!names_storage(cx, value)) refuse("`" + name + "` of a value that is not stored anywhere");
     out << "&(";
-    emit_expr(out, value);
+    emit_expr(cx, out, value);
     out << ")";
 }
 
@@ -210,7 +210,7 @@ bool may_act(const Expr& value) {
 // the kind of T, taken from the receiver's element or the first argument
 // standing for T), then the receiver (by address when the row says so) and
 // the arguments by value.
-void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin& builtin,
+void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name, const sema::Builtin& builtin,
                         const Expr* receiver, const std::vector<Expr>& args) {
     if (auto why = builtin.refusal())
         refuse("a call of `" + name + "` (" + std::string(*why) + ")");
@@ -222,10 +222,10 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     if (const std::size_t at = function.find_first_of("%#"); at != std::string::npos) {
         std::optional<front::Type> t;
         if (receiver) {
-            if (auto r = lang_type_of(*receiver)) t = sema::receiver_bindings(*r).element;
+            if (auto r = lang_type_of(cx, *receiver)) t = sema::receiver_bindings(*r).element;
         } else {
             for (std::size_t i = 0; i < args.size() && !t; ++i) {
-                if (builtin.params[i].is<front::Type::Generic>()) t = lang_type_of(args[i]);
+                if (builtin.params[i].is<front::Type::Generic>()) t = lang_type_of(cx, args[i]);
             }
         }
         const auto kind = t ? sema::builtin_kind_suffix(*t) : std::nullopt;
@@ -241,13 +241,13 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     // arguments, nor does `join` of its separator, nor a builtin function's
     // runtime function of its arguments: a new String among them is held
     // until the call is done and freed then.
-    auto is_string = [](const Expr& value) {
-        const front::Type* type = recorded_type(value);
+    auto is_string = [&cx](const Expr& value) {
+        const front::Type* type = recorded_type(cx, value);
         return type && type->is<front::Type::String>();
     };
     // A vector's `contains` and `to_string` only read it and their argument.
-    auto is_vector = [](const Expr& value) {
-        const front::Type* type = recorded_type(value);
+    auto is_vector = [&cx](const Expr& value) {
+        const front::Type* type = recorded_type(cx, value);
         return type && sema::vector_element(*type).has_value();
     };
     const bool holds =
@@ -263,42 +263,42 @@ void emit_table_builtin(CSink& out, const std::string& name, const sema::Builtin
     auto emit_held = [&](CSink& call, const Expr& value, const front::Type* declared = nullptr) {
         // A parameter of the receiver's element type has that type.
         const front::Type* element = declared && declared->is<front::Type::Generic>() && receiver
-                                         ? recorded_type(*receiver)
+                                         ? recorded_type(cx, *receiver)
                                          : nullptr;
         const auto held = element ? sema::vector_element(*element) : std::nullopt;
         const bool string =
             held ? held->is<front::Type::String>()
             : declared && !declared->is<front::Type::Generic>() ? declared->is<front::Type::String>()
                                                                  : is_string(value);
-        if (holds && string && is_fresh_string(value)) {
-            const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+        if (holds && string && is_fresh_string(cx, value)) {
+            const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
             holders += "rt_string_t " + holder +
-                       " __attribute__((cleanup(rt_string_release))) = " + render_expr(value) +
+                       " __attribute__((cleanup(rt_string_release))) = " + render_expr(cx, value) +
                        "; ";
             return void(call << holder);
         }
         // A vector made for the call (a digest, decoded bytes, a String's
         // pieces, a literal) is held the same way, and freed once the call
         // is done.
-        if (const auto cleanup = holds ? temporary_vector_cleanup(value) : std::nullopt) {
-            const std::string holder = "_rh_" + std::to_string(temp_counter_next());
+        if (const auto cleanup = holds ? temporary_vector_cleanup(cx, value) : std::nullopt) {
+            const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
             holders += "VyrVec " + holder + " __attribute__((cleanup(" + std::string(*cleanup) +
-                       "))) = " + render_expr(value) + "; ";
+                       "))) = " + render_expr(cx, value) + "; ";
             return void(call << holder);
         }
-        if (!ordered || !may_act(value)) return emit_expr(call, value);
-        const std::string temp = "_aval_" + std::to_string(temp_counter_next());
-        holders += "__auto_type " + temp + " = " + render_expr(value) + "; ";
+        if (!ordered || !may_act(value)) return emit_expr(cx, call, value);
+        const std::string temp = "_aval_" + std::to_string(temp_counter_next(cx));
+        holders += "__auto_type " + temp + " = " + render_expr(cx, value) + "; ";
         call << temp;
     };
     StringSink call;
     call << function << "(";
     if (receiver) {
         if (builtin.by_address()) {
-            emit_address_of(call, *receiver, name);
-        } else if (is_pointer_text(infer_c_type(*receiver, ""))) {
+            emit_address_of(cx, call, *receiver, name);
+        } else if (is_pointer_text(infer_c_type(cx, *receiver, ""))) {
             call << "(*(";
-            emit_expr(call, *receiver);
+            emit_expr(cx, call, *receiver);
             call << "))";
         } else {
             emit_held(call, *receiver);
@@ -320,12 +320,12 @@ namespace {
 // The builtins recognised by the callee's name; false when it is none.
 // stat(path): the runtime's record turned into the language's tuple
 // (size, kind, modified), which the Ok holds; an Err keeps the reason.
-void emit_stat(CSink& out, const std::vector<Expr>& args) {
+void emit_stat(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.size() != 1) refuse("`stat` without exactly one path");
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string n = std::to_string(temp_counter_next(cx));
     const std::string r = "_st_" + n, f = "_sf_" + n, t = "_stt_" + n;
     out << "({ VyrResult " << r << " = rt_fs_stat(";
-    emit_expr(out, args[0]);
+    emit_expr(cx, out, args[0]);
     out << "); if (" << r << ".tag == RESULT_OK) { VyrFileStat* " << f << " = (VyrFileStat*)" << r
         << ".data.ptr_val; VyrTuple3 " << t << "; " << t << ".f0 = ";
     emit_tuple_slot(out, "int64_t", f + "->size");
@@ -341,21 +341,21 @@ void emit_stat(CSink& out, const std::vector<Expr>& args) {
 // joins before it returns. The thread's start function is a nested function
 // given f and arg through its argument; both, and the nested function, live
 // in the caller's frame, which outlasts the thread.
-void emit_spawn_thread(CSink& out, const std::vector<Expr>& args) {
+void emit_spawn_thread(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
     if (args.size() != 2) refuse("`spawn_thread` without exactly a function and its argument");
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string n = std::to_string(temp_counter_next(cx));
     const std::string f = "_spf_" + n, a = "_spa_" + n, job = "_spj_" + n;
     out << "({ __auto_type " << f << " = ";
-    emit_expr(out, args[0]);
+    emit_expr(cx, out, args[0]);
     out << "; __auto_type " << a << " = ";
-    emit_expr(out, args[1]);
+    emit_expr(cx, out, args[1]);
     out << "; struct _spt_" << n << " { __typeof__(" << f << ") f; __typeof__(" << a << ") a; } "
         << job << " = { " << f << ", " << a << " }; uint32_t _sps_" << n
         << "(void* _p) { struct _spt_" << n << "* _j = (struct _spt_" << n
         << "*)_p; _j->f(_j->a); return 0; } spawn_thread(_sps_" << n << ", &" << job << "); })";
 }
 
-bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
+bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const Expr::Call& call) {
     const auto& args = call.args;
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* name : names) {
@@ -366,72 +366,72 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
     if (n == "len") {
         // The length of a string or a vector, as an Int.
         if (args.empty()) refuse("`len` of a value that is no string or vector");
-        const SequenceKind measured = sequence_kind(args.front(), infer_c_type(args.front(), ""));
-        const bool string = measured.string || (!measured.recorded && yields_string(args.front()));
+        const SequenceKind measured = sequence_kind(cx, args.front(), infer_c_type(cx, args.front(), ""));
+        const bool string = measured.string || (!measured.recorded && yields_string(cx, args.front()));
         if (!string && !measured.vector) refuse("`len` of a value that is no string or vector");
-        if (measured.string && !measured.pointer && is_fresh_string(args.front())) {
+        if (measured.string && !measured.pointer && is_fresh_string(cx, args.front())) {
             // A new string measured and freed.
-            const std::string held = "_lh_" + std::to_string(temp_counter_next());
+            const std::string held = "_lh_" + std::to_string(temp_counter_next(cx));
             out << "({ rt_string_t " << held << " __attribute__((cleanup(rt_string_release))) = ";
-            emit_expr(out, args.front());
+            emit_expr(cx, out, args.front());
             out << "; (int64_t)" << held << ".length; })";
             return true;
         }
         out << "((int64_t)(";
-        emit_expr(out, args.front());
+        emit_expr(cx, out, args.front());
         out << (measured.pointer ? ")->" : ").") << (string ? "length" : "len") << ")";
     } else if (n == "vec") {
-        emit_vec_literal(out, args);
+        emit_vec_literal(cx, out, args);
     } else if (n == "stat") {
-        emit_stat(out, args);
+        emit_stat(cx, out, args);
     } else if (n == "spawn_thread") {
-        emit_spawn_thread(out, args);
+        emit_spawn_thread(cx, out, args);
     } else if (n == "print") {
         if (args.size() == 1) {
-            emit_print_call(out, args.front());
+            emit_print_call(cx, out, args.front());
         } else {
-            emit_print_args(out, args);
+            emit_print_args(cx, out, args);
         }
     } else if (is({"println", "eprintln"})) {
-        emit_println_call(out, n, args);
+        emit_println_call(cx, out, n, args);
     } else if (n == "sizeof") {
         out << "sizeof("
-            << (call.type_args.empty() ? "void*" : c_type_of_type_expr(call.type_args.front()))
+            << (call.type_args.empty() ? "void*" : c_type_of_type_expr(cx, call.type_args.front()))
             << ")";
     } else if (is({"vec_new", "Vec_new", "Vec.new"})) {
         out << "rt_vec_new(sizeof(int64_t))";
     } else if (is({"vec_get", "Vec_get"})) {
         if (args.size() < 2) return true;
         out << "(*(int64_t*)rt_vec_get(";
-        emit_expr(out, args[0]);
+        emit_expr(cx, out, args[0]);
         out << ", ";
-        emit_expr(out, args[1]);
+        emit_expr(cx, out, args[1]);
         out << "))";
     } else if (is({"map_new", "Map_new", "Map.new"})) {
         out << "rt_map_new()";
     } else if (n == "matches") {
-        emit_matches(out, args);
+        emit_matches(cx, out, args);
     } else if (is({"vec_push", "Vec_push"})) {
-        emit_vec_push(out, args);
+        emit_vec_push(cx, out, args);
     } else if (n == "print_int") {
         out << "printf(\"%lld\", (long long)";
-        emit_first_or_zero(out, args);
+        emit_first_or_zero(cx, out, args);
         out << ")";
     } else if (n == "abs" && args.size() == 1) {
         // C's abs takes an int: a Float needs fabs, an Int all 64 bits.
-        const auto number = recorded_value_type(args.front());
+        const auto number = recorded_value_type(cx, args.front());
         const bool real = number ? number->type->is<front::Type::Float>()
-                                 : infer_c_type(args.front(), "int64_t") == "double";
+                                 : infer_c_type(cx, args.front(), "int64_t") == "double";
         out << (real ? "fabs(" : "llabs(");
-        emit_expr(out, args.front());
+        emit_expr(cx, out, args.front());
         out << ")";
     } else if (n == "arena_create") {
         out << "arena_create()";
     } else if (n == "discriminant") {
-        emit_discriminant(out, args);
+        emit_discriminant(cx, out, args);
     } else if (n == "arena_destroy") {
         out << "arena_destroy(";
-        if (!args.empty()) emit_expr(out, args.front());
+        if (!args.empty()) emit_expr(cx, out, args.front());
         out << ")";
     } else {
         return false;
@@ -441,13 +441,13 @@ bool emit_builtin(CSink& out, const std::string& n, const Expr::Call& call) {
 
 // The C type a payload value is stored by: its inferred type, a string for
 // any expression that yields one.
-std::string payload_value_c_type(const Expr& arg) {
-    return tuple_element_c_type(arg);
+std::string payload_value_c_type(GenerationContext& cx, const Expr& arg) {
+    return tuple_element_c_type(cx, arg);
 }
 
 // Some(x) / None and Ok(x) / Err(e) by the payload convention; only the
 // first argument is stored.
-void emit_runtime_variant(CSink& out, bool option, bool first_variant,
+void emit_runtime_variant(GenerationContext& cx, CSink& out, bool option, bool first_variant,
                           const std::vector<Expr>& args) {
     if (args.empty()) {
         out << (option ? (first_variant ? "({ VyrOption _tmp; _tmp.tag = OPTION_SOME; "
@@ -456,8 +456,8 @@ void emit_runtime_variant(CSink& out, bool option, bool first_variant,
                        : result_text(first_variant, "", ""));
         return;
     }
-    const std::string t = payload_value_c_type(args.front());
-    const std::string value = owned_value_text(args.front(), render_expr(args.front()));
+    const std::string t = payload_value_c_type(cx, args.front());
+    const std::string value = owned_value_text(cx, args.front(), render_expr(cx, args.front()));
     if (option) {
         out << (first_variant ? option_some_text(t, value) : option_none_text());
     } else {
@@ -465,20 +465,20 @@ void emit_runtime_variant(CSink& out, bool option, bool first_variant,
     }
 }
 
-void emit_program_variant(CSink& out, const std::string& e, const std::string& v,
+void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& e, const std::string& v,
                           const std::vector<Expr>& args) {
     const std::string tag = "TAG_" + e + "_" + v;
     if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
-    const auto payloads = enum_variant_payload_types(e, v);
+    const auto payloads = enum_variant_payload_types(cx, e, v);
     out << "(" << e << "){ .tag = " << tag << ", .data." << v << " = {";
     for (std::size_t i = 0; i < args.size(); ++i) {
         out << (i ? ", " : "") << ".f" << std::to_string(i) << " = ";
-        const std::string field = i < payloads.size() ? enum_payload_field_c_type(e, v, i) : "";
-        const std::string t = infer_c_type(args[i], "");
+        const std::string field = i < payloads.size() ? enum_payload_field_c_type(cx, e, v, i) : "";
+        const std::string t = infer_c_type(cx, args[i], "");
         if (!is_pointer_text(field) || is_pointer_text(t)) {
             // A number in a Some, Ok or Err of the other kind than the
             // variant's payload is converted to it.
-            emit_owned_as(
+            emit_owned_as(cx, 
                 out, args[i],
                 i < payloads.size() ? std::optional<front::Type>(payloads[i]) : std::nullopt);
             continue;
@@ -486,54 +486,54 @@ void emit_program_variant(CSink& out, const std::string& e, const std::string& v
         // A payload held by address gets a heap copy of the value, which
         // lives as long as the enum value does, not as long as this block.
         std::string pointee = field.substr(0, field.size() - 1);
-        if (pointee == "void") pointee = t.empty() ? tuple_element_c_type(args[i]) : t;
+        if (pointee == "void") pointee = t.empty() ? tuple_element_c_type(cx, args[i]) : t;
         out << "(" << field << ")({ " << pointee << " _pv = ";
-        emit_owned_value(out, args[i]);
+        emit_owned_value(cx, out, args[i]);
         out << "; rt_payload_box(&_pv, sizeof(" << pointee << ")); })";
     }
     out << "} }";
 }
 
 // A constructor of an enum variant; false when the callee names none.
-bool emit_variant_constructor(CSink& out, const std::string& n, const Expr::Call& call) {
+bool emit_variant_constructor(GenerationContext& cx, CSink& out, const std::string& n, const Expr::Call& call) {
     std::optional<std::pair<std::string, std::string>> found;
     if (const auto* path = call.callee->get_if<Expr::Path>(); path && path->segments.size() >= 2) {
-        found = find_enum_of_variant(path->segments.front(), n);
+        found = find_enum_of_variant(cx, path->segments.front(), n);
     }
     if (!found) {
-        if (auto e = find_enum_of_variant(n)) found = std::make_pair(*e, n);
+        if (auto e = find_enum_of_variant(cx, n)) found = std::make_pair(*e, n);
     }
     if (!found) return false;
     const auto& [e, v] = *found;
-    emit_variant_value(out, e, v, call.args);
+    emit_variant_value(cx, out, e, v, call.args);
     return true;
 }
 
 }  // namespace
 
-void emit_variant_value(CSink& out, const std::string& e, const std::string& v,
+void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& e, const std::string& v,
                         const std::vector<Expr>& args) {
-    for (const Expr& arg : args) refuse_stored_closure(arg);
+    for (const Expr& arg : args) refuse_stored_closure(cx, arg);
     if (e == "Option" || e == "VyrOption") {
-        emit_runtime_variant(out, true, v == "Some", args);
+        emit_runtime_variant(cx, out, true, v == "Some", args);
     } else if (e == "Result" || e == "VyrResult") {
-        emit_runtime_variant(out, false, v == "Ok", args);
+        emit_runtime_variant(cx, out, false, v == "Ok", args);
     } else {
-        emit_program_variant(out, e, v, args);
+        emit_program_variant(cx, out, e, v, args);
     }
 }
 
-bool emit_variant_method_constructor(CSink& out, const Expr::MethodCall& call) {
+bool emit_variant_method_constructor(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     std::optional<std::pair<std::string, std::string>> found;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
-        if (local_c_type_contains(ident->name)) return false;
-        found = find_enum_of_variant(ident->name, call.method);
+        if (local_c_type_contains(cx, ident->name)) return false;
+        found = find_enum_of_variant(cx, ident->name, call.method);
     } else if (const auto* path = call.receiver->get_if<Expr::Path>();
                path && !path->segments.empty()) {
-        found = find_enum_of_variant(path->segments.back(), call.method);
+        found = find_enum_of_variant(cx, path->segments.back(), call.method);
     }
     if (!found) return false;
-    emit_variant_value(out, found->first, found->second, call.args);
+    emit_variant_value(cx, out, found->first, found->second, call.args);
     return true;
 }
 
@@ -558,51 +558,51 @@ bool is_string_target(const front::Type& type) {
 // An argument for a String reference parameter, which C takes as the string
 // itself (strings are passed by value): `&s` passes s, a local holding a
 // reference passes the string it points to.
-void emit_string_by_value(CSink& out, const Expr& arg) {
+void emit_string_by_value(GenerationContext& cx, CSink& out, const Expr& arg) {
     if (const auto* unary = arg.get_if<Expr::Unary>();
         unary && (unary->op == front::UnaryOp::Ref || unary->op == front::UnaryOp::RefMut)) {
-        return emit_string_by_value(out, *unary->operand);
+        return emit_string_by_value(cx, out, *unary->operand);
     }
-    if (!is_pointer_text(infer_c_type(arg, ""))) return emit_expr(out, arg);
+    if (!is_pointer_text(infer_c_type(cx, arg, ""))) return emit_expr(cx, out, arg);
     out << "(*";
-    emit_expr(out, arg);
+    emit_expr(cx, out, arg);
     out << ")";
 }
 
 // The C name a call writes: the program's own functions (and locals holding
 // a function) by the generator's naming rule, every other name (a builtin,
 // a runtime or C library function) as it stands.
-std::string called_c_name(const Expr& callee, const std::string& f) {
+std::string called_c_name(GenerationContext& cx, const Expr& callee, const std::string& f) {
     if (!callee.is<Expr::Ident>()) return f;
-    if (local_c_type_contains(f)) return local_c_name(f);
-    if (fn_params_find(f) || f == "main" || is_c_keyword(f)) return function_c_name(f);
+    if (local_c_type_contains(cx, f)) return local_c_name(cx, f);
+    if (fn_params_find(cx, f) || f == "main" || is_c_keyword(f)) return function_c_name(cx, f);
     return f;
 }
 
 // An argument for a pointer parameter: a pointer as it is, a place by its
 // address, any other value through a temporary, declared in `temps` before
 // the call so that it lives until the call returns.
-void emit_by_address(CSink& out, const Expr& arg, const std::string& temp, std::string& temps) {
-    const std::string t = infer_c_type(arg, "");
+void emit_by_address(GenerationContext& cx, CSink& out, const Expr& arg, const std::string& temp, std::string& temps) {
+    const std::string t = infer_c_type(cx, arg, "");
     if (is_pointer_text(t)) {
-        emit_expr(out, arg);
-    } else if (names_storage(arg)) {
+        emit_expr(cx, out, arg);
+    } else if (names_storage(cx, arg)) {
         out << "&(";
-        emit_expr(out, arg);
+        emit_expr(cx, out, arg);
         out << ")";
     } else {
-        temps += (t.empty() ? "int64_t" : t) + " " + temp + " = " + render_expr(arg) + "; ";
+        temps += (t.empty() ? "int64_t" : t) + " " + temp + " = " + render_expr(cx, arg) + "; ";
         out << "&" << temp;
     }
 }
 
-void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
+void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, const std::string& f,
                         const std::vector<Expr>& args) {
     // A local holding a function is called, not the program's function of
     // its name.
     const auto params =
-        local_c_type_contains(f) && callee.is<Expr::Ident>() ? std::nullopt : fn_params_get(f);
-    if (!params && callee.is<Expr::Ident>() && local_c_type_get(f) == "void*") {
+        local_c_type_contains(cx, f) && callee.is<Expr::Ident>() ? std::nullopt : fn_params_get(cx, f);
+    if (!params && callee.is<Expr::Ident>() && local_c_type_get(cx, f) == "void*") {
         // A local of no known C function type (an element of a vector whose
         // function type its declaration does not spell out): no C call of it
         // would compile.
@@ -619,36 +619,36 @@ void emit_function_call(CSink& out, const Expr& callee, const std::string& f,
         // parameter types, when known, convert a number payload of the
         // other kind.
         std::optional<std::vector<front::Type>> declared;
-        if (local_c_type_contains(f)) {
-            const auto type = local_type_get(f);
+        if (local_c_type_contains(cx, f)) {
+            const auto type = local_type_get(cx, f);
             if (type && type->is<front::Type::Func>()) {
                 declared = type->as<front::Type::Func>().params;
                 borrows_strings = true;
             }
         } else {
-            declared = extern_fn_params_get(f);
+            declared = extern_fn_params_get(cx, f);
         }
-        if (auto converted = declared ? args_with_payloads_of(args, *declared) : std::nullopt) {
-            return emit_user_call(out, called_c_name(callee, f), nullptr, *converted, params,
+        if (auto converted = declared ? args_with_payloads_of(cx, args, *declared) : std::nullopt) {
+            return emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, *converted, params,
                                   borrows_strings);
         }
     }
-    emit_user_call(out, called_c_name(callee, f), nullptr, args, params, borrows_strings);
+    emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, args, params, borrows_strings);
 }
 
 // Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
 // Map::new() as the builtins, math::sqrt(x) as a module call when Q names a
 // module.
-bool emit_qualified_call(CSink& out, const std::string& joined, const Expr::Call& call) {
+bool emit_qualified_call(GenerationContext& cx, CSink& out, const std::string& joined, const Expr::Call& call) {
     const auto* path = call.callee->get_if<Expr::Path>();
     if (!path || path->segments.size() < 2) return false;
-    if (emit_builtin(out, joined, call)) return true;
+    if (emit_builtin(cx, out, joined, call)) return true;
     Expr module = path->segments.size() == 2
                       ? Expr(Expr::Ident{path->segments.front()})
                       : Expr(Expr::Path{std::vector<std::string>(path->segments.begin(),
                                                                  path->segments.end() - 1)});
-    if (!is_module_reference(module)) return false;
-    emit_module_call(out, module, path->segments.back(), call.args);
+    if (!is_module_reference(cx, module)) return false;
+    emit_module_call(cx, out, module, path->segments.back(), call.args);
     return true;
 }
 
@@ -661,17 +661,17 @@ namespace {
 // function of the program copies on entry a String or vector it keeps. An
 // async function runs its body after the call has returned, so a vector
 // given to it is left alone. Null for any other argument.
-const char* borrowed_new_value(bool borrows, bool borrows_boxes, const Expr& arg) {
+const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows_boxes, const Expr& arg) {
     if (!borrows) return nullptr;
-    const std::string c_type = infer_c_type(arg, "");
-    if (c_type == "rt_string_t" && is_fresh_string(arg)) return "rt_string_t";
-    if (borrows_boxes && c_type == "VyrVec" && is_fresh_vector(arg)) return "VyrVec";
+    const std::string c_type = infer_c_type(cx, arg, "");
+    if (c_type == "rt_string_t" && is_fresh_string(cx, arg)) return "rt_string_t";
+    if (borrows_boxes && c_type == "VyrVec" && is_fresh_vector(cx, arg)) return "VyrVec";
     return nullptr;
 }
 
 }  // namespace
 
-void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
+void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name, const Expr* receiver,
                     const std::vector<Expr>& args,
                     const std::optional<std::vector<front::Type>>& params,
                     bool borrows_strings) {
@@ -686,7 +686,7 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     // function of an extern block is not the program's: neither borrows an
     // Option's or Result's payload box.
     const bool borrows_boxes =
-        borrows && !extern_fn_contains(c_name) && !fn_c_return_type_is(c_name, "VyrFuture");
+        borrows && !extern_fn_contains(cx, c_name) && !fn_c_return_type_is(cx, c_name, "VyrFuture");
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.
@@ -695,7 +695,7 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     call << c_name << "(";
     std::size_t first = 0;
     if (receiver) {
-        emit_by_address(call, *receiver, "_rtmp_", temps);
+        emit_by_address(cx, call, *receiver, "_rtmp_", temps);
         first = 1;  // the receiver is the first parameter
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -704,64 +704,64 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
         const bool by_reference = params && p < params->size() && !is_string_target((*params)[p]);
         std::optional<Expr> converted;
         if (params && p < params->size()) {
-            refuse_option_as_vector(std::string(c_type_name((*params)[p])), args[i]);
+            refuse_option_as_vector(cx, std::string(c_type_name(cx, (*params)[p])), args[i]);
             // A number in a Some, Ok or Err of the other kind than the
             // parameter's payload is converted to it.
-            converted = with_payload_of(args[i], (*params)[p]);
+            converted = with_payload_of(cx, args[i], (*params)[p]);
         }
         const Expr& arg = converted ? *converted : args[i];
         if (by_reference) {
-            emit_by_address(call, arg, "_atmp_" + std::to_string(i), temps);
+            emit_by_address(cx, call, arg, "_atmp_" + std::to_string(i), temps);
             continue;
         }
         StringSink value;
         // The Strings in a new Option or Result go with its box when they
         // are its own: the function copies on entry what it may keep.
         std::string box_cleanup;
-        if (borrows_boxes && p < params->size() && is_fresh_payload_box(arg)) {
-            if (gives_own_payload_strings(arg)) box_cleanup = payload_string_box_cleanup((*params)[p]);
-            if (box_cleanup.empty()) box_cleanup = payload_box_cleanup((*params)[p]);
+        if (borrows_boxes && p < params->size() && is_fresh_payload_box(cx, arg)) {
+            if (gives_own_payload_strings(cx, arg)) box_cleanup = payload_string_box_cleanup(cx, (*params)[p]);
+            if (box_cleanup.empty()) box_cleanup = payload_box_cleanup(cx, (*params)[p]);
         }
         // So do the boxes of a new tuple, and the Strings and vectors in them.
         const std::uint64_t tuple_mask =
             borrows_boxes && p < params->size() && (*params)[p].is<front::Type::Tuple>()
-                ? owned_tuple_box_mask(arg)
+                ? owned_tuple_box_mask(cx, arg)
                 : 0;
         if (params && p < params->size() && referenced_string((*params)[p])) {
-            emit_string_by_value(value, arg);
+            emit_string_by_value(cx, value, arg);
         } else if (!box_cleanup.empty()) {
             // A new Option or Result is borrowed the same way; a function
             // that keeps it copies its payload box on entry.
-            const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(is_option_type((*params)[p]) ? "VyrOption " : "VyrResult ") +
                      holder + " __attribute__((cleanup(" + box_cleanup + "))) = {0}; ";
             value << "(" << holder << " = ";
-            emit_expr(value, arg);
+            emit_expr(cx, value, arg);
             value << ")";
         } else if (tuple_mask != 0) {
-            const front::Type& type = *recorded_type(arg);
-            const std::string holder = "_atup_" + std::to_string(temp_counter_next());
-            temps += std::string(c_type_name(type)) + " " + holder + " = {0}; " +
-                     tuple_boxes_holder(holder, type, tuple_mask, true,
-                                        gives_own_tuple_strings(arg)) +
+            const front::Type& type = *recorded_type(cx, arg);
+            const std::string holder = "_atup_" + std::to_string(temp_counter_next(cx));
+            temps += std::string(c_type_name(cx, type)) + " " + holder + " = {0}; " +
+                     tuple_boxes_holder(cx, holder, type, tuple_mask, true,
+                                        gives_own_tuple_strings(cx, arg)) +
                      " ";
             value << "(" << holder << " = ";
-            emit_expr(value, arg);
+            emit_expr(cx, value, arg);
             value << ")";
-        } else if (const char* owned = borrowed_new_value(borrows || borrows_strings,
+        } else if (const char* owned = borrowed_new_value(cx, borrows || borrows_strings,
                                                           borrows_boxes, arg)) {
             const bool text = std::string_view(owned) == "rt_string_t";
-            const std::string holder = "_ahold_" + std::to_string(temp_counter_next());
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
                      (text ? "rt_string_release" : "rt_vec_release") + "))) = {0}; ";
             value << "(" << holder << " = ";
-            emit_expr(value, arg);
+            emit_expr(cx, value, arg);
             value << ")";
         } else {
-            emit_expr(value, arg);
+            emit_expr(cx, value, arg);
         }
         if (ordered && may_act(arg)) {
-            const std::string temp = "_aval_" + std::to_string(temp_counter_next());
+            const std::string temp = "_aval_" + std::to_string(temp_counter_next(cx));
             temps += "__auto_type " + temp + " = " + value.text() + "; ";
             call << temp;
         } else {
@@ -773,51 +773,51 @@ void emit_user_call(CSink& out, const std::string& c_name, const Expr* receiver,
     out << "({ " << temps << call.text() << "; })";
 }
 
-void emit_vec_literal_of(CSink& out, const std::vector<Expr>& args) {
-    emit_vec_literal(out, args);
+void emit_vec_literal_of(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {
+    emit_vec_literal(cx, out, args);
 }
 
-void emit_call(CSink& out, const Expr::Call& call) {
+void emit_call(GenerationContext& cx, CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
     // The program's own function of a builtin's name (len, matches, ...) is
     // the one called, as the type checker checks the call against it.
-    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_find(n) != nullptr;
-    if (!own_function && emit_builtin(out, n, call)) return;
+    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_find(cx, n) != nullptr;
+    if (!own_function && emit_builtin(cx, out, n, call)) return;
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
-                            !local_c_type_contains(n) && !extern_fn_contains(n);
-    if (plain_name && emit_numeric_builtin(out, n, call.args)) return;
+                            !local_c_type_contains(cx, n) && !extern_fn_contains(cx, n);
+    if (plain_name && emit_numeric_builtin(cx, out, n, call.args)) return;
     // The checker lets `format` through with any arguments, but nothing
     // gives it a C form: without this it would reach the linker.
     if (plain_name && n == "format")
         refuse("a call of `format` (build the text with `+` and `to_string`)");
 
-    if (!own_function && emit_variant_constructor(out, n, call)) return;
+    if (!own_function && emit_variant_constructor(cx, out, n, call)) return;
     if (plain_name) {
         if (const sema::Builtin* builtin = sema::find_builtin(sema::BuiltinReceiver::None, n)) {
-            return emit_table_builtin(out, n, *builtin, nullptr, call.args);
+            return emit_table_builtin(cx, out, n, *builtin, nullptr, call.args);
         }
     }
-    if (generic_fn_contains(n) && !local_c_type_contains(n)) {
+    if (generic_fn_contains(cx, n) && !local_c_type_contains(cx, n)) {
         // The call was not given an instance of its own.
         refuse("a call of the generic function `" + n +
                "` without type arguments, or as an argument of another call,");
     }
     const std::string f = callee_c_name(*call.callee);
     if (f == "String_new") return void(out << "rt_string_from(\"\")");
-    if (emit_qualified_call(out, f, call)) return;
-    emit_function_call(out, *call.callee, f, call.args);
+    if (emit_qualified_call(cx, out, f, call)) return;
+    emit_function_call(cx, out, *call.callee, f, call.args);
 }
 
-bool emit_builtin_module_call(CSink& out, const std::string& module, const std::string& function,
+bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module, const std::string& function,
                               const std::vector<Expr>& args) {
     const std::optional<sema::BuiltinReceiver> kind = sema::builtin_module(module);
     if (!kind) return false;
     if (*kind == sema::BuiltinReceiver::Io &&
         (function == "print" || function == "println" || function == "eprintln")) {
         if (function == "print" && args.size() == 1)
-            return emit_print_call(out, args.front()), true;
-        if (function == "print") return emit_print_args(out, args), true;
-        return emit_println_call(out, function, args), true;
+            return emit_print_call(cx, out, args.front()), true;
+        if (function == "print") return emit_print_args(cx, out, args), true;
+        return emit_println_call(cx, out, function, args), true;
     }
     const sema::Builtin* builtin = sema::find_builtin(*kind, function);
     if (!builtin)
@@ -827,14 +827,14 @@ bool emit_builtin_module_call(CSink& out, const std::string& module, const std::
         // A string literal is a String already.
         if (args.size() != 1)
             refuse("`string.from` with " + std::to_string(args.size()) + " arguments");
-        emit_owned_value(out, args.front());
+        emit_owned_value(cx, out, args.front());
         return true;
     }
-    emit_table_builtin(out, module + "." + function, *builtin, nullptr, args);
+    emit_table_builtin(cx, out, module + "." + function, *builtin, nullptr, args);
     return true;
 }
 
-void emit_module_call(CSink& out, const Expr& receiver, const std::string& function,
+void emit_module_call(GenerationContext& cx, CSink& out, const Expr& receiver, const std::string& function,
                       const std::vector<Expr>& args) {
     std::string module;
     if (const auto* ident = receiver.get_if<Expr::Ident>()) module = ident->name;
@@ -844,23 +844,23 @@ void emit_module_call(CSink& out, const Expr& receiver, const std::string& funct
     }
     if (module == "mem" && function == "discriminant") {
         if (args.empty()) return void(out << "0");
-        const bool pointer = is_pointer_text(infer_c_type(args.front(), ""));
+        const bool pointer = is_pointer_text(infer_c_type(cx, args.front(), ""));
         out << (pointer ? "(*(" : "(");
-        emit_expr(out, args.front());
+        emit_expr(cx, out, args.front());
         out << (pointer ? ")).tag" : ").tag");
         return;
     }
     // A module function of the program is named by the generator's rule;
     // a builtin module's function is written as its row says; any other (a
     // C library function) keeps its name.
-    auto params = fn_params_get(function);
-    if (!params) params = fn_params_get(module + "." + function);
-    if (!params && emit_builtin_module_call(out, module, function, args)) return;
-    out << (params ? function_c_name(function) : function) << "(";
+    auto params = fn_params_get(cx, function);
+    if (!params) params = fn_params_get(cx, module + "." + function);
+    if (!params && emit_builtin_module_call(cx, out, module, function, args)) return;
+    out << (params ? function_c_name(cx, function) : function) << "(";
     // A number payload of the other kind than a parameter of the program's
     // own module function declares is converted to it.
-    const auto converted = params ? args_with_payloads_of(args, *params) : std::nullopt;
-    emit_joined(out, converted ? *converted : args);
+    const auto converted = params ? args_with_payloads_of(cx, args, *params) : std::nullopt;
+    emit_joined(cx, out, converted ? *converted : args);
     out << ")";
 }
 

@@ -26,28 +26,28 @@ namespace {
 
 using front::Expr;
 
-void emit_stmts(CSink& out, const std::vector<front::Stmt>& stmts) {
-    LocalScope scope;
-    for (const front::Stmt& stmt : stmts) emit_stmt(out, stmt);
+void emit_stmts(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts) {
+    LocalScope scope(cx);
+    for (const front::Stmt& stmt : stmts) emit_stmt(cx, out, stmt);
 }
 
-void emit_cond(CSink& out, const char* opening, const Expr& cond) {
+void emit_cond(GenerationContext& cx, CSink& out, const char* opening, const Expr& cond) {
     out << opening;
-    emit_expr(out, cond);
+    emit_expr(cx, out, cond);
     out << ") {\n";
 }
 
 // The element type of a vector field iterated by `for`.
-std::optional<std::string> vec_field_elem_type(std::optional<std::string> answer,
+std::optional<std::string> vec_field_elem_type(GenerationContext& cx, std::optional<std::string> answer,
                                                const Expr& iterable) {
     if (answer) return answer;
     const Expr* target = &iterable;
     if (const auto* unary = iterable.get_if<Expr::Unary>()) target = unary->operand.get();
     const auto* field = target->get_if<Expr::Field>();
     if (!field) return std::nullopt;
-    std::string owner = infer_c_type(*field->object, "");
+    std::string owner = infer_c_type(cx, *field->object, "");
     while (!owner.empty() && owner.back() == '*') owner.pop_back();
-    return struct_field_elem_c_type(owner, field->field);
+    return struct_field_elem_c_type(cx, owner, field->field);
 }
 
 // The C type of a variable bound from a tuple element, by its name.
@@ -84,14 +84,14 @@ std::string tuple_binding_line(const std::string& c_type, const std::string& nam
 }
 
 // The end is evaluated once, before the first pass.
-void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) {
+void emit_for_range(GenerationContext& cx, CSink& out, const std::string& v, const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
-    const std::string end = "_end_" + std::to_string(temp_counter_next());
-    const std::string start_text = render_expr(*range.start);
-    const std::string end_text = render_expr(*range.end);
-    const std::string c_name = local_c_name_for_declaration(v);
-    local_declare(v, "int64_t", c_name);
-    local_type_insert(v, front::Type(front::Type::Int{}));
+    const std::string end = "_end_" + std::to_string(temp_counter_next(cx));
+    const std::string start_text = render_expr(cx, *range.start);
+    const std::string end_text = render_expr(cx, *range.end);
+    const std::string c_name = local_c_name_for_declaration(cx, v);
+    local_declare(cx, v, "int64_t", c_name);
+    local_type_insert(cx, v, front::Type(front::Type::Int{}));
     out << "for (int64_t " << c_name << " = " << start_text << ", " << end << " = " << end_text
         << "; " << c_name << (range.inclusive ? " <= " : " < ") << end << "; " << c_name
         << "++) {\n";
@@ -104,57 +104,57 @@ void emit_for_range(CSink& out, const std::string& v, const Expr::Range& range) 
 // walked is nobody else's: its block is freed when the loop is left (its
 // elements are copied out, so no variable points into it). With
 // `owns_strings` its Strings go with it too: the loop variable keeps none.
-std::string emit_vec_iterable(CSink& out, const Expr& iterable, bool pointer,
+std::string emit_vec_iterable(GenerationContext& cx, CSink& out, const Expr& iterable, bool pointer,
                               bool owns_strings = false) {
-    const std::string k = std::to_string(temp_counter_next());
+    const std::string k = std::to_string(temp_counter_next(cx));
     const std::string it = "_iter_" + k;
     out << "{ ";
     if (pointer) {
         out << "VyrVec* " << it << " = ";
-        emit_expr(out, iterable);
+        emit_expr(cx, out, iterable);
         out << ";\n";
-    } else if (names_storage(iterable)) {
+    } else if (names_storage(cx, iterable)) {
         out << "VyrVec* " << it << " = &(";
-        emit_expr(out, iterable);
+        emit_expr(cx, out, iterable);
         out << ");\n";
     } else {
         const char* cleanup = owns_strings              ? " __attribute__((cleanup(rt_vec_release_strings)))"
-                              : is_fresh_vector(iterable) ? " __attribute__((cleanup(rt_vec_release)))"
+                              : is_fresh_vector(cx, iterable) ? " __attribute__((cleanup(rt_vec_release)))"
                                                           : "";
         out << "VyrVec _iterv_" << k << cleanup
             << " = ";
-        emit_expr(out, iterable);
+        emit_expr(cx, out, iterable);
         out << "; VyrVec* " << it << " = &_iterv_" << k << ";\n";
     }
     return it;
 }
 
-void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool pointer,
+void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const Expr& iterable, bool pointer,
                   const std::string& et, const front::Type* recorded) {
     // A new vector whose Strings are its own, walked by a variable that
     // keeps none of them, frees them with its block.
     const bool owns_strings =
-        !pointer && recorded && recorded->is<front::Type::String>() && is_unkept_binding(v) &&
-        makes_vector_of_new_strings(
-            iterable, [](const std::string& name) { return local_c_type_contains(name); });
-    const std::string it = emit_vec_iterable(out, iterable, pointer, owns_strings);
+        !pointer && recorded && recorded->is<front::Type::String>() && is_unkept_binding(cx, v) &&
+        makes_vector_of_new_strings(cx, 
+            iterable, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    const std::string it = emit_vec_iterable(cx, out, iterable, pointer, owns_strings);
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
         << index << "++) {\n";
-    const std::string c_name = local_c_name_for_declaration(v);
-    local_declare(v, et, c_name);
+    const std::string c_name = local_c_name_for_declaration(cx, v);
+    local_declare(cx, v, et, c_name);
     // The element's language type, for patterns on it (an Option element
     // keeps its payload type).
     std::optional<front::Type> lang;
     if (recorded) lang = *recorded;
     if (!lang) {
-        if (auto iterable_type = lang_type_of(iterable)) lang = vec_element_type(*iterable_type);
+        if (auto iterable_type = lang_type_of(cx, iterable)) lang = vec_element_type(*iterable_type);
     }
-    if (!lang) lang = lang_type_of_c_text(et);
+    if (!lang) lang = lang_type_of_c_text(cx, et);
     if (lang) {
-        local_type_insert(v, *lang);
+        local_type_insert(cx, v, *lang);
     } else {
-        local_type_erase(v);
+        local_type_erase(cx, v);
     }
     out << "    " << c_declaration(et, c_name) << " = *(" << c_pointer_to(et) << ")rt_vec_get("
         << it << ", " << index << ");\n";
@@ -163,15 +163,15 @@ void emit_for_one(CSink& out, const std::string& v, const Expr& iterable, bool p
 // A range walked from its end down to its start, `(a..b).rev()`: the
 // bounds are evaluated once, start first; no step goes past either bound,
 // so the extreme Ints do not overflow.
-void emit_for_range_rev(CSink& out, const std::string& v, const Expr::Range& range) {
+void emit_for_range_rev(GenerationContext& cx, CSink& out, const std::string& v, const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
-    const std::string n = std::to_string(temp_counter_next());
+    const std::string n = std::to_string(temp_counter_next(cx));
     const std::string lo = "_lo_" + n, hi = "_hi_" + n, go = "_go_" + n;
-    const std::string start_text = render_expr(*range.start);
-    const std::string end_text = render_expr(*range.end);
-    const std::string c_name = local_c_name_for_declaration(v);
-    local_declare(v, "int64_t", c_name);
-    local_type_insert(v, front::Type(front::Type::Int{}));
+    const std::string start_text = render_expr(cx, *range.start);
+    const std::string end_text = render_expr(cx, *range.end);
+    const std::string c_name = local_c_name_for_declaration(cx, v);
+    local_declare(cx, v, "int64_t", c_name);
+    local_type_insert(cx, v, front::Type(front::Type::Int{}));
     out << "for (int64_t " << lo << " = " << start_text << ", " << hi << " = " << end_text;
     if (range.inclusive) {
         out << ", " << go << " = " << lo << " <= " << hi << "; " << go << "; ) {\n"
@@ -183,13 +183,13 @@ void emit_for_range_rev(CSink& out, const std::string& v, const Expr::Range& ran
     }
 }
 
-void emit_for_many(CSink& out, const Expr::For& loop, const Expr& iterable, bool pointer) {
+void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& iterable, bool pointer) {
     const std::vector<std::string>& vars = loop.vars;
     std::string joined;
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
     const std::string index = "_idx_" + joined, tuple = "_tup_" + joined;
     const std::string tuple_type = "VyrTuple" + std::to_string(vars.size());
-    const std::string it = emit_vec_iterable(out, iterable, pointer);
+    const std::string it = emit_vec_iterable(cx, out, iterable, pointer);
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
         << index << "++) {\n";
     out << "    " << tuple_type << " " << tuple << " = *(" << tuple_type << "*)rt_vec_get(" << it
@@ -199,12 +199,12 @@ void emit_for_many(CSink& out, const Expr::For& loop, const Expr& iterable, bool
     std::optional<std::vector<std::string>> element_types;
     // The checker's types of the variables, when it knows every one.
     std::vector<const front::Type*> recorded;
-    for (std::size_t i = 0; i < vars.size(); ++i) recorded.push_back(recorded_for_var(loop, i));
+    for (std::size_t i = 0; i < vars.size(); ++i) recorded.push_back(recorded_for_var(cx, loop, i));
     if (std::find(recorded.begin(), recorded.end(), nullptr) == recorded.end()) {
         element_types.emplace();
-        for (const front::Type* type : recorded) element_types->emplace_back(c_type_name(*type));
+        for (const front::Type* type : recorded) element_types->emplace_back(c_type_name(cx, *type));
     }
-    if (auto lang = element_types ? std::nullopt : lang_type_of(iterable)) {
+    if (auto lang = element_types ? std::nullopt : lang_type_of(cx, iterable)) {
         const front::Type* vec = &*lang;
         if (const auto* ref = vec->get_if<front::Type::Ref>()) vec = ref->inner.get();
         const auto* custom = vec->get_if<front::Type::Custom>();
@@ -217,39 +217,39 @@ void emit_for_many(CSink& out, const Expr::For& loop, const Expr& iterable, bool
         if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
             // "Vec<(A, B)>": the element is the whole text inside the brackets.
             element_types =
-                tuple_c_types(front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
+                tuple_c_types(cx, front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
         } else if (auto element = vec_element_type(*vec)) {
-            element_types = tuple_c_types(*element);
+            element_types = tuple_c_types(cx, *element);
         }
     }
     for (std::size_t i = 0; i < vars.size(); ++i) {
-        const std::string c_name = local_c_name_for_declaration(vars[i]);
+        const std::string c_name = local_c_name_for_declaration(cx, vars[i]);
         if (element_types && i < element_types->size()) {
             const std::string& c_type = (*element_types)[i];
-            local_declare(vars[i], c_type, c_name);
+            local_declare(cx, vars[i], c_type, c_name);
             if (recorded[i]) {
-                local_type_insert(vars[i], *recorded[i]);
+                local_type_insert(cx, vars[i], *recorded[i]);
             } else {
-                local_type_erase(vars[i]);
+                local_type_erase(cx, vars[i]);
             }
             out << "    " << c_type << " " << c_name << " = "
                 << tuple_slot_value(c_type, tuple + ".f" + std::to_string(i)) << ";\n";
             continue;
         }
         const std::string c_type = tuple_binding_type(vars[i], vars.size());
-        if (vars[i] == "vtypes") var_elem_type_insert(vars[i], "Type");
-        local_declare(vars[i], c_type, c_name);
-        local_type_erase(vars[i]);
+        if (vars[i] == "vtypes") var_elem_type_insert(cx, vars[i], "Type");
+        local_declare(cx, vars[i], c_type, c_name);
+        local_type_erase(cx, vars[i]);
         out << tuple_binding_line(c_type, c_name, tuple, i);
     }
 }
 
 // The key and value types of the map a `for` walks; none when the iterable
 // is no map.
-std::optional<std::pair<front::Type, front::Type>> iterated_map(const Expr& iterable) {
+std::optional<std::pair<front::Type, front::Type>> iterated_map(GenerationContext& cx, const Expr& iterable) {
     std::optional<front::Type> lang;
-    if (const front::Type* recorded = recorded_type(iterable)) lang = *recorded;
-    if (!lang) lang = lang_type_of(iterable);
+    if (const front::Type* recorded = recorded_type(cx, iterable)) lang = *recorded;
+    if (!lang) lang = lang_type_of(cx, iterable);
     if (!lang) return std::nullopt;
     const front::Type& map = sema::without_refs(*lang);
     if (sema::generic_base(map) != "Map") return std::nullopt;
@@ -263,13 +263,13 @@ std::optional<std::pair<front::Type, front::Type>> iterated_map(const Expr& iter
 // The key at position `pos` of the map `it` points to, as a value of `key`:
 // a String key is a new string, the integer keys (Int, Char, Bool) come back
 // as the integers they were stored as.
-std::string map_key_text(const front::Type& key, const std::string& it, const std::string& pos) {
+std::string map_key_text(GenerationContext& cx, const front::Type& key, const std::string& it, const std::string& pos) {
     if (key.is<front::Type::String>()) return "rt_map_key_at(" + it + ", " + pos + ")";
     if (!key.is<front::Type::Int>() && !key.is<front::Type::Char>() &&
         !key.is<front::Type::Bool>()) {
         refuse("a `for` over a map with keys of type " + sema::type_text(key));
     }
-    return "((" + std::string(c_type_name(key)) + ")rt_map_int_key_at(" + it + ", " + pos + "))";
+    return "((" + std::string(c_type_name(cx, key)) + ")rt_map_int_key_at(" + it + ", " + pos + "))";
 }
 
 // The value at position `pos`, read back from its 64-bit slot by the
@@ -280,51 +280,51 @@ std::string map_value_text(const std::string& c_type, const std::string& it,
            payload_load(c_type, "_mv") + "; })";
 }
 
-void declare_loop_variable(const std::string& name, const std::string& c_type,
+void declare_loop_variable(GenerationContext& cx, const std::string& name, const std::string& c_type,
                            const front::Type& type) {
-    local_declare(name, c_type, local_c_name_for_declaration(name));
-    local_type_insert(name, type);
+    local_declare(cx, name, c_type, local_c_name_for_declaration(cx, name));
+    local_type_insert(cx, name, type);
 }
 
 // A map is walked in the order its keys were first inserted. The map is
 // reached where it lives (or through a local copy of a value that is no
 // place); two variables bind the key and the value, one binds the pair as a
 // tuple.
-void emit_for_map(CSink& out, const Expr::For& loop, bool pointer,
+void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool pointer,
                   const std::pair<front::Type, front::Type>& types) {
     if (loop.vars.size() > 2) refuse("a `for` over a map with more than two variables");
-    const std::string k = std::to_string(temp_counter_next());
+    const std::string k = std::to_string(temp_counter_next(cx));
     const std::string it = "_iter_" + k, pos = "_pos_" + k;
     out << "{ VyrMap* " << it << " = ";
     if (pointer) {
-        emit_expr(out, *loop.iter);
+        emit_expr(cx, out, *loop.iter);
         out << ";\n";
-    } else if (names_storage(*loop.iter)) {
+    } else if (names_storage(cx, *loop.iter)) {
         out << "&(";
-        emit_expr(out, *loop.iter);
+        emit_expr(cx, out, *loop.iter);
         out << ");\n";
     } else {
         out << "&(VyrMap){0}; *" << it << " = ";
-        emit_expr(out, *loop.iter);
+        emit_expr(cx, out, *loop.iter);
         out << ";\n";
     }
     out << "for (int64_t " << pos << " = rt_map_next(" << it << ", 0); " << pos << " >= 0; " << pos
         << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
     const auto& [key, value] = types;
-    const std::string key_c(c_type_name(key)), value_c(c_type_name(value));
-    const std::string key_text = map_key_text(key, it, pos);
+    const std::string key_c(c_type_name(cx, key)), value_c(c_type_name(cx, value));
+    const std::string key_text = map_key_text(cx, key, it, pos);
     const std::string value_text = map_value_text(value_c, it, pos);
     const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
     if (loop.vars.size() == 2) {
-        declare_loop_variable(loop.vars[0], key_c, key);
-        declare_loop_variable(loop.vars[1], value_c, value);
-        out << "    " << c_declaration(key_c, local_c_name(loop.vars[0])) << " = " << key_text
-            << ";\n    " << c_declaration(value_c, local_c_name(loop.vars[1])) << " = "
+        declare_loop_variable(cx, loop.vars[0], key_c, key);
+        declare_loop_variable(cx, loop.vars[1], value_c, value);
+        out << "    " << c_declaration(key_c, local_c_name(cx, loop.vars[0])) << " = " << key_text
+            << ";\n    " << c_declaration(value_c, local_c_name(cx, loop.vars[1])) << " = "
             << value_text << ";\n";
         return;
     }
-    declare_loop_variable(v, "VyrTuple2", front::Type::tuple({key, value}));
-    out << "    VyrTuple2 " << local_c_name(v) << " = { .f0 = ";
+    declare_loop_variable(cx, v, "VyrTuple2", front::Type::tuple({key, value}));
+    out << "    VyrTuple2 " << local_c_name(cx, v) << " = { .f0 = ";
     emit_tuple_slot(out, key_c, key_text);
     out << ", .f1 = ";
     emit_tuple_slot(out, value_c, value_text);
@@ -333,35 +333,35 @@ void emit_for_map(CSink& out, const Expr::For& loop, bool pointer,
 
 }  // namespace
 
-void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
-    std::string t = statement ? "" : infer_c_type(whole, "");
+void emit_if(GenerationContext& cx, CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
+    std::string t = statement ? "" : infer_c_type(cx, whole, "");
     if (!statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
         // Branches choosing functions or closures give a function pointer.
-        if (auto chosen = chosen_function_type(whole)) t = *chosen;
+        if (auto chosen = chosen_function_type(cx, whole)) t = *chosen;
     }
     const bool has_value = !t.empty() && t != "void";
-    const ValueTarget result("__if_res_" + std::to_string(temp_counter_bump()),
-                             has_value ? recorded_type_as(whole, t) : nullptr);
+    const ValueTarget result("__if_res_" + std::to_string(temp_counter_bump(cx)),
+                             has_value ? recorded_type_as(cx, whole, t) : nullptr);
     auto body = [&](const std::vector<front::Stmt>& stmts) {
         if (has_value) {
-            emit_value_block(out, stmts, result);
+            emit_value_block(cx, out, stmts, result);
         } else {
-            emit_stmts(out, stmts);
+            emit_stmts(cx, out, stmts);
         }
     };
     out << "({ ";
     if (has_value) out << c_declaration(t, result.name) << "; ";
     if (has_let_links(branch)) {
-        emit_if_with_let_links(out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
+        emit_if_with_let_links(cx, out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
                                result);
         if (has_value) out << result.name << "; ";
         out << "})";
         return;
     }
-    emit_cond(out, "if (", *branch.cond);
+    emit_cond(cx, out, "if (", *branch.cond);
     body(branch.then_body);
     for (const front::ElseIfBranch& link : branch.else_ifs) {
-        emit_cond(out, "} else if (", link.cond);
+        emit_cond(cx, out, "} else if (", link.cond);
         body(link.body);
     }
     if (branch.else_body) {
@@ -373,165 +373,165 @@ void emit_if(CSink& out, const Expr::If& branch, const Expr& whole, bool stateme
     out << "})";
 }
 
-void emit_while(CSink& out, const Expr::While& loop) {
-    emit_cond(out, "while (", *loop.cond);
-    emit_stmts(out, loop.body);
+void emit_while(GenerationContext& cx, CSink& out, const Expr::While& loop) {
+    emit_cond(cx, out, "while (", *loop.cond);
+    emit_stmts(cx, out, loop.body);
     out << "}\n";
 }
 
-void emit_loop(CSink& out, const Expr::Loop& loop, const Expr& whole) {
-    const front::Type* value = recorded_type(whole);
+void emit_loop(GenerationContext& cx, CSink& out, const Expr::Loop& loop, const Expr& whole) {
+    const front::Type* value = recorded_type(cx, whole);
     if (!value) {
         out << "while (1) {\n";
-        emit_stmts(out, loop.body);
+        emit_stmts(cx, out, loop.body);
         out << "}\n";
         return;
     }
-    std::vector<std::string>& results = current_context().function.loop_results;
-    const std::string result = "__loop_res_" + std::to_string(temp_counter_next());
-    out << "({ " << c_declaration(std::string(c_type_name(*value)), result) << "; while (1) {\n";
+    std::vector<std::string>& results = cx.function.loop_results;
+    const std::string result = "__loop_res_" + std::to_string(temp_counter_next(cx));
+    out << "({ " << c_declaration(std::string(c_type_name(cx, *value)), result) << "; while (1) {\n";
     results.push_back(result);
-    emit_stmts(out, loop.body);
+    emit_stmts(cx, out, loop.body);
     results.pop_back();
     out << "}\n" << result << "; })";
 }
 
-void emit_break(CSink& out, const Expr::Break& jump) {
+void emit_break(GenerationContext& cx, CSink& out, const Expr::Break& jump) {
     if (!jump.value) return void(out << "break");
-    const std::vector<std::string>& results = current_context().function.loop_results;
+    const std::vector<std::string>& results = cx.function.loop_results;
     if (results.empty()) refuse("a `break` with a value outside a `loop` with a value");
     out << "({ " << results.back() << " = ";
-    emit_owned_value(out, *jump.value);
+    emit_owned_value(cx, out, *jump.value);
     out << "; break; })";
 }
 
 // The receiver of `v.iter()`, `v.enumerate()` or `r.rev()` written as a
 // loop's iterable, when the receiver is a vector (or, for `rev`, a range);
 // null otherwise.
-const Expr* walked_receiver(const Expr& iterable, std::string_view method) {
+const Expr* walked_receiver(GenerationContext& cx, const Expr& iterable, std::string_view method) {
     const auto* call = iterable.get_if<Expr::MethodCall>();
     if (!call || call->method != method || !call->args.empty()) return nullptr;
     const Expr& receiver = *call->receiver;
     if (method == "rev") return receiver.is<Expr::Range>() ? &receiver : nullptr;
-    const std::string t = infer_c_type(receiver, "");
+    const std::string t = infer_c_type(cx, receiver, "");
     return t == "VyrVec" || t == "VyrVec*" ? &receiver : nullptr;
 }
 
 // The element still holds the vectors the loop variable `name` was given; a
 // body that may change or keep them works on a copy.
-void emit_element_copies(CSink& out, const std::string& name, const std::string& c_type,
+void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& name, const std::string& c_type,
                          const std::vector<front::Stmt>& body) {
-    const auto copies = owning_copy_statements(local_c_name(name), c_type);
-    if (copies.empty() || !vec_param_needs_copy(name, body)) return;
+    const auto copies = owning_copy_statements(cx, local_c_name(cx, name), c_type);
+    if (copies.empty() || !vec_param_needs_copy(cx, name, body)) return;
     for (const std::string& copy : copies) out << "    " << copy << "\n";
 }
 
 // `for (i, x) in v.enumerate()`: the element loop over v, with i its index.
-void emit_for_enumerate(CSink& out, const Expr::For& loop, const Expr& vec) {
-    const std::string it = infer_c_type(vec, "");
+void emit_for_enumerate(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& vec) {
+    const std::string it = infer_c_type(cx, vec, "");
     const std::string& x = loop.vars[1];
-    const front::Type* recorded = recorded_for_var(loop, 1);
+    const front::Type* recorded = recorded_for_var(cx, loop, 1);
     std::optional<std::string> et;
-    if (recorded) et = std::string(c_type_name(*recorded));
-    if (!et) et = held_c_type(vec);
+    if (recorded) et = std::string(c_type_name(cx, *recorded));
+    if (!et) et = held_c_type(cx, vec);
     if (!et) refuse("`enumerate` of a vector whose element type is not known");
-    emit_for_one(out, x, vec, is_pointer_text(it), *et, recorded);
-    const std::string c_name = local_c_name_for_declaration(loop.vars[0]);
-    local_declare(loop.vars[0], "int64_t", c_name);
-    local_type_insert(loop.vars[0], front::Type(front::Type::Int{}));
+    emit_for_one(cx, out, x, vec, is_pointer_text(it), *et, recorded);
+    const std::string c_name = local_c_name_for_declaration(cx, loop.vars[0]);
+    local_declare(cx, loop.vars[0], "int64_t", c_name);
+    local_type_insert(cx, loop.vars[0], front::Type(front::Type::Int{}));
     out << "    int64_t " << c_name << " = _" << x << ";\n";
-    emit_element_copies(out, x, *et, loop.body);
+    emit_element_copies(cx, out, x, *et, loop.body);
 }
 
-void emit_for(CSink& out, const Expr::For& loop) {
-    LocalScope scope;  // the loop variables belong to the loop
+void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
+    LocalScope scope(cx);  // the loop variables belong to the loop
     const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
-    const Expr* walked = walked_receiver(*loop.iter, "iter");
+    const Expr* walked = walked_receiver(cx, *loop.iter, "iter");
     const Expr& iterable = walked ? *walked : *loop.iter;
     if (const auto* range = iterable.get_if<Expr::Range>()) {
-        emit_for_range(out, v, *range);
-    } else if (const Expr* reversed = walked_receiver(iterable, "rev")) {
-        emit_for_range_rev(out, v, reversed->as<Expr::Range>());
-        emit_stmts(out, loop.body);
+        emit_for_range(cx, out, v, *range);
+    } else if (const Expr* reversed = walked_receiver(cx, iterable, "rev")) {
+        emit_for_range_rev(cx, out, v, reversed->as<Expr::Range>());
+        emit_stmts(cx, out, loop.body);
         out << "}\n";
         return;
     } else if (const Expr* counted =
-                   loop.vars.size() == 2 ? walked_receiver(iterable, "enumerate") : nullptr) {
-        emit_for_enumerate(out, loop, *counted);
+                   loop.vars.size() == 2 ? walked_receiver(cx, iterable, "enumerate") : nullptr) {
+        emit_for_enumerate(cx, out, loop, *counted);
     } else {
-        const std::string it = infer_c_type(iterable, "");
+        const std::string it = infer_c_type(cx, iterable, "");
         const bool pointer = is_pointer_text(it);
-        if (auto map = iterated_map(iterable)) {
-            emit_for_map(out, loop, pointer, *map);
-            emit_stmts(out, loop.body);
+        if (auto map = iterated_map(cx, iterable)) {
+            emit_for_map(cx, out, loop, pointer, *map);
+            emit_stmts(cx, out, loop.body);
             out << "}\n}\n";  // the loop, then the iterable's block
             return;
         }
-        refuse_option_as_vector("VyrVec", it);
+        refuse_option_as_vector(cx, "VyrVec", it);
         std::optional<std::string> et;
-        const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(loop, 0) : nullptr;
-        if (recorded) et = std::string(c_type_name(*recorded));
+        const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(cx, loop, 0) : nullptr;
+        if (recorded) et = std::string(c_type_name(cx, *recorded));
         if (const auto* ident = et ? nullptr : iterable.get_if<Expr::Ident>())
-            et = var_elem_type_get(ident->name);
-        et = vec_field_elem_type(et, iterable);
-        if (!et) et = vec_elem_type_text(it);
+            et = var_elem_type_get(cx, ident->name);
+        et = vec_field_elem_type(cx, et, iterable);
+        if (!et) et = vec_elem_type_text(cx, it);
         if (loop.vars.size() <= 1) {
-            emit_for_one(out, v, iterable, pointer, *et, recorded);
+            emit_for_one(cx, out, v, iterable, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
             // body that may change or keep them works on a copy.
-            emit_element_copies(out, v, *et, loop.body);
+            emit_element_copies(cx, out, v, *et, loop.body);
         } else {
-            emit_for_many(out, loop, iterable, pointer);
+            emit_for_many(cx, out, loop, iterable, pointer);
         }
     }
-    emit_stmts(out, loop.body);
+    emit_stmts(cx, out, loop.body);
     out << "}\n";
     if (!iterable.is<Expr::Range>()) out << "}\n";  // the iterable's block
 }
 
 namespace {
-void emit_block_last(CSink& out, const front::Stmt& last);
+void emit_block_last(GenerationContext& cx, CSink& out, const front::Stmt& last);
 }  // namespace
 
-void emit_block(CSink& out, const Expr::Block& block) {
+void emit_block(GenerationContext& cx, CSink& out, const Expr::Block& block) {
     out << "({\n";
     {
-        LocalScope scope;
+        LocalScope scope(cx);
         const std::vector<front::Stmt>& stmts = block.stmts;
-        for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
-        if (!stmts.empty()) emit_block_last(out, stmts.back());
+        for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(cx, out, stmts[i]);
+        if (!stmts.empty()) emit_block_last(cx, out, stmts.back());
     }
     out << "})";
 }
 
-void emit_return_expr(CSink& out, const Expr::Return& ret) {
+void emit_return_expr(GenerationContext& cx, CSink& out, const Expr::Return& ret) {
     if (!ret.value) return void(out << "return");
     const auto* branch = ret.value->get_if<Expr::If>();
     if (!branch) {
         out << "return ";
-        emit_returned_value(out, *ret.value);
+        emit_returned_value(cx, out, *ret.value);
         return;
     }
-    emit_cond(out, "if (", *branch->cond);
-    emit_return_block(out, branch->then_body);
+    emit_cond(cx, out, "if (", *branch->cond);
+    emit_return_block(cx, out, branch->then_body);
     for (const front::ElseIfBranch& link : branch->else_ifs) {
-        emit_cond(out, "} else if (", link.cond);
-        emit_return_block(out, link.body);
+        emit_cond(cx, out, "} else if (", link.cond);
+        emit_return_block(cx, out, link.body);
     }
     if (branch->else_body) {
         out << "} else {\n";
-        emit_return_block(out, *branch->else_body);
+        emit_return_block(cx, out, *branch->else_body);
     }
     out << "}\n";
 }
 
 // The target is named as reads of it are: a local or field whose name C
 // claims (step, index) is written with its prefix.
-void emit_assign(CSink& out, const Expr::Assign& assign) {
+void emit_assign(GenerationContext& cx, CSink& out, const Expr::Assign& assign) {
     const std::size_t dot = assign.name.find('.');
     if (dot == std::string::npos) {
-        out << "(" << ident_text(assign.name) << " = ";
-        emit_owned_value(out, *assign.value);
+        out << "(" << ident_text(cx, assign.name) << " = ";
+        emit_owned_value(cx, out, *assign.value);
         out << ")";
         return;
     }
@@ -543,9 +543,9 @@ void emit_assign(CSink& out, const Expr::Assign& assign) {
         fields += (fields.empty() ? "" : ".") + c_ident(assign.name.substr(start, end - start));
         start = end + 1;
     }
-    out << "((" << ident_text(head) << (local_c_type_is_pointer(head) ? "->" : ".") << fields
+    out << "((" << ident_text(cx, head) << (local_c_type_is_pointer(cx, head) ? "->" : ".") << fields
         << " = ";
-    emit_owned_value(out, *assign.value);
+    emit_owned_value(cx, out, *assign.value);
     out << "))";
 }
 
@@ -553,62 +553,62 @@ namespace {
 
 // A new String put in place of an element of a vector that owns its Strings
 // frees the String it replaces, once the new one (which may read it) is made.
-void emit_owned_element_assign(CSink& out, const Expr::IndexAssign& assign) {
-    const std::string n = std::to_string(temp_counter_next());
+void emit_owned_element_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssign& assign) {
+    const std::string n = std::to_string(temp_counter_next(cx));
     out << "({ rt_string_t _new_" << n << " = ";
-    emit_expr(out, *assign.value);
+    emit_expr(cx, out, *assign.value);
     out << "; rt_string_t* _slot_" << n << " = (rt_string_t*)rt_vec_get(";
-    emit_expr(out, *assign.object);
+    emit_expr(cx, out, *assign.object);
     out << ", ";
-    emit_expr(out, *assign.index);
+    emit_expr(cx, out, *assign.index);
     out << "); rt_string_release(_slot_" << n << "); *_slot_" << n << " = _new_" << n << "; })";
 }
 
 }  // namespace
 
-void emit_index_assign(CSink& out, const Expr::IndexAssign& assign) {
-    refuse_stored_closure(*assign.value);
-    const std::string t = infer_c_type(*assign.object, "int64_t");
+void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssign& assign) {
+    refuse_stored_closure(cx, *assign.value);
+    const std::string t = infer_c_type(cx, *assign.object, "int64_t");
     if (t == "VyrVec" || t == "VyrVec*") {
         // The element in the vector's block, bounds-checked, is written.
         std::optional<std::string> elem;
         if (const auto* ident = assign.object->get_if<Expr::Ident>()) {
-            elem = var_elem_type_get(ident->name);
+            elem = var_elem_type_get(cx, ident->name);
         } else if (const auto* field = assign.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(field->field);
+            elem = var_elem_type_get(cx, field->field);
         }
         const std::string et = elem ? *elem : known_field_elem_type(*assign.object);
         if (const auto* ident = assign.object->get_if<Expr::Ident>();
-            ident && owns_string_elements(ident->name)) {
-            return emit_owned_element_assign(out, assign);
+            ident && owns_string_elements(cx, ident->name)) {
+            return emit_owned_element_assign(cx, out, assign);
         }
         out << "(*(" << et << "*)rt_vec_get(";
-        emit_expr(out, *assign.object);
+        emit_expr(cx, out, *assign.object);
         out << ", ";
-        emit_expr(out, *assign.index);
+        emit_expr(cx, out, *assign.index);
         out << ") = ";
-        const auto vector = lang_type_of(*assign.object);
-        emit_owned_as(out, *assign.value, vector ? vec_element_type(*vector) : std::nullopt);
+        const auto vector = lang_type_of(cx, *assign.object);
+        emit_owned_as(cx, out, *assign.value, vector ? vec_element_type(*vector) : std::nullopt);
         out << ")";
         return;
     }
     if (t == "rt_string_t" || t == "rt_string_t*") refuse("assignment to a character of a string");
     out << "(";
-    emit_expr(out, *assign.object);
+    emit_expr(cx, out, *assign.object);
     out << "[";
-    emit_expr(out, *assign.index);
+    emit_expr(cx, out, *assign.index);
     out << "] = ";
-    emit_expr(out, *assign.value);
+    emit_expr(cx, out, *assign.value);
     out << ")";
 }
 
-void emit_field_assign(CSink& out, const Expr::FieldAssign& assign) {
-    refuse_stored_closure(*assign.value);
+void emit_field_assign(GenerationContext& cx, CSink& out, const Expr::FieldAssign& assign) {
+    refuse_stored_closure(cx, *assign.value);
     out << "(";
-    emit_expr(out, *assign.object);
-    out << (is_pointer_text(infer_c_type(*assign.object, "int64_t")) ? "->" : ".")
+    emit_expr(cx, out, *assign.object);
+    out << (is_pointer_text(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
         << c_ident(assign.field) << " = ";
-    emit_owned_as(out, *assign.value, field_lang_type(*assign.object, assign.field));
+    emit_owned_as(cx, out, *assign.value, field_lang_type(cx, *assign.object, assign.field));
     out << ")";
 }
 
@@ -658,26 +658,26 @@ bool body_is_unit(const Expr& body) {
 
 // The last statement of a block: an if or a match that gives a value is
 // written as a value, which the block's statement expression then has.
-void emit_block_last(CSink& out, const front::Stmt& last) {
+void emit_block_last(GenerationContext& cx, CSink& out, const front::Stmt& last) {
     const auto* stmt = last.get_if<front::Stmt::Expr>();
     // A nested block gives its value like a branching expression does.
     const bool branching = stmt && (stmt->expr.is<Expr::If>() || stmt->expr.is<Expr::Match>() ||
                                     stmt->expr.is<Expr::IfLet>() || stmt->expr.is<Expr::Block>());
     // A new String is the block's value, not a statement's result to free.
-    if (stmt && !stmt->expr.is<Expr::Block>() && is_fresh_string(stmt->expr) &&
-        infer_c_type(stmt->expr, "") == "rt_string_t") {
-        emit_expr(out, stmt->expr);
+    if (stmt && !stmt->expr.is<Expr::Block>() && is_fresh_string(cx, stmt->expr) &&
+        infer_c_type(cx, stmt->expr, "") == "rt_string_t") {
+        emit_expr(cx, out, stmt->expr);
         return void(out << ";\n");
     }
     if (branching && !body_is_unit(stmt->expr)) {
-        const std::string t = infer_c_type(stmt->expr, "");
-        if ((!t.empty() && t != "void") || chosen_function_type(stmt->expr)) {
-            emit_expr(out, stmt->expr);
+        const std::string t = infer_c_type(cx, stmt->expr, "");
+        if ((!t.empty() && t != "void") || chosen_function_type(cx, stmt->expr)) {
+            emit_expr(cx, out, stmt->expr);
             out << ";\n";
             return;
         }
     }
-    emit_stmt(out, last);
+    emit_stmt(cx, out, last);
 }
 
 // A statement list ends in unit unless its last statement is an expression
@@ -691,7 +691,7 @@ bool stmts_end_in_unit(const std::vector<front::Stmt>& stmts) {
 
 }  // namespace
 
-LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
+LambdaSignature lambda_signature(GenerationContext& cx, const Expr::Lambda& lambda) {
     LambdaSignature signature;
     // The parameters are locals of the body while it is typed and written;
     // the names they shadow get their types back afterwards.
@@ -699,29 +699,29 @@ LambdaSignature lambda_signature(const Expr::Lambda& lambda) {
         const front::Param& param = lambda.params[i];
         std::string t = "int64_t";
         if (!param.ty.is<front::Type::Unknown>()) {
-            t = c_type_of_type_expr(param.ty);
-        } else if (const front::Type* recorded = recorded_lambda_param(lambda, i)) {
-            t = c_type_name(*recorded);
+            t = c_type_of_type_expr(cx, param.ty);
+        } else if (const front::Type* recorded = recorded_lambda_param(cx, lambda, i)) {
+            t = c_type_name(cx, *recorded);
         }
         if (t.empty() || t == "void*" || t == "void") t = "int64_t";
         signature.params.push_back(t);
     }
     {
-        LambdaParamScope scope(lambda, signature.params);
+        LambdaParamScope scope(cx, lambda, signature.params);
         signature.result =
-            body_is_unit(*lambda.body) ? "void" : infer_c_type(*lambda.body, "int64_t");
+            body_is_unit(*lambda.body) ? "void" : infer_c_type(cx, *lambda.body, "int64_t");
     }
     if (signature.result.empty() || signature.result == "void*") signature.result = "int64_t";
     return signature;
 }
 
-std::optional<std::string> function_result_c_type(const Expr& fn) {
-    if (const front::Type* result = recorded_function_result(fn)) {
+std::optional<std::string> function_result_c_type(GenerationContext& cx, const Expr& fn) {
+    if (const front::Type* result = recorded_function_result(cx, fn)) {
         if (result->is<front::Type::Void>()) return std::nullopt;
-        return std::string(c_type_name(*result));
+        return std::string(c_type_name(cx, *result));
     }
     if (const auto* lambda = fn.get_if<Expr::Lambda>()) {
-        std::string declared = lambda_signature(*lambda).result;
+        std::string declared = lambda_signature(cx, *lambda).result;
         if (declared != "void") return declared;
     }
     return std::nullopt;
@@ -739,32 +739,33 @@ std::string LambdaSignature::declarator(const std::string& name) const {
     return text + (params.empty() ? "void)" : ")");
 }
 
-bool inside_lambda() {
-    return current_context().lambda_depth > 0;
+bool inside_lambda(GenerationContext& cx) {
+    return cx.lambda_depth > 0;
 }
 
-bool inside_string_lambda() {
-    return inside_lambda() && current_context().lambda_gives_string;
+bool inside_string_lambda(GenerationContext& cx) {
+    return inside_lambda(cx) && cx.lambda_gives_string;
 }
 
-LambdaParamScope::LambdaParamScope(const Expr::Lambda& lambda,
-                                   const std::vector<std::string>& types) {
-    ++current_context().lambda_depth;
+LambdaParamScope::LambdaParamScope(GenerationContext& cx, const Expr::Lambda& lambda,
+                                   const std::vector<std::string>& types)
+    : cx_(cx), outer_(cx) {
+    ++cx.lambda_depth;
     for (std::size_t i = 0; i < lambda.params.size() && i < types.size(); ++i) {
         const front::Param& param = lambda.params[i];
-        local_c_type_insert(param.name, types[i]);
+        local_c_type_insert(cx, param.name, types[i]);
         const front::Type* recorded =
-            param.ty.is<front::Type::Unknown>() ? recorded_lambda_param(lambda, i) : &param.ty;
+            param.ty.is<front::Type::Unknown>() ? recorded_lambda_param(cx, lambda, i) : &param.ty;
         if (recorded) {
-            local_type_insert(param.name, *recorded);
+            local_type_insert(cx, param.name, *recorded);
         } else {
-            local_type_erase(param.name);
+            local_type_erase(cx, param.name);
         }
     }
 }
 
 LambdaParamScope::~LambdaParamScope() {
-    --current_context().lambda_depth;
+    --cx_.lambda_depth;
 }
 
 namespace {
@@ -773,16 +774,16 @@ namespace {
 // element blocks; a closure that may change or keep it takes its own copy
 // first, as a function does. Its captures are the enclosing function's own
 // locals, reached in place, and are not copied.
-void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
+void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda,
                               const LambdaSignature& signature) {
     // A String parameter is borrowed from the caller, who may free it once
     // the call returns; one the closure may keep gets a text of its own.
     std::optional<std::vector<std::string>> kept;
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
         const front::Param& param = lambda.params[i];
-        const auto type = local_type_get(param.name);
+        const auto type = local_type_get(cx, param.name);
         if (!type || !type->is<front::Type::String>()) continue;
-        if (!kept) kept = kept_closure_params(lambda);
+        if (!kept) kept = kept_closure_params(cx, lambda);
         if (std::find(kept->begin(), kept->end(), param.name) != kept->end()) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << "); ";
         }
@@ -791,8 +792,8 @@ void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
         const std::string& c_type = signature.params[i];
         if (c_type == "int64_t") continue;  // the common case, known to hold no vector
         const front::Param& param = lambda.params[i];
-        const auto statements = owning_copy_statements(c_ident(param.name), c_type);
-        if (statements.empty() || !vec_param_needs_copy(param.name, *lambda.body)) continue;
+        const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type);
+        if (statements.empty() || !vec_param_needs_copy(cx, param.name, *lambda.body)) continue;
         for (const std::string& statement : statements) out << statement << "\n";
     }
 }
@@ -802,10 +803,10 @@ void emit_lambda_param_copies(CSink& out, const Expr::Lambda& lambda,
 // A lambda is a GNU nested function, typed by its declared parameter types
 // (an untyped parameter is an Int); it may read and write the locals of the
 // enclosing function while that function runs.
-void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
-    const std::string name = "__lambda_" + std::to_string(temp_counter_next());
-    const LambdaSignature signature = lambda_signature(lambda);
-    LambdaParamScope scope(lambda, signature.params);
+void emit_lambda(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
+    const std::string name = "__lambda_" + std::to_string(temp_counter_next(cx));
+    const LambdaSignature signature = lambda_signature(cx, lambda);
+    LambdaParamScope scope(cx, lambda, signature.params);
     out << "({ " << signature.result << " " << name << "(";
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
         out << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
@@ -813,35 +814,35 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
     if (lambda.params.empty()) out << "void";
     // A closure giving a String gives its caller a text of its own, as a
     // function does: a new text as it is, any other copied.
-    const front::Type* result = whole ? recorded_function_result(*whole) : nullptr;
-    if (!result) result = recorded_type(*lambda.body);
+    const front::Type* result = whole ? recorded_function_result(cx, *whole) : nullptr;
+    if (!result) result = recorded_type(cx, *lambda.body);
     const bool gives_string =
         signature.result != "void" && result && result->is<front::Type::String>();
-    const bool outer_gives_string = current_context().lambda_gives_string;
-    current_context().lambda_gives_string = gives_string;
+    const bool outer_gives_string = cx.lambda_gives_string;
+    cx.lambda_gives_string = gives_string;
     if (signature.result != "void" && !ends_in_return(*lambda.body)) {
         out << ") { ";
-        emit_lambda_param_copies(out, lambda, signature);
+        emit_lambda_param_copies(cx, out, lambda, signature);
         out << "return ";
         if (gives_string) {
-            emit_owned_string(out, *lambda.body);
+            emit_owned_string(cx, out, *lambda.body);
         } else {
-            emit_expr(out, *lambda.body);
+            emit_expr(cx, out, *lambda.body);
         }
         out << "; } " << name << "; })";
-        current_context().lambda_gives_string = outer_gives_string;
+        cx.lambda_gives_string = outer_gives_string;
         return;
     }
     // A body without a value, or one whose last step is a `return`, is
     // written as statements.
     out << ") {\n";
-    emit_lambda_param_copies(out, lambda, signature);
+    emit_lambda_param_copies(cx, out, lambda, signature);
     if (const auto* block = lambda.body->get_if<Expr::Block>()) {
-        emit_stmts(out, block->stmts);
+        emit_stmts(cx, out, block->stmts);
     } else {
-        emit_expression_statement(out, *lambda.body);
+        emit_expression_statement(cx, out, *lambda.body);
     }
-    current_context().lambda_gives_string = outer_gives_string;
+    cx.lambda_gives_string = outer_gives_string;
     out << "} " << name << "; })";
 }
 
@@ -849,8 +850,8 @@ void emit_lambda(CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
 // nested function living in that function's frame; kept in a struct, a
 // vector, a tuple or a field it could be called after the frame is gone, so
 // the build stops. A local holding such a closure is marked when it is bound.
-bool captures_locals(const Expr::Lambda& lambda) {
-    for (const std::string& name : local_names()) {
+bool captures_locals(GenerationContext& cx, const Expr::Lambda& lambda) {
+    for (const std::string& name : local_names(cx)) {
         bool param = false;
         for (const front::Param& p : lambda.params) param = param || p.name == name;
         if (!param && sema::mentions_name(*lambda.body, name)) return true;
@@ -858,23 +859,23 @@ bool captures_locals(const Expr::Lambda& lambda) {
     return false;
 }
 
-void refuse_stored_closure(const Expr& value) {
+void refuse_stored_closure(GenerationContext& cx, const Expr& value) {
     bool capturing = false;
     if (const auto* lambda = value.get_if<Expr::Lambda>()) {
-        capturing = captures_locals(*lambda);
+        capturing = captures_locals(cx, *lambda);
     } else if (const auto* ident = value.get_if<Expr::Ident>()) {
-        capturing = closure_local_captures(ident->name);
+        capturing = closure_local_captures(cx, ident->name);
     } else {
-        capturing = chosen_closure_captures(value);
+        capturing = chosen_closure_captures(cx, value);
     }
     if (capturing) refuse("a closure that uses locals of its function, stored in a value,");
 }
 
-void emit_deref_assign(CSink& out, const Expr::DerefAssign& assign) {
+void emit_deref_assign(GenerationContext& cx, CSink& out, const Expr::DerefAssign& assign) {
     out << "(*";
-    emit_expr(out, *assign.target);
+    emit_expr(cx, out, *assign.target);
     out << " = ";
-    emit_owned_as(out, *assign.value, referenced_type(*assign.target));
+    emit_owned_as(cx, out, *assign.value, referenced_type(cx, *assign.target));
     out << ")";
 }
 

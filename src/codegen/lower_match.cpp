@@ -77,37 +77,37 @@ std::string last_segment(const std::string& name) {
 // Which family of variants a place's value belongs to.
 enum class Family { None, Option, Result, Enum };
 
-Family family_of_name(const std::string& name) {
+Family family_of_name(GenerationContext& cx, const std::string& name) {
     if (name == "Option" || name == "VyrOption") return Family::Option;
     if (name == "Result" || name == "VyrResult") return Family::Result;
-    if (enum_defs_contains(name)) return Family::Enum;
+    if (enum_defs_contains(cx, name)) return Family::Enum;
     return Family::None;
 }
 
-Family family_of(const Place& place) {
+Family family_of(GenerationContext& cx, const Place& place) {
     if (place.lang && is_option_type(*place.lang)) return Family::Option;
     if (place.lang && is_result_type(*place.lang)) return Family::Result;
-    return family_of_name(place.c_type);
+    return family_of_name(cx, place.c_type);
 }
 
 // The tag constant of variant `w` in a family; a variant the enum does not
 // declare stops the build.
-std::string tag_constant(Family family, const std::string& e, const std::string& w) {
+std::string tag_constant(GenerationContext& cx, Family family, const std::string& e, const std::string& w) {
     if (family == Family::Option) {
         if (w == "Some") return "OPTION_SOME";
         if (w == "None") return "OPTION_NONE";
     } else if (family == Family::Result) {
         if (w == "Ok") return "RESULT_OK";
         if (w == "Err") return "RESULT_ERR";
-    } else if (family == Family::Enum && enum_has_variant(e, w)) {
+    } else if (family == Family::Enum && enum_has_variant(cx, e, w)) {
         return "TAG_" + e + "_" + w;
     }
     refuse("a pattern naming the variant `" + w + "` of a value that has no such variant");
 }
 
-std::string tag_test(const Place& place, Family family, const std::string& e,
+std::string tag_test(GenerationContext& cx, const Place& place, Family family, const std::string& e,
                      const std::string& w) {
-    return "(" + place.text + ".tag == " + tag_constant(family, e, w) + ")";
+    return "(" + place.text + ".tag == " + tag_constant(cx, family, e, w) + ")";
 }
 
 // The place of a payload or field of C type `field` at `text`; a payload
@@ -118,7 +118,7 @@ Place field_place(const std::string& text, const std::string& field, std::option
     return Place{text, field, std::move(lang), {}};
 }
 
-void analyse(const Pattern& pattern, const Place& place, Analysis& out);
+void analyse(GenerationContext& cx, const Pattern& pattern, const Place& place, Analysis& out);
 
 void bind(const std::string& name, const Place& place, Analysis& out) {
     if (place.text.empty()) refuse("a name bound to a whole tuple scrutinee");
@@ -130,33 +130,33 @@ void bind(const std::string& name, const Place& place, Analysis& out) {
 
 // `name` as a unit variant of the place's enum, or of the enum it names
 // ("Color.Red"); nothing when it is a plain binding.
-bool analyse_unit_variant(const std::string& name, const Place& place, Analysis& out) {
-    const Family family = family_of(place);
+bool analyse_unit_variant(GenerationContext& cx, const std::string& name, const Place& place, Analysis& out) {
+    const Family family = family_of(cx, place);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) {
         const std::string e = last_segment(name.substr(0, dot));
         const std::string w = name.substr(dot + 1);
-        Family named = family_of_name(e);
+        Family named = family_of_name(cx, e);
         if (named == Family::None) refuse("a pattern naming `" + name + "`, which is no variant");
-        out.tests.push_back(tag_test(place, named, e, w));
+        out.tests.push_back(tag_test(cx, place, named, e, w));
         return true;
     }
     if (family == Family::Option && name == "None") {
-        out.tests.push_back(tag_test(place, family, "", name));
+        out.tests.push_back(tag_test(cx, place, family, "", name));
         return true;
     }
-    if (family == Family::Enum && enum_has_variant(place.c_type, name)) {
-        out.tests.push_back(tag_test(place, family, place.c_type, name));
+    if (family == Family::Enum && enum_has_variant(cx, place.c_type, name)) {
+        out.tests.push_back(tag_test(cx, place, family, place.c_type, name));
         return true;
     }
     return false;
 }
 
-std::string literal_test(const front::Literal& literal, const Place& place) {
-    const std::string text = pattern_literal_text(literal);
+std::string literal_test(GenerationContext& cx, const front::Literal& literal, const Place& place) {
+    const std::string text = pattern_literal_text(cx, literal);
     if (literal.kind() == front::LiteralKind::String) {
         // The pattern's text is made for the test and released after it.
-        const std::string made = "_plit_" + std::to_string(temp_counter_next());
+        const std::string made = "_plit_" + std::to_string(temp_counter_next(cx));
         return "({ rt_string_t " + made + " __attribute__((cleanup(rt_string_release))) = " +
                text + "; rt_string_eq(" + place.text + ", " + made + "); })";
     }
@@ -166,10 +166,10 @@ std::string literal_test(const front::Literal& literal, const Place& place) {
     return "(" + place.text + " == " + text + ")";
 }
 
-std::string bound_text(const Pattern& bound) {
+std::string bound_text(GenerationContext& cx, const Pattern& bound) {
     const auto* literal = bound.get_if<Pattern::Literal>();
     if (!literal) refuse("a range pattern whose bound is not a literal");
-    return pattern_literal_text(literal->value);
+    return pattern_literal_text(cx, literal->value);
 }
 
 // The element types of a tuple's language type: a tuple type, or a name
@@ -195,11 +195,11 @@ std::vector<std::optional<Type>> tuple_element_types(const std::optional<Type>& 
     return types;
 }
 
-void analyse_tuple(const Pattern::Tuple& tuple, const Place& place, Analysis& out) {
+void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Place& place, Analysis& out) {
     const std::size_t count = tuple.elements.size();
     if (!place.elements.empty()) {
         if (place.elements.size() != count) refuse("a tuple pattern of another length");
-        for (std::size_t i = 0; i < count; ++i) analyse(tuple.elements[i], place.elements[i], out);
+        for (std::size_t i = 0; i < count; ++i) analyse(cx, tuple.elements[i], place.elements[i], out);
         return;
     }
     if (place.c_type != "VyrTuple" + std::to_string(count)) {
@@ -209,15 +209,15 @@ void analyse_tuple(const Pattern::Tuple& tuple, const Place& place, Analysis& ou
     for (std::size_t i = 0; i < count; ++i) {
         if (tuple.elements[i].is<Pattern::Wildcard>()) continue;
         if (!types[i]) refuse("a pattern on a tuple element whose type is not known");
-        const std::string c_type(c_type_name(*types[i]));
+        const std::string c_type(c_type_name(cx, *types[i]));
         const std::string slot = place.text + ".f" + std::to_string(i);
-        analyse(tuple.elements[i], Place{tuple_slot_value(c_type, slot), c_type, types[i], {}},
+        analyse(cx, tuple.elements[i], Place{tuple_slot_value(c_type, slot), c_type, types[i], {}},
                 out);
     }
 }
 
 // The payload place of an option's or result's variant `w`.
-Place runtime_payload(const Place& place, Family family, const std::string& w) {
+Place runtime_payload(GenerationContext& cx, const Place& place, Family family, const std::string& w) {
     std::optional<Type> lang;
     if (place.lang) {
         if (family == Family::Option) lang = option_payload_type(*place.lang);
@@ -230,52 +230,52 @@ Place runtime_payload(const Place& place, Family family, const std::string& w) {
     }
     // A function payload is a C function pointer of the type's parts.
     const std::string c_type =
-        lang->is<Type::Func>() ? c_declarator(*lang, "") : std::string(c_type_name(*lang));
+        lang->is<Type::Func>() ? c_declarator(cx, *lang, "") : std::string(c_type_name(cx, *lang));
     return Place{payload_load(c_type, place.text), c_type, lang, {}};
 }
 
-void analyse_tuple_struct(const Pattern::TupleStruct& pattern, const Place& place, Analysis& out) {
+void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pattern, const Place& place, Analysis& out) {
     const std::string& w = pattern.variant;
     std::string e = last_segment(pattern.enum_name);
-    Family family = e.empty() ? family_of(place) : family_of_name(e);
+    Family family = e.empty() ? family_of(cx, place) : family_of_name(cx, e);
     if (family == Family::None && e.empty()) {
         if (w == "Some" || w == "None") family = Family::Option;
         if (w == "Ok" || w == "Err") family = Family::Result;
     }
     if (family == Family::Enum && e.empty()) e = place.c_type;
     if (family == Family::None) refuse("a variant pattern on a value that is no enum");
-    out.tests.push_back(tag_test(place, family, e, w));
+    out.tests.push_back(tag_test(cx, place, family, e, w));
     if (family == Family::Option || family == Family::Result) {
         if (pattern.subpatterns.empty()) return;
         if (pattern.subpatterns.size() > 1) refuse("a variant pattern with more payloads than one");
         if (pattern.subpatterns.front().is<Pattern::Wildcard>()) return;
-        analyse(pattern.subpatterns.front(), runtime_payload(place, family, w), out);
+        analyse(cx, pattern.subpatterns.front(), runtime_payload(cx, place, family, w), out);
         return;
     }
-    const auto payloads = enum_variant_payload_types(e, w);
+    const auto payloads = enum_variant_payload_types(cx, e, w);
     if (pattern.subpatterns.size() > payloads.size()) {
         refuse("a variant pattern with more payloads than `" + w + "` has");
     }
     for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
         const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
-        analyse(pattern.subpatterns[i],
-                field_place(text, enum_payload_field_c_type(e, w, i), payloads[i], e), out);
+        analyse(cx, pattern.subpatterns[i],
+                field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
     }
 }
 
-void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis& out) {
+void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const Place& place, Analysis& out) {
     std::string e, w = pattern.name;
     const std::size_t cut = pattern.name.rfind('.');
     if (cut != std::string::npos) {
         e = last_segment(pattern.name.substr(0, cut));
         w = pattern.name.substr(cut + 1);
-    } else if (family_of(place) == Family::Enum && enum_has_variant(place.c_type, w)) {
+    } else if (family_of(cx, place) == Family::Enum && enum_has_variant(cx, place.c_type, w)) {
         e = place.c_type;
     }
-    if (!e.empty() && enum_has_variant(e, w)) {
-        out.tests.push_back(tag_test(place, Family::Enum, e, w));
-        const auto names = variant_fields_get(e, w).value_or(std::vector<std::string>{});
-        const auto payloads = enum_variant_payload_types(e, w);
+    if (!e.empty() && enum_has_variant(cx, e, w)) {
+        out.tests.push_back(tag_test(cx, place, Family::Enum, e, w));
+        const auto names = variant_fields_get(cx, e, w).value_or(std::vector<std::string>{});
+        const auto payloads = enum_variant_payload_types(cx, e, w);
         for (const auto& [field, sub] : pattern.fields) {
             std::size_t i = 0;
             while (i < names.size() && names[i] != field) ++i;
@@ -283,13 +283,13 @@ void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis
                 refuse("a pattern naming the field `" + field + "` that `" + w + "` lacks");
             }
             const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
-            analyse(sub, field_place(text, enum_payload_field_c_type(e, w, i), payloads[i], e),
+            analyse(cx, sub, field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e),
                     out);
         }
         return;
     }
     const std::string name = last_segment(pattern.name);
-    const auto fields = struct_defs_fields(name);
+    const auto fields = struct_defs_fields(cx, name);
     // A value of a module's struct may carry the module in its type's name.
     if (!fields || (last_segment(place.c_type) != name && !place.c_type.empty())) {
         refuse("a struct pattern `" + pattern.name + "` on a value of another type");
@@ -300,9 +300,9 @@ void analyse_struct(const Pattern::Struct& pattern, const Place& place, Analysis
             if (declared == field) type = &t;
         }
         if (!type) refuse("a pattern naming the field `" + field + "` that `" + name + "` lacks");
-        analyse(
+        analyse(cx, 
             sub,
-            Place{place.text + "." + c_ident(field), std::string(c_type_name(*type)), *type, {}},
+            Place{place.text + "." + c_ident(field), std::string(c_type_name(cx, *type)), *type, {}},
             out);
     }
 }
@@ -323,11 +323,11 @@ const Binding& binding_in(const Analysis& alternative, const Binding& first) {
 // `a | b | c` holds when one alternative does. Alternatives bind the same
 // names; each name takes its value from the first alternative that holds
 // (the tests are free of side effects, so reading them again is sound).
-void analyse_alternatives(const Pattern::Or& pattern, const Place& place, Analysis& out) {
+void analyse_alternatives(GenerationContext& cx, const Pattern::Or& pattern, const Place& place, Analysis& out) {
     std::vector<Analysis> alternatives;
     std::string text;
     for (const Pattern& alternative : pattern.alternatives) {
-        analyse(alternative, place, alternatives.emplace_back());
+        analyse(cx, alternative, place, alternatives.emplace_back());
         text += (text.empty() ? "(" : " || ") + alternatives.back().condition();
     }
     out.tests.push_back(text.empty() ? "0" : text + ")");
@@ -348,40 +348,40 @@ void analyse_alternatives(const Pattern::Or& pattern, const Place& place, Analys
     }
 }
 
-void analyse(const Pattern& pattern, const Place& place, Analysis& out) {
+void analyse(GenerationContext& cx, const Pattern& pattern, const Place& place, Analysis& out) {
     switch (pattern.kind()) {
         case front::PatternKind::Wildcard:
             return;
         case front::PatternKind::Ident: {
             const std::string& name = pattern.as<Pattern::Ident>().name;
-            if (analyse_unit_variant(name, place, out)) return;
+            if (analyse_unit_variant(cx, name, place, out)) return;
             return bind(name, place, out);
         }
         case front::PatternKind::Literal:
             if (place.text.empty()) refuse("a literal pattern on a whole tuple");
-            out.tests.push_back(literal_test(pattern.as<Pattern::Literal>().value, place));
+            out.tests.push_back(literal_test(cx, pattern.as<Pattern::Literal>().value, place));
             return;
         case front::PatternKind::Range: {
             const auto& range = pattern.as<Pattern::Range>();
-            out.tests.push_back("(" + place.text + " >= " + bound_text(*range.start) + " && " +
+            out.tests.push_back("(" + place.text + " >= " + bound_text(cx, *range.start) + " && " +
                                 place.text + (range.inclusive ? " <= " : " < ") +
-                                bound_text(*range.end) + ")");
+                                bound_text(cx, *range.end) + ")");
             return;
         }
         case front::PatternKind::Or:
-            return analyse_alternatives(pattern.as<Pattern::Or>(), place, out);
+            return analyse_alternatives(cx, pattern.as<Pattern::Or>(), place, out);
         case front::PatternKind::Tuple:
-            return analyse_tuple(pattern.as<Pattern::Tuple>(), place, out);
+            return analyse_tuple(cx, pattern.as<Pattern::Tuple>(), place, out);
         case front::PatternKind::Struct:
-            return analyse_struct(pattern.as<Pattern::Struct>(), place, out);
+            return analyse_struct(cx, pattern.as<Pattern::Struct>(), place, out);
         case front::PatternKind::TupleStruct:
-            return analyse_tuple_struct(pattern.as<Pattern::TupleStruct>(), place, out);
+            return analyse_tuple_struct(cx, pattern.as<Pattern::TupleStruct>(), place, out);
     }
 }
 
-Analysis analysis_of(const Pattern& pattern, const Place& place) {
+Analysis analysis_of(GenerationContext& cx, const Pattern& pattern, const Place& place) {
     Analysis result;
-    analyse(pattern, place, result);
+    analyse(cx, pattern, place, result);
     return result;
 }
 
@@ -395,22 +395,23 @@ Analysis analysis_of(const Pattern& pattern, const Place& place) {
 // binding's vectors are cloned first.
 class BindingScope {
   public:
-    BindingScope(const std::vector<Binding>& bindings, CSink* out,
-                 const std::function<bool(const std::string&)>& changes = nullptr) {
+    BindingScope(GenerationContext& cx, const std::vector<Binding>& bindings, CSink* out,
+                 const std::function<bool(const std::string&)>& changes = nullptr)
+        : outer_(cx) {
         for (const Binding& b : bindings) {
-            const std::string c_name = out ? local_c_name_for_declaration(b.name) : c_ident(b.name);
-            local_declare(b.name, b.c_type, c_name);
+            const std::string c_name = out ? local_c_name_for_declaration(cx, b.name) : c_ident(b.name);
+            local_declare(cx, b.name, b.c_type, c_name);
             if (b.lang) {
-                local_type_insert(b.name, *b.lang);
+                local_type_insert(cx, b.name, *b.lang);
                 // A bound vector, map, Option or Result is read by what it
                 // holds, as a parameter of its type is.
-                if (auto held = held_c_type_of_type(*b.lang)) var_elem_type_insert(b.name, *held);
+                if (auto held = held_c_type_of_type(cx, *b.lang)) var_elem_type_insert(cx, b.name, *held);
             } else {
-                local_type_erase(b.name);
+                local_type_erase(cx, b.name);
             }
             if (!out) continue;
             *out << c_declaration(b.c_type, c_name) << " = " << b.value << ";\n";
-            const auto copies = owning_copy_statements(c_name, b.c_type);
+            const auto copies = owning_copy_statements(cx, c_name, b.c_type);
             if (copies.empty() || !changes || !changes(b.name)) continue;
             for (const std::string& copy : copies) *out << copy << "\n";
         }
@@ -429,21 +430,21 @@ struct Subject {
     Place place;
 };
 
-Subject subject_of(const Expr& scrutinee, const std::string& name) {
+Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::string& name) {
     Subject subject;
     if (const auto* tuple = scrutinee.get_if<Expr::Tuple>()) {
         for (std::size_t j = 0; j < tuple->elements.size(); ++j) {
             const Expr& element = tuple->elements[j];
             const std::string var = name + "_" + std::to_string(j);
-            const std::string t = tuple_element_c_type(element);
+            const std::string t = tuple_element_c_type(cx, element);
             subject.declarations.emplace_back(t + " " + var, &element);
-            subject.place.elements.push_back(Place{var, t, lang_type_of(element), {}});
+            subject.place.elements.push_back(Place{var, t, lang_type_of(cx, element), {}});
         }
         return subject;
     }
-    std::optional<Type> lang = lang_type_of(scrutinee);
-    std::string c_type = infer_c_type(scrutinee, "");
-    if ((c_type.empty() || c_type == "void*") && lang) c_type = std::string(c_type_name(*lang));
+    std::optional<Type> lang = lang_type_of(cx, scrutinee);
+    std::string c_type = infer_c_type(cx, scrutinee, "");
+    if ((c_type.empty() || c_type == "void*") && lang) c_type = std::string(c_type_name(cx, *lang));
     if (c_type.empty() || c_type == "void") refuse("a match on a value whose type is not known");
     if (lang) lang = *strip_ref(*lang);
     subject.declarations.emplace_back(c_type + " " + name, &scrutinee);
@@ -467,38 +468,38 @@ Subject subject_of(const Expr& scrutinee, const std::string& name) {
 // The String in the box goes with it when the call is one of the program's
 // functions (which give their caller Strings of their own) and no name the
 // patterns bind is read where a copy may be kept.
-std::string subject_cleanup(const Subject& subject, const std::vector<const Pattern*>& patterns) {
+std::string subject_cleanup(GenerationContext& cx, const Subject& subject, const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
     const Expr& value = *subject.declarations.front().second;
-    const auto owned = owned_box_type(value);
-    const front::Type* recorded = recorded_type(value);
+    const auto owned = owned_box_type(cx, value);
+    const front::Type* recorded = recorded_type(cx, value);
     const bool new_string =
-        recorded && recorded->is<front::Type::String>() && is_fresh_string(value);
+        recorded && recorded->is<front::Type::String>() && is_fresh_string(cx, value);
     if (!owned && !new_string) return {};
-    bool strings = owned && string_owning_call(value).has_value();
+    bool strings = owned && string_owning_call(cx, value).has_value();
     for (const Pattern* pattern : patterns) {
-        for (const Binding& binding : analysis_of(*pattern, subject.place).bindings) {
+        for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
-            if (!is_unkept_binding(binding.name)) strings = false;
+            if (!is_unkept_binding(cx, binding.name)) strings = false;
         }
     }
     if (!owned) return "rt_string_release";
     if (strings) {
-        const std::string cleanup = payload_string_box_cleanup(*owned);
+        const std::string cleanup = payload_string_box_cleanup(cx, *owned);
         if (!cleanup.empty()) return cleanup;
     }
-    return payload_box_cleanup(*owned);
+    return payload_box_cleanup(cx, *owned);
 }
 
 // Declares the subject's variables; `patterns` are those that will read it.
-void write_subject(CSink& out, const Subject& subject,
+void write_subject(GenerationContext& cx, CSink& out, const Subject& subject,
                    const std::vector<const Pattern*>& patterns) {
-    const std::string cleanup = subject_cleanup(subject, patterns);
+    const std::string cleanup = subject_cleanup(cx, subject, patterns);
     for (const auto& [declaration, value] : subject.declarations) {
         out << declaration;
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
         out << " = ";
-        emit_expr(out, *value);
+        emit_expr(cx, out, *value);
         out << ";\n";
     }
 }
@@ -508,38 +509,38 @@ bool ends_flow(const Expr& body) {
 }
 
 // An arm body run for its effects only.
-void emit_effect(CSink& out, const Expr& body) {
+void emit_effect(GenerationContext& cx, CSink& out, const Expr& body) {
     if (const auto* block = body.get_if<Expr::Block>()) {
-        for (const Stmt& stmt : block->stmts) emit_stmt(out, stmt);
+        for (const Stmt& stmt : block->stmts) emit_stmt(cx, out, stmt);
         return;
     }
     if (body.is<Expr::Literal>() || body.is<Expr::Ident>() || body.is<Expr::Path>()) return;
-    emit_expression_statement(out, body);
+    emit_expression_statement(cx, out, body);
 }
 
 using Mode = BranchMode;
 
-void emit_branch_body(CSink& out, const std::vector<Stmt>& stmts, Mode mode,
+void emit_branch_body(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts, Mode mode,
                       const ValueTarget& target) {
     switch (mode) {
         case Mode::Statement:
-            for (const Stmt& stmt : stmts) emit_stmt(out, stmt);
+            for (const Stmt& stmt : stmts) emit_stmt(cx, out, stmt);
             return;
         case Mode::Value:
-            return emit_value_block(out, stmts, target);
+            return emit_value_block(cx, out, stmts, target);
         case Mode::Return:
-            return emit_return_block(out, stmts);
+            return emit_return_block(cx, out, stmts);
     }
 }
 
-void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
+void emit_iflet_chain(GenerationContext& cx, CSink& out, const Pattern& pattern, const Expr& value,
                       const std::vector<Stmt>& then_body,
                       const std::vector<front::ElseIfBranch>& links, std::size_t next,
                       const std::optional<std::vector<Stmt>>& else_body, Mode mode,
                       const ValueTarget& target);
 
 // What follows the then-branch: the remaining else-if links, then the else.
-void emit_else_part(CSink& out, const std::vector<front::ElseIfBranch>& links, std::size_t next,
+void emit_else_part(GenerationContext& cx, CSink& out, const std::vector<front::ElseIfBranch>& links, std::size_t next,
                     const std::optional<std::vector<Stmt>>& else_body, Mode mode,
                     const ValueTarget& target) {
     if (next < links.size()) {
@@ -547,43 +548,43 @@ void emit_else_part(CSink& out, const std::vector<front::ElseIfBranch>& links, s
         out << " else {\n";
         if (link.pattern.is<Pattern::Wildcard>()) {
             out << "if (";
-            emit_expr(out, link.cond);
+            emit_expr(cx, out, link.cond);
             out << ") {\n";
-            emit_branch_body(out, link.body, mode, target);
+            emit_branch_body(cx, out, link.body, mode, target);
             out << "}";
-            emit_else_part(out, links, next + 1, else_body, mode, target);
+            emit_else_part(cx, out, links, next + 1, else_body, mode, target);
             out << "\n";
         } else {
-            emit_iflet_chain(out, link.pattern, link.cond, link.body, links, next + 1, else_body,
+            emit_iflet_chain(cx, out, link.pattern, link.cond, link.body, links, next + 1, else_body,
                              mode, target);
         }
         out << "}";
     } else if (else_body) {
         out << " else {\n";
-        emit_branch_body(out, *else_body, mode, target);
+        emit_branch_body(cx, out, *else_body, mode, target);
         out << "}";
     }
 }
 
-void emit_iflet_chain(CSink& out, const Pattern& pattern, const Expr& value,
+void emit_iflet_chain(GenerationContext& cx, CSink& out, const Pattern& pattern, const Expr& value,
                       const std::vector<Stmt>& then_body,
                       const std::vector<front::ElseIfBranch>& links, std::size_t next,
                       const std::optional<std::vector<Stmt>>& else_body, Mode mode,
                       const ValueTarget& target) {
-    const std::string name = "__iflet_" + std::to_string(temp_counter_next());
-    const Subject subject = subject_of(value, name);
+    const std::string name = "__iflet_" + std::to_string(temp_counter_next(cx));
+    const Subject subject = subject_of(cx, value, name);
     out << "{\n";
-    write_subject(out, subject, {&pattern});
-    const Analysis analysis = analysis_of(pattern, subject.place);
+    write_subject(cx, out, subject, {&pattern});
+    const Analysis analysis = analysis_of(cx, pattern, subject.place);
     out << "if (" << analysis.condition() << ") {\n";
     {
-        BindingScope scope(analysis.bindings, &out, [&then_body](const std::string& name) {
-            return vec_param_needs_copy(name, then_body);
+        BindingScope scope(cx, analysis.bindings, &out, [&then_body, &cx](const std::string& name) {
+            return vec_param_needs_copy(cx, name, then_body);
         });
-        emit_branch_body(out, then_body, mode, target);
+        emit_branch_body(cx, out, then_body, mode, target);
     }
     out << "}";
-    emit_else_part(out, links, next, else_body, mode, target);
+    emit_else_part(cx, out, links, next, else_body, mode, target);
     out << "\n}\n";
 }
 
@@ -592,20 +593,20 @@ std::string value_type_or_int(std::string t) {
     return t;
 }
 
-std::string type_of_list(const std::vector<Stmt>& stmts) {
-    if (auto found = block_value_c_type(stmts)) return *found;
+std::string type_of_list(GenerationContext& cx, const std::vector<Stmt>& stmts) {
+    if (auto found = block_value_c_type(cx, stmts)) return *found;
     return "";
 }
 
 }  // namespace
 
-std::string pattern_literal_text(const front::Literal& literal) {
-    return render_expr(Expr(Expr::Literal{literal}));
+std::string pattern_literal_text(GenerationContext& cx, const front::Literal& literal) {
+    return render_expr(cx, Expr(Expr::Literal{literal}));
 }
 
-std::string pattern_test_text(const Pattern& pattern, const std::string& name,
+std::string pattern_test_text(GenerationContext& cx, const Pattern& pattern, const std::string& name,
                               const std::string& c_type) {
-    return analysis_of(pattern, Place{name, c_type, lang_type_of_c_text(c_type), {}}).condition();
+    return analysis_of(cx, pattern, Place{name, c_type, lang_type_of_c_text(cx, c_type), {}}).condition();
 }
 
 namespace {
@@ -650,41 +651,41 @@ bool arm_never_matches(const Expr& scrutinee, const Pattern& pattern) {
 
 }  // namespace
 
-std::string match_value_c_type(const Expr::Match& match, const std::string& fallback) {
+std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match, const std::string& fallback) {
     // Inference may meet a match before the locals it reads are declared
     // (the last statement of a branch is typed before the branch is
     // written); it gives the fallback then, and the match is written or
     // refused when it is emitted.
-    if (!match.scrutinee->is<Expr::Tuple>() && !lang_type_of(*match.scrutinee)) {
-        const std::string t = infer_c_type(*match.scrutinee, "");
+    if (!match.scrutinee->is<Expr::Tuple>() && !lang_type_of(cx, *match.scrutinee)) {
+        const std::string t = infer_c_type(cx, *match.scrutinee, "");
         if (t.empty() || t == "void") return fallback;
     }
-    const Subject subject = subject_of(*match.scrutinee, "__match_val");
+    const Subject subject = subject_of(cx, *match.scrutinee, "__match_val");
     for (const front::MatchArm& arm : match.arms) {
         if (ends_flow(arm.body) || arm_never_matches(*match.scrutinee, arm.pattern)) continue;
-        const Analysis analysis = analysis_of(arm.pattern, subject.place);
-        BindingScope scope(analysis.bindings, nullptr);
-        const std::string t = infer_c_type(arm.body, "");
+        const Analysis analysis = analysis_of(cx, arm.pattern, subject.place);
+        BindingScope scope(cx, analysis.bindings, nullptr);
+        const std::string t = infer_c_type(cx, arm.body, "");
         if (!t.empty() && t != "void") return t;
     }
     return fallback;
 }
 
-std::string iflet_value_c_type(const Expr::IfLet& iflet, const std::string& fallback) {
+std::string iflet_value_c_type(GenerationContext& cx, const Expr::IfLet& iflet, const std::string& fallback) {
     if (!iflet.else_body) return "void";
-    if (!lang_type_of(*iflet.value)) {
+    if (!lang_type_of(cx, *iflet.value)) {
         // As for a match: a value not typed yet gives the fallback.
-        const std::string t = infer_c_type(*iflet.value, "");
+        const std::string t = infer_c_type(cx, *iflet.value, "");
         if (t.empty() || t == "void") return fallback;
     }
     {
-        const Subject subject = subject_of(*iflet.value, "__iflet");
-        const Analysis analysis = analysis_of(iflet.pattern, subject.place);
-        BindingScope scope(analysis.bindings, nullptr);
-        const std::string t = type_of_list(iflet.then_body);
+        const Subject subject = subject_of(cx, *iflet.value, "__iflet");
+        const Analysis analysis = analysis_of(cx, iflet.pattern, subject.place);
+        BindingScope scope(cx, analysis.bindings, nullptr);
+        const std::string t = type_of_list(cx, iflet.then_body);
         if (!t.empty()) return t;
     }
-    const std::string t = type_of_list(*iflet.else_body);
+    const std::string t = type_of_list(cx, *iflet.else_body);
     return t.empty() ? fallback : t;
 }
 
@@ -692,7 +693,7 @@ namespace {
 
 // The Ok or Some payload type one value tells: the argument of an `Ok(x)` or
 // `Some(x)` written there, else the declared type of the value.
-std::optional<Type> payload_of_value(const Expr& value) {
+std::optional<Type> payload_of_value(GenerationContext& cx, const Expr& value) {
     if (const auto* call = value.get_if<Expr::Call>(); call && call->args.size() == 1) {
         std::string name;
         if (const auto* ident = call->callee->get_if<Expr::Ident>()) name = ident->name;
@@ -701,68 +702,68 @@ std::optional<Type> payload_of_value(const Expr& value) {
             name = path->segments.back();
         }
         if (name == "Ok" || name == "Some") {
-            if (auto lang = lang_type_of(call->args.front())) return lang;
+            if (auto lang = lang_type_of(cx, call->args.front())) return lang;
             return std::nullopt;
         }
         if (name == "Err") return std::nullopt;
     }
-    const auto lang = lang_type_of(value);
+    const auto lang = lang_type_of(cx, value);
     if (!lang) return std::nullopt;
     if (auto inner = result_ok_type(*lang)) return inner;
     return option_payload_type(*lang);
 }
 
-std::optional<Type> payload_of_list(const std::vector<Stmt>& stmts) {
+std::optional<Type> payload_of_list(GenerationContext& cx, const std::vector<Stmt>& stmts) {
     if (stmts.empty()) return std::nullopt;
     const auto* last = stmts.back().get_if<Stmt::Expr>();
     if (!last) return std::nullopt;
-    return chosen_payload_type(last->expr);
+    return chosen_payload_type(cx, last->expr);
 }
 
 }  // namespace
 
-std::optional<Type> chosen_payload_type(const Expr& expr) {
+std::optional<Type> chosen_payload_type(GenerationContext& cx, const Expr& expr) {
     if (const auto* match = expr.get_if<Expr::Match>()) {
-        if (!match->scrutinee->is<Expr::Tuple>() && !lang_type_of(*match->scrutinee)) {
-            const std::string t = infer_c_type(*match->scrutinee, "");
+        if (!match->scrutinee->is<Expr::Tuple>() && !lang_type_of(cx, *match->scrutinee)) {
+            const std::string t = infer_c_type(cx, *match->scrutinee, "");
             if (t.empty() || t == "void") return std::nullopt;
         }
-        const Subject subject = subject_of(*match->scrutinee, "__match_val");
+        const Subject subject = subject_of(cx, *match->scrutinee, "__match_val");
         for (const front::MatchArm& arm : match->arms) {
             if (ends_flow(arm.body) || arm_never_matches(*match->scrutinee, arm.pattern)) continue;
-            const Analysis analysis = analysis_of(arm.pattern, subject.place);
-            BindingScope scope(analysis.bindings, nullptr);
-            if (auto found = chosen_payload_type(arm.body)) return found;
+            const Analysis analysis = analysis_of(cx, arm.pattern, subject.place);
+            BindingScope scope(cx, analysis.bindings, nullptr);
+            if (auto found = chosen_payload_type(cx, arm.body)) return found;
         }
         return std::nullopt;
     }
     if (const auto* branch = expr.get_if<Expr::If>()) {
-        if (auto found = payload_of_list(branch->then_body)) return found;
+        if (auto found = payload_of_list(cx, branch->then_body)) return found;
         for (const front::ElseIfBranch& link : branch->else_ifs) {
             if (!link.pattern.is<Pattern::Wildcard>()) continue;
-            if (auto found = payload_of_list(link.body)) return found;
+            if (auto found = payload_of_list(cx, link.body)) return found;
         }
-        if (branch->else_body) return payload_of_list(*branch->else_body);
+        if (branch->else_body) return payload_of_list(cx, *branch->else_body);
         return std::nullopt;
     }
-    if (const auto* block = expr.get_if<Expr::Block>()) return payload_of_list(block->stmts);
-    return payload_of_value(expr);
+    if (const auto* block = expr.get_if<Expr::Block>()) return payload_of_list(cx, block->stmts);
+    return payload_of_value(cx, expr);
 }
 
 namespace {
 
 // The arms of a match: each taken arm runs, and with a target leaves its
 // value there. `n` numbers the match's own C names.
-void emit_match_arms(CSink& out, const Expr::Match& match, const std::string& n,
+void emit_match_arms(GenerationContext& cx, CSink& out, const Expr::Match& match, const std::string& n,
                      const ValueTarget* target) {
     const std::string done = "__match_done_" + n;
-    const Subject subject = subject_of(
+    const Subject subject = subject_of(cx, 
         *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
     std::vector<const Pattern*> patterns;
     for (const front::MatchArm& arm : match.arms) {
         if (!arm_never_matches(*match.scrutinee, arm.pattern)) patterns.push_back(&arm.pattern);
     }
-    write_subject(out, subject, patterns);
+    write_subject(cx, out, subject, patterns);
     out << "int " << done << " = 0;\n";
     bool first = true;
     for (std::size_t i = 0; i < match.arms.size(); ++i) {
@@ -770,24 +771,24 @@ void emit_match_arms(CSink& out, const Expr::Match& match, const std::string& n,
         // An arm for the other variant of a bare `Ok(..)` or `Some(..)` is
         // never taken; its bindings may have no type to declare them with.
         if (arm_never_matches(*match.scrutinee, arm.pattern)) continue;
-        const Analysis analysis = analysis_of(arm.pattern, subject.place);
+        const Analysis analysis = analysis_of(cx, arm.pattern, subject.place);
         const std::string condition = analysis.condition();
         out << "if (" << (first ? "" : "!" + done + " && ") << condition << ") {\n";
         first = false;
         {
-            BindingScope scope(analysis.bindings, &out, [&arm](const std::string& name) {
-                return vec_param_needs_copy(name, arm.body);
+            BindingScope scope(cx, analysis.bindings, &out, [&arm, &cx](const std::string& name) {
+                return vec_param_needs_copy(cx, name, arm.body);
             });
             if (arm.guard) {
                 out << "if (";
-                emit_expr(out, *arm.guard);
+                emit_expr(cx, out, *arm.guard);
                 out << ") {\n";
             }
             out << done << " = 1;\n";
             if (target) {
-                emit_value_into(out, arm.body, *target);
+                emit_value_into(cx, out, arm.body, *target);
             } else {
-                emit_effect(out, arm.body);
+                emit_effect(cx, out, arm.body);
             }
             if (arm.guard) out << "}\n";
         }
@@ -801,19 +802,19 @@ void emit_match_arms(CSink& out, const Expr::Match& match, const std::string& n,
 
 }  // namespace
 
-void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
-    const std::string n = std::to_string(temp_counter_next());
+void emit_match(GenerationContext& cx, CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
+    const std::string n = std::to_string(temp_counter_next(cx));
     const std::string result = "__match_result_" + n;
-    std::string t = as_statement ? "" : infer_c_type(whole, "");
+    std::string t = as_statement ? "" : infer_c_type(cx, whole, "");
     if (!as_statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
         // Arms choosing functions or closures give a function pointer.
-        if (auto chosen = chosen_function_type(whole)) t = *chosen;
+        if (auto chosen = chosen_function_type(cx, whole)) t = *chosen;
     }
     if (!as_statement) t = value_type_or_int(t);
-    const ValueTarget target(result, as_statement ? nullptr : recorded_type_as(whole, t));
+    const ValueTarget target(result, as_statement ? nullptr : recorded_type_as(cx, whole, t));
     out << (as_statement ? "{\n" : "({\n");
     if (!as_statement) out << c_declaration(t, result) << " = {0};\n";
-    emit_match_arms(out, match, n, as_statement ? nullptr : &target);
+    emit_match_arms(cx, out, match, n, as_statement ? nullptr : &target);
     if (as_statement) {
         out << "}";
     } else {
@@ -821,31 +822,31 @@ void emit_match(CSink& out, const Expr::Match& match, const Expr& whole, bool as
     }
 }
 
-void emit_match_into(CSink& out, const Expr::Match& match, const ValueTarget& target) {
+void emit_match_into(GenerationContext& cx, CSink& out, const Expr::Match& match, const ValueTarget& target) {
     out << "{\n";
-    emit_match_arms(out, match, std::to_string(temp_counter_next()), &target);
+    emit_match_arms(cx, out, match, std::to_string(temp_counter_next(cx)), &target);
     out << "}\n";
 }
 
-void emit_if_let_into(CSink& out, const Expr::IfLet& iflet, const ValueTarget& target) {
-    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+void emit_if_let_into(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, const ValueTarget& target) {
+    emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Value, target);
 }
 
-void emit_if_let(CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool as_statement) {
-    std::string t = as_statement ? "void" : infer_c_type(whole, "");
+void emit_if_let(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool as_statement) {
+    std::string t = as_statement ? "void" : infer_c_type(cx, whole, "");
     if (t.empty() && iflet.else_body) t = "int64_t";
     if (t == "void" || t.empty()) {
         out << (as_statement ? "" : "({\n");
-        emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+        emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                          iflet.else_body, Mode::Statement, "");
         out << (as_statement ? "" : "})");
         return;
     }
-    const ValueTarget result("__iflet_res_" + std::to_string(temp_counter_bump()),
-                             recorded_type_as(whole, t));
+    const ValueTarget result("__iflet_res_" + std::to_string(temp_counter_bump(cx)),
+                             recorded_type_as(cx, whole, t));
     out << "({\n" << t << " " << result.name << " = {0};\n";
-    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+    emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Value, result);
     out << result.name << ";\n})";
 }
@@ -857,33 +858,33 @@ bool has_let_links(const Expr::If& branch) {
     return false;
 }
 
-void emit_if_with_let_links(CSink& out, const Expr::If& branch, BranchMode mode,
+void emit_if_with_let_links(GenerationContext& cx, CSink& out, const Expr::If& branch, BranchMode mode,
                             const ValueTarget& target) {
     out << "if (";
-    emit_expr(out, *branch.cond);
+    emit_expr(cx, out, *branch.cond);
     out << ") {\n";
-    emit_branch_body(out, branch.then_body, mode, target);
+    emit_branch_body(cx, out, branch.then_body, mode, target);
     out << "}";
-    emit_else_part(out, branch.else_ifs, 0, branch.else_body, mode, target);
+    emit_else_part(cx, out, branch.else_ifs, 0, branch.else_body, mode, target);
     out << "\n";
 }
 
-void emit_iflet_return(CSink& out, const Expr::IfLet& iflet) {
-    emit_iflet_chain(out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
+void emit_iflet_return(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet) {
+    emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Return, "");
 }
 
-void emit_while_let(CSink& out, const Expr::WhileLet& loop) {
-    const std::string name = "__iflet_" + std::to_string(temp_counter_next());
-    const Subject subject = subject_of(*loop.value, name);
+void emit_while_let(GenerationContext& cx, CSink& out, const Expr::WhileLet& loop) {
+    const std::string name = "__iflet_" + std::to_string(temp_counter_next(cx));
+    const Subject subject = subject_of(cx, *loop.value, name);
     out << "while (1) {\n";
-    write_subject(out, subject, {&loop.pattern});
-    const Analysis analysis = analysis_of(loop.pattern, subject.place);
+    write_subject(cx, out, subject, {&loop.pattern});
+    const Analysis analysis = analysis_of(cx, loop.pattern, subject.place);
     out << "if (!(" << analysis.condition() << ")) break;\n";
-    BindingScope scope(analysis.bindings, &out, [&loop](const std::string& name) {
-        return vec_param_needs_copy(name, loop.body);
+    BindingScope scope(cx, analysis.bindings, &out, [&loop, &cx](const std::string& name) {
+        return vec_param_needs_copy(cx, name, loop.body);
     });
-    for (const Stmt& stmt : loop.body) emit_stmt(out, stmt);
+    for (const Stmt& stmt : loop.body) emit_stmt(cx, out, stmt);
     out << "}\n";
 }
 

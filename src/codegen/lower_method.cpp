@@ -48,15 +48,15 @@ void refuse_long_chain(const Expr::MethodCall& call) {
 }
 
 // geo.Point.new(1, 2): a function of a type of an imported module.
-bool emit_module_path_call(CSink& out, const Expr::MethodCall& call) {
+bool emit_module_path_call(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     const auto* field = call.receiver->get_if<Expr::Field>();
     if (!field) return false;
     const auto* module = field->object->get_if<Expr::Ident>();
-    if (!module || module->name == "self" || !imported_modules_contains(module->name)) return false;
+    if (!module || module->name == "self" || !imported_modules_contains(cx, module->name)) return false;
     const std::string& type = field->field;
-    if (!starts_upper(type) || !is_known_type_name(type)) return false;
+    if (!starts_upper(type) || !is_known_type_name(cx, type)) return false;
     const std::string c_name = method_c_name(type, call.method);
-    emit_user_call(out, c_name, nullptr, call.args, fn_params_get(c_name, call.method));
+    emit_user_call(cx, out, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
     return true;
 }
 
@@ -69,53 +69,53 @@ std::optional<std::string> std_module_of(const Expr& receiver) {
     return call->method;
 }
 
-bool emit_std_module_call(CSink& out, const Expr::MethodCall& call) {
+bool emit_std_module_call(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     auto module = std_module_of(*call.receiver);
     if (!module) return false;
-    return emit_builtin_module_call(out, *module, call.method, call.args);
+    return emit_builtin_module_call(cx, out, *module, call.method, call.args);
 }
 
 // recv.m(args) where recv's type is a program struct or enum with a method
 // m: Type_m(&recv, args), a pointer receiver (self, a &T parameter) passed
 // as it is. A receiver that is no place is held in a temporary that lives
 // as long as the call.
-bool emit_user_method_call(CSink& out, const Expr::MethodCall& call) {
+bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
-        ident && !local_c_type_contains(ident->name) && is_known_type_name(ident->name)) {
+        ident && !local_c_type_contains(cx, ident->name) && is_known_type_name(cx, ident->name)) {
         return false;  // Type.f(...): a static call
     }
-    const std::string t = infer_c_type(*call.receiver, "");
+    const std::string t = infer_c_type(cx, *call.receiver, "");
     const std::string type = strip_pointer(t);
-    if (type.empty() || !is_known_type_name(type)) return false;
+    if (type.empty() || !is_known_type_name(cx, type)) return false;
     const std::string key = method_c_name(type, call.method);
-    auto params = fn_params_get(key);
-    if (!params || !fn_c_return_type_get(key)) return false;
+    auto params = fn_params_get(cx, key);
+    if (!params || !fn_c_return_type_get(cx, key)) return false;
     const Expr& receiver = *call.receiver;
     if (!is_pointer_text(t) && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
         !receiver.is<Expr::Index>()) {
         out << "({ " << type << " _stmp_ = ";
-        emit_expr(out, receiver);
+        emit_expr(cx, out, receiver);
         out << "; ";
         const Expr place{Expr::Ident{"_stmp_"}};
-        auto shadowed = local_c_type_insert("_stmp_", type);
-        emit_user_call(out, key, &place, call.args, params);
+        auto shadowed = local_c_type_insert(cx, "_stmp_", type);
+        emit_user_call(cx, out, key, &place, call.args, params);
         if (shadowed) {
-            local_c_type_insert("_stmp_", *shadowed);
+            local_c_type_insert(cx, "_stmp_", *shadowed);
         } else {
-            local_c_type_erase("_stmp_");
+            local_c_type_erase(cx, "_stmp_");
         }
         out << "; })";
         return true;
     }
-    emit_user_call(out, key, &receiver, call.args, params);
+    emit_user_call(cx, out, key, &receiver, call.args, params);
     return true;
 }
 
 // Type.f(args) and module::Type.f(args): a function of a type, by name.
-bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
+bool emit_static_call(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     std::string type;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
-        if (local_c_type_contains(ident->name)) return false;
+        if (local_c_type_contains(cx, ident->name)) return false;
         type = ident->name;
     } else if (const auto* path = call.receiver->get_if<Expr::Path>()) {
         if (path->segments.empty()) return false;
@@ -123,40 +123,40 @@ bool emit_static_call(CSink& out, const Expr::MethodCall& call) {
     } else {
         return false;
     }
-    if (!is_known_type_name(type)) return false;
+    if (!is_known_type_name(cx, type)) return false;
     const std::string c_name = method_c_name(type, call.method);
-    if (!fn_params_find(c_name) && !fn_c_return_type_get(c_name)) {
+    if (!fn_params_find(cx, c_name) && !fn_c_return_type_get(cx, c_name)) {
         refuse("a call of `" + type + "." + call.method + "`, which the type does not define");
     }
-    emit_user_call(out, c_name, nullptr, call.args, fn_params_get(c_name, call.method));
+    emit_user_call(cx, out, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
     return true;
 }
 
 // String.new(), String.from_char(c), String.from_utf8(bytes), Vec.new(),
 // Vec.from_slice(v), Map.new() and the vector literal Vec.new(a, b).
-bool emit_new(CSink& out, const Expr::MethodCall& call) {
+bool emit_new(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     const auto* ident = call.receiver->get_if<Expr::Ident>();
-    if (!ident || local_c_type_contains(ident->name)) return false;
+    if (!ident || local_c_type_contains(cx, ident->name)) return false;
     const std::string from = ident->name + "." + call.method;
     if (from == "String.from_char" || from == "String.from_utf8") {
         if (call.args.size() != 1) refuse("`" + from + "` without exactly one argument");
         out << (call.method == "from_char" ? "rt_string_from_char(" : "rt_string_from_utf8(");
-        emit_expr(out, call.args[0]);
+        emit_expr(cx, out, call.args[0]);
         out << ")";
         return true;
     }
     if (from == "Vec.from_slice") {
         // A vector of its own: a slice is one already, a named vector is copied.
         if (call.args.size() != 1) refuse("`Vec.from_slice` without exactly one vector");
-        emit_owned_value(out, call.args[0]);
+        emit_owned_value(cx, out, call.args[0]);
         return true;
     }
     if (call.method != "new") return false;
     if (ident->name == "String") {
         out << "rt_string_from(\"\")";
     } else if (ident->name == "Vec") {
-        if (call.args.empty()) return out << vec_new_text(current_return_elem_type_get()), true;
-        emit_vec_literal_of(out, call.args);
+        if (call.args.empty()) return out << vec_new_text(current_return_elem_type_get(cx)), true;
+        emit_vec_literal_of(cx, out, call.args);
     } else if (ident->name == "Map") {
         if (!call.args.empty()) refuse("`Map.new` with arguments");
         out << "rt_map_new()";
@@ -178,35 +178,35 @@ namespace {
 
 // x.clone() of a struct or enum value whose type declares no `clone`: a copy
 // with vector blocks of its own (see owned_value_text).
-bool emit_value_clone(CSink& out, const Expr::MethodCall& call) {
+bool emit_value_clone(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     if (call.method != "clone" || !call.args.empty()) return false;
-    const auto value = recorded_value_type(*call.receiver);
+    const auto value = recorded_value_type(cx, *call.receiver);
     if (!value || !value->type) return false;
     const auto* custom = value->type->get_if<front::Type::Custom>();
     if (!custom || !custom->args.empty()) return false;
-    if (!struct_defs_contains(custom->name) && !enum_defs_contains(custom->name)) return false;
-    if (fn_params_find(method_c_name(custom->name, "clone"))) return false;
-    const std::string text = render_expr(*call.receiver);
-    out << owned_value_text(*call.receiver, value->pointer ? "(*(" + text + "))" : text);
+    if (!struct_defs_contains(cx, custom->name) && !enum_defs_contains(cx, custom->name)) return false;
+    if (fn_params_find(cx, method_c_name(custom->name, "clone"))) return false;
+    const std::string text = render_expr(cx, *call.receiver);
+    out << owned_value_text(cx, *call.receiver, value->pointer ? "(*(" + text + "))" : text);
     return true;
 }
 
 }  // namespace
 
-void emit_method_call(CSink& out, const Expr::MethodCall& call) {
+void emit_method_call(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     refuse_long_chain(call);
-    if (emit_module_path_call(out, call)) return;
-    if (emit_variant_method_constructor(out, call)) return;
-    if (emit_std_module_call(out, call)) return;
-    if (is_module_reference(*call.receiver)) {
-        return emit_module_call(out, *call.receiver, call.method, call.args);
+    if (emit_module_path_call(cx, out, call)) return;
+    if (emit_variant_method_constructor(cx, out, call)) return;
+    if (emit_std_module_call(cx, out, call)) return;
+    if (is_module_reference(cx, *call.receiver)) {
+        return emit_module_call(cx, out, *call.receiver, call.method, call.args);
     }
-    if (emit_user_method_call(out, call)) return;
-    if (emit_value_clone(out, call)) return;
-    if (emit_new(out, call)) return;
-    if (emit_static_call(out, call)) return;
-    if (emit_builtin_method(out, call)) return;
-    const std::string t = infer_c_type(*call.receiver, "");
+    if (emit_user_method_call(cx, out, call)) return;
+    if (emit_value_clone(cx, out, call)) return;
+    if (emit_new(cx, out, call)) return;
+    if (emit_static_call(cx, out, call)) return;
+    if (emit_builtin_method(cx, out, call)) return;
+    const std::string t = infer_c_type(cx, *call.receiver, "");
     refuse("the method `" + call.method + "` on a value of C type " +
            (t.empty() ? std::string("unknown") : t));
 }

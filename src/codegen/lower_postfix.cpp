@@ -46,7 +46,7 @@ LinkText whole_text(std::string text) {
     return {false, std::move(text), nullptr};
 }
 
-LinkText unary_link(const Expr::Unary& unary) {
+LinkText unary_link(GenerationContext& cx, const Expr::Unary& unary) {
     using front::UnaryOp;
     const Expr& operand = *unary.operand;
     switch (unary.op) {
@@ -55,7 +55,7 @@ LinkText unary_link(const Expr::Unary& unary) {
         case UnaryOp::Not:
             return text_after("(!", ")");
         case UnaryOp::Deref:
-            if (!is_pointer_text(infer_c_type(operand, ""))) return text_after("", "");
+            if (!is_pointer_text(infer_c_type(cx, operand, ""))) return text_after("", "");
             return text_after("(*(", "))");
         default:  // a reference: addressable operands directly, others through a heap copy
             if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
@@ -64,8 +64,8 @@ LinkText unary_link(const Expr::Unary& unary) {
             }
             // The reference outlives the expression that made it, so the value
             // is copied to the heap rather than into a block that ends.
-            return text_after("((" + infer_c_type(operand, "int64_t") + "*)" +
-                                  heap_spill_opening(infer_c_type(operand, "int64_t")),
+            return text_after("((" + infer_c_type(cx, operand, "int64_t") + "*)" +
+                                  heap_spill_opening(infer_c_type(cx, operand, "int64_t")),
                               std::string(heap_spill_closing) + ")");
     }
 }
@@ -110,7 +110,7 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
 
 // A tuple's element is kept in an untyped slot: read as the element type
 // the checker recorded for the tuple, when it did.
-std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
+std::optional<std::string> recorded_tuple_element(GenerationContext& cx, const Expr::Field& field) {
     // The parser names the fields of t.0, t.1 ".0", ".1"; any other name
     // reads no tuple element, whatever the object's type.
     const std::string& name = field.field;
@@ -119,16 +119,16 @@ std::optional<std::string> recorded_tuple_element(const Expr::Field& field) {
         return std::nullopt;
     // A reference to a tuple is not spelled by the record; its declared
     // type tells the elements.
-    const front::Type* object = recorded_type(*field.object);
-    if (!object) object = recorded_tuple_type(*field.object);
+    const front::Type* object = recorded_type(cx, *field.object);
+    if (!object) object = recorded_tuple_type(cx, *field.object);
     std::optional<front::Type> declared;
-    if (!object && (declared = lang_type_of(*field.object))) object = &*declared;
+    if (!object && (declared = lang_type_of(cx, *field.object))) object = &*declared;
     const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
     const auto& elements = tuple->as<front::Type::Tuple>().elements;
     const std::size_t position = std::stoul(name.substr(1));
     if (position >= elements.size()) return std::nullopt;
-    return std::string(c_type_name(elements[position]));
+    return std::string(c_type_name(cx, elements[position]));
 }
 
 // The element read from slot `member` of the tuple the link's child gives
@@ -142,9 +142,9 @@ LinkText slot_link(const std::string& element, const std::string& member, bool p
     return text_after(whole.substr(0, cut), whole.substr(cut + marker.size()));
 }
 
-LinkText field_link(const Expr::Field& field) {
-    if (std::optional<std::string> element = recorded_tuple_element(field)) {
-        const bool pointer = is_pointer_text(infer_c_type(*field.object, ""));
+LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
+    if (std::optional<std::string> element = recorded_tuple_element(cx, field)) {
+        const bool pointer = is_pointer_text(infer_c_type(cx, *field.object, ""));
         return slot_link(*element, member_name(field.field), pointer);
     }
     const std::string member = member_name(field.field);
@@ -154,61 +154,61 @@ LinkText field_link(const Expr::Field& field) {
     }
     if (auto type_name = type_name_of(*field.object);
         type_name && !is_runtime_enum_name(*type_name)) {
-        if (auto found = find_enum_of_variant(*type_name, field.field, field.field)) {
+        if (auto found = find_enum_of_variant(cx, *type_name, field.field, field.field)) {
             return whole_text("(" + found->first + "){ .tag = TAG_" + found->first + "_" +
                               found->second + " }");
         }
     }
     if (!ident) {
         const bool deref =
-            is_pointer_text(infer_c_type(*field.object, "")) && !field.object->is<Expr::Index>();
+            is_pointer_text(infer_c_type(cx, *field.object, "")) && !field.object->is<Expr::Index>();
         return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
     }
-    if (enum_has_variant(ident->name, field.field)) {
+    if (enum_has_variant(cx, ident->name, field.field)) {
         return whole_text("(" + ident->name + "){ .tag = TAG_" + ident->name + "_" + field.field +
                           "}");
     }
-    if (local_c_type_is_pointer(ident->name)) {
-        return whole_text("(*" + ident_text(ident->name) + ")." + member);
+    if (local_c_type_is_pointer(cx, ident->name)) {
+        return whole_text("(*" + ident_text(cx, ident->name) + ")." + member);
     }
-    return whole_text(ident_text(ident->name) + "." + member);
+    return whole_text(ident_text(cx, ident->name) + "." + member);
 }
 
-LinkText index_link(const Expr::Index& index) {
-    const std::string t = infer_c_type(*index.object, "int64_t");
+LinkText index_link(GenerationContext& cx, const Expr::Index& index) {
+    const std::string t = infer_c_type(cx, *index.object, "int64_t");
     const Expr* position = index.index.get();
-    auto then = [position](std::string between, std::string close) {
-        return [position, between = std::move(between), close = std::move(close)](CSink& out) {
+    auto then = [position, &cx](std::string between, std::string close) {
+        return [position, between = std::move(between), close = std::move(close), &cx](CSink& out) {
             out << between;
-            emit_expr(out, *position);
+            emit_expr(cx, out, *position);
             out << close;
         };
     };
     // A text or a vector by the object's recorded type, else by its C type.
-    const SequenceKind object = sequence_kind(*index.object, t);
+    const SequenceKind object = sequence_kind(cx, *index.object, t);
     if (object.string) return {true, "", then(".data[", "]")};
-    refuse_option_as_vector("VyrVec", t);
+    refuse_option_as_vector(cx, "VyrVec", t);
     if (object.vector) {
         std::optional<std::string> elem;
-        if (const front::Type* vector = recorded_type(*index.object)) {
+        if (const front::Type* vector = recorded_type(cx, *index.object)) {
             if (std::optional<front::Type> element = sema::vector_element(*vector))
-                elem = std::string(c_type_name(*element));
+                elem = std::string(c_type_name(cx, *element));
         }
         if (elem) {
         } else if (const auto* ident = index.object->get_if<Expr::Ident>()) {
-            elem = var_elem_type_get(ident->name);
+            elem = var_elem_type_get(cx, ident->name);
         } else if (const auto* field = index.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(member_name(field->field));
+            elem = var_elem_type_get(cx, member_name(field->field));
         }
         // A struct field's element type by the field's declared type.
-        if (!elem) elem = held_c_type(*index.object);
+        if (!elem) elem = held_c_type(cx, *index.object);
         const std::string et = elem ? *elem : known_field_elem_type(*index.object);
         const std::string deref = object.pointer ? "*" : "";
         if (may_act(*index.object) && may_act(*position)) {
             // The vector first, then the position, as the program writes
             // them: C would leave the order of rt_vec_get's arguments open.
             // The element stays a place (the block gives its address).
-            const std::string n = std::to_string(temp_counter_next());
+            const std::string n = std::to_string(temp_counter_next(cx));
             return {true, "(*({ VyrVec _ixv_" + n + " = " + deref,
                     then("; int64_t _ixp_" + n + " = ",
                          "; (" + c_pointer_to(et) + ")rt_vec_get(_ixv_" + n + ", _ixp_" + n +
@@ -222,15 +222,15 @@ LinkText index_link(const Expr::Index& index) {
 // e? : the value of Some or Ok, read by the payload convention; None or Err
 // returns the whole option or result to the enclosing function's caller,
 // whose declared return type must be an option or result of the same kind.
-LinkText try_link(const Expr& whole) {
+LinkText try_link(GenerationContext& cx, const Expr& whole) {
     const Expr& operand = *whole.as<Expr::Try>().operand;
-    const std::optional<front::Type> lang = lang_type_of(operand);
-    const std::string operand_c = infer_c_type(operand, "");
+    const std::optional<front::Type> lang = lang_type_of(cx, operand);
+    const std::string operand_c = infer_c_type(cx, operand, "");
     const bool option = lang ? is_option_type(*lang) : operand_c == "VyrOption";
     const bool result = lang ? is_result_type(*lang) : operand_c == "VyrResult";
     if (!option && !result) refuse("`?` on a value that is no Option or Result");
-    if (inside_lambda()) refuse("`?` inside a closure");
-    const auto ret = current_return_type_get();
+    if (inside_lambda(cx)) refuse("`?` inside a closure");
+    const auto ret = current_return_type_get(cx);
     if (!ret || (option && !is_option_type(*ret)) || (result && !is_result_type(*ret))) {
         refuse("`?` in a function that does not return an " +
                std::string(option ? "Option" : "Result"));
@@ -239,28 +239,28 @@ LinkText try_link(const Expr& whole) {
     if (lang) payload = option ? option_payload_type(*lang) : result_ok_type(*lang);
     if (!payload && is_branching(operand)) {
         // An if or a match whose branches build the Ok or Some value.
-        payload = chosen_payload_type(operand);
+        payload = chosen_payload_type(cx, operand);
         if (!payload) refuse("`?` on an `if` or a `match` whose payload type is not known");
     }
     const std::string u =
-        payload ? std::string(c_type_name(*payload)) : c_type_of_name(infer_c_type(whole, "void*"));
+        payload ? std::string(c_type_name(cx, *payload)) : c_type_of_name(infer_c_type(cx, whole, "void*"));
     const std::string holder = option ? "VyrOption" : "VyrResult";
     // The early return leaves the function: its arena goes first, as before
     // every return the function writes itself.
-    const std::string destroy = local_c_type_contains("__arena") ? "arena_destroy(__arena); " : "";
+    const std::string destroy = local_c_type_contains(cx, "__arena") ? "arena_destroy(__arena); " : "";
     const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
     // The caller owns the boxes it is given: an operand that owns its own
     // (a call of the program's functions or methods or of a builtin, a
     // Some, Ok or Err made there) hands its box on and frees the
     // Some or Ok box once the payload is read out; any other operand's box
     // is copied for the caller.
-    const std::optional<front::Type> owned = owned_box_type(operand);
-    std::string handed = owned ? "_qres" : payload_reboxed_text(*ret, "_qres");
+    const std::optional<front::Type> owned = owned_box_type(cx, operand);
+    std::string handed = owned ? "_qres" : payload_reboxed_text(cx, *ret, "_qres");
     // Its Strings too: an Err String that no call of the program's own
     // functions gave is copied into the box handed on.
-    if (!string_owning_call(operand)) handed = payload_strings_copied_text(*ret, handed);
+    if (!string_owning_call(cx, operand)) handed = payload_strings_copied_text(*ret, handed);
     std::string value = payload_load(u, "_qres");
-    if (owned && boxed_sides(*owned)->set_size != "0") {
+    if (owned && boxed_sides(cx, *owned)->set_size != "0") {
         value = "({ " + u + " _qv = " + value + "; rt_payload_free_set_box(&_qres); _qv; })";
     }
     return text_after("({ " + holder + " _qres = ", "; if (_qres.tag == " + failed + ") { " +
@@ -271,16 +271,16 @@ LinkText try_link(const Expr& whole) {
 // `await`: the future's value, waited for by the runtime, read back by the
 // C type the awaited function returns (the inverse of how an async function
 // stores its result in the future).
-LinkText await_link(const Expr& whole) {
+LinkText await_link(GenerationContext& cx, const Expr& whole) {
     const Expr& awaited = *whole.as<Expr::Await>().operand;
-    const std::optional<bool> future = recorded_future(awaited);
-    if (!(future ? *future : infer_c_type(awaited, "") == "VyrFuture"))
+    const std::optional<bool> future = recorded_future(cx, awaited);
+    if (!(future ? *future : infer_c_type(cx, awaited, "") == "VyrFuture"))
         refuse("`await` of a value that is not a future");
-    const std::string t = infer_c_type(whole, "");
+    const std::string t = infer_c_type(cx, whole, "");
     if (t.empty()) refuse("`await` of a future whose value type is not known");
     // A future only this await holds is freed once read, with the box that
     // holds a value wider than 64 bits; a held one may be awaited again.
-    const bool fresh = makes_fresh_future(awaited);
+    const bool fresh = makes_fresh_future(cx, awaited);
     const std::string value = fresh ? "vyr_future_take(_fut)" : "vyr_future_await(_fut)";
     std::string read;
     if (t == "void") {
@@ -301,27 +301,27 @@ LinkText await_link(const Expr& whole) {
     return text_after("({ VyrFuture _fut = (", "); " + read + "; })");
 }
 
-LinkText link_text(const Expr& expr) {
+LinkText link_text(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Unary:
-            return unary_link(expr.as<Expr::Unary>());
+            return unary_link(cx, expr.as<Expr::Unary>());
         case front::ExprKind::Field:
-            return field_link(expr.as<Expr::Field>());
+            return field_link(cx, expr.as<Expr::Field>());
         case front::ExprKind::Index:
-            return index_link(expr.as<Expr::Index>());
+            return index_link(cx, expr.as<Expr::Index>());
         case front::ExprKind::Cast:
-            if (auto converted = tuple_conversion(expr.as<Expr::Cast>())) {
+            if (auto converted = tuple_conversion(cx, expr.as<Expr::Cast>())) {
                 return whole_text(*converted);
             }
-            if (auto conversion = payload_conversion(expr.as<Expr::Cast>())) {
+            if (auto conversion = payload_conversion(cx, expr.as<Expr::Cast>())) {
                 return text_after(conversion->before, conversion->after);
             }
             return text_after(
-                "(" + std::string(c_type_name(expr.as<Expr::Cast>().target_type)) + ")(", ")");
+                "(" + std::string(c_type_name(cx, expr.as<Expr::Cast>().target_type)) + ")(", ")");
         case front::ExprKind::Try:
-            return try_link(expr);
+            return try_link(cx, expr);
         case front::ExprKind::Await:
-            return await_link(expr);
+            return await_link(cx, expr);
         default:
             refuse("this postfix form");
     }
@@ -348,23 +348,23 @@ const Expr* postfix_child(const Expr& expr) {
     }
 }
 
-void emit_postfix(CSink& out, const Expr& expr) {
+void emit_postfix(GenerationContext& cx, CSink& out, const Expr& expr) {
     // A field of a name (p.x) is the most common form: its link never
     // writes its child and the chain is too short to keep answers for.
     if (const auto* field = expr.get_if<Expr::Field>(); field && field->object->is<Expr::Ident>()) {
-        const LinkText text = field_link(*field);
+        const LinkText text = field_link(cx, *field);
         out << text.before;
         if (!text.uses_child) return;
-        emit_expr(out, *field->object);
+        emit_expr(cx, out, *field->object);
         if (text.after) text.after(out);
         return;
     }
     std::vector<LinkText> texts;
     const Expr* base = nullptr;
     {
-        InferenceScope scope(expr);
+        InferenceScope scope(cx, expr);
         for (const Expr* link = &expr; link; link = postfix_child(*link)) {
-            texts.push_back(link_text(*link));
+            texts.push_back(link_text(cx, *link));
             if (!texts.back().uses_child) break;
             const Expr* child = postfix_child(*link);
             if (!postfix_child(*child)) {
@@ -374,7 +374,7 @@ void emit_postfix(CSink& out, const Expr& expr) {
         }
     }
     for (const LinkText& text : texts) out << text.before;
-    if (base) emit_expr(out, *base);
+    if (base) emit_expr(cx, out, *base);
     for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
         if (text->after) text->after(out);
     }

@@ -25,12 +25,12 @@ struct PrintArg {
 };
 
 // The C type of a print argument: a local's recorded type, else inferred.
-std::string print_arg_c_type(const Expr& arg) {
+std::string print_arg_c_type(GenerationContext& cx, const Expr& arg) {
     if (const auto* ident = arg.get_if<Expr::Ident>()) {
-        if (auto recorded = local_c_type_get(ident->name)) return *recorded;
+        if (auto recorded = local_c_type_get(cx, ident->name)) return *recorded;
     }
-    const std::string t = infer_c_type(arg, "int64_t");
-    if (t != "rt_string_t" && yields_string(arg)) return "rt_string_t";
+    const std::string t = infer_c_type(cx, arg, "int64_t");
+    if (t != "rt_string_t" && yields_string(cx, arg)) return "rt_string_t";
     return t;
 }
 
@@ -112,10 +112,10 @@ PrintArg format_by_c_type(const std::string& text, const std::string& t) {
 
 // An argument by its recorded type where that tells its form, else by its
 // C type.
-PrintArg format_arg(const Expr& arg, const std::string& t) {
+PrintArg format_arg(GenerationContext& cx, const Expr& arg, const std::string& t) {
     if (auto literal = literal_c_string(arg)) return {"%s", *literal};
-    const std::string text = render_expr(arg);
-    if (const auto recorded = recorded_value_type(arg)) {
+    const std::string text = render_expr(cx, arg);
+    if (const auto recorded = recorded_value_type(cx, arg)) {
         if (auto by_type = format_by_type(*recorded, text)) return *by_type;
     }
     return format_by_c_type(text, t);
@@ -123,18 +123,18 @@ PrintArg format_arg(const Expr& arg, const std::string& t) {
 
 // A new string printed (a concatenation, a call returning one) is made for
 // the print alone: it is held in a temporary and freed after the call.
-bool is_printed_concatenation(const Expr& argument, const std::string& c_type) {
-    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() && is_fresh_string(argument);
+bool is_printed_concatenation(GenerationContext& cx, const Expr& argument, const std::string& c_type) {
+    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() && is_fresh_string(cx, argument);
 }
 
 // The type of an argument printed through a value helper (a struct, an
 // enum, an Option, a Result or a tuple), where the argument's C type agrees
 // with it.
-std::optional<ValueType> shown_type(const Expr& arg, const std::string& c_type) {
+std::optional<ValueType> shown_type(GenerationContext& cx, const Expr& arg, const std::string& c_type) {
     std::string base = c_type;
     while (!base.empty() && base.back() == '*') base.pop_back();
-    auto shown = value_type_of(arg, c_type);
-    if (!shown || !uses_value_helper(shown->type) || c_type_name(shown->type) != base ||
+    auto shown = value_type_of(cx, arg, c_type);
+    if (!shown || !uses_value_helper(cx, shown->type) || c_type_name(cx, shown->type) != base ||
         base == "VyrVec") {
         return std::nullopt;
     }
@@ -152,7 +152,7 @@ struct PrintfCall {
     }
 };
 
-void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
+void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
                  bool line_feed) {
     const std::string stream = prefix == "printf(" ? "stdout" : "stderr";
     std::string temps;
@@ -162,28 +162,28 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
     PrintfCall call;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Expr& argument = arguments[i];
-        const std::string t = print_arg_c_type(argument);
-        if (is_printed_concatenation(argument, t)) {
+        const std::string t = print_arg_c_type(cx, argument);
+        if (is_printed_concatenation(cx, argument, t)) {
             // Caught in place, so the arguments keep their order.
-            const std::string temp = "_pr_" + std::to_string(temp_counter_next());
+            const std::string temp = "_pr_" + std::to_string(temp_counter_next(cx));
             temps += "rt_string_t " + temp + " __attribute__((cleanup(rt_string_release))) = {0}; ";
             call.format += "%s";
-            call.texts.push_back("(" + temp + " = " + render_expr(argument) + ").data");
+            call.texts.push_back("(" + temp + " = " + render_expr(cx, argument) + ").data");
             continue;
         }
-        if (auto shown = shown_type(argument, t)) {
+        if (auto shown = shown_type(cx, argument, t)) {
             if (!call.format.empty()) {
                 StringSink segment;
                 call.write(segment, prefix);
                 statements += segment.take_text() + "; ";
                 call = PrintfCall{};
             }
-            const std::string text = render_expr(argument);
+            const std::string text = render_expr(cx, argument);
             statements +=
-                show_statements(shown->type, stream, shown->pointer ? "*(" + text + ")" : text);
+                show_statements(cx, shown->type, stream, shown->pointer ? "*(" + text + ")" : text);
             continue;
         }
-        const PrintArg arg = format_arg(argument, t);
+        const PrintArg arg = format_arg(cx, argument, t);
         call.format += arg.conversion;
         if (!arg.text.empty()) call.texts.push_back(arg.text);
     }
@@ -204,16 +204,16 @@ void emit_printf(CSink& out, const std::string& prefix, const std::vector<Expr>&
 
 }  // namespace
 
-void emit_print_call(CSink& out, const Expr& argument) {
-    emit_printf(out, "printf(", {argument}, false);
+void emit_print_call(GenerationContext& cx, CSink& out, const Expr& argument) {
+    emit_printf(cx, out, "printf(", {argument}, false);
 }
 
-void emit_print_args(CSink& out, const std::vector<Expr>& arguments) {
-    emit_printf(out, "printf(", arguments, false);
+void emit_print_args(GenerationContext& cx, CSink& out, const std::vector<Expr>& arguments) {
+    emit_printf(cx, out, "printf(", arguments, false);
 }
 
-void emit_println_call(CSink& out, const std::string& name, const std::vector<Expr>& arguments) {
-    emit_printf(out, name == "eprintln" ? "fprintf(stderr, " : "printf(", arguments, true);
+void emit_println_call(GenerationContext& cx, CSink& out, const std::string& name, const std::vector<Expr>& arguments) {
+    emit_printf(cx, out, name == "eprintln" ? "fprintf(stderr, " : "printf(", arguments, true);
 }
 
 }  // namespace vyr::codegen

@@ -36,11 +36,11 @@ std::optional<std::string> elem_callee_name(const Expr& callee) {
 }
 
 // Records the element type of a vector initialised by a call.
-void record_vec_elem_type(const std::string& name, const Expr& value) {
+void record_vec_elem_type(GenerationContext& cx, const std::string& name, const Expr& value) {
     if (const auto* slice = value.get_if<Expr::Slice>()) {
         // A slice holds the elements of the vector it was cut from.
         if (const auto* source = slice->object->get_if<Expr::Ident>()) {
-            if (auto elem = var_elem_type_get(source->name)) var_elem_type_insert(name, *elem);
+            if (auto elem = var_elem_type_get(cx, source->name)) var_elem_type_insert(cx, name, *elem);
         }
         return;
     }
@@ -48,25 +48,25 @@ void record_vec_elem_type(const std::string& name, const Expr& value) {
         auto callee = elem_callee_name(*call->callee);
         if (!callee) return;
         if (*callee == "vec" && !call->args.empty()) {
-            var_elem_type_insert(name, vec_literal_elem_type(call->args.front()));
-        } else if (auto elem = fn_elem_type_get(*callee)) {
-            var_elem_type_insert(name, *elem);
+            var_elem_type_insert(cx, name, vec_literal_elem_type(cx, call->args.front()));
+        } else if (auto elem = fn_elem_type_get(cx, *callee)) {
+            var_elem_type_insert(cx, name, *elem);
         }
     } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        std::string receiver = infer_c_type(*method->receiver, "");
+        std::string receiver = infer_c_type(cx, *method->receiver, "");
         while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
-        if (auto elem = fn_elem_type_get_either(method->method, receiver + "_" + method->method)) {
-            var_elem_type_insert(name, *elem);
+        if (auto elem = fn_elem_type_get_either(cx, method->method, receiver + "_" + method->method)) {
+            var_elem_type_insert(cx, name, *elem);
         }
     }
 }
 
 // Vec.new(), Vec::new() or vec_new() without arguments: an empty vector.
-bool is_empty_vec_new(const Expr& value) {
+bool is_empty_vec_new(GenerationContext& cx, const Expr& value) {
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         return ident && ident->name == "Vec" && method->method == "new" && method->args.empty() &&
-               !local_c_type_contains("Vec");
+               !local_c_type_contains(cx, "Vec");
     }
     if (const auto* call = value.get_if<Expr::Call>(); call && call->args.empty()) {
         if (const auto* path = call->callee->get_if<Expr::Path>()) {
@@ -79,72 +79,72 @@ bool is_empty_vec_new(const Expr& value) {
 
 // What a vector, map, Option or Result local holds: its annotation's type
 // argument, else what the value holds.
-void record_held_type(const Stmt::Let& let) {
+void record_held_type(GenerationContext& cx, const Stmt::Let& let) {
     std::optional<std::string> held;
-    if (let.ty) held = held_c_type_of_type(*let.ty);
-    if (!held) held = held_c_type(let.value);
-    if (held) var_elem_type_insert(let.name, *held);
+    if (let.ty) held = held_c_type_of_type(cx, *let.ty);
+    if (!held) held = held_c_type(cx, let.value);
+    if (held) var_elem_type_insert(cx, let.name, *held);
 }
 
 // The C pointer type "R (*)(P...)" a let takes when its value is a function
 // other than a lambda: a declared fn type, a local or parameter holding a
 // function, a struct field of a fn type, or a function of the program named
 // as a value.
-std::optional<std::string> function_pointer_type(const Stmt::Let& let) {
-    if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(*let.ty, "");
+std::optional<std::string> function_pointer_type(GenerationContext& cx, const Stmt::Let& let) {
+    if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(cx, *let.ty, "");
     if (let.value.is<Expr::Field>()) {
         // A struct field declared with a function type.
-        auto type = lang_type_of(let.value);
-        if (type && type->is<front::Type::Func>()) return c_declarator(*type, "");
+        auto type = lang_type_of(cx, let.value);
+        if (type && type->is<front::Type::Func>()) return c_declarator(cx, *type, "");
         return std::nullopt;
     }
     // An if, a match or a block choosing between functions or closures.
-    if (auto chosen = chosen_function_type(let.value)) return chosen;
+    if (auto chosen = chosen_function_type(cx, let.value)) return chosen;
     if (let.value.is<Expr::Call>() || let.value.is<Expr::MethodCall>()) {
         // A call giving a function (a function returning one, a generic
         // instance given one): a C function pointer of the checker's type.
-        const front::Type* type = recorded_function_type(let.value);
-        if (type) return c_declarator(*type, "");
+        const front::Type* type = recorded_function_type(cx, let.value);
+        if (type) return c_declarator(cx, *type, "");
         return std::nullopt;
     }
     const auto* ident = let.value.get_if<Expr::Ident>();
     if (!ident) return std::nullopt;
-    if (auto local = local_c_type_get(ident->name)) {
+    if (auto local = local_c_type_get(cx, ident->name)) {
         if (local->find(" (*)(") == std::string::npos) return std::nullopt;
         return local;
     }
-    return program_function_pointer_type(ident->name);
+    return program_function_pointer_type(cx, ident->name);
 }
 
 // The type of a lambda, or of a function of the program named as a value:
 // its parameter types are what a call through the local holding it passes.
-std::optional<front::Type> function_value_type(const Expr& value) {
+std::optional<front::Type> function_value_type(GenerationContext& cx, const Expr& value) {
     if (const auto* lambda = value.get_if<Expr::Lambda>()) {
         std::vector<front::Type> params;
         for (const front::Param& param : lambda->params) params.push_back(param.ty);
         return front::Type::func(std::move(params), front::Type::Unknown{});
     }
     const auto* ident = value.get_if<Expr::Ident>();
-    if (!ident || local_c_type_contains(ident->name)) return std::nullopt;
-    const auto* params = fn_params_find(ident->name);
-    if (!params && extern_fn_contains(ident->name)) {
-        return front::Type::func(extern_fn_params_get(ident->name).value_or(std::vector<front::Type>{}),
-                                 fn_return_type_get(ident->name).value_or(front::Type::Void{}));
+    if (!ident || local_c_type_contains(cx, ident->name)) return std::nullopt;
+    const auto* params = fn_params_find(cx, ident->name);
+    if (!params && extern_fn_contains(cx, ident->name)) {
+        return front::Type::func(extern_fn_params_get(cx, ident->name).value_or(std::vector<front::Type>{}),
+                                 fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
     }
     if (!params) return std::nullopt;
     return front::Type::func(*params,
-                             fn_return_type_get(ident->name).value_or(front::Type::Void{}));
+                             fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
 }
 
 // A reference to a value holding an Option or Result (`&mut o`): typed as a
 // reference to its type, so a value stored through it (`*p = Some(1)`) has
 // its number payloads converted to the kinds the referenced value declares.
-std::optional<front::Type> option_reference_type(const Expr& value) {
+std::optional<front::Type> option_reference_type(GenerationContext& cx, const Expr& value) {
     const auto* unary = value.get_if<Expr::Unary>();
     if (!unary || (unary->op != front::UnaryOp::Ref && unary->op != front::UnaryOp::RefMut)) {
         return std::nullopt;
     }
-    auto referenced = lang_type_of(*unary->operand);
+    auto referenced = lang_type_of(cx, *unary->operand);
     if (!referenced || referenced->is<front::Type::Ref>()) return std::nullopt;
     if (!is_option_type(*referenced) && !is_result_type(*referenced)) return std::nullopt;
     return front::Type::ref(std::move(*referenced));
@@ -153,153 +153,153 @@ std::optional<front::Type> option_reference_type(const Expr& value) {
 // A struct local that alone holds the Strings of its fields frees them at
 // the end of its scope, however it is left: a pointer to each String field,
 // declared after the local, releases it when its own scope ends.
-void release_string_fields_at_end(CSink& out, const std::string& name, const std::string& c_type,
+void release_string_fields_at_end(GenerationContext& cx, CSink& out, const std::string& name, const std::string& c_type,
                                   const std::string& c_name) {
-    if (!is_sole_owner_string_struct(name)) return;
-    const auto fields = struct_defs_fields(c_type);
+    if (!is_sole_owner_string_struct(cx, name)) return;
+    const auto fields = struct_defs_fields(cx, c_type);
     if (!fields) return;
     for (const auto& [field, type] : *fields) {
         if (!type.is<front::Type::String>()) continue;
-        out << "rt_string_t* _own_" << std::to_string(temp_counter_next())
+        out << "rt_string_t* _own_" << std::to_string(temp_counter_next(cx))
             << " __attribute__((cleanup(rt_string_release_at))) = &" << c_name << "."
             << c_ident(field) << ";\n";
     }
 }
 
-void emit_let(CSink& out, const Stmt::Let& let) {
+void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     std::optional<std::string> fn_pointer =
-        let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(let);
+        let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(cx, let);
     std::string t;
-    if (let.ty) t = std::string(c_type_name(*let.ty));
-    refuse_option_as_vector(t, let.value);
-    if (!let.ty || t == "void") t = infer_c_type(let.value, "int64_t");
+    if (let.ty) t = std::string(c_type_name(cx, *let.ty));
+    refuse_option_as_vector(cx, t, let.value);
+    if (!let.ty || t == "void") t = infer_c_type(cx, let.value, "int64_t");
     t = c_type_of_name(t);
     // An element of a vector of functions, or a call returning one.
     if (!fn_pointer && t.find(" (*)(") != std::string::npos) fn_pointer = t;
     // The language type, before the name is declared (the value may read
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
-    if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(let.value);
+    if (!lang || lang->is<front::Type::Unknown>()) lang = lang_type_of(cx, let.value);
     // A local bound to an empty container takes the type the checker found
     // for it once filled.
     if (!lang) {
-        if (const front::Type* bound = recorded_let_type(let)) lang = *bound;
+        if (const front::Type* bound = recorded_let_type(cx, let)) lang = *bound;
     }
-    if (!lang) lang = function_value_type(let.value);
+    if (!lang) lang = function_value_type(cx, let.value);
     // A function taken out of a container or given by a call: its
     // parameter types say how a call through the local passes Strings.
     if (!lang && fn_pointer) {
-        if (const front::Type* func = recorded_function_type(let.value)) lang = *func;
+        if (const front::Type* func = recorded_function_type(cx, let.value)) lang = *func;
     }
-    if (!lang) lang = option_reference_type(let.value);
+    if (!lang) lang = option_reference_type(cx, let.value);
     // The value is written while the name still means what it meant before
     // (`let x = x + 1` reads the earlier x); the new variable is declared
     // under a C name of its own when an earlier one of that name is visible.
-    const std::string c_name = local_c_name_for_declaration(let.name);
+    const std::string c_name = local_c_name_for_declaration(cx, let.name);
     // A number in a Some, Ok or Err of the other kind than the annotation's
     // payload is converted to it.
     const std::optional<Expr> converted =
-        let.ty ? with_payload_of(let.value, *let.ty) : std::nullopt;
+        let.ty ? with_payload_of(cx, let.value, *let.ty) : std::nullopt;
     const Expr& stored = converted ? *converted : let.value;
-    const std::string value = owned_value_text(stored, render_expr(stored));
-    local_declare(let.name, t, c_name);
-    closure_local_captures_set(let.name, false);
+    const std::string value = owned_value_text(cx, stored, render_expr(cx, stored));
+    local_declare(cx, let.name, t, c_name);
+    closure_local_captures_set(cx, let.name, false);
     if (lang) {
-        local_type_insert(let.name, *lang);
+        local_type_insert(cx, let.name, *lang);
     } else {
-        local_type_erase(let.name);
+        local_type_erase(cx, let.name);
     }
     if (let.ty) {
         if (const auto* custom = let.ty->get_if<front::Type::Custom>();
             custom && custom->name.rfind("Vec<", 0) == 0) {
-            var_elem_type_insert(let.name, vec_element_c_type(custom->name));
+            var_elem_type_insert(cx, let.name, vec_element_c_type(cx, custom->name));
         }
     }
-    if (t == "VyrVec") record_vec_elem_type(let.name, let.value);
-    record_held_type(let);
+    if (t == "VyrVec") record_vec_elem_type(cx, let.name, let.value);
+    record_held_type(cx, let);
     if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
         // A local holding a lambda is a pointer to it, typed by its signature.
-        const LambdaSignature signature = lambda_signature(*lambda);
-        const bool capturing = captures_locals(*lambda);
+        const LambdaSignature signature = lambda_signature(cx, *lambda);
+        const bool capturing = captures_locals(cx, *lambda);
         out << signature.declarator(c_name) << " = " << value << ";\n";
-        local_declare(let.name, signature.pointer_type(), c_name);
+        local_declare(cx, let.name, signature.pointer_type(), c_name);
         // The closure's result, which the type of a closure literal leaves
         // open: none for a body without a value, else the checker's.
         if (lang && lang->is<front::Type::Func>() &&
             lang->as<front::Type::Func>().ret->is<front::Type::Unknown>()) {
-            const front::Type* result = recorded_function_result(let.value);
-            if (!result) result = recorded_type(*lambda->body);
+            const front::Type* result = recorded_function_result(cx, let.value);
+            if (!result) result = recorded_type(cx, *lambda->body);
             front::Type typed = *lang;
             if (signature.result == "void") {
                 *typed.as<front::Type::Func>().ret = front::Type(front::Type::Void{});
             } else if (result && !result->is<front::Type::Void>()) {
                 *typed.as<front::Type::Func>().ret = *result;
             }
-            local_type_insert(let.name, typed);
+            local_type_insert(cx, let.name, typed);
         }
-        closure_local_captures_set(let.name, capturing);
+        closure_local_captures_set(cx, let.name, capturing);
         return;
     }
     if (fn_pointer) {
         out << c_declaration(*fn_pointer, c_name) << " = " << value << ";\n";
-        local_declare(let.name, *fn_pointer, c_name);
-        closure_local_captures_set(let.name, chosen_closure_captures(let.value));
+        local_declare(cx, let.name, *fn_pointer, c_name);
+        closure_local_captures_set(cx, let.name, chosen_closure_captures(cx, let.value));
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
         t = "VyrVec";
-        local_declare(let.name, t, c_name);
-        std::string elem = infer_c_type(*repeat->value, "int64_t");
+        local_declare(cx, let.name, t, c_name);
+        std::string elem = infer_c_type(cx, *repeat->value, "int64_t");
         if (elem.empty() || elem == "void") elem = "int64_t";
-        var_elem_type_insert(let.name, elem);
+        var_elem_type_insert(cx, let.name, elem);
     }
     out << t << " " << c_name;
     // The local owns its text alone: leaving its scope by any road frees it.
-    if (is_sole_owner_string(let.name)) out << " __attribute__((cleanup(rt_string_release)))";
-    if (lang && is_sole_owner_box(let.name)) {
-        std::string cleanup = owns_box_strings(let.name) ? payload_string_box_cleanup(*lang) : "";
-        if (cleanup.empty()) cleanup = payload_box_cleanup(*lang);
+    if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    if (lang && is_sole_owner_box(cx, let.name)) {
+        std::string cleanup = owns_box_strings(cx, let.name) ? payload_string_box_cleanup(cx, *lang) : "";
+        if (cleanup.empty()) cleanup = payload_box_cleanup(cx, *lang);
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
     }
-    if (owns_string_elements(let.name)) {
-        const front::Type* type = recorded_type(let.value);
+    if (owns_string_elements(cx, let.name)) {
+        const front::Type* type = recorded_type(cx, let.value);
         const auto element = type ? vec_element_type(*type) : std::nullopt;
         const bool of_vectors = element && vec_element_type(*element).has_value();
         out << " __attribute__((cleanup(rt_vec_release_" << (of_vectors ? "vectors" : "strings")
             << ")))";
-    } else if (is_sole_owner_vec(let.name)) {
+    } else if (is_sole_owner_vec(cx, let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
     }
     // A future only this local holds, read only by `await`: the record
     // goes when the scope ends, with the box of a value wider than 64 bits.
-    if (is_sole_owner_future(let.name) && makes_fresh_future(let.value)) {
+    if (is_sole_owner_future(cx, let.name) && makes_fresh_future(cx, let.value)) {
         const auto& callee = let.value.as<Expr::Call>().callee->as<Expr::Ident>().name;
-        const auto result = fn_return_type_get(callee);
-        const bool boxed = result && future_value_boxed(std::string(c_type_name(*result)));
+        const auto result = fn_return_type_get(cx, callee);
+        const bool boxed = result && future_value_boxed(std::string(c_type_name(cx, *result)));
         out << " __attribute__((cleanup(" << (boxed ? "vyr_future_release_boxed" : "vyr_future_release")
             << ")))";
     }
-    if (is_sole_owner_map(let.name)) {
+    if (is_sole_owner_map(cx, let.name)) {
         // Its value boxes go with it when its value type is known here; the
         // inserts then box by that same type.
-        const auto held = var_elem_type_get(let.name);
+        const auto held = var_elem_type_get(cx, let.name);
         const bool boxes = held && map_value_is_boxed(*held);
-        if (boxes) map_owns_boxes_set(let.name, *held);
+        if (boxes) map_owns_boxes_set(cx, let.name, *held);
         out << " __attribute__((cleanup(" << (boxes ? "rt_map_free_boxes" : "rt_map_free") << ")))";
     }
     out << " = ";
-    if (is_empty_vec_new(let.value)) {
+    if (is_empty_vec_new(cx, let.value)) {
         // Sized by the annotation's element type when there is one; pushes
         // size a vector whose element type is not known yet.
-        out << vec_new_text(var_elem_type_get(let.name)) << ";\n";
+        out << vec_new_text(var_elem_type_get(cx, let.name)) << ";\n";
         return;
     }
     out << value << ";\n";
-    release_string_fields_at_end(out, let.name, t, c_name);
-    if (is_sole_owner_tuple(let.name)) {
-        if (const std::uint64_t mask = owned_tuple_box_mask(let.value)) {
-            out << tuple_boxes_holder(c_name, *recorded_type(let.value), mask, true,
-                                      owns_tuple_strings(let.name))
+    release_string_fields_at_end(cx, out, let.name, t, c_name);
+    if (is_sole_owner_tuple(cx, let.name)) {
+        if (const std::uint64_t mask = owned_tuple_box_mask(cx, let.value)) {
+            out << tuple_boxes_holder(cx, c_name, *recorded_type(cx, let.value), mask, true,
+                                      owns_tuple_strings(cx, let.name))
                 << "\n";
         }
     }
@@ -308,22 +308,22 @@ void emit_let(CSink& out, const Stmt::Let& let) {
 // The element types of a tuple value: those of a tuple literal's elements,
 // else those recorded for a local bound to one; an element of unknown type
 // is an Int.
-std::vector<std::string> tuple_element_types(const Expr& value, std::size_t count) {
+std::vector<std::string> tuple_element_types(GenerationContext& cx, const Expr& value, std::size_t count) {
     std::vector<std::string> types(count, "int64_t");
     if (const auto* tuple = value.get_if<Expr::Tuple>()) {
         for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
-            types[i] = tuple_element_c_type(tuple->elements[i]);
+            types[i] = tuple_element_c_type(cx, tuple->elements[i]);
         }
         return types;
     }
     // Any other tuple value (a call, a local) by its language type, else
     // the checker's; an element holding a function is its function pointer.
-    std::optional<front::Type> lang = lang_type_of(value);
+    std::optional<front::Type> lang = lang_type_of(cx, value);
     if (!lang) {
-        if (const front::Type* recorded = recorded_type(value)) lang = *recorded;
+        if (const front::Type* recorded = recorded_type(cx, value)) lang = *recorded;
     }
     if (lang) {
-        if (auto elements = tuple_c_types(*lang)) {
+        if (auto elements = tuple_c_types(cx, *lang)) {
             for (std::size_t i = 0; i < count && i < elements->size(); ++i) {
                 types[i] = (*elements)[i];
             }
@@ -332,107 +332,107 @@ std::vector<std::string> tuple_element_types(const Expr& value, std::size_t coun
             for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
                 const front::Type& element = tuple->elements[i];
                 if (element.is<front::Type::Func>() && !sema::holds_unknown(element))
-                    types[i] = c_declarator(element, "");
+                    types[i] = c_declarator(cx, element, "");
             }
         }
     }
     return types;
 }
 
-void emit_let_tuple(CSink& out, const Stmt::LetTuple& let) {
-    const std::string temp = "_tmp_tuple_" + std::to_string(temp_counter_next());
-    const std::vector<std::string> types = tuple_element_types(let.value, let.names.size());
+void emit_let_tuple(GenerationContext& cx, CSink& out, const Stmt::LetTuple& let) {
+    const std::string temp = "_tmp_tuple_" + std::to_string(temp_counter_next(cx));
+    const std::vector<std::string> types = tuple_element_types(cx, let.value, let.names.size());
     out << "VyrTuple" << std::to_string(let.names.size()) << " " << temp << " = ";
-    emit_expr(out, let.value);
+    emit_expr(cx, out, let.value);
     out << ";\n";
     // The boxes of a new tuple are freed with the temporary; what they hold
     // now belongs to the names bound here.
-    if (const std::uint64_t mask = owned_tuple_box_mask(let.value)) {
-        out << tuple_boxes_holder(temp, *recorded_type(let.value), mask, false) << "\n";
+    if (const std::uint64_t mask = owned_tuple_box_mask(cx, let.value)) {
+        out << tuple_boxes_holder(cx, temp, *recorded_type(cx, let.value), mask, false) << "\n";
     }
     // A tuple that another name still holds shares its vectors with the
     // names bound here, so they get their own.
-    const bool shared = may_share_storage(let.value);
+    const bool shared = may_share_storage(cx, let.value);
     for (std::size_t i = 0; i < let.names.size(); ++i) {
         if (let.names[i] == "_") continue;
-        const std::string c_name = local_c_name_for_declaration(let.names[i]);
-        local_declare(let.names[i], types[i], c_name);
-        local_type_erase(let.names[i]);
+        const std::string c_name = local_c_name_for_declaration(cx, let.names[i]);
+        local_declare(cx, let.names[i], types[i], c_name);
+        local_type_erase(cx, let.names[i]);
         out << c_declaration(types[i], c_name);
         // A new String taken from a tuple literal is this name's own.
-        if (types[i] == "rt_string_t" && is_sole_owner_string(let.names[i])) {
+        if (types[i] == "rt_string_t" && is_sole_owner_string(cx, let.names[i])) {
             out << " __attribute__((cleanup(rt_string_release)))";
         }
         out << " = " << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";
         if (!shared) continue;
-        for (const std::string& copy : owning_copy_statements(c_name, types[i])) {
+        for (const std::string& copy : owning_copy_statements(cx, c_name, types[i])) {
             out << copy << "\n";
         }
     }
 }
 
-void emit_expr_stmt(CSink& out, const Expr& expr) {
+void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
     if (const auto* assign = expr.get_if<Expr::Assign>()) {
-        if (!local_c_type_contains(assign->name)) {
+        if (!local_c_type_contains(cx, assign->name)) {
             // The first assignment to an undeclared name declares it.
-            const std::string t = infer_c_type(*assign->value, "int64_t");
-            const std::string value = owned_value_text(*assign->value, render_expr(*assign->value));
-            const auto lang = lang_type_of(*assign->value);
-            local_declare(assign->name, t, c_ident(assign->name));
+            const std::string t = infer_c_type(cx, *assign->value, "int64_t");
+            const std::string value = owned_value_text(cx, *assign->value, render_expr(cx, *assign->value));
+            const auto lang = lang_type_of(cx, *assign->value);
+            local_declare(cx, assign->name, t, c_ident(assign->name));
             if (lang) {
-                local_type_insert(assign->name, *lang);
+                local_type_insert(cx, assign->name, *lang);
             } else {
-                local_type_erase(assign->name);
+                local_type_erase(cx, assign->name);
             }
             out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
             return;
         }
-        refuse_option_as_vector(local_c_type_get(assign->name).value_or(""), *assign->value);
+        refuse_option_as_vector(cx, local_c_type_get(cx, assign->name).value_or(""), *assign->value);
         const bool owned_string =
-            is_sole_owner_string(assign->name) && is_fresh_string(*assign->value);
-        if (owned_string || (is_sole_owner_vec(assign->name) && is_fresh_vector(*assign->value))) {
+            is_sole_owner_string(cx, assign->name) && is_fresh_string(cx, *assign->value);
+        if (owned_string || (is_sole_owner_vec(cx, assign->name) && is_fresh_vector(cx, *assign->value))) {
             // Only this local held the text or block it replaces, so that is
             // freed once the new value (which may read it) is made.
-            const std::string old = "_old_" + std::to_string(temp_counter_next());
+            const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
             const char* kind = owned_string ? "rt_string" : "rt_vec";
             out << "{ " << (owned_string ? "rt_string_t " : "VyrVec ") << old << " = "
-                << ident_text(assign->name) << "; " << ident_text(assign->name) << " = ";
-            emit_expr(out, *assign->value);
+                << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = ";
+            emit_expr(cx, out, *assign->value);
             out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }
         // A number in a Some, Ok or Err of the other kind than the local's
         // payload is converted to it.
-        const auto declared = local_type_get(assign->name);
-        const auto converted = declared ? with_payload_of(*assign->value, *declared) : std::nullopt;
+        const auto declared = local_type_get(cx, assign->name);
+        const auto converted = declared ? with_payload_of(cx, *assign->value, *declared) : std::nullopt;
         const std::string box_cleanup =
-            declared && is_sole_owner_box(assign->name) && is_fresh_payload_box(*assign->value)
-                ? payload_box_cleanup(*declared)
+            declared && is_sole_owner_box(cx, assign->name) && is_fresh_payload_box(cx, *assign->value)
+                ? payload_box_cleanup(cx, *declared)
                 : std::string();
         std::string old;
         if (!box_cleanup.empty()) {
             // The payload box replaced was this local's alone.
-            old = "_old_" + std::to_string(temp_counter_next());
-            out << "{ " << local_c_type_get(assign->name).value_or("VyrOption") << " " << old
-                << " = " << ident_text(assign->name) << "; ";
+            old = "_old_" + std::to_string(temp_counter_next(cx));
+            out << "{ " << local_c_type_get(cx, assign->name).value_or("VyrOption") << " " << old
+                << " = " << ident_text(cx, assign->name) << "; ";
         }
-        out << ident_text(assign->name) << " = ";
-        emit_owned_value(out, converted ? *converted : *assign->value);
+        out << ident_text(cx, assign->name) << " = ";
+        emit_owned_value(cx, out, converted ? *converted : *assign->value);
         out << ";";
         if (!box_cleanup.empty()) out << " " << box_cleanup << "(&" << old << "); }";
         out << "\n";
         return;
     }
     if (const auto* match = expr.get_if<Expr::Match>()) {
-        emit_match(out, *match, expr, true);
+        emit_match(cx, out, *match, expr, true);
         out << "\n";
         return;
     }
-    if (const auto* iflet = expr.get_if<Expr::IfLet>()) return emit_if_let(out, *iflet, expr, true);
+    if (const auto* iflet = expr.get_if<Expr::IfLet>()) return emit_if_let(cx, out, *iflet, expr, true);
     if (const auto* branch = expr.get_if<Expr::If>()) {
         // Its branches are statements too: one that ends with an
         // assignment gives the if no value to store.
-        emit_if(out, *branch, expr, true);
+        emit_if(cx, out, *branch, expr, true);
         out << ";\n";
         return;
     }
@@ -441,26 +441,26 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
     const char* release = nullptr;
     if (!expr.is<Expr::Block>()) {
         // A text or a vector by the value's recorded type, else its C type.
-        const SequenceKind value = sequence_kind(expr, infer_c_type(expr, ""));
-        if (value.string && !value.pointer && is_fresh_string(expr)) release = "rt_string";
-        if (value.vector && !value.pointer && is_fresh_vector(expr)) release = "rt_vec";
+        const SequenceKind value = sequence_kind(cx, expr, infer_c_type(cx, expr, ""));
+        if (value.string && !value.pointer && is_fresh_string(cx, expr)) release = "rt_string";
+        if (value.vector && !value.pointer && is_fresh_vector(cx, expr)) release = "rt_vec";
     }
-    if (const std::uint64_t mask = expr.is<Expr::Call>() ? owned_tuple_box_mask(expr) : 0) {
-        const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
+    if (const std::uint64_t mask = expr.is<Expr::Call>() ? owned_tuple_box_mask(cx, expr) : 0) {
+        const std::string dropped = "_drop_" + std::to_string(temp_counter_next(cx));
         out << "{ __auto_type " << dropped << " = ";
-        emit_expr(out, expr);
-        out << "; " << tuple_boxes_holder(dropped, *recorded_type(expr), mask, true) << " }\n";
+        emit_expr(cx, out, expr);
+        out << "; " << tuple_boxes_holder(cx, dropped, *recorded_type(cx, expr), mask, true) << " }\n";
         return;
     }
     if (release) {
-        const std::string dropped = "_drop_" + std::to_string(temp_counter_next());
+        const std::string dropped = "_drop_" + std::to_string(temp_counter_next(cx));
         out << "{ " << (std::string_view(release) == "rt_vec" ? "VyrVec " : "rt_string_t ")
             << dropped << " = ";
-        emit_expr(out, expr);
+        emit_expr(cx, out, expr);
         out << "; " << release << "_release(&" << dropped << "); }\n";
         return;
     }
-    emit_expr(out, expr);
+    emit_expr(cx, out, expr);
     out << ";\n";
 }
 
@@ -468,19 +468,19 @@ void emit_expr_stmt(CSink& out, const Expr& expr) {
 // would be called after that frame is gone, so the build stops instead. A
 // parameter holding a function was made by a caller, whose frame outlives
 // this one, so it may be returned.
-void refuse_escaping_closure(const Expr& value) {
-    bool closure = value.is<Expr::Lambda>() || chooses_closure(value);
+void refuse_escaping_closure(GenerationContext& cx, const Expr& value) {
+    bool closure = value.is<Expr::Lambda>() || chooses_closure(cx, value);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
-        const auto local = local_c_type_get(ident->name);
+        const auto local = local_c_type_get(cx, ident->name);
         closure = local && local->find(" (*)(") != std::string::npos &&
-                  !is_current_param(ident->name);
+                  !is_current_param(cx, ident->name);
     }
     if (closure) refuse("a closure returned from the function that makes it");
 }
 
 // The statements of a list, the last one returned.
-void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
-    LocalScope scope;
+void emit_returning(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts) {
+    LocalScope scope(cx);
     for (std::size_t i = 0; i < stmts.size(); ++i) {
         const Stmt& stmt = stmts[i];
         const Expr* value = nullptr;
@@ -489,108 +489,108 @@ void emit_returning(CSink& out, const std::vector<Stmt>& stmts) {
             if (const auto* ret = stmt.get_if<Stmt::Return>()) value = ret->value.get();
         }
         if (!value) {
-            emit_stmt(out, stmt);
+            emit_stmt(cx, out, stmt);
             continue;
         }
-        refuse_escaping_closure(*value);
+        refuse_escaping_closure(cx, *value);
         out << "return ";
-        emit_returned_value(out, *value);
+        emit_returned_value(cx, out, *value);
         out << ";\n";
     }
 }
 
-void emit_returning_or_empty(CSink& out, const std::vector<Stmt>& stmts) {
+void emit_returning_or_empty(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts) {
     if (stmts.empty()) return void(out << "return;\n");
-    emit_returning(out, stmts);
+    emit_returning(cx, out, stmts);
 }
 
-void emit_return_if(CSink& out, const Expr::If& branch) {
-    if (has_let_links(branch)) return emit_if_with_let_links(out, branch, BranchMode::Return, "");
+void emit_return_if(GenerationContext& cx, CSink& out, const Expr::If& branch) {
+    if (has_let_links(branch)) return emit_if_with_let_links(cx, out, branch, BranchMode::Return, "");
     out << "if (";
-    emit_expr(out, *branch.cond);
+    emit_expr(cx, out, *branch.cond);
     out << ") {\n";
-    emit_returning_or_empty(out, branch.then_body);
+    emit_returning_or_empty(cx, out, branch.then_body);
     for (const front::ElseIfBranch& link : branch.else_ifs) {
         out << "} else if (";
-        emit_expr(out, link.cond);
+        emit_expr(cx, out, link.cond);
         out << ") {\n";
-        emit_returning(out, link.body);
+        emit_returning(cx, out, link.body);
     }
     if (branch.else_body) {
         out << "} else {\n";
-        emit_returning(out, *branch.else_body);
+        emit_returning(cx, out, *branch.else_body);
     }
     out << "}\n";
 }
 
-void emit_return_stmt(CSink& out, const Stmt::Return& ret) {
+void emit_return_stmt(GenerationContext& cx, CSink& out, const Stmt::Return& ret) {
     if (!ret.value) return void(out << "return;\n");
-    if (const auto* branch = ret.value->get_if<Expr::If>()) return emit_return_if(out, *branch);
+    if (const auto* branch = ret.value->get_if<Expr::If>()) return emit_return_if(cx, out, *branch);
     if (const auto* iflet = ret.value->get_if<Expr::IfLet>()) {
-        return emit_iflet_return(out, *iflet);
+        return emit_iflet_return(cx, out, *iflet);
     }
-    refuse_escaping_closure(*ret.value);
+    refuse_escaping_closure(cx, *ret.value);
     out << "return ";
-    emit_returned_value(out, *ret.value);
+    emit_returned_value(cx, out, *ret.value);
     out << ";\n";
 }
 
-void emit_extern_block(CSink& out, const Stmt::ExternBlock& block) {
+void emit_extern_block(GenerationContext& cx, CSink& out, const Stmt::ExternBlock& block) {
     for (const front::ExternFn& function : block.functions) {
-        extern_fn_insert(function.name, function.param_types);
+        extern_fn_insert(cx, function.name, function.param_types);
         // The prelude's own declaration stands; a second one would contradict it.
         if (is_prelude_declared(function.name)) continue;
         std::string params;
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             params += std::string(i ? ", " : "") +
-                      std::string(extern_c_type_name(function.param_types[i]));
+                      std::string(extern_c_type_name(cx, function.param_types[i]));
         }
-        out << "extern " << extern_c_type_name(function.return_type) << " " << function.name << "("
+        out << "extern " << extern_c_type_name(cx, function.return_type) << " " << function.name << "("
             << (params.empty() ? "void" : params) << ");\n";
     }
 }
 
 // A `loop` whose breaks give a value is a value like any other expression.
-bool is_loop_or_block(const Expr& expr) {
+bool is_loop_or_block(GenerationContext& cx, const Expr& expr) {
     return expr.is<Expr::While>() || expr.is<Expr::For>() || expr.is<Expr::Block>() ||
-           (expr.is<Expr::Loop>() && !recorded_type(expr));
+           (expr.is<Expr::Loop>() && !recorded_type(cx, expr));
 }
 
 }  // namespace
 
-void emit_expression_statement(CSink& out, const Expr& expr) {
-    emit_expr_stmt(out, expr);
+void emit_expression_statement(GenerationContext& cx, CSink& out, const Expr& expr) {
+    emit_expr_stmt(cx, out, expr);
 }
 
-static void write_stmt(CSink& out, const Stmt& stmt) {
+static void write_stmt(GenerationContext& cx, CSink& out, const Stmt& stmt) {
     switch (stmt.kind()) {
         case front::StmtKind::Let:
-            return emit_let(out, stmt.as<Stmt::Let>());
+            return emit_let(cx, out, stmt.as<Stmt::Let>());
         case front::StmtKind::LetTuple:
-            return emit_let_tuple(out, stmt.as<Stmt::LetTuple>());
+            return emit_let_tuple(cx, out, stmt.as<Stmt::LetTuple>());
         case front::StmtKind::Expr:
-            return emit_expr_stmt(out, stmt.as<Stmt::Expr>().expr);
+            return emit_expr_stmt(cx, out, stmt.as<Stmt::Expr>().expr);
         case front::StmtKind::Return:
-            return emit_return_stmt(out, stmt.as<Stmt::Return>());
+            return emit_return_stmt(cx, out, stmt.as<Stmt::Return>());
         case front::StmtKind::DerefAssign: {
             const auto& assign = stmt.as<Stmt::DerefAssign>();
             out << "*";
-            emit_expr(out, assign.target);
+            emit_expr(cx, out, assign.target);
             out << " = ";
-            emit_owned_as(out, assign.value, referenced_type(assign.target));
+            emit_owned_as(cx, out, assign.value, referenced_type(cx, assign.target));
             out << ";\n";
             return;
         }
         case front::StmtKind::ExternBlock:
-            return emit_extern_block(out, stmt.as<Stmt::ExternBlock>());
+            return emit_extern_block(cx, out, stmt.as<Stmt::ExternBlock>());
     }
 }
 
 // A refusal met while writing the statement is placed at it, unless a part
 // of it already placed it.
-void emit_stmt(CSink& out, const Stmt& stmt) {
+void emit_stmt(GenerationContext& cx, CSink& out, const Stmt& stmt) {
     try {
-        write_stmt(out, stmt);
+        write_stmt(cx, out, stmt);
     } catch (GenerationError& error) {
         error.place(stmt.pos);
         throw;
@@ -600,102 +600,102 @@ void emit_stmt(CSink& out, const Stmt& stmt) {
 // Whether the value of `expr` is converted on its way into `target`: an if
 // nested in a branch has the type its own first branch gives (an Int cuts its
 // other branches' Floats) even where the outer value is a Float.
-static bool converted_into(const Expr& expr, const ValueTarget& target) {
+static bool converted_into(GenerationContext& cx, const Expr& expr, const ValueTarget& target) {
     if (!target.type) return false;
-    const front::Type* own = recorded_type(expr);
+    const front::Type* own = recorded_type(cx, expr);
     return own && !(*own == *target.type) &&
-           converted_value_text(*own, *target.type, "v") != "v";
+           converted_value_text(cx, *own, *target.type, "v") != "v";
 }
 
-void emit_value_into(CSink& out, const Expr& expr, const ValueTarget& target) {
+void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr, const ValueTarget& target) {
     // Its branches write straight into the target unless the if's own value
     // is converted first; then it is written whole and converted below.
     const auto* branch = expr.get_if<Expr::If>();
-    if (branch && !converted_into(expr, target)) {
+    if (branch && !converted_into(cx, expr, target)) {
         if (has_let_links(*branch)) {
-            return emit_if_with_let_links(out, *branch, BranchMode::Value, target);
+            return emit_if_with_let_links(cx, out, *branch, BranchMode::Value, target);
         }
         out << "if (";
-        emit_expr(out, *branch->cond);
+        emit_expr(cx, out, *branch->cond);
         out << ") {\n";
-        emit_value_block(out, branch->then_body, target);
+        emit_value_block(cx, out, branch->then_body, target);
         for (const front::ElseIfBranch& link : branch->else_ifs) {
             out << "} else if (";
-            emit_expr(out, link.cond);
+            emit_expr(cx, out, link.cond);
             out << ") {\n";
-            emit_value_block(out, link.body, target);
+            emit_value_block(cx, out, link.body, target);
         }
         if (branch->else_body) {
             out << "} else {\n";
-            emit_value_block(out, *branch->else_body, target);
+            emit_value_block(cx, out, *branch->else_body, target);
         }
         out << "}\n";
         return;
     }
     if (const auto* block = expr.get_if<Expr::Block>()) {
-        return emit_value_block(out, block->stmts, target);
+        return emit_value_block(cx, out, block->stmts, target);
     }
     if (expr.is<Expr::Return>()) {
-        emit_expr(out, expr);
+        emit_expr(cx, out, expr);
         out << ";\n";
         return;
     }
     if (const auto* jump = expr.get_if<Expr::Break>()) {
-        emit_break(out, *jump);
+        emit_break(cx, out, *jump);
         return void(out << ";\n");
     }
     if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
     const auto* iflet = expr.get_if<Expr::IfLet>();
-    if (expr.is<Expr::While>() || expr.is<Expr::For>() || is_loop_or_block(expr) ||
-        expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(expr)) {
-        return emit_expr_stmt(out, expr);
+    if (expr.is<Expr::While>() || expr.is<Expr::For>() || is_loop_or_block(cx, expr) ||
+        expr.is<Expr::WhileLet>() || (iflet && !iflet->else_body) || is_void_call(cx, expr)) {
+        return emit_expr_stmt(cx, out, expr);
     }
     // A target taking a String of its own has each arm of a match or branch
     // of an if-let written into it, so that only the values not made there
     // are copied.
-    const bool copied = target.owned && !is_fresh_string(expr);
+    const bool copied = target.owned && !is_fresh_string(cx, expr);
     if (copied) {
-        if (const auto* match = expr.get_if<Expr::Match>()) return emit_match_into(out, *match, target);
-        if (iflet) return emit_if_let_into(out, *iflet, target);
+        if (const auto* match = expr.get_if<Expr::Match>()) return emit_match_into(cx, out, *match, target);
+        if (iflet) return emit_if_let_into(cx, out, *iflet, target);
     }
     out << target.name << " = ";
     if (copied) out << "rt_string_copy(";
     if (target.type) {
-        emit_value_as(out, expr, *target.type);
+        emit_value_as(cx, out, expr, *target.type);
     } else {
-        emit_expr(out, expr);
+        emit_expr(cx, out, expr);
     }
     out << (copied ? ")" : "") << ";\n";
 }
 
-void emit_value_block(CSink& out, const std::vector<Stmt>& stmts, const ValueTarget& target) {
-    LocalScope scope;
-    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(out, stmts[i]);
+void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts, const ValueTarget& target) {
+    LocalScope scope(cx);
+    for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(cx, out, stmts[i]);
     if (stmts.empty()) return;
     const Stmt& last = stmts.back();
     // A `return` ends the function, also from a branch of a valued if or a
     // block arm; it never gives the branch its value.
-    if (last.is<Stmt::Return>()) return emit_stmt(out, last);
+    if (last.is<Stmt::Return>()) return emit_stmt(cx, out, last);
     const auto* expr_stmt = last.get_if<Stmt::Expr>();
     if (const auto* block = expr_stmt ? expr_stmt->expr.get_if<Expr::Block>() : nullptr) {
         // A block ending the branch gives the branch its own last value.
         out << "{\n";
-        emit_value_block(out, block->stmts, target);
+        emit_value_block(cx, out, block->stmts, target);
         return void(out << "}\n");
     }
-    if (!expr_stmt || is_loop_or_block(expr_stmt->expr)) return emit_stmt(out, last);
+    if (!expr_stmt || is_loop_or_block(cx, expr_stmt->expr)) return emit_stmt(cx, out, last);
     const Expr& expr = expr_stmt->expr;
     if (const auto* jump = expr.get_if<Expr::Break>()) {
-        emit_break(out, *jump);
+        emit_break(cx, out, *jump);
         return void(out << ";\n");
     }
     if (expr.is<Expr::Continue>()) return void(out << "continue;\n");
-    if (is_void_call(expr)) return emit_stmt(out, last);
-    emit_value_into(out, expr, target);
+    if (is_void_call(cx, expr)) return emit_stmt(cx, out, last);
+    emit_value_into(cx, out, expr, target);
 }
 
-void emit_return_block(CSink& out, const std::vector<Stmt>& stmts) {
-    emit_returning_or_empty(out, stmts);
+void emit_return_block(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts) {
+    emit_returning_or_empty(cx, out, stmts);
 }
 
 }  // namespace vyr::codegen

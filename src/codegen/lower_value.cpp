@@ -97,35 +97,35 @@ void emit_literal(CSink& out, const front::Literal& literal) {
     }
 }
 
-std::string ident_text_of(const std::string& name) {
+std::string ident_text_of(GenerationContext& cx, const std::string& name) {
     using namespace std::string_view_literals;
     const std::string_view n = name;
     if (n == "Ok"sv) return "RESULT_OK";
     if (n == "Err"sv) return "RESULT_ERR";
     if (n == "None"sv) return "rt_option_none()";
     if (n == "Some"sv) return "OPTION_SOME";
-    if (local_c_type_contains(name)) return local_c_name(name);
-    return function_c_name(name);  // a function as a value, or a constant
+    if (local_c_type_contains(cx, name)) return local_c_name(cx, name);
+    return function_c_name(cx, name);  // a function as a value, or a constant
 }
 
 // ident_text_of written straight to the output.
-void emit_ident(CSink& out, const std::string& name) {
+void emit_ident(GenerationContext& cx, CSink& out, const std::string& name) {
     using namespace std::string_view_literals;
     const std::string_view n = name;
     if (n == "Ok"sv || n == "Err"sv || n == "None"sv || n == "Some"sv) {
-        return void(out << ident_text_of(name));
+        return void(out << ident_text_of(cx, name));
     }
-    const bool local = local_c_type_contains(name);
-    if (!local && !fn_params_find(name) && extern_fn_contains(name)) {
+    const bool local = local_c_type_contains(cx, name);
+    if (!local && !fn_params_find(cx, name) && extern_fn_contains(cx, name)) {
         // An extern function taken as a value: the wrapper of the types its
         // declaration gives. One declared inside a function has none, nor
         // has one taking or giving anything but numbers.
-        if (!extern_value_fn_contains(name))
+        if (!extern_value_fn_contains(cx, name))
             refuse("an extern function taken as a value (only a top-level one of numbers is)");
         out << extern_value_name(name);
     } else if (!local) {
-        out << function_c_name(name);
-    } else if (const std::string* renamed = local_c_rename_find(name)) {
+        out << function_c_name(cx, name);
+    } else if (const std::string* renamed = local_c_rename_find(cx, name)) {
         out << *renamed;
     } else {
         if (is_reserved_c_name(name)) out << "vyr_";
@@ -232,8 +232,8 @@ bool is_safe_divisor_literal(const Expr& expr) {
 // standard error and exit code 1, where C would leave the behaviour undefined
 // (on x86 a signal); so does the one quotient that does not fit, the smallest
 // Int divided by -1. A remainder by -1 is 0.
-BinaryText checked_division(BinOp op) {
-    const std::string k = std::to_string(temp_counter_next());
+BinaryText checked_division(GenerationContext& cx, BinOp op) {
+    const std::string k = std::to_string(temp_counter_next(cx));
     const std::string left = "_divl_" + k, right = "_divr_" + k;
     const char* what = op == BinOp::Div ? "division" : "remainder";
     auto fail = [](const std::string& message) {
@@ -254,15 +254,15 @@ BinaryText checked_division(BinOp op) {
 // An operand of a concatenation that nothing else holds: a number turned
 // into a string, or a new string (a literal, another concatenation, a call
 // of a function returning one).
-bool is_fresh_operand(const Expr& operand, bool is_string) {
-    return !is_string || is_fresh_string(operand);
+bool is_fresh_operand(GenerationContext& cx, const Expr& operand, bool is_string) {
+    return !is_string || is_fresh_string(cx, operand);
 }
 
 // `+` with a string: both operands are evaluated once, in order, into
 // temporaries; those made only for this concatenation (numbers written as
 // text, literals, inner concatenations) are freed once it has copied them.
-BinaryText concatenation_text(const BinaryLevel& level) {
-    const std::string k = std::to_string(temp_counter_next());
+BinaryText concatenation_text(GenerationContext& cx, const BinaryLevel& level) {
+    const std::string k = std::to_string(temp_counter_next(cx));
     const std::string left = "_cl_" + k, right = "_cr_" + k, result = "_cs_" + k;
     std::string prefix = "({ rt_string_t " + left + " = ";
     std::string middle = "; rt_string_t " + right + " = ";
@@ -278,10 +278,10 @@ BinaryText concatenation_text(const BinaryLevel& level) {
         middle += before;
         suffix = after + suffix;
     }
-    if (is_fresh_operand(*level.node->left, level.left_string)) {
+    if (is_fresh_operand(cx, *level.node->left, level.left_string)) {
         suffix += "rt_string_release(&" + left + "); ";
     }
-    if (is_fresh_operand(*level.node->right, level.right_string)) {
+    if (is_fresh_operand(cx, *level.node->right, level.right_string)) {
         suffix += "rt_string_release(&" + right + "); ";
     }
     suffix += result + "; })";
@@ -294,9 +294,9 @@ struct ComparedType {
     front::Type type;
     bool left_pointer = false, right_pointer = false;
 };
-std::optional<ComparedType> compared_type(const BinaryLevel& level) {
-    const auto left = value_type_of(*level.node->left, level.left_type);
-    const auto right = value_type_of(*level.node->right, level.right_type);
+std::optional<ComparedType> compared_type(GenerationContext& cx, const BinaryLevel& level) {
+    const auto left = value_type_of(cx, *level.node->left, level.left_type);
+    const auto right = value_type_of(cx, *level.node->right, level.right_type);
     if (!left && !right) return std::nullopt;
     ComparedType compared;
     compared.left_pointer = left ? left->pointer : is_pointer_text(level.left_type);
@@ -305,7 +305,7 @@ std::optional<ComparedType> compared_type(const BinaryLevel& level) {
         // The side C can spell whole (a declared type, not a bare `Err(1)`)
         // leads; the other fills what it leaves Unknown.
         compared.type = sema::fill_unknown_args(left->type, right->type);
-        if (!is_spelled_type(compared.type)) {
+        if (!is_spelled_type(cx, compared.type)) {
             compared.type = sema::fill_unknown_args(right->type, left->type);
         }
     } else {
@@ -322,10 +322,10 @@ bool is_bare_none(const Expr& expr) {
     return false;
 }
 
-bool is_float_operand(const Expr& operand, const std::string& c_type,
+bool is_float_operand(GenerationContext& cx, const Expr& operand, const std::string& c_type,
                       const front::Type* recorded_number) {
     if (recorded_number) return recorded_number->is<front::Type::Float>();
-    if (auto recorded = recorded_value_type(operand)) {
+    if (auto recorded = recorded_value_type(cx, operand)) {
         return recorded->type->is<front::Type::Float>();
     }
     return c_type == "double" || c_type == "float";
@@ -337,12 +337,12 @@ bool is_ordering(BinOp op) {
 
 // `==` and `!=` on values that are more than one C scalar: equal values,
 // element by element. Nothing for numbers, Bool, Char and String.
-std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
+std::optional<BinaryText> composite_equality(GenerationContext& cx, const BinaryLevel& level) {
     const bool negated = level.node->op == BinOp::Ne;
     // Numbers, Bools and Chars on both sides, as the checker recorded them,
     // compare as C scalars.
     const bool scalars = level.left_number && level.right_number;
-    const auto compared = scalars ? std::nullopt : compared_type(level);
+    const auto compared = scalars ? std::nullopt : compared_type(cx, level);
     const bool holds_options = is_option_or_result_text(level.left_type) ||
                                is_option_or_result_text(level.right_type) ||
                                (compared && is_option_type(compared->type));
@@ -354,12 +354,12 @@ std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
                           std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "(("),
                           ")).tag)"};
     }
-    if (compared && uses_value_helper(compared->type)) {
-        auto texts = equality_texts(compared->type, compared->left_pointer, compared->right_pointer,
+    if (compared && uses_value_helper(cx, compared->type)) {
+        auto texts = equality_texts(cx, compared->type, compared->left_pointer, compared->right_pointer,
                                     negated);
         return BinaryText{texts.before, texts.between, texts.after};
     }
-    if (enum_defs_contains_base(level.left_type) || enum_defs_contains_base(level.right_type)) {
+    if (enum_defs_contains_base(cx, level.left_type) || enum_defs_contains_base(cx, level.right_type)) {
         refuse("`==` on values whose type the checker left unknown");
     }
     return std::nullopt;
@@ -367,11 +367,11 @@ std::optional<BinaryText> composite_equality(const BinaryLevel& level) {
 
 // `<`, `<=`, `>` and `>=`: Strings by their bytes; numbers and Chars as C
 // orders them. Other values have no order.
-std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
+std::optional<BinaryText> string_ordering(GenerationContext& cx, const BinaryLevel& level) {
     // Numbers, Bools and Chars on both sides, as the checker recorded them:
     // C orders them as they stand.
     if (level.left_number && level.right_number) return std::nullopt;
-    const auto compared = compared_type(level);
+    const auto compared = compared_type(cx, level);
     std::string op = binary_op_text(level.node->op);  // " < "
     op = op.substr(1, op.size() - 2);
     const bool strings = compared ? compared->type.is<front::Type::String>()
@@ -379,14 +379,14 @@ std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
     if (strings) {
         const bool left_pointer = compared && compared->left_pointer;
         const bool right_pointer = compared && compared->right_pointer;
-        auto texts = string_order_texts(op, left_pointer, right_pointer);
-        const bool fresh_left = !left_pointer && is_fresh_string(*level.node->left);
-        const bool fresh_right = !right_pointer && is_fresh_string(*level.node->right);
+        auto texts = string_order_texts(cx, op, left_pointer, right_pointer);
+        const bool fresh_left = !left_pointer && is_fresh_string(cx, *level.node->left);
+        const bool fresh_right = !right_pointer && is_fresh_string(cx, *level.node->right);
         if (left_pointer || right_pointer || (!fresh_left && !fresh_right)) {
             return BinaryText{texts.before, texts.between, texts.after};
         }
         // A new string ordered is freed once the comparison is made.
-        const std::string k = std::to_string(temp_counter_next());
+        const std::string k = std::to_string(temp_counter_next(cx));
         const std::string left = "_ol_" + k, right = "_or_" + k;
         const char* hold = " __attribute__((cleanup(rt_string_release))) = ";
         return BinaryText{
@@ -395,7 +395,7 @@ std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
             "; " + texts.before + left + texts.between + right + texts.after + "; })"};
     }
     if (compared &&
-        (uses_value_helper(compared->type) || sema::generic_base(compared->type) == "Map")) {
+        (uses_value_helper(cx, compared->type) || sema::generic_base(compared->type) == "Map")) {
         throw GenerationError("`" + op + "` compares values of type " +
                               lang_type_text(compared->type) +
                               ", which have no order (only numbers, Chars and Strings have one)");
@@ -403,25 +403,25 @@ std::optional<BinaryText> string_ordering(const BinaryLevel& level) {
     return std::nullopt;
 }
 
-BinaryText binary_text(const BinaryLevel& level) {
+BinaryText binary_text(GenerationContext& cx, const BinaryLevel& level) {
     const BinOp op = level.node->op;
     if (op == BinOp::Add && (level.left_string || level.right_string)) {
-        return concatenation_text(level);
+        return concatenation_text(cx, level);
     }
     const bool equality = op == BinOp::Eq || op == BinOp::Ne;
     if (equality) {
-        refuse_option_as_vector(level.left_type, level.right_type);
-        refuse_option_as_vector(level.right_type, level.left_type);
-        if (auto text = composite_equality(level)) return std::move(*text);
+        refuse_option_as_vector(cx, level.left_type, level.right_type);
+        refuse_option_as_vector(cx, level.right_type, level.left_type);
+        if (auto text = composite_equality(cx, level)) return std::move(*text);
     }
     if (equality && (level.left_string || level.right_string)) {
-        const bool fresh_left = level.left_string && is_fresh_string(*level.node->left);
-        const bool fresh_right = level.right_string && is_fresh_string(*level.node->right);
+        const bool fresh_left = level.left_string && is_fresh_string(cx, *level.node->left);
+        const bool fresh_right = level.right_string && is_fresh_string(cx, *level.node->right);
         if (!fresh_left && !fresh_right) {
             return {op == BinOp::Eq ? "rt_string_eq(" : "!rt_string_eq(", ", ", ")"};
         }
         // A new string compared is freed once the comparison is made.
-        const std::string k = std::to_string(temp_counter_next());
+        const std::string k = std::to_string(temp_counter_next(cx));
         const std::string left = "_el_" + k, right = "_er_" + k;
         const char* hold = " __attribute__((cleanup(rt_string_release))) = ";
         return {"({ rt_string_t " + left + (fresh_left ? hold : " = "),
@@ -430,40 +430,40 @@ BinaryText binary_text(const BinaryLevel& level) {
                     right + "); })"};
     }
     if (is_ordering(op)) {
-        if (auto text = string_ordering(level)) return std::move(*text);
+        if (auto text = string_ordering(cx, level)) return std::move(*text);
     }
     if (op == BinOp::Mod &&
-        (is_float_operand(*level.node->left, level.left_type, level.left_number) ||
-         is_float_operand(*level.node->right, level.right_type, level.right_number))) {
+        (is_float_operand(cx, *level.node->left, level.left_type, level.left_number) ||
+         is_float_operand(cx, *level.node->right, level.right_type, level.right_number))) {
         return {"fmod((double)(", "), (double)(", "))"};
     }
     if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
         is_integer_c_type(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {
-        return checked_division(op);
+        return checked_division(cx, op);
     }
     return BinaryText(binary_op_text(op));
 }
 
-void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels);
+void emit_binary_levels(GenerationContext& cx, CSink& out, const std::vector<BinaryLevel>& levels);
 
 // Levels [from, to) of a chain: every level's opening text outermost first,
 // the leftmost operand (or `start`, the temporary holding the levels before
 // `from`), then each level's right operand from the innermost level out.
-void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
+void emit_level_range(GenerationContext& cx, CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
                       std::size_t to, const std::string& start) {
     // Most ranges are one level (`i + 1`), whose text needs no vector.
     std::optional<BinaryText> one;
     std::vector<BinaryText> many;
     if (to - from == 1) {
-        one.emplace(binary_text(levels[from]));
+        one.emplace(binary_text(cx, levels[from]));
     } else {
         many.reserve(to - from);
-        for (std::size_t i = from; i < to; ++i) many.push_back(binary_text(levels[i]));
+        for (std::size_t i = from; i < to; ++i) many.push_back(binary_text(cx, levels[i]));
     }
     const BinaryText* texts = one ? &*one : many.data();
     for (std::size_t i = to - from; i-- > 0;) out << texts[i].prefix();
     if (from == 0) {
-        emit_expr(out, *levels.front().node->left);
+        emit_expr(cx, out, *levels.front().node->left);
     } else {
         out << start;
     }
@@ -471,10 +471,10 @@ void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::s
         out << texts[i - from].middle();
         // A right operand that is a chain, from the levels the analysis of
         // this chain made of it, unless the tables have changed since.
-        if (!levels[i].right_levels.empty() && levels[i].right_version == table_version()) {
-            emit_binary_levels(out, levels[i].right_levels);
+        if (!levels[i].right_levels.empty() && levels[i].right_version == table_version(cx)) {
+            emit_binary_levels(cx, out, levels[i].right_levels);
         } else {
-            emit_expr(out, *levels[i].node->right);
+            emit_expr(cx, out, *levels[i].node->right);
         }
         out << texts[i - from].suffix();
     }
@@ -488,27 +488,27 @@ void emit_level_range(CSink& out, const std::vector<BinaryLevel>& levels, std::s
 // intermediate strings stay as in one expression.
 constexpr std::size_t chain_segment_levels = 256;
 
-void emit_binary_levels(CSink& out, const std::vector<BinaryLevel>& levels) {
+void emit_binary_levels(GenerationContext& cx, CSink& out, const std::vector<BinaryLevel>& levels) {
     if (levels.size() <= chain_segment_levels) {
-        emit_level_range(out, levels, 0, levels.size(), std::string());
+        emit_level_range(cx, out, levels, 0, levels.size(), std::string());
         return;
     }
-    const std::string k = std::to_string(temp_counter_next());
+    const std::string k = std::to_string(temp_counter_next(cx));
     out << "({ ";
     std::string previous;
     for (std::size_t from = 0; from < levels.size(); from += chain_segment_levels) {
         const std::size_t to = std::min(levels.size(), from + chain_segment_levels);
         const std::string name = "_chain_" + k + "_" + std::to_string(from / chain_segment_levels);
         out << "__auto_type " << name << " = ";
-        emit_level_range(out, levels, from, to, previous);
+        emit_level_range(cx, out, levels, from, to, previous);
         out << "; ";
         previous = name;
     }
     out << previous << "; })";
 }
 
-void emit_binary(CSink& out, const Expr::Binary& binary) {
-    emit_binary_levels(out, analyse_binary_chain(binary));
+void emit_binary(GenerationContext& cx, CSink& out, const Expr::Binary& binary) {
+    emit_binary_levels(cx, out, analyse_binary_chain(cx, binary));
 }
 
 bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
@@ -519,11 +519,11 @@ bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
 
 // A payload value, through a temporary of the enum's type when the payload
 // is held by address.
-void emit_payload(CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
+void emit_payload(GenerationContext& cx, CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
                   const std::optional<front::Type>& declared) {
-    if (!boxed) return emit_owned_as(out, value, declared);
+    if (!boxed) return emit_owned_as(cx, out, value, declared);
     out << heap_spill_opening(enum_name);
-    emit_owned_as(out, value, declared);
+    emit_owned_as(cx, out, value, declared);
     out << heap_spill_closing;
 }
 
@@ -535,28 +535,28 @@ std::size_t position_of(const std::vector<std::string>& names, const std::string
     return fallback;
 }
 
-void emit_named_variant(CSink& out, const Expr::StructLit& lit, const std::string& e,
+void emit_named_variant(GenerationContext& cx, CSink& out, const Expr::StructLit& lit, const std::string& e,
                         const std::string& v) {
     out << "(" << e << "){ .tag = TAG_" << e << "_" << v << ", .data." << v << " = { ";
-    const auto payloads = enum_variant_payload_types(e, v);
-    const auto names = variant_fields_get(e, v).value_or(std::vector<std::string>{});
+    const auto payloads = enum_variant_payload_types(cx, e, v);
+    const auto names = variant_fields_get(cx, e, v).value_or(std::vector<std::string>{});
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         if (i) out << ", ";
         const std::size_t k = position_of(names, lit.fields[i].first, i);
         const std::string ks = std::to_string(k);
         out << ".f" << ks << " = ";
         const bool boxed = k < payloads.size() && is_boxed_payload(payloads[k], e);
-        emit_payload(out, lit.fields[i].second, boxed, e,
+        emit_payload(cx, out, lit.fields[i].second, boxed, e,
                      k < payloads.size() ? std::optional<front::Type>(payloads[k]) : std::nullopt);
     }
     out << " } }";
 }
 
-void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
+void emit_struct_lit(GenerationContext& cx, CSink& out, const Expr::StructLit& lit) {
     const std::string sep = lit.name.find("::") != std::string::npos ? "::" : ".";
     if (const std::size_t at = lit.name.find(sep); at != std::string::npos) {
         const std::string e = lit.name.substr(0, at), v = lit.name.substr(at + sep.size());
-        if (enum_has_variant(e, v)) return emit_named_variant(out, lit, e, v);
+        if (enum_has_variant(cx, e, v)) return emit_named_variant(cx, out, lit, e, v);
     }
     std::string s = lit.name;
     if (auto dot = s.rfind('.'); dot != std::string::npos) {
@@ -564,46 +564,46 @@ void emit_struct_lit(CSink& out, const Expr::StructLit& lit) {
     } else if (auto colons = s.rfind("::"); colons != std::string::npos) {
         s = s.substr(colons + 2);
     }
-    if (auto e2 = find_enum_of_variant(s)) {
+    if (auto e2 = find_enum_of_variant(cx, s)) {
         out << "(" << *e2 << "){ .tag = TAG_" << *e2 << "_" << s << ", .data." << s << " = { ";
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             if (i) out << ", ";
             const std::string is = std::to_string(i);
             out << ".f" << is << " = ";
-            auto payload = enum_variant_payload_type_at(*e2, s, i);
+            auto payload = enum_variant_payload_type_at(cx, *e2, s, i);
             const bool boxed =
                 payload && (payload->is<front::Type::Ref>() || payload->is<front::Type::Ptr>() ||
                             (payload->is<front::Type::Custom>() &&
                              payload->as<front::Type::Custom>().name == *e2));
-            emit_payload(out, lit.fields[i].second, boxed, *e2, payload);
+            emit_payload(cx, out, lit.fields[i].second, boxed, *e2, payload);
         }
         out << " } }";
         return;
     }
-    for (const auto& field : lit.fields) refuse_stored_closure(field.second);
+    for (const auto& field : lit.fields) refuse_stored_closure(cx, field.second);
     // Each value as it is stored: a number in a Some, Ok or Err of the other
     // kind than the field's payload is converted to it.
     std::vector<std::optional<Expr>> converted(lit.fields.size());
     // Registration alone adds structs, so the fields stay where they are
     // while the values are looked at.
-    if (const FieldList* fields = struct_defs_find(s)) {
+    if (const FieldList* fields = struct_defs_find(cx, s)) {
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             for (const auto& [declared, type] : *fields) {
                 if (declared != lit.fields[i].first) continue;
-                refuse_option_as_vector(std::string(c_type_name(type)), lit.fields[i].second);
-                converted[i] = with_payload_of(lit.fields[i].second, type);
+                refuse_option_as_vector(cx, std::string(c_type_name(cx, type)), lit.fields[i].second);
+                converted[i] = with_payload_of(cx, lit.fields[i].second, type);
             }
         }
     }
     out << "(" << s << "){";
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
         out << (i ? ", " : "") << "." << c_ident(lit.fields[i].first) << " = ";
-        emit_owned_value(out, converted[i] ? *converted[i] : lit.fields[i].second);
+        emit_owned_value(cx, out, converted[i] ? *converted[i] : lit.fields[i].second);
     }
     out << "}";
 }
 
-void emit_path(CSink& out, const Expr::Path& path) {
+void emit_path(GenerationContext& cx, CSink& out, const Expr::Path& path) {
     const auto& segments = path.segments;
     if (segments.empty()) return;
     if (segments.size() == 1) return void(out << segments.front());
@@ -616,7 +616,7 @@ void emit_path(CSink& out, const Expr::Path& path) {
         return void(out << (v == "None" ? "rt_option_none()" : "OPTION_SOME"));
     }
     const std::vector<std::string> prefix(segments.begin(), segments.end() - 1);
-    if (enum_defs_contains_path(e, prefix)) {
+    if (enum_defs_contains_path(cx, e, prefix)) {
         out << "(" << e << "){ .tag = TAG_" << e << "_" << v << " }";
         return;
     }
@@ -666,19 +666,19 @@ std::string tuple_slot_text(const std::string& t, const std::string& text) {
 
 // A tuple of type `from` converted element by element; its slots holding
 // another value are copied along.
-std::string converted_tuple_text(const front::Type::Tuple& from, const front::Type::Tuple& to,
+std::string converted_tuple_text(GenerationContext& cx, const front::Type::Tuple& from, const front::Type::Tuple& to,
                                  const std::string& text) {
-    const std::string temp = "_cv" + std::to_string(temp_counter_next());
+    const std::string temp = "_cv" + std::to_string(temp_counter_next(cx));
     const std::string tuple = "VyrTuple" + std::to_string(to.elements.size());
     std::string result = "({ " + tuple + " " + temp + " = (" + text + "); ";
     for (std::size_t i = 0; i < to.elements.size(); ++i) {
         if (from.elements[i] == to.elements[i] || from.elements[i].is<front::Type::Unknown>())
             continue;
         const std::string slot = temp + ".f" + std::to_string(i);
-        const std::string from_c(c_type_name(from.elements[i]));
-        const std::string to_c(c_type_name(to.elements[i]));
+        const std::string from_c(c_type_name(cx, from.elements[i]));
+        const std::string to_c(c_type_name(cx, to.elements[i]));
         const std::string held = tuple_slot_value(from_c, slot);
-        const std::string value = converted_value_text(from.elements[i], to.elements[i], held);
+        const std::string value = converted_value_text(cx, from.elements[i], to.elements[i], held);
         // An element the conversion leaves as it is keeps its slot (and box).
         if (value == held && from_c == to_c) continue;
         result += slot + " = " + tuple_slot_text(to_c, value) + "; ";
@@ -688,10 +688,10 @@ std::string converted_tuple_text(const front::Type::Tuple& from, const front::Ty
 
 // An Option or Result whose payload on the `set` side (Some, Ok) or the
 // other (Err) is converted.
-std::string converted_payloads_text(const front::Type& from, const front::Type& to,
+std::string converted_payloads_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
                                     const std::string& text) {
     const bool option = sema::generic_base(to) == "Option";
-    const std::string temp = "_cv" + std::to_string(temp_counter_next());
+    const std::string temp = "_cv" + std::to_string(temp_counter_next(cx));
     std::string result =
         "({ " + std::string(option ? "VyrOption " : "VyrResult ") + temp + " = (" + text + "); ";
     const auto& ours = from.as<front::Type::Custom>().args;
@@ -699,10 +699,10 @@ std::string converted_payloads_text(const front::Type& from, const front::Type& 
     for (std::size_t i = 0; i < theirs.size(); ++i) {
         if (ours[i] == theirs[i] || ours[i].is<front::Type::Unknown>()) continue;
         const std::string tag = option ? "OPTION_SOME" : i == 0 ? "RESULT_OK" : "RESULT_ERR";
-        const std::string from_c(c_type_name(ours[i]));
-        const std::string to_c(c_type_name(theirs[i]));
+        const std::string from_c(c_type_name(cx, ours[i]));
+        const std::string to_c(c_type_name(cx, theirs[i]));
         const std::string value =
-            converted_value_text(ours[i], theirs[i], payload_load(from_c, temp));
+            converted_value_text(cx, ours[i], theirs[i], payload_load(from_c, temp));
         result +=
             "if (" + temp + ".tag == " + tag + ") " + payload_assign(to_c, temp, value) + "; ";
     }
@@ -711,7 +711,7 @@ std::string converted_payloads_text(const front::Type& from, const front::Type& 
 
 }  // namespace
 
-std::string converted_value_text(const front::Type& from, const front::Type& to,
+std::string converted_value_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
                                  const std::string& text) {
     if (from == to) return text;
     // Only what `to` holds is converted: any other pair of types (such as
@@ -724,58 +724,58 @@ std::string converted_value_text(const front::Type& from, const front::Type& to,
     const auto* from_tuple = from.get_if<front::Type::Tuple>();
     const auto* to_tuple = to.get_if<front::Type::Tuple>();
     if (from_tuple && to_tuple && from_tuple->elements.size() == to_tuple->elements.size())
-        return converted_tuple_text(*from_tuple, *to_tuple, text);
+        return converted_tuple_text(cx, *from_tuple, *to_tuple, text);
     const auto* from_args = sema::generic_args(from);
     const auto* to_args = sema::generic_args(to);
     const std::string_view base = sema::generic_base(to);
     if (from_args && to_args && from_args->size() == to_args->size() &&
         sema::generic_base(from) == base && (base == "Option" || base == "Result"))
-        return converted_payloads_text(from, to, text);
+        return converted_payloads_text(cx, from, to, text);
     return text;
 }
 
-void emit_value_as(CSink& out, const Expr& value, const front::Type& to) {
-    const front::Type* from = recorded_type(value);
-    if (!from || *from == to) return emit_expr(out, value);
-    out << converted_value_text(*from, to, render_expr(value));
+void emit_value_as(GenerationContext& cx, CSink& out, const Expr& value, const front::Type& to) {
+    const front::Type* from = recorded_type(cx, value);
+    if (!from || *from == to) return emit_expr(cx, out, value);
+    out << converted_value_text(cx, *from, to, render_expr(cx, value));
 }
 
 namespace {
 
-void emit_tuple(CSink& out, const Expr::Tuple& tuple) {
+void emit_tuple(GenerationContext& cx, CSink& out, const Expr::Tuple& tuple) {
     const auto& elements = tuple.elements;
     if (elements.size() < 2) {
         out << "({ ";
-        if (!elements.empty()) emit_expr(out, elements.front());
+        if (!elements.empty()) emit_expr(cx, out, elements.front());
         out << " })";
         return;
     }
-    for (const Expr& element : elements) refuse_stored_closure(element);
+    for (const Expr& element : elements) refuse_stored_closure(cx, element);
     const std::string type = "VyrTuple" + std::to_string(elements.size());
-    const std::string temp = "_tuple_" + std::to_string(temp_counter_next());
+    const std::string temp = "_tuple_" + std::to_string(temp_counter_next(cx));
     out << "({ " << type << " " << temp << " = {";
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const std::string t = tuple_element_c_type(elements[i]);
+        const std::string t = tuple_element_c_type(cx, elements[i]);
         const std::string is = std::to_string(i);
         out << (i ? ", " : "") << ".f" << is << " = ";
-        emit_tuple_slot(out, t, owned_value_text(elements[i], render_expr(elements[i])));
+        emit_tuple_slot(out, t, owned_value_text(cx, elements[i], render_expr(cx, elements[i])));
     }
     out << " }; " << temp << "; })";
 }
 
 // The bounds of a slice into `start` and `end` (the whole length when a bound
 // is left out), the object evaluated once into `source`.
-void emit_slice_bounds(CSink& out, const Expr::Slice& slice, const std::string& k,
+void emit_slice_bounds(GenerationContext& cx, CSink& out, const Expr::Slice& slice, const std::string& k,
                        const std::string& length) {
     out << "int64_t _sla_" << k << " = ";
     if (slice.start) {
-        emit_expr(out, *slice.start);
+        emit_expr(cx, out, *slice.start);
     } else {
         out << "0";
     }
     out << "; int64_t _slb_" << k << " = ";
     if (slice.end) {
-        emit_expr(out, *slice.end);
+        emit_expr(cx, out, *slice.end);
     } else {
         out << "(int64_t)" << length;
     }
@@ -786,25 +786,25 @@ void emit_slice_bounds(CSink& out, const Expr::Slice& slice, const std::string& 
 // the text); a slice of a vector is a new vector holding copies of those
 // elements, and bounds outside the vector end the program with the index
 // message.
-void emit_slice(CSink& out, const Expr::Slice& slice) {
-    const std::string t = infer_c_type(*slice.object, "int64_t");
-    const std::string k = std::to_string(temp_counter_next());
+void emit_slice(GenerationContext& cx, CSink& out, const Expr::Slice& slice) {
+    const std::string t = infer_c_type(cx, *slice.object, "int64_t");
+    const std::string k = std::to_string(temp_counter_next(cx));
     const std::string source = "_sls_" + k, a = "_sla_" + k, b = "_slb_" + k;
     // A text or a vector by the object's recorded type, else by its C type.
-    const SequenceKind object = sequence_kind(*slice.object, t);
+    const SequenceKind object = sequence_kind(cx, *slice.object, t);
     if (object.string) {
         out << "({ rt_string_t " << source << " = " << (object.pointer ? "*" : "");
-        emit_expr(out, *slice.object);
+        emit_expr(cx, out, *slice.object);
         out << "; ";
-        emit_slice_bounds(out, slice, k, source + ".length");
+        emit_slice_bounds(cx, out, slice, k, source + ".length");
         out << "rt_string_substr(" << source << ", " << a << ", " << b << " - " << a << "); })";
         return;
     }
     if (!object.vector) refuse("a slice of a value of C type " + t);
     out << "({ VyrVec " << source << " = " << (object.pointer ? "*" : "");
-    emit_expr(out, *slice.object);
+    emit_expr(cx, out, *slice.object);
     out << "; ";
-    emit_slice_bounds(out, slice, k, source + ".len");
+    emit_slice_bounds(cx, out, slice, k, source + ".len");
     out << "if (" << a << " < 0 || " << a << " > (int64_t)" << source << ".len) rt_vec_index_fail("
         << a << ", " << source << ".len); if (" << b << " < " << a << " || " << b << " > (int64_t)"
         << source << ".len) rt_vec_index_fail(" << b << ", " << source << ".len); VyrVec _slr_" << k
@@ -815,14 +815,14 @@ void emit_slice(CSink& out, const Expr::Slice& slice) {
 
 // `[value; count]`: a vector of count copies of the value, each evaluated
 // once.
-void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
-    std::string t = infer_c_type(*repeat.value, "int64_t");
+void emit_array_repeat(GenerationContext& cx, CSink& out, const Expr::ArrayRepeat& repeat) {
+    std::string t = infer_c_type(cx, *repeat.value, "int64_t");
     if (t.empty() || t == "void") t = "int64_t";
-    const std::string k = std::to_string(temp_counter_next());
+    const std::string k = std::to_string(temp_counter_next(cx));
     out << "({ " << t << " _rpv_" << k << " = ";
-    emit_expr(out, *repeat.value);
+    emit_expr(cx, out, *repeat.value);
     out << "; int64_t _rpn_" << k << " = ";
-    emit_expr(out, *repeat.count);
+    emit_expr(cx, out, *repeat.count);
     out << "; VyrVec _rp_" << k << " = rt_vec_new(sizeof(" << t << ")); for (int64_t _rpi_" << k
         << " = 0; _rpi_" << k << " < _rpn_" << k << "; _rpi_" << k << "++) rt_vec_push(&_rp_" << k
         << ", &_rpv_" << k << "); _rp_" << k << "; })";
@@ -830,13 +830,13 @@ void emit_array_repeat(CSink& out, const Expr::ArrayRepeat& repeat) {
 
 // A range used as a value (stored, passed, iterated later) is the vector of
 // the Ints it runs through; both bounds are evaluated once, in order.
-void emit_range_value(CSink& out, const Expr::Range& range) {
+void emit_range_value(GenerationContext& cx, CSink& out, const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a range without both bounds used as a value");
-    const std::string k = std::to_string(temp_counter_next());
+    const std::string k = std::to_string(temp_counter_next(cx));
     out << "({ int64_t _rga_" << k << " = ";
-    emit_expr(out, *range.start);
+    emit_expr(cx, out, *range.start);
     out << "; int64_t _rgb_" << k << " = ";
-    emit_expr(out, *range.end);
+    emit_expr(cx, out, *range.end);
     out << "; VyrVec _rg_" << k << " = rt_vec_new(sizeof(int64_t)); for (int64_t _rgi_" << k
         << " = _rga_" << k << "; _rgi_" << k << (range.inclusive ? " <= " : " < ") << "_rgb_" << k
         << "; _rgi_" << k << "++) { rt_vec_push(&_rg_" << k << ", &_rgi_" << k << ");"
@@ -854,19 +854,19 @@ void refuse(const std::string& construct) {
     throw GenerationError(construct + " cannot be written as C yet");
 }
 
-std::string tuple_element_c_type(const Expr& element) {
+std::string tuple_element_c_type(GenerationContext& cx, const Expr& element) {
     // A function or closure is held as a function pointer.
-    if (auto function = function_type_of_value(element)) return *function;
-    std::string t = infer_c_type(element, "int64_t");
+    if (auto function = function_type_of_value(cx, element)) return *function;
+    std::string t = infer_c_type(cx, element, "int64_t");
     if (t.empty() || t == "void") t = "int64_t";
-    if (t != "rt_string_t" && yields_string(element)) t = "rt_string_t";
+    if (t != "rt_string_t" && yields_string(cx, element)) t = "rt_string_t";
     return t;
 }
 
-std::optional<std::vector<std::string>> tuple_c_types(const front::Type& type) {
+std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx, const front::Type& type) {
     std::vector<std::string> types;
-    auto add = [&types](const front::Type& element) {
-        std::string t(c_type_name(element));
+    auto add = [&types, &cx](const front::Type& element) {
+        std::string t(c_type_name(cx, element));
         if (t.empty() || t == "void") t = "int64_t";
         types.push_back(t);
     };
@@ -918,8 +918,8 @@ std::string tuple_slot_value(const std::string& t, const std::string& slot) {
     return "*(" + t + "*)(" + slot + ")";
 }
 
-std::string ident_text(const std::string& name) {
-    return ident_text_of(name);
+std::string ident_text(GenerationContext& cx, const std::string& name) {
+    return ident_text_of(cx, name);
 }
 
 bool is_function_pointer_text(const std::string& c_type) {
@@ -930,91 +930,91 @@ bool is_pointer_text(const std::string& c_type) {
     return !c_type.empty() && c_type.back() == '*';
 }
 
-void emit_joined(CSink& out, const std::vector<Expr>& items) {
+void emit_joined(GenerationContext& cx, CSink& out, const std::vector<Expr>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out << ", ";
-        emit_expr(out, items[i]);
+        emit_expr(cx, out, items[i]);
     }
 }
 
-std::string render_expr(const Expr& expr) {
+std::string render_expr(GenerationContext& cx, const Expr& expr) {
     StringSink sink;
-    emit_expr(sink, expr);
+    emit_expr(cx, sink, expr);
     return sink.take_text();
 }
 
-static void write_expr(CSink& out, const Expr& expr) {
+static void write_expr(GenerationContext& cx, CSink& out, const Expr& expr) {
     switch (expr.kind()) {
         case ExprKind::Literal:
             return emit_literal(out, expr.as<Expr::Literal>().value);
         case ExprKind::Ident:
-            return emit_ident(out, expr.as<Expr::Ident>().name);
+            return emit_ident(cx, out, expr.as<Expr::Ident>().name);
         case ExprKind::Binary:
-            return emit_binary(out, expr.as<Expr::Binary>());
+            return emit_binary(cx, out, expr.as<Expr::Binary>());
         case ExprKind::Unary:
         case ExprKind::Field:
         case ExprKind::Index:
         case ExprKind::Cast:
         case ExprKind::Try:
         case ExprKind::Await:
-            return emit_postfix(out, expr);
+            return emit_postfix(cx, out, expr);
         case ExprKind::Call:
-            return emit_call(out, expr.as<Expr::Call>());
+            return emit_call(cx, out, expr.as<Expr::Call>());
         case ExprKind::MethodCall:
-            return emit_method_call(out, expr.as<Expr::MethodCall>());
+            return emit_method_call(cx, out, expr.as<Expr::MethodCall>());
         case ExprKind::If:
-            return emit_if(out, expr.as<Expr::If>(), expr);
+            return emit_if(cx, out, expr.as<Expr::If>(), expr);
         case ExprKind::IfLet:
-            return emit_if_let(out, expr.as<Expr::IfLet>(), expr, false);
+            return emit_if_let(cx, out, expr.as<Expr::IfLet>(), expr, false);
         case ExprKind::While:
-            return emit_while(out, expr.as<Expr::While>());
+            return emit_while(cx, out, expr.as<Expr::While>());
         case ExprKind::WhileLet:
-            return emit_while_let(out, expr.as<Expr::WhileLet>());
+            return emit_while_let(cx, out, expr.as<Expr::WhileLet>());
         case ExprKind::For:
-            return emit_for(out, expr.as<Expr::For>());
+            return emit_for(cx, out, expr.as<Expr::For>());
         case ExprKind::Block:
-            return emit_block(out, expr.as<Expr::Block>());
+            return emit_block(cx, out, expr.as<Expr::Block>());
         case ExprKind::Return:
-            return emit_return_expr(out, expr.as<Expr::Return>());
+            return emit_return_expr(cx, out, expr.as<Expr::Return>());
         case ExprKind::Assign:
-            return emit_assign(out, expr.as<Expr::Assign>());
+            return emit_assign(cx, out, expr.as<Expr::Assign>());
         case ExprKind::IndexAssign:
-            return emit_index_assign(out, expr.as<Expr::IndexAssign>());
+            return emit_index_assign(cx, out, expr.as<Expr::IndexAssign>());
         case ExprKind::FieldAssign:
-            return emit_field_assign(out, expr.as<Expr::FieldAssign>());
+            return emit_field_assign(cx, out, expr.as<Expr::FieldAssign>());
         case ExprKind::Slice:
-            return emit_slice(out, expr.as<Expr::Slice>());
+            return emit_slice(cx, out, expr.as<Expr::Slice>());
         case ExprKind::StructLit:
-            return emit_struct_lit(out, expr.as<Expr::StructLit>());
+            return emit_struct_lit(cx, out, expr.as<Expr::StructLit>());
         case ExprKind::Path:
-            return emit_path(out, expr.as<Expr::Path>());
+            return emit_path(cx, out, expr.as<Expr::Path>());
         case ExprKind::Lambda:
-            return emit_lambda(out, expr.as<Expr::Lambda>(), &expr);
+            return emit_lambda(cx, out, expr.as<Expr::Lambda>(), &expr);
         case ExprKind::Loop:
-            return emit_loop(out, expr.as<Expr::Loop>(), expr);
+            return emit_loop(cx, out, expr.as<Expr::Loop>(), expr);
         case ExprKind::Break:
-            return emit_break(out, expr.as<Expr::Break>());
+            return emit_break(cx, out, expr.as<Expr::Break>());
         case ExprKind::Continue:
             out << "continue";
             return;
         case ExprKind::Range:
-            return emit_range_value(out, expr.as<Expr::Range>());
+            return emit_range_value(cx, out, expr.as<Expr::Range>());
         case ExprKind::Tuple:
-            return emit_tuple(out, expr.as<Expr::Tuple>());
+            return emit_tuple(cx, out, expr.as<Expr::Tuple>());
         case ExprKind::ArrayRepeat:
-            return emit_array_repeat(out, expr.as<Expr::ArrayRepeat>());
+            return emit_array_repeat(cx, out, expr.as<Expr::ArrayRepeat>());
         case ExprKind::DerefAssign:
-            return emit_deref_assign(out, expr.as<Expr::DerefAssign>());
+            return emit_deref_assign(cx, out, expr.as<Expr::DerefAssign>());
         case ExprKind::Match:
-            return emit_match(out, expr.as<Expr::Match>(), expr, false);
+            return emit_match(cx, out, expr.as<Expr::Match>(), expr, false);
     }
 }
 
 // A refusal met while writing the expression is placed at it, unless a part
 // of it already placed it.
-void emit_expr(CSink& out, const Expr& expr) {
+void emit_expr(GenerationContext& cx, CSink& out, const Expr& expr) {
     try {
-        write_expr(out, expr);
+        write_expr(cx, out, expr);
     } catch (GenerationError& error) {
         error.place(expr.pos);
         throw;

@@ -146,11 +146,11 @@ namespace {
 
 // The C size of a payload side: "0" when held by value, nothing when the
 // side's type is not known.
-std::optional<std::string> side_size(const std::optional<Type>& side) {
+std::optional<std::string> side_size(GenerationContext& cx, const std::optional<Type>& side) {
     if (!side) return std::nullopt;
     // A function is held by its address: nothing of it to free.
     if (side->is<Type::Func>()) return "0";
-    const std::string c_type(c_type_name(*side));
+    const std::string c_type(c_type_name(cx, *side));
     if (c_type.empty() || c_type == "void*" || c_type.find('(') != std::string::npos) {
         return std::nullopt;
     }
@@ -160,29 +160,29 @@ std::optional<std::string> side_size(const std::optional<Type>& side) {
 
 }  // namespace
 
-std::optional<BoxedSides> boxed_sides(const Type& type) {
+std::optional<BoxedSides> boxed_sides(GenerationContext& cx, const Type& type) {
     std::optional<std::string> set, clear;
     if (is_option_type(type)) {
-        set = side_size(option_payload_type(type));
+        set = side_size(cx, option_payload_type(type));
         clear = "0";
     } else if (is_result_type(type)) {
-        set = side_size(result_ok_type(type));
-        clear = side_size(result_err_type(type));
+        set = side_size(cx, result_ok_type(type));
+        clear = side_size(cx, result_err_type(type));
     }
     if (!set || !clear || (*set == "0" && *clear == "0")) return std::nullopt;
     return BoxedSides{*set, *clear};
 }
 
-std::string payload_reboxed_text(const Type& type, const std::string& value_text) {
-    const auto sides = boxed_sides(type);
+std::string payload_reboxed_text(GenerationContext& cx, const Type& type, const std::string& value_text) {
+    const auto sides = boxed_sides(cx, type);
     if (!sides) return value_text;
     const std::string holder = is_option_type(type) ? "VyrOption" : "VyrResult";
     return "({ " + holder + " _rb = (" + value_text + "); rt_payload_rebox(_rb.tag, &_rb.data, " +
            sides->set_size + ", " + sides->clear_size + "); _rb; })";
 }
 
-std::string payload_box_cleanup(const Type& type) {
-    const auto sides = boxed_sides(type);
+std::string payload_box_cleanup(GenerationContext& cx, const Type& type) {
+    const auto sides = boxed_sides(cx, type);
     if (!sides) return {};
     if (sides->clear_size == "0") return "rt_payload_free_set_box";
     if (sides->set_size == "0") return "rt_payload_free_clear_box";
@@ -210,9 +210,9 @@ std::string payload_strings_copied_text(const Type& type, const std::string& val
     return text + "_psc; })";
 }
 
-std::string payload_string_box_cleanup(const Type& type) {
+std::string payload_string_box_cleanup(GenerationContext& cx, const Type& type) {
     const StringSides strings = payload_string_sides(type);
-    const auto sides = boxed_sides(type);
+    const auto sides = boxed_sides(cx, type);
     if (!strings.any() || !sides) return {};
     if (sides->clear_size == "0") return "rt_payload_free_set_string_box";
     if (sides->set_size == "0") return "rt_payload_free_clear_string_box";
@@ -237,14 +237,14 @@ std::string result_text(bool ok, const std::string& c_type, const std::string& v
     return head + payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";
 }
 
-std::string enum_payload_field_c_type(const std::string& enum_name, const std::string& variant,
+std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name, const std::string& variant,
                                       std::size_t position) {
-    const auto type = enum_variant_payload_type_at(enum_name, variant, position);
+    const auto type = enum_variant_payload_type_at(cx, enum_name, variant, position);
     if (!type) return {};
     if (const auto* custom = type->get_if<Type::Custom>(); custom && custom->name == enum_name) {
         return enum_name + "*";
     }
-    return std::string(c_type_name(*type));
+    return std::string(c_type_name(cx, *type));
 }
 
 std::vector<std::string> generic_arguments(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -52,13 +53,13 @@ struct BoxedSides {
     std::string set_size;    // Some or Ok
     std::string clear_size;  // None or Err
 };
-std::optional<BoxedSides> boxed_sides(const front::Type& type);
+std::optional<BoxedSides> boxed_sides(GenerationContext& cx, const front::Type& type);
 // `value_text`, an Option or Result of type `type`, given boxes of its own;
 // unchanged when `type` has no boxed side.
-std::string payload_reboxed_text(const front::Type& type, const std::string& value_text);
+std::string payload_reboxed_text(GenerationContext& cx, const front::Type& type, const std::string& value_text);
 // The cleanup function that frees the box of a variable of type `type` that
 // alone holds it; empty when `type` has no boxed side.
-std::string payload_box_cleanup(const front::Type& type);
+std::string payload_box_cleanup(GenerationContext& cx, const front::Type& type);
 
 // Which sides of an Option or Result type hold a String (in a box): Some or
 // Ok, and Err. Both false for any other type.
@@ -74,7 +75,7 @@ StringSides payload_string_sides(const front::Type& type);
 std::string payload_strings_copied_text(const front::Type& type, const std::string& value_text);
 // The cleanup that frees the box of a variable of `type` that alone holds it
 // and the String in it; empty when no side of `type` is a String.
-std::string payload_string_box_cleanup(const front::Type& type);
+std::string payload_string_box_cleanup(GenerationContext& cx, const front::Type& type);
 
 // A complete option value: `Some(value)` of C type `c_type`, or None.
 std::string option_some_text(const std::string& c_type, const std::string& value_text);
@@ -87,7 +88,7 @@ std::string result_text(bool ok, const std::string& c_type, const std::string& v
 // program enum `enum_name`, as the enum's definition declares it: a payload
 // of the enum's own type is held by pointer ("E*"); empty when the variant
 // has no such position.
-std::string enum_payload_field_c_type(const std::string& enum_name, const std::string& variant,
+std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name, const std::string& variant,
                                       std::size_t position);
 
 // Language-level payload types of option and result types. A type written

@@ -11,25 +11,25 @@ namespace vyr::codegen {
 
 using front::Type;
 
-void use_type_record(const sema::TypeRecord* record) {
-    current_context().record = record;
+void use_type_record(GenerationContext& cx, const sema::TypeRecord* record) {
+    cx.record = record;
 }
 
 namespace {
 
 // A struct or enum of the program, named exactly; a generic one is spelled
 // by its instances, not here.
-bool is_spelled_declared(const Type::Custom& custom) {
+bool is_spelled_declared(GenerationContext& cx, const Type::Custom& custom) {
     if (!custom.args.empty()) return false;
-    if (type_alias_get(custom.name)) return false;
-    if (struct_defs_contains(custom.name) || enum_defs_contains(custom.name)) return true;
+    if (type_alias_get(cx, custom.name)) return false;
+    if (struct_defs_contains(cx, custom.name) || enum_defs_contains(cx, custom.name)) return true;
     // A builtin handle (a parsed JSON value, a database...) is the runtime's record.
     return sema::builtin_handle_c_type(custom.name).has_value();
 }
 
 }  // namespace
 
-bool is_spelled_type(const Type& type) {
+bool is_spelled_type(GenerationContext& cx, const Type& type) {
     switch (type.kind()) {  // the common cases, at once
         case front::TypeKind::Int:
         case front::TypeKind::Float:
@@ -39,7 +39,7 @@ bool is_spelled_type(const Type& type) {
             return true;
         case front::TypeKind::Custom:
             if (type.as<Type::Custom>().args.empty()) {
-                return is_spelled_declared(type.as<Type::Custom>());
+                return is_spelled_declared(cx, type.as<Type::Custom>());
             }
             break;
         default:
@@ -82,7 +82,7 @@ bool is_spelled_type(const Type& type) {
                 }
                 // A struct or enum of the program, named exactly; a generic
                 // one is spelled by its instances, not here.
-                if (!is_spelled_declared(custom)) return false;
+                if (!is_spelled_declared(cx, custom)) return false;
                 break;
             }
             case front::TypeKind::Func: {
@@ -119,47 +119,47 @@ namespace {
 
 // A call of an async function gives its future, not the value the checker
 // types it by (the value `.await` gives).
-bool calls_async_function(const front::Expr& expr) {
+bool calls_async_function(GenerationContext& cx, const front::Expr& expr) {
     const auto* call = expr.get_if<front::Expr::Call>();
     if (!call || !call->callee) return false;
     const auto* ident = call->callee->get_if<front::Expr::Ident>();
     if (!ident) return false;
-    return fn_c_return_type_is(ident->name, "VyrFuture");
+    return fn_c_return_type_is(cx, ident->name, "VyrFuture");
 }
 
 }  // namespace
 
-const Type* recorded_type(const front::Expr& expr) {
-    const sema::TypeRecord* record = current_context().record;
-    if (!record || takes_branch_type(expr) || calls_async_function(expr)) return nullptr;
+const Type* recorded_type(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || takes_branch_type(expr) || calls_async_function(cx, expr)) return nullptr;
     const Type* type = record->find(expr);
-    return type && is_spelled_type(*type) ? type : nullptr;
+    return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
-const Type* recorded_tuple_type(const front::Expr& expr) {
-    const sema::TypeRecord* record = current_context().record;
-    if (!record || calls_async_function(expr)) return nullptr;
+const Type* recorded_tuple_type(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || calls_async_function(cx, expr)) return nullptr;
     const Type* type = record->find(expr);
-    return type && type->is<Type::Tuple>() && is_spelled_type(*type) ? type : nullptr;
+    return type && type->is<Type::Tuple>() && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
-std::optional<RecordedValue> recorded_value_type(const front::Expr& expr) {
-    const sema::TypeRecord* record = current_context().record;
-    if (!record || takes_branch_type(expr) || calls_async_function(expr)) return std::nullopt;
+std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || takes_branch_type(expr) || calls_async_function(cx, expr)) return std::nullopt;
     const Type* type = record->find(expr);
     RecordedValue value;
     while (type && type->is<Type::Ref>()) {
-        const std::string_view c_type = c_type_name(*type);
+        const std::string_view c_type = c_type_name(cx, *type);
         value.pointer = value.pointer || (!c_type.empty() && c_type.back() == '*');
         type = type->as<Type::Ref>().inner.get();
     }
-    if (!type || !is_spelled_type(*type)) return std::nullopt;
+    if (!type || !is_spelled_type(cx, *type)) return std::nullopt;
     value.type = type;
     return value;
 }
 
-SequenceKind sequence_kind(const front::Expr& expr, std::string_view c_type) {
-    if (const std::optional<RecordedValue> value = recorded_value_type(expr)) {
+SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {
+    if (const std::optional<RecordedValue> value = recorded_value_type(cx, expr)) {
         return {value->type->is<Type::String>(), sema::vector_element(*value->type).has_value(),
                 value->pointer, true};
     }
@@ -168,65 +168,65 @@ SequenceKind sequence_kind(const front::Expr& expr, std::string_view c_type) {
     return {base == "rt_string_t", base == "VyrVec", pointer, false};
 }
 
-std::optional<std::string> recorded_c_type(const front::Expr& expr) {
-    const Type* type = recorded_type(expr);
+std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::Expr& expr) {
+    const Type* type = recorded_type(cx, expr);
     if (!type) return std::nullopt;
-    return std::string(c_type_name(*type));
+    return std::string(c_type_name(cx, *type));
 }
 
-const Type* recorded_type_as(const front::Expr& expr, std::string_view c_type) {
-    const Type* type = recorded_type(expr);
-    return type && c_type_name(*type) == c_type ? type : nullptr;
+const Type* recorded_type_as(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {
+    const Type* type = recorded_type(cx, expr);
+    return type && c_type_name(cx, *type) == c_type ? type : nullptr;
 }
 
-std::optional<bool> recorded_future(const front::Expr& expr) {
-    const sema::TypeRecord* record = current_context().record;
+std::optional<bool> recorded_future(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
     const Type* type = record ? record->find(expr) : nullptr;
     if (!type) return std::nullopt;
     return sema::is_generic(*type, "Future", 1);
 }
 
-const Type* recorded_let_type(const front::Stmt::Let& let) {
-    const sema::TypeRecord* record = current_context().record;
+const Type* recorded_let_type(GenerationContext& cx, const front::Stmt::Let& let) {
+    const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find_let(let);
-    return type && is_spelled_type(*type) ? type : nullptr;
+    return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
-const Type* recorded_for_var(const front::Expr::For& loop, std::size_t position) {
-    const sema::TypeRecord* record = current_context().record;
+const Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop, std::size_t position) {
+    const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find_for(loop, position);
-    return type && is_spelled_type(*type) ? type : nullptr;
+    return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
-const Type* recorded_function_result(const front::Expr& fn) {
-    const sema::TypeRecord* record = current_context().record;
+const Type* recorded_function_result(GenerationContext& cx, const front::Expr& fn) {
+    const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find(fn);
     while (type && type->is<Type::Ref>()) type = type->as<Type::Ref>().inner.get();
     if (!type || !type->is<Type::Func>()) return nullptr;
     const Type& result = *type->as<Type::Func>().ret;
-    return result.is<Type::Void>() || is_spelled_type(result) ? &result : nullptr;
+    return result.is<Type::Void>() || is_spelled_type(cx, result) ? &result : nullptr;
 }
 
-const Type* recorded_function_type(const front::Expr& expr) {
-    const sema::TypeRecord* record = current_context().record;
-    if (!record || calls_async_function(expr)) return nullptr;
+const Type* recorded_function_type(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || calls_async_function(cx, expr)) return nullptr;
     const Type* type = record->find(expr);
     if (!type || !type->is<Type::Func>()) return nullptr;
     const auto& func = type->as<Type::Func>();
     for (const Type& param : func.params) {
-        if (!is_spelled_type(param)) return nullptr;
+        if (!is_spelled_type(cx, param)) return nullptr;
     }
-    return func.ret->is<Type::Void>() || is_spelled_type(*func.ret) ? type : nullptr;
+    return func.ret->is<Type::Void>() || is_spelled_type(cx, *func.ret) ? type : nullptr;
 }
 
-const Type* recorded_lambda_param(const front::Expr::Lambda& lambda, std::size_t position) {
-    const sema::TypeRecord* record = current_context().record;
+const Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda, std::size_t position) {
+    const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find_lambda_param(lambda, position);
-    return type && is_spelled_type(*type) ? type : nullptr;
+    return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
 }  // namespace vyr::codegen

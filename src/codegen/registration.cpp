@@ -19,21 +19,21 @@ namespace {
 
 using front::Item;
 
-std::string function_c_return_type(const Item::Function& function) {
-    return function.is_async ? "VyrFuture" : std::string(c_type_name(function.return_type));
+std::string function_c_return_type(GenerationContext& cx, const Item::Function& function) {
+    return function.is_async ? "VyrFuture" : std::string(c_type_name(cx, function.return_type));
 }
 
-void register_elem_type(const std::string& key, const Item::Function& function) {
-    if (auto elem = returned_vec_elem_type(function.return_type)) fn_elem_type_insert(key, *elem);
+void register_elem_type(GenerationContext& cx, const std::string& key, const Item::Function& function) {
+    if (auto elem = returned_vec_elem_type(cx, function.return_type)) fn_elem_type_insert(cx, key, *elem);
 }
 
-void register_callable(const std::string& key, const Item::Function& function,
+void register_callable(GenerationContext& cx, const std::string& key, const Item::Function& function,
                        std::string c_return_type) {
-    if (function.is_async) any_async_function_set();
-    fn_c_return_type_insert(key, std::move(c_return_type));
-    fn_return_type_insert(key, function.return_type);
-    fn_params_insert(key, function.params);
-    register_elem_type(key, function);
+    if (function.is_async) any_async_function_set(cx);
+    fn_c_return_type_insert(cx, key, std::move(c_return_type));
+    fn_return_type_insert(cx, key, function.return_type);
+    fn_params_insert(cx, key, function.params);
+    register_elem_type(cx, key, function);
 }
 
 template <class Visit>
@@ -63,10 +63,10 @@ void import_each(const Map& map, Insert insert) {
 
 }  // namespace
 
-std::optional<std::string> returned_vec_elem_type(const front::Type& return_type) {
+std::optional<std::string> returned_vec_elem_type(GenerationContext& cx, const front::Type& return_type) {
     const auto* custom = return_type.get_if<front::Type::Custom>();
     if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
-    return vec_element_c_type(custom->name);
+    return vec_element_c_type(cx, custom->name);
 }
 
 std::vector<sema::NameClash> method_name_clashes(const std::vector<Item>& items) {
@@ -114,12 +114,12 @@ namespace {
 // Whether an extern function takes and gives only numbers (or nothing), which
 // C converts between its own types and the language's in a direct call: the
 // ones a function value can reach through a wrapper.
-bool numbers_only(const front::ExternFn& function) {
+bool numbers_only(GenerationContext& cx, const front::ExternFn& function) {
     static const std::unordered_set<std::string_view> numbers = {
         "float",   "double",   "int",     "int8_t",  "uint8_t", "int16_t", "uint16_t",
         "int32_t", "uint32_t", "int64_t", "uint64_t", "char",   "void"};
-    const auto number = [](const front::Type& type) {
-        return numbers.contains(extern_c_type_name(type)) && numbers.contains(c_type_name(type));
+    const auto number = [&cx](const front::Type& type) {
+        return numbers.contains(extern_c_type_name(cx, type)) && numbers.contains(c_type_name(cx, type));
     };
     return number(function.return_type) &&
            std::all_of(function.param_types.begin(), function.param_types.end(), number);
@@ -127,59 +127,61 @@ bool numbers_only(const front::ExternFn& function) {
 
 }  // namespace
 
-void register_names(const std::vector<Item>& items) {
+void register_names(GenerationContext& cx, const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* alias = item.get_if<Item::TypeAlias>()) {
-            type_alias_insert(alias->name, alias->ty);
+            type_alias_insert(cx, alias->name, alias->ty);
         } else if (const auto* function = item.get_if<Item::Function>()) {
-            if (!function->generics.empty()) generic_fn_insert(function->name);
+            if (!function->generics.empty()) generic_fn_insert(cx, function->name);
         } else if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions) {
-                extern_fn_insert(function.name, function.param_types);
-                if (numbers_only(function)) extern_value_fn_insert(function.name);
+                extern_fn_insert(cx, function.name, function.param_types);
+                if (numbers_only(cx, function)) extern_value_fn_insert(cx, function.name);
             }
         }
     }
 }
 
-void register_item_signatures(const Item& item) {
+void register_item_signatures(GenerationContext& cx, const Item& item) {
     if (const auto* constant = item.get_if<Item::Const>()) {
-        std::string c_type(c_type_name(constant->ty));
+        std::string c_type(c_type_name(cx, constant->ty));
         if (constant->ty.is<front::Type::Unknown>())
-            c_type = infer_c_type(constant->value, "int64_t");
-        constant_type_insert(constant->name, std::move(c_type));
+            c_type = infer_c_type(cx, constant->value, "int64_t");
+        constant_type_insert(cx, constant->name, std::move(c_type));
     } else if (const auto* function = item.get_if<Item::Function>()) {
-        register_callable(function->name, *function, function_c_return_type(*function));
+        register_callable(cx, function->name, *function, function_c_return_type(cx, *function));
     } else if (const auto* structure = item.get_if<Item::Struct>()) {
-        struct_defs_insert(*structure);
+        struct_defs_insert(cx, *structure);
     } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
-        enum_defs_insert(*enumeration);
-        variant_fields_insert(*enumeration);
+        enum_defs_insert(cx, *enumeration);
+        variant_fields_insert(cx, *enumeration);
     } else if (const auto* block = item.get_if<Item::Extern>()) {
         // A value taken from an extern call is declared with the C type its
         // block gives, not guessed: a C scalar as written, and a capitalised
         // name the program does not declare (a C module's struct) as it is.
         for (const front::ExternFn& function : block->functions) {
-            std::string c_type(extern_c_type_name(function.return_type));
-            if (c_type == "void*") c_type = c_type_of_type_expr(function.return_type);
-            fn_c_return_type_insert(function.name, std::move(c_type));
-            fn_return_type_insert(function.name, function.return_type);
+            std::string c_type(extern_c_type_name(cx, function.return_type));
+            if (c_type == "void*") c_type = c_type_of_type_expr(cx, function.return_type);
+            fn_c_return_type_insert(cx, function.name, std::move(c_type));
+            fn_return_type_insert(cx, function.name, function.return_type);
         }
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
         // A method's async flag is not consulted: methods are called directly.
-        for_each_method(*impl, [](const std::string& key, const Item::Function& method) {
-            register_callable(key, method, std::string(c_type_name(method.return_type)));
+        for_each_method(*impl, [&cx](const std::string& key, const Item::Function& method) {
+            register_callable(cx, key, method, std::string(c_type_name(cx, method.return_type)));
         });
     }
 }
 
-void restore_registered_item(const Item& item) {
+void restore_registered_item(GenerationContext& cx, const Item& item) {
     if (const auto* function = item.get_if<Item::Function>()) {
-        register_elem_type(function->name, *function);
+        register_elem_type(cx, function->name, *function);
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
-        for_each_method(*impl, register_elem_type);
+        for_each_method(*impl, [&cx](const std::string& key, const Item::Function& method) {
+            register_elem_type(cx, key, method);
+        });
     } else {
-        register_item_signatures(item);
+        register_item_signatures(cx, item);
     }
 }
 
@@ -188,49 +190,49 @@ bool has_extern_block(const std::vector<Item>& items) {
                        [](const Item& item) { return item.is<Item::Extern>(); });
 }
 
-void register_signatures(const std::vector<Item>& items) {
+void register_signatures(GenerationContext& cx, const std::vector<Item>& items) {
     refuse_method_name_clashes(items);
-    register_names(items);
-    for (const Item& item : items) register_item_signatures(item);
+    register_names(cx, items);
+    for (const Item& item : items) register_item_signatures(cx, item);
     // A function or method gets back the entries an extern function of the
     // same name replaced; without extern blocks nothing was replaced.
     if (!has_extern_block(items)) return;
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
-            fn_c_return_type_insert(function->name, function_c_return_type(*function));
-            fn_return_type_insert(function->name, function->return_type);
-            fn_params_insert(function->name, function->params);
+            fn_c_return_type_insert(cx, function->name, function_c_return_type(cx, *function));
+            fn_return_type_insert(cx, function->name, function->return_type);
+            fn_params_insert(cx, function->name, function->params);
         } else if (const auto* impl = item.get_if<Item::Impl>()) {
-            for_each_method(*impl, [](const std::string& key, const Item::Function& method) {
-                fn_c_return_type_insert(key, std::string(c_type_name(method.return_type)));
-                fn_return_type_insert(key, method.return_type);
-                fn_params_insert(key, method.params);
+            for_each_method(*impl, [&cx](const std::string& key, const Item::Function& method) {
+                fn_c_return_type_insert(cx, key, std::string(c_type_name(cx, method.return_type)));
+                fn_return_type_insert(cx, key, method.return_type);
+                fn_params_insert(cx, key, method.params);
             });
         }
     }
 }
 
-void import_fn_c_return_types(const sema::DeclarationTable& table) {
-    import_each(table.functions, [](const std::string& key, const auto& signature) {
-        fn_c_return_type_insert_if_absent(key, std::string(c_type_name(signature.return_type)));
+void import_fn_c_return_types(GenerationContext& cx, const sema::DeclarationTable& table) {
+    import_each(table.functions, [&cx](const std::string& key, const auto& signature) {
+        fn_c_return_type_insert_if_absent(cx, key, std::string(c_type_name(cx, signature.return_type)));
     });
 }
 
-void import_fn_return_types(const sema::DeclarationTable& table) {
-    import_each(table.functions, [](const std::string& key, const auto& signature) {
-        fn_return_type_insert_if_absent(key, signature.return_type);
+void import_fn_return_types(GenerationContext& cx, const sema::DeclarationTable& table) {
+    import_each(table.functions, [&cx](const std::string& key, const auto& signature) {
+        fn_return_type_insert_if_absent(cx, key, signature.return_type);
     });
 }
 
-void import_struct_defs(const sema::DeclarationTable& table) {
-    import_each(table.structs, [](const std::string& key, const auto& declaration) {
-        struct_defs_insert_if_absent(key, declaration.fields);
+void import_struct_defs(GenerationContext& cx, const sema::DeclarationTable& table) {
+    import_each(table.structs, [&cx](const std::string& key, const auto& declaration) {
+        struct_defs_insert_if_absent(cx, key, declaration.fields);
     });
 }
 
-void import_enum_defs(const sema::DeclarationTable& table) {
-    import_each(table.enums, [](const std::string& key, const auto& declaration) {
-        enum_defs_insert_if_absent(key, declaration.variants);
+void import_enum_defs(GenerationContext& cx, const sema::DeclarationTable& table) {
+    import_each(table.enums, [&cx](const std::string& key, const auto& declaration) {
+        enum_defs_insert_if_absent(cx, key, declaration.variants);
     });
 }
 

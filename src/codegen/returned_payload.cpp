@@ -30,23 +30,23 @@ bool is_number_kind(const std::string& c_type) {
     return c_type == "int64_t" || c_type == "double";
 }
 
-bool payload_kinds_differ(const Type& given, const Type& declared);
+bool payload_kinds_differ(GenerationContext& cx, const Type& given, const Type& declared);
 
 // True when `given` and `declared` are numbers of different kinds, or
 // options or results whose payloads are (at any depth).
-bool kinds_differ(const std::optional<Type>& given, const std::optional<Type>& declared) {
+bool kinds_differ(GenerationContext& cx, const std::optional<Type>& given, const std::optional<Type>& declared) {
     if (!given || !declared) return false;
-    const std::string g(c_type_name(*given)), d(c_type_name(*declared));
+    const std::string g(c_type_name(cx, *given)), d(c_type_name(cx, *declared));
     if (is_number_kind(g) && is_number_kind(d)) return g != d;
-    return payload_kinds_differ(*given, *declared);
+    return payload_kinds_differ(cx, *given, *declared);
 }
 
 // A number of the other kind than the number type `expected`, converted to
 // it; none for any other value.
-std::optional<Expr> number_converted(const Expr& value, const Type& expected) {
-    const std::string declared(c_type_name(expected));
+std::optional<Expr> number_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
+    const std::string declared(c_type_name(cx, expected));
     if (!is_number_kind(declared)) return std::nullopt;
-    const std::string given = infer_c_type(value, "");
+    const std::string given = infer_c_type(cx, value, "");
     if (!is_number_kind(given) || declared == given) return std::nullopt;
     return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
 }
@@ -54,9 +54,9 @@ std::optional<Expr> number_converted(const Expr& value, const Type& expected) {
 // A value stored inside another (a tuple's element, a vector's element)
 // where `expected` is declared: a number converted to the declared kind, an
 // Option, Result, tuple or vector by with_payload_of.
-std::optional<Expr> element_converted(const Expr& value, const Type& expected) {
-    if (auto number = number_converted(value, expected)) return number;
-    return with_payload_of(value, expected);
+std::optional<Expr> element_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
+    if (auto number = number_converted(cx, value, expected)) return number;
+    return with_payload_of(cx, value, expected);
 }
 
 std::string callee_word(const Expr::Call& call) {
@@ -75,7 +75,7 @@ bool is_variant_literal(const Expr::Call& call) {
 
 // `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
 // `expected` declares on that side.
-std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
+std::optional<Expr> literal_converted(GenerationContext& cx, const Expr& value, const Expr::Call& call,
                                       const Type& expected) {
     const std::string name = callee_word(call);
     std::optional<Type> side;
@@ -83,28 +83,28 @@ std::optional<Expr> literal_converted(const Expr& value, const Expr::Call& call,
     if (name == "Ok") side = result_ok_type(expected);
     if (name == "Err") side = result_err_type(expected);
     if (!side) return std::nullopt;
-    auto inner = element_converted(call.args.front(), *side);
+    auto inner = element_converted(cx, call.args.front(), *side);
     if (!inner) return std::nullopt;
     Expr converted = value;
     converted.as<Expr::Call>().args.front() = std::move(*inner);
     return converted;
 }
 
-bool is_vec_literal(const Expr::Call& call) {
+bool is_vec_literal(GenerationContext& cx, const Expr::Call& call) {
     const auto* ident = call.callee->get_if<Expr::Ident>();
-    return ident && ident->name == "vec" && !local_c_type_contains("vec") && !fn_params_find("vec");
+    return ident && ident->name == "vec" && !local_c_type_contains(cx, "vec") && !fn_params_find(cx, "vec");
 }
 
 // A vector literal with each element converted to the element type `expected`
 // declares.
-std::optional<Expr> elements_converted(const Expr& value, const Expr::Call& call,
+std::optional<Expr> elements_converted(GenerationContext& cx, const Expr& value, const Expr::Call& call,
                                        const Type& expected) {
     const auto element = vec_element_type(expected);
     if (!element) return std::nullopt;
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     for (const Expr& arg : call.args) {
-        converted.push_back(element_converted(arg, *element));
+        converted.push_back(element_converted(cx, arg, *element));
         any = any || converted.back().has_value();
     }
     if (!any) return std::nullopt;
@@ -148,13 +148,13 @@ void visit_values(E& value, Visit&& visit) {
 
 // A tuple literal with each element converted to the type `expected`
 // declares at its position.
-std::optional<Expr> tuple_converted(const Expr& value, const Type::Tuple& expected) {
+std::optional<Expr> tuple_converted(GenerationContext& cx, const Expr& value, const Type::Tuple& expected) {
     const auto& elements = value.as<Expr::Tuple>().elements;
     if (elements.size() != expected.elements.size()) return std::nullopt;
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        converted.push_back(element_converted(elements[i], expected.elements[i]));
+        converted.push_back(element_converted(cx, elements[i], expected.elements[i]));
         any = any || converted.back().has_value();
     }
     if (!any) return std::nullopt;
@@ -172,11 +172,11 @@ bool yields_values(const Expr& value) {
 }
 
 // An if, match or block with each value it may yield converted.
-std::optional<Expr> branches_converted(const Expr& value, const Type& expected) {
+std::optional<Expr> branches_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     visit_values(value, [&](const Expr& yielded) {
-        converted.push_back(with_payload_of(yielded, expected));
+        converted.push_back(with_payload_of(cx, yielded, expected));
         any = any || converted.back().has_value();
     });
     if (!any) return std::nullopt;
@@ -192,111 +192,111 @@ std::optional<Expr> branches_converted(const Expr& value, const Type& expected) 
 // True when an Option or Result of type `given` holds a number of the other
 // kind than `declared` on some side. References are left alone: the place
 // they name keeps its own payload.
-bool payload_kinds_differ(const Type& given, const Type& declared) {
+bool payload_kinds_differ(GenerationContext& cx, const Type& given, const Type& declared) {
     if (given.is<Type::Ref>() || given.is<Type::Ptr>()) return false;
     if (declared.is<Type::Ref>() || declared.is<Type::Ptr>()) return false;
     if (is_option_type(given) && is_option_type(declared)) {
-        return kinds_differ(option_payload_type(given), option_payload_type(declared));
+        return kinds_differ(cx, option_payload_type(given), option_payload_type(declared));
     }
     if (is_result_type(given) && is_result_type(declared)) {
-        return kinds_differ(result_ok_type(given), result_ok_type(declared)) ||
-               kinds_differ(result_err_type(given), result_err_type(declared));
+        return kinds_differ(cx, result_ok_type(given), result_ok_type(declared)) ||
+               kinds_differ(cx, result_err_type(given), result_err_type(declared));
     }
     return false;
 }
 
-std::string holder_conversion(const std::string& holder, const Type& given, const Type& declared);
+std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given, const Type& declared);
 
 // The C statement that moves a number payload of `holder` from the slot of
 // `given` to the slot of `declared`; empty when the kinds agree. A payload
 // that is itself an option or result is converted in a fresh copy of its box
 // (the box may be shared with the value it was copied from).
-std::string slot_conversion(const std::string& holder, const std::optional<Type>& given,
+std::string slot_conversion(GenerationContext& cx, const std::string& holder, const std::optional<Type>& given,
                             const std::optional<Type>& declared) {
-    if (!kinds_differ(given, declared)) return {};
-    const std::string to(c_type_name(*declared)), from(c_type_name(*given));
+    if (!kinds_differ(cx, given, declared)) return {};
+    const std::string to(c_type_name(cx, *declared)), from(c_type_name(cx, *given));
     if (is_number_kind(to)) {
         return holder + ".data." + payload_member(to) + " = (" + to + ")" + holder + ".data." +
                payload_member(from) + ";";
     }
     const std::string c_holder = is_option_type(*declared) ? "VyrOption" : "VyrResult";
-    const std::string inner = "_pc" + std::to_string(temp_counter_next());
+    const std::string inner = "_pc" + std::to_string(temp_counter_next(cx));
     return "{ " + c_holder + " " + inner + " = *(" + c_holder + "*)" + holder + ".data.ptr_val; " +
-           holder_conversion(inner, *given, *declared) + " " + holder +
+           holder_conversion(cx, inner, *given, *declared) + " " + holder +
            ".data.ptr_val = rt_payload_box(&" + inner + ", sizeof(" + c_holder + ")); }";
 }
 
 // The C statement that converts the number payloads of the option or result
 // `holder` of type `given` to the kinds `declared` gives.
-std::string holder_conversion(const std::string& holder, const Type& given, const Type& declared) {
+std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given, const Type& declared) {
     if (is_option_type(declared)) {
         return "if (" + holder + ".tag == OPTION_SOME) { " +
-               slot_conversion(holder, option_payload_type(given), option_payload_type(declared)) +
+               slot_conversion(cx, holder, option_payload_type(given), option_payload_type(declared)) +
                " }";
     }
     return "if (" + holder + ".tag == RESULT_OK) { " +
-           slot_conversion(holder, result_ok_type(given), result_ok_type(declared)) + " } else { " +
-           slot_conversion(holder, result_err_type(given), result_err_type(declared)) + " }";
+           slot_conversion(cx, holder, result_ok_type(given), result_ok_type(declared)) + " } else { " +
+           slot_conversion(cx, holder, result_err_type(given), result_err_type(declared)) + " }";
 }
 
 // True when a tuple of type `given` is written another way as `declared`:
 // an element is a number of the other kind, or holds one.
-bool converts_tuple(const Type& given, const Type& declared) {
+bool converts_tuple(GenerationContext& cx, const Type& given, const Type& declared) {
     if (!given.is<Type::Tuple>() || given == declared) return false;
     const std::string marker = "_";
-    return converted_value_text(given, declared, marker) != marker;
+    return converted_value_text(cx, given, declared, marker) != marker;
 }
 
 }  // namespace
 
-std::optional<std::string> tuple_conversion(const Expr::Cast& cast) {
+std::optional<std::string> tuple_conversion(GenerationContext& cx, const Expr::Cast& cast) {
     const Type& declared = cast.target_type;
     if (!declared.is<Type::Tuple>()) return std::nullopt;
     // Looked up again where the value is written, as payload_conversion does.
-    const auto given = lang_type_of(*cast.operand);
-    const std::string text = render_expr(*cast.operand);
-    if (!given || !converts_tuple(*given, declared)) return text;
-    return converted_value_text(*given, declared, text);
+    const auto given = lang_type_of(cx, *cast.operand);
+    const std::string text = render_expr(cx, *cast.operand);
+    if (!given || !converts_tuple(cx, *given, declared)) return text;
+    return converted_value_text(cx, *given, declared, text);
 }
 
-std::optional<Expr> with_payload_of(const Expr& value, const Type& expected) {
+std::optional<Expr> with_payload_of(GenerationContext& cx, const Expr& value, const Type& expected) {
     const bool holder = is_option_type(expected) || is_result_type(expected);
     const auto* tuple = expected.get_if<Type::Tuple>();
     if (!holder && !tuple && !vec_element_type(expected)) return std::nullopt;
-    if (tuple && value.is<Expr::Tuple>()) return tuple_converted(value, *tuple);
+    if (tuple && value.is<Expr::Tuple>()) return tuple_converted(cx, value, *tuple);
     if (const auto* call = value.get_if<Expr::Call>()) {
-        if (is_vec_literal(*call)) return elements_converted(value, *call, expected);
+        if (is_vec_literal(cx, *call)) return elements_converted(cx, value, *call, expected);
         if (is_variant_literal(*call)) {
             if (call->args.size() != 1) return std::nullopt;
-            return literal_converted(value, *call, expected);
+            return literal_converted(cx, value, *call, expected);
         }
     }
     // `Option::None` holds no number (its type is only the function's).
     if (value.is<Expr::Path>()) return std::nullopt;
-    if (yields_values(value)) return branches_converted(value, expected);
+    if (yields_values(value)) return branches_converted(cx, value, expected);
     if (tuple) {
         // Any other tuple value is converted whole (see tuple_conversion).
-        const auto given = lang_type_of(value);
-        if (!given || !converts_tuple(*given, expected)) return std::nullopt;
+        const auto given = lang_type_of(cx, value);
+        if (!given || !converts_tuple(cx, *given, expected)) return std::nullopt;
         return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
     }
     if (!holder) return std::nullopt;
-    const auto given = lang_type_of(value);
-    if (!given || !payload_kinds_differ(*given, expected)) return std::nullopt;
+    const auto given = lang_type_of(cx, value);
+    if (!given || !payload_kinds_differ(cx, *given, expected)) return std::nullopt;
     return Expr(Expr::Cast{front::make_box(Expr(value)), expected});
 }
 
-std::optional<Expr> with_declared_payload(const Expr& value) {
-    const auto ret = current_return_type_get();
-    if (!ret || inside_lambda()) return std::nullopt;
-    return with_payload_of(value, *ret);
+std::optional<Expr> with_declared_payload(GenerationContext& cx, const Expr& value) {
+    const auto ret = current_return_type_get(cx);
+    if (!ret || inside_lambda(cx)) return std::nullopt;
+    return with_payload_of(cx, value, *ret);
 }
 
-std::optional<std::vector<Expr>> args_with_payloads_of(const std::vector<Expr>& args,
+std::optional<std::vector<Expr>> args_with_payloads_of(GenerationContext& cx, const std::vector<Expr>& args,
                                                        const std::vector<Type>& params) {
     std::optional<std::vector<Expr>> converted;
     for (std::size_t i = 0; i < args.size() && i < params.size(); ++i) {
-        auto arg = with_payload_of(args[i], params[i]);
+        auto arg = with_payload_of(cx, args[i], params[i]);
         if (!arg) continue;
         if (!converted) converted = args;
         (*converted)[i] = std::move(*arg);
@@ -304,22 +304,22 @@ std::optional<std::vector<Expr>> args_with_payloads_of(const std::vector<Expr>& 
     return converted;
 }
 
-void emit_owned_as(CSink& out, const Expr& value, const std::optional<Type>& declared) {
-    const auto converted = declared ? with_payload_of(value, *declared) : std::nullopt;
-    emit_owned_value(out, converted ? *converted : value);
+void emit_owned_as(GenerationContext& cx, CSink& out, const Expr& value, const std::optional<Type>& declared) {
+    const auto converted = declared ? with_payload_of(cx, value, *declared) : std::nullopt;
+    emit_owned_value(cx, out, converted ? *converted : value);
 }
 
-std::optional<PayloadConversion> payload_conversion(const Expr::Cast& cast) {
+std::optional<PayloadConversion> payload_conversion(GenerationContext& cx, const Expr::Cast& cast) {
     const Type& declared = cast.target_type;
     if (!is_option_type(declared) && !is_result_type(declared)) return std::nullopt;
     // Names are looked up again where the value is written: one bound by a
     // match arm may hide the outer name the conversion was chosen by, and
     // then the value is written as it is.
-    const auto given = lang_type_of(*cast.operand);
-    if (!given || !payload_kinds_differ(*given, declared)) return PayloadConversion{"(", ")"};
+    const auto given = lang_type_of(cx, *cast.operand);
+    if (!given || !payload_kinds_differ(cx, *given, declared)) return PayloadConversion{"(", ")"};
     const std::string holder = is_option_type(declared) ? "VyrOption" : "VyrResult";
-    const std::string temp = "_pc" + std::to_string(temp_counter_next());
-    const std::string convert = holder_conversion(temp, *given, declared);
+    const std::string temp = "_pc" + std::to_string(temp_counter_next(cx));
+    const std::string convert = holder_conversion(cx, temp, *given, declared);
     return PayloadConversion{"({ " + holder + " " + temp + " = (",
                              "); " + convert + " " + temp + "; })"};
 }

@@ -89,16 +89,16 @@ bool is_string_type(const front::Type* type) {
 }
 
 // Whether a value is a String or a reference to one.
-bool is_string_value(const Expr& value) {
-    const auto found = recorded_value_type(value);
+bool is_string_value(GenerationContext& cx, const Expr& value) {
+    const auto found = recorded_value_type(cx, value);
     return found && is_string_type(found->type);
 }
 
 // A value the checker recorded as a number, Bool, Char or function: a copy
 // of it shares no String.
-bool holds_no_string(const Expr& value) {
-    const front::Type* type = recorded_type(value);
-    if (!type) type = recorded_function_type(value);
+bool holds_no_string(GenerationContext& cx, const Expr& value) {
+    const front::Type* type = recorded_type(cx, value);
+    if (!type) type = recorded_function_type(cx, value);
     return type && (type->is<front::Type::Int>() || type->is<front::Type::Float>() ||
                     type->is<front::Type::Bool>() || type->is<front::Type::Char>() ||
                     type->is<front::Type::Func>());
@@ -122,15 +122,15 @@ bool returns_its_argument(std::string_view function) {
     return function == "pretty";
 }
 
-bool is_program_function(const std::string& name, const IsLocal& is_local) {
-    return !is_local(name) && fn_params_find(name) != nullptr && !generic_fn_contains(name) &&
-           !extern_fn_contains(name);
+bool is_program_function(GenerationContext& cx, const std::string& name, const IsLocal& is_local) {
+    return !is_local(name) && fn_params_find(cx, name) != nullptr && !generic_fn_contains(cx, name) &&
+           !extern_fn_contains(cx, name);
 }
 
 // The builtin function a plain call names, unless a local, the program or a
 // C function of an extern block takes the name.
-const sema::Builtin* called_builtin(const std::string& name, const IsLocal& is_local) {
-    if (is_local(name) || extern_fn_contains(name) || fn_params_find(name) != nullptr) {
+const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& name, const IsLocal& is_local) {
+    if (is_local(name) || extern_fn_contains(cx, name) || fn_params_find(cx, name) != nullptr) {
         return nullptr;
     }
     return sema::find_builtin(sema::BuiltinReceiver::None, name);
@@ -139,28 +139,28 @@ const sema::Builtin* called_builtin(const std::string& name, const IsLocal& is_l
 // Whether a pattern, at its top or in one of its alternatives, binds the
 // whole value it is matched against to a name (a unit variant such as
 // `None` binds nothing).
-bool pattern_binds_whole(const Pattern& pattern) {
+bool pattern_binds_whole(GenerationContext& cx, const Pattern& pattern) {
     if (const auto* alternatives = pattern.get_if<Pattern::Or>()) {
         return std::any_of(alternatives->alternatives.begin(), alternatives->alternatives.end(),
-                           pattern_binds_whole);
+                           [&cx](const Pattern& p) { return pattern_binds_whole(cx, p); });
     }
     const auto* ident = pattern.get_if<Pattern::Ident>();
     if (!ident) return false;
     const std::string& name = ident->name;
     return name != "None" && name.find('.') == std::string::npos &&
-           !find_enum_of_variant(name).has_value();
+           !find_enum_of_variant(cx, name).has_value();
 }
 
 // Whether a match, if-let or while-let binds the whole value it matches.
-bool binds_whole_value(const Expr& matching) {
+bool binds_whole_value(GenerationContext& cx, const Expr& matching) {
     if (const auto* match = matching.get_if<Expr::Match>()) {
-        return std::any_of(match->arms.begin(), match->arms.end(), [](const front::MatchArm& arm) {
-            return pattern_binds_whole(arm.pattern);
+        return std::any_of(match->arms.begin(), match->arms.end(), [&cx](const front::MatchArm& arm) {
+            return pattern_binds_whole(cx, arm.pattern);
         });
     }
     bool whole = false;
     front::for_each_child(matching, [&](const front::Child& child) {
-        if (child.pattern && pattern_binds_whole(*child.pattern)) whole = true;
+        if (child.pattern && pattern_binds_whole(cx, *child.pattern)) whole = true;
     });
     return whole;
 }
@@ -204,13 +204,13 @@ class Survey {
     // `bound`: the names bound anywhere in the function (none on a first
     // pass that only collects them). `asked`, when given, receives every
     // name the survey asked about.
-    explicit Survey(const std::unordered_set<std::string_view>* bound,
-                    std::vector<std::string>* asked = nullptr)
-        : is_local_([bound, asked](const std::string& name) {
+    Survey(GenerationContext& cx, const std::unordered_set<std::string_view>* bound,
+           std::vector<std::string>* asked = nullptr)
+        : cx_(cx), is_local_([bound, asked](const std::string& name) {
               if (asked) asked->push_back(name);
               return bound && bound->count(name) != 0;
           }) {}
-    explicit Survey(IsLocal is_local) : is_local_(std::move(is_local)) {}
+    Survey(GenerationContext& cx, IsLocal is_local) : cx_(cx), is_local_(std::move(is_local)) {}
 
     // A loop variable bound to the elements of a vector named on its own:
     // (vector, variable).
@@ -267,6 +267,7 @@ class Survey {
     }
 
   private:
+    GenerationContext& cx_;
     void drain() {
         while (!work_.empty()) {
             const Item item = work_.back();
@@ -292,9 +293,9 @@ class Survey {
     std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
 
     bool fresh(const Expr& value) const {
-        return makes_new_string(value, is_local_) || makes_new_vector(value, is_local_) ||
-               makes_new_payload_box(value, is_local_) || makes_new_map(value, is_local_) ||
-               makes_struct_of_new_strings(value, is_local_) || makes_new_tuple(value, is_local_);
+        return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
+               makes_new_payload_box(cx_, value, is_local_) || makes_new_map(value, is_local_) ||
+               makes_struct_of_new_strings(cx_, value, is_local_) || makes_new_tuple(cx_, value, is_local_);
     }
 
     // Whether a struct local standing in `slot` of `parent` keeps its
@@ -305,21 +306,21 @@ class Survey {
     bool struct_stays(const Expr& parent, Slot slot) const {
         if (in_lambda_ || slot != Slot::Object) return false;
         const auto* field = parent.get_if<Expr::Field>();
-        const front::Type* type = field ? recorded_type(parent) : nullptr;
-        return field && ((type && type->is<front::Type::String>()) || holds_no_string(parent));
+        const front::Type* type = field ? recorded_type(cx_, parent) : nullptr;
+        return field && ((type && type->is<front::Type::String>()) || holds_no_string(cx_, parent));
     }
 
     // Whether a value read out of a holder may be one of the Strings it
     // holds: the checker's record shows a String, or shows nothing.
-    static bool may_hold_string(const Expr& value) {
-        const front::Type* type = recorded_type(value);
+    bool may_hold_string(const Expr& value) {
+        const front::Type* type = recorded_type(cx_, value);
         return !type || type->is<front::Type::String>();
     }
 
     // A String field of a struct local read where a copy of it may be kept.
     void note_struct_field(const Expr& expr, bool retaining) {
         const auto* field = expr.get_if<Expr::Field>();
-        if (!field || !retaining || holds_no_string(expr)) return;
+        if (!field || !retaining || holds_no_string(cx_, expr)) return;
         const auto* ident = field->object->get_if<Expr::Ident>();
         if (ident && struct_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
     }
@@ -357,7 +358,7 @@ class Survey {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
                 if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
-                if (const front::Type* type = recorded_type(let->value)) {
+                if (const front::Type* type = recorded_type(cx_, let->value)) {
                     const auto element = sema::vector_element(*type);
                     // Inner vectors are owned like Strings, known by the `let` alone.
                     if (element && (is_string_type(&*element) || is_vector_type(&*element))) {
@@ -365,20 +366,20 @@ class Survey {
                     }
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
-                if (makes_new_vector(let->value, is_local_)) vector_lets_.insert(let->name);
+                if (makes_new_vector(cx_, let->value, is_local_)) vector_lets_.insert(let->name);
                 if (makes_new_map(let->value, is_local_)) map_lets_.insert(let->name);
-                if (makes_struct_of_new_strings(let->value, is_local_)) {
+                if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
                 }
-                if (makes_tuple_of_new_strings(let->value, is_local_) ||
-                    (let->value.is<Expr::Call>() && makes_new_tuple(let->value, is_local_))) {
+                if (makes_tuple_of_new_strings(cx_, let->value, is_local_) ||
+                    (let->value.is<Expr::Call>() && makes_new_tuple(cx_, let->value, is_local_))) {
                     tuple_lets.insert(let->name);
                 }
                 const front::Type* declared =
                     let->ty && !let->ty->is<front::Type::Unknown>() ? &*let->ty : nullptr;
-                if (const front::Type* type = declared ? declared : recorded_type(let->value);
+                if (const front::Type* type = declared ? declared : recorded_type(cx_, let->value);
                     type && payload_string_sides(*type).any() &&
-                    gives_own_payload_strings(let->value, is_local_)) {
+                    gives_own_payload_strings(cx_, let->value, is_local_)) {
                     box_string_lets.insert(let->name);
                 }
             } else if (const auto* tuple = stmt.get_if<Stmt::LetTuple>()) {
@@ -417,15 +418,15 @@ class Survey {
         const auto* literal = let.value.get_if<Expr::Tuple>();
         if (literal && literal->elements.size() != let.names.size()) literal = nullptr;
         // A call of the program's function gives its caller Strings of its own.
-        const bool call = let.value.is<Expr::Call>() && makes_new_tuple(let.value, is_local_);
+        const bool call = let.value.is<Expr::Call>() && makes_new_tuple(cx_, let.value, is_local_);
         const auto* source = let.value.get_if<Expr::Ident>();
-        const front::Type* type = recorded_type(let.value);
+        const front::Type* type = recorded_type(cx_, let.value);
         const auto* elements = type ? type->get_if<front::Type::Tuple>() : nullptr;
         for (std::size_t i = 0; i < let.names.size(); ++i) {
             const std::string& name = let.names[i];
             const bool string = elements && i < elements->elements.size() &&
                                 elements->elements[i].is<front::Type::String>();
-            if (string && ((literal && makes_new_string(literal->elements[i], is_local_)) || call)) {
+            if (string && ((literal && makes_new_string(cx_, literal->elements[i], is_local_)) || call)) {
                 note(name, Event::FreshLet);
                 continue;
             }
@@ -458,7 +459,7 @@ class Survey {
         if (in_lambda_) return false;
         switch (slot) {
             case Slot::Matched:
-                return !binds_whole_value(parent);
+                return !binds_whole_value(cx_, parent);
             case Slot::Left:
             case Slot::Right:
                 return true;
@@ -487,13 +488,13 @@ class Survey {
     bool lent_whole(const Expr& parent, Slot slot) const {
         if (in_lambda_ || slot != Slot::Argument) return false;
         const auto* call = parent.get_if<Expr::Call>();
-        if (!call || !borrows_arguments(*call, is_local_)) return false;
+        if (!call || !borrows_arguments(cx_, *call, is_local_)) return false;
         const auto& callee = call->callee->as<Expr::Ident>().name;
-        if (const std::optional<bool> future = recorded_future(parent); future ? *future
-            : fn_c_return_type_get(callee) == "VyrFuture") {
+        if (const std::optional<bool> future = recorded_future(cx_, parent); future ? *future
+            : fn_c_return_type_get(cx_, callee) == "VyrFuture") {
             return false;
         }
-        const std::vector<front::Type>* params = fn_params_find(callee);
+        const std::vector<front::Type>* params = fn_params_find(cx_, callee);
         return params && params->size() == call->args.size() &&
                std::none_of(params->begin(), params->end(), [](const front::Type& type) {
                    return type.is<front::Type::Ref>() || type.is<front::Type::Ptr>();
@@ -572,14 +573,14 @@ class Survey {
         } else if (const auto* call = value.get_if<Expr::Call>()) {
             const auto* callee = call->callee->get_if<Expr::Ident>();
             if (callee && (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
-                !is_local_(callee->name) && fn_params_find(callee->name) == nullptr) {
+                !is_local_(callee->name) && fn_params_find(cx_, callee->name) == nullptr) {
                 parts = &call->args;
             }
         }
         if (!parts) return;
         for (const Expr& part : *parts) {
             const auto* ident = part.get_if<Expr::Ident>();
-            if (ident && top_names_.count(ident->name) != 0 && is_string_type(recorded_type(part))) {
+            if (ident && top_names_.count(ident->name) != 0 && is_string_type(recorded_type(cx_, part))) {
                 leaving_names_.insert(&part);
             }
         }
@@ -598,7 +599,7 @@ class Survey {
             pending.pop_back();
             if (!tail || tail->is<Expr::Loop>() || branch_values(*tail, pending)) continue;
             const auto* ident = tail->get_if<Expr::Ident>();
-            if (ident && top_names_.count(ident->name) == 0 && is_string_value(*tail)) {
+            if (ident && top_names_.count(ident->name) == 0 && is_string_value(cx_, *tail)) {
                 copied_tails_.insert(tail);
             }
         }
@@ -641,7 +642,7 @@ class Survey {
                 // no String.
                 // A tuple's element read is copied out of its box.
                 if (const auto* field = parent.get_if<Expr::Field>()) {
-                    const front::Type* object = recorded_type(*field->object);
+                    const front::Type* object = recorded_type(cx_, *field->object);
                     return !is_string_type(object) && !(object && object->is<front::Type::Tuple>());
                 }
                 return false;
@@ -655,21 +656,21 @@ class Survey {
         if (!method || !leaves_vector_block(method->method)) return false;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         return (ident && vector_lets_.count(ident->name) != 0) ||
-               is_vector_type(recorded_type(*method->receiver));
+               is_vector_type(recorded_type(cx_, *method->receiver));
     }
 
     bool only_looks(const Expr& parent) const {
         if (const auto* method = parent.get_if<Expr::MethodCall>()) {
             return only_looks_at(method->method) &&
-                   is_string_value(*method->receiver);
+                   is_string_value(cx_, *method->receiver);
         }
         const auto* call = parent.get_if<Expr::Call>();
         if (!call) return false;
         // An async function runs its body after the call has returned.
-        if (borrows_arguments(*call, is_local_)) {
+        if (borrows_arguments(cx_, *call, is_local_)) {
             const auto& callee = call->callee->as<Expr::Ident>().name;
-            if (const std::optional<bool> future = recorded_future(parent)) return !*future;
-            return fn_c_return_type_get(callee) != "VyrFuture";
+            if (const std::optional<bool> future = recorded_future(cx_, parent)) return !*future;
+            return fn_c_return_type_get(cx_, callee) != "VyrFuture";
         }
         // A C function of an extern block, and the builtins below, use
         // their arguments only while they run.
@@ -680,9 +681,9 @@ class Survey {
         if (is_local_(callee->name)) return true;
         // A builtin's runtime function copies what it keeps of its
         // arguments (a bound parameter, a path, a text to digest).
-        const sema::Builtin* row = called_builtin(callee->name, is_local_);
+        const sema::Builtin* row = called_builtin(cx_, callee->name, is_local_);
         if (row && builtin_keeps_no_argument(*row)) return true;
-        return extern_fn_contains(callee->name) ||
+        return extern_fn_contains(cx_, callee->name) ||
                is_one_of(callee->name,
                          {"print",          "println",         "eprintln",    "len",
                           "write_string",   "read_to_string",  "remove_file", "create_dir",
@@ -766,7 +767,7 @@ class Survey {
             element = assign->value.get();
         }
         const auto* name = vector ? vector->get_if<Expr::Ident>() : nullptr;
-        if (name && is_string_type(recorded_type(*element))) note(name->name, Event::HoldsStrings);
+        if (name && is_string_type(recorded_type(cx_, *element))) note(name->name, Event::HoldsStrings);
     }
 
     // Whether a vector standing in `slot` of `parent` keeps its elements to
@@ -785,15 +786,15 @@ class Survey {
                 return true;
             case Slot::Target:
                 if (const auto* assign = parent.get_if<Expr::IndexAssign>()) {
-                    return makes_new_string(*assign->value, is_local_);
+                    return makes_new_string(cx_, *assign->value, is_local_);
                 }
                 return false;
             case Slot::Receiver: {
                 const auto& method = parent.as<Expr::MethodCall>();
                 if (method.method == "push" || method.method == "insert") {
                     return !method.args.empty() &&
-                           (makes_new_string(method.args.back(), is_local_) ||
-                            makes_new_vector(method.args.back(), is_local_));
+                           (makes_new_string(cx_, method.args.back(), is_local_) ||
+                            makes_new_vector(cx_, method.args.back(), is_local_));
                 }
                 return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
                                                  "sort", "clear", "pop", "remove"});
@@ -810,7 +811,7 @@ class Survey {
     }
 
     bool gives_own_elements(const Expr& value) const {
-        return makes_vector_of_new_strings(value, is_local_);
+        return makes_vector_of_new_strings(cx_, value, is_local_);
     }
 
     // Whether an Option or Result standing in `child` of `parent` has only
@@ -819,13 +820,13 @@ class Survey {
     // or the receiver of a method that tests it or copies its payload out.
     bool reads_payload_only(const Expr& parent, const front::Child& child) const {
         if (in_lambda_) return false;
-        const front::Type* type = recorded_type(*child.expr);
+        const front::Type* type = recorded_type(cx_, *child.expr);
         // A String matched by patterns that bind none of it is only compared.
         if (type && type->is<front::Type::String>()) {
-            return child.slot == Slot::Matched && !binds_whole_value(parent);
+            return child.slot == Slot::Matched && !binds_whole_value(cx_, parent);
         }
         if (!type || (!is_option_type(*type) && !is_result_type(*type))) return false;
-        if (child.slot == Slot::Matched) return !binds_whole_value(parent);
+        if (child.slot == Slot::Matched) return !binds_whole_value(cx_, parent);
         if (child.slot != Slot::Receiver) return false;
         const auto* method = parent.get_if<Expr::MethodCall>();
         return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
@@ -836,7 +837,7 @@ class Survey {
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             // A tuple local frees the boxes its `let` gave it; one assigned
             // another tuple frees none.
-            const front::Type* assigned = recorded_type(*assign->value);
+            const front::Type* assigned = recorded_type(cx_, *assign->value);
             if (!fresh(*assign->value) || (assigned && assigned->is<front::Type::Tuple>())) {
                 note(assign->name, Event::StaleAssign);
             }
@@ -845,7 +846,7 @@ class Survey {
             // is never returned), so a new String it assigns to a local is
             // owned as one assigned outside; any other value assigned there
             // may be shared.
-            if (in_lambda_ && !makes_new_string(*assign->value, is_local_)) {
+            if (in_lambda_ && !makes_new_string(cx_, *assign->value, is_local_)) {
                 note(assign->name, Event::Retained);
             }
             // The String an assignment replaces is not freed.
@@ -929,7 +930,7 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
 
 namespace {
 
-bool makes_one_new_string(const Expr& value, const IsLocal& is_local);
+bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLocal& is_local);
 
 // The value a statement list ends with, when its last statement is an
 // expression.
@@ -1028,14 +1029,14 @@ const std::string* callee_name(const Expr& callee) {
     return path && !path->segments.empty() ? &path->segments.back() : nullptr;
 }
 
-bool makes_one_new_box(const Expr& value, const IsLocal& is_local) {
+bool makes_one_new_box(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         return ident->name == "None" && !is_local(ident->name);
     }
     if (const auto* path = value.get_if<Expr::Path>()) {
         return !path->segments.empty() && path->segments.back() == "None";
     }
-    if (box_owning_call(value, is_local)) return true;
+    if (box_owning_call(cx, value, is_local)) return true;
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
     const std::string* name = callee_name(*call->callee);
@@ -1045,22 +1046,22 @@ bool makes_one_new_box(const Expr& value, const IsLocal& is_local) {
 // The C name (`Type_method`) of the program's own method a method call
 // reaches: the receiver names a program struct or enum (a static call) or
 // its recorded type is one, and that type defines the method.
-std::optional<std::string> program_method_c_name(const Expr::MethodCall& call,
+std::optional<std::string> program_method_c_name(GenerationContext& cx, const Expr::MethodCall& call,
                                                  const IsLocal& is_local) {
     std::string type;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
-        ident && !is_local(ident->name) && is_known_type_name(ident->name)) {
+        ident && !is_local(ident->name) && is_known_type_name(cx, ident->name)) {
         type = ident->name;
-    } else if (const front::Type* recorded = recorded_type(*call.receiver)) {
+    } else if (const front::Type* recorded = recorded_type(cx, *call.receiver)) {
         if (const auto* ref = recorded->get_if<front::Type::Ref>()) recorded = ref->inner.get();
         if (!recorded->is<front::Type::Custom>()) return std::nullopt;
-        type = std::string(c_type_name(*recorded));
+        type = std::string(c_type_name(cx, *recorded));
     } else if (ident && ident->name == "self") {
-        type = current_self_type_get().value_or("");
+        type = current_self_type_get(cx).value_or("");
     }
-    if (type.empty() || !is_known_type_name(type)) return std::nullopt;
+    if (type.empty() || !is_known_type_name(cx, type)) return std::nullopt;
     std::string key = method_c_name(type, call.method);
-    if (!fn_params_find(key) || generic_fn_contains(key) || extern_fn_contains(key)) {
+    if (!fn_params_find(cx, key) || generic_fn_contains(cx, key) || extern_fn_contains(cx, key)) {
         return std::nullopt;
     }
     return key;
@@ -1068,108 +1069,108 @@ std::optional<std::string> program_method_c_name(const Expr::MethodCall& call,
 
 // The declared Option or Result type the program's function or method
 // `c_name` returns, when a side of it is boxed.
-std::optional<front::Type> boxed_return_type(const std::string& c_name) {
-    const auto c_type = fn_c_return_type_get(c_name);
+std::optional<front::Type> boxed_return_type(GenerationContext& cx, const std::string& c_name) {
+    const auto c_type = fn_c_return_type_get(cx, c_name);
     if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
-    auto type = fn_return_type_get(c_name);
-    if (!type || !boxed_sides(*type)) return std::nullopt;
+    auto type = fn_return_type_get(cx, c_name);
+    if (!type || !boxed_sides(cx, *type)) return std::nullopt;
     return type;
 }
 
 // The checker's type of a call when it is an Option or Result with a boxed side.
-std::optional<front::Type> recorded_boxed_type(const Expr& value) {
-    const front::Type* type = recorded_type(value);
-    if (!type || type->is<front::Type::Ref>() || !boxed_sides(*type)) return std::nullopt;
+std::optional<front::Type> recorded_boxed_type(GenerationContext& cx, const Expr& value) {
+    const front::Type* type = recorded_type(cx, value);
+    if (!type || type->is<front::Type::Ref>() || !boxed_sides(cx, *type)) return std::nullopt;
     return *type;
 }
 
 // `first`, `last` and `pop` of a vector give its element in a new box.
-std::optional<front::Type> builtin_box_type(const Expr& value, const Expr::MethodCall& method) {
+std::optional<front::Type> builtin_box_type(GenerationContext& cx, const Expr& value, const Expr::MethodCall& method) {
     if (!is_one_of(method.method, {"first", "last", "pop"}) || !method.args.empty()) {
         return std::nullopt;
     }
-    const front::Type* receiver = recorded_type(*method.receiver);
+    const front::Type* receiver = recorded_type(cx, *method.receiver);
     if (receiver) {
         if (const auto* ref = receiver->get_if<front::Type::Ref>()) receiver = ref->inner.get();
     }
     if (!is_vector_type(receiver)) return std::nullopt;
-    return recorded_boxed_type(value);
+    return recorded_boxed_type(cx, value);
 }
 
 }  // namespace
 
-bool makes_new_string(const Expr& value, const IsLocal& is_local) {
+bool makes_new_string(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     return every_value(value,
-                       [&](const Expr& leaf) { return makes_one_new_string(leaf, is_local); });
+                       [&](const Expr& leaf) { return makes_one_new_string(cx, leaf, is_local); });
 }
 
-std::optional<front::Type> box_owning_call(const Expr& value, const IsLocal& is_local) {
+std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        if (const auto c_name = program_method_c_name(*method, is_local)) {
-            return boxed_return_type(*c_name);
+        if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
+            return boxed_return_type(cx, *c_name);
         }
-        return builtin_box_type(value, *method);
+        return builtin_box_type(cx, value, *method);
     }
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return std::nullopt;
     const auto* callee = call->callee->get_if<Expr::Ident>();
     if (!callee || !call->type_args.empty() || is_local(callee->name)) return std::nullopt;
-    if (fn_params_find(callee->name) == nullptr) {
+    if (fn_params_find(cx, callee->name) == nullptr) {
         // The runtime functions behind the builtins make a new box for
         // every Option or Result they give.
         if (!sema::find_builtin(sema::BuiltinReceiver::None, callee->name)) return std::nullopt;
-        return recorded_boxed_type(value);
+        return recorded_boxed_type(cx, value);
     }
-    if (!is_program_function(callee->name, is_local)) return std::nullopt;
-    return boxed_return_type(callee->name);
+    if (!is_program_function(cx, callee->name, is_local)) return std::nullopt;
+    return boxed_return_type(cx, callee->name);
 }
 
-std::optional<front::Type> box_owning_call(const Expr& value) {
-    return box_owning_call(value,
-                           [](const std::string& name) { return local_c_type_contains(name); });
+std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& value) {
+    return box_owning_call(cx, value,
+                           [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-bool makes_new_payload_box(const Expr& value, const IsLocal& is_local) {
-    return every_value(value, [&](const Expr& leaf) { return makes_one_new_box(leaf, is_local); });
+bool makes_new_payload_box(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    return every_value(value, [&](const Expr& leaf) { return makes_one_new_box(cx, leaf, is_local); });
 }
 
-bool is_fresh_payload_box(const Expr& value) {
-    return makes_new_payload_box(
-        value, [](const std::string& name) { return local_c_type_contains(name); });
+bool is_fresh_payload_box(GenerationContext& cx, const Expr& value) {
+    return makes_new_payload_box(cx, 
+        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-std::optional<front::Type> string_owning_call(const Expr& value, const IsLocal& is_local) {
+std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     std::optional<front::Type> type;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        if (const auto c_name = program_method_c_name(*method, is_local)) {
-            type = boxed_return_type(*c_name);
+        if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
+            type = boxed_return_type(cx, *c_name);
         }
     } else if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
-        if (callee && call->type_args.empty() && is_program_function(callee->name, is_local)) {
-            type = boxed_return_type(callee->name);
+        if (callee && call->type_args.empty() && is_program_function(cx, callee->name, is_local)) {
+            type = boxed_return_type(cx, callee->name);
         } else if (callee && call->type_args.empty()) {
             // The runtime functions behind the builtins put a new String in
             // every Option or Result box they give.
-            const sema::Builtin* row = called_builtin(callee->name, is_local);
-            if (row && builtin_keeps_no_argument(*row)) type = recorded_boxed_type(value);
+            const sema::Builtin* row = called_builtin(cx, callee->name, is_local);
+            if (row && builtin_keeps_no_argument(*row)) type = recorded_boxed_type(cx, value);
         }
     }
     if (!type || !payload_string_sides(*type).any()) return std::nullopt;
     return type;
 }
 
-std::optional<front::Type> string_owning_call(const Expr& value) {
-    return string_owning_call(value,
-                              [](const std::string& name) { return local_c_type_contains(name); });
+std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr& value) {
+    return string_owning_call(cx, value,
+                              [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-bool gives_own_payload_strings(const Expr& value) {
-    return gives_own_payload_strings(
-        value, [](const std::string& name) { return local_c_type_contains(name); });
+bool gives_own_payload_strings(GenerationContext& cx, const Expr& value) {
+    return gives_own_payload_strings(cx, 
+        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-bool gives_own_payload_strings(const Expr& value, const IsLocal& is_local) {
+bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     return every_value(value, [&](const Expr& leaf) {
         if (const auto* ident = leaf.get_if<Expr::Ident>()) {
             return ident->name == "None" && !is_local(ident->name);
@@ -1177,7 +1178,7 @@ bool gives_own_payload_strings(const Expr& value, const IsLocal& is_local) {
         if (const auto* path = leaf.get_if<Expr::Path>()) {
             return !path->segments.empty() && path->segments.back() == "None";
         }
-        if (string_owning_call(leaf, is_local)) return true;
+        if (string_owning_call(cx, leaf, is_local)) return true;
         const auto* call = leaf.get_if<Expr::Call>();
         const std::string* name = call ? callee_name(*call->callee) : nullptr;
         if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
@@ -1185,24 +1186,24 @@ bool gives_own_payload_strings(const Expr& value, const IsLocal& is_local) {
         }
         // The payload: a new String, or no String at all.
         return std::all_of(call->args.begin(), call->args.end(), [&](const Expr& arg) {
-            const front::Type* type = recorded_type(arg);
-            return type && (!type->is<front::Type::String>() || makes_new_string(arg, is_local));
+            const front::Type* type = recorded_type(cx, arg);
+            return type && (!type->is<front::Type::String>() || makes_new_string(cx, arg, is_local));
         });
     });
 }
 
-std::optional<front::Type> owned_box_type(const Expr& value) {
-    if (auto type = box_owning_call(value)) return type;
-    if (!is_fresh_payload_box(value)) return std::nullopt;
-    if (auto type = recorded_boxed_type(value)) return type;
-    auto type = lang_type_of(value);
-    if (!type || !boxed_sides(*type)) return std::nullopt;
+std::optional<front::Type> owned_box_type(GenerationContext& cx, const Expr& value) {
+    if (auto type = box_owning_call(cx, value)) return type;
+    if (!is_fresh_payload_box(cx, value)) return std::nullopt;
+    if (auto type = recorded_boxed_type(cx, value)) return type;
+    auto type = lang_type_of(cx, value);
+    if (!type || !boxed_sides(cx, *type)) return std::nullopt;
     return type;
 }
 
 namespace {
 
-bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
+bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     if (const auto* literal = value.get_if<Expr::Literal>()) {
         return literal->value.kind() == front::LiteralKind::String;
     }
@@ -1211,18 +1212,18 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
     // The String an async function gives, awaited on the future its call
     // has just made, is the caller's as any function's result is.
     if (const auto* awaited = value.get_if<Expr::Await>()) {
-        return makes_fresh_future(*awaited->operand) && is_string_type(recorded_type(value));
+        return makes_fresh_future(cx, *awaited->operand) && is_string_type(recorded_type(cx, value));
     }
     if (const auto* slice = value.get_if<Expr::Slice>()) {
-        return is_string_value(*slice->object);
+        return is_string_value(cx, *slice->object);
     }
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        const front::Type* receiver = recorded_type(*method->receiver);
+        const front::Type* receiver = recorded_type(cx, *method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
             // String gives itself.
             if (!receiver) {
-                const std::string c_type = infer_c_type(*method->receiver, "");
+                const std::string c_type = infer_c_type(cx, *method->receiver, "");
                 return is_one_of(c_type, {"int64_t", "double", "int", "char"});
             }
             return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
@@ -1231,25 +1232,25 @@ bool makes_one_new_string(const Expr& value, const IsLocal& is_local) {
         }
         // A vector's Strings joined make a new text.
         if (method->method == "join") return is_vector_type(receiver);
-        return makes_new_text(method->method) && is_string_value(*method->receiver);
+        return makes_new_text(method->method) && is_string_value(cx, *method->receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
         if (!callee || !call->type_args.empty()) return false;
-        if (is_program_function(callee->name, is_local)) {
-            return fn_c_return_type_get(callee->name) == "rt_string_t";
+        if (is_program_function(cx, callee->name, is_local)) {
+            return fn_c_return_type_get(cx, callee->name) == "rt_string_t";
         }
         // A local or parameter holding a function holds a closure or one of
         // the program's functions, and both give their caller a text of
         // their own.
         if (is_local(callee->name)) {
-            if (!is_string_type(recorded_type(value))) return false;
+            if (!is_string_type(recorded_type(cx, value))) return false;
             // The local's own type, once the generator has declared it.
-            const auto type = local_type_get(callee->name);
+            const auto type = local_type_get(cx, callee->name);
             const auto* func = type ? type->get_if<front::Type::Func>() : nullptr;
             return !type || (func && is_string_type(&*func->ret));
         }
-        const sema::Builtin* row = called_builtin(callee->name, is_local);
+        const sema::Builtin* row = called_builtin(cx, callee->name, is_local);
         return row && builtin_gives_new_string(*row);
     }
     return false;
@@ -1269,9 +1270,9 @@ bool is_empty_vector(const Expr& value, const IsLocal& is_local) {
 
 }  // namespace
 
-bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
+bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     if (const auto* slice = value.get_if<Expr::Slice>()) {
-        return is_vector_type(recorded_type(*slice->object));
+        return is_vector_type(recorded_type(cx, *slice->object));
     }
     if (value.is<Expr::ArrayRepeat>()) return true;
     // A range used as a value is the new vector of the Ints it runs through.
@@ -1281,7 +1282,7 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
             ident && ident->name == "Vec" && !is_local("Vec")) {
             return method->method == "new" && method->args.empty();
         }
-        const front::Type* receiver = recorded_type(*method->receiver);
+        const front::Type* receiver = recorded_type(cx, *method->receiver);
         // A String's pieces, characters or bytes, and a vector's elements
         // mapped or filtered, land in a new block.
         if (is_string_type(receiver)) {
@@ -1298,72 +1299,72 @@ bool makes_new_vector(const Expr& value, const IsLocal& is_local) {
     const auto* callee = call->callee->get_if<Expr::Ident>();
     if (!callee || !call->type_args.empty()) return false;
     if (callee->name == "vec" || callee->name == "vec_new") return !is_local(callee->name);
-    if (is_program_function(callee->name, is_local)) {
-        return fn_c_return_type_get(callee->name) == "VyrVec";
+    if (is_program_function(cx, callee->name, is_local)) {
+        return fn_c_return_type_get(cx, callee->name) == "VyrVec";
     }
     // A builtin function giving a vector (digests, random bytes, the
     // program's arguments) makes it anew.
-    const sema::Builtin* row = called_builtin(callee->name, is_local);
+    const sema::Builtin* row = called_builtin(cx, callee->name, is_local);
     return row && !row->c_function().empty() && is_vector_type(&row->ret);
 }
 
-bool makes_vector_of_new_strings(const Expr& value, const IsLocal& is_local) {
+bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     // The pieces and lines of a String are each a new text, and so is each
     // String a closure gives `map` (a closure gives its caller texts of its
     // own).
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        const front::Type* receiver = recorded_type(*method->receiver);
+        const front::Type* receiver = recorded_type(cx, *method->receiver);
         if ((method->method == "split" || method->method == "lines") && is_string_type(receiver)) {
             return true;
         }
         if (method->method == "map" && is_vector_type(receiver) && method->args.size() == 1 &&
             method->args[0].is<Expr::Lambda>()) {
-            const front::Type* type = recorded_type(value);
+            const front::Type* type = recorded_type(cx, value);
             const auto element = type ? sema::vector_element(*type) : std::nullopt;
             return element && !is_vector_type(&*element);
         }
     }
     // A range holds Ints only.
-    if (value.is<Expr::Range>()) return makes_new_vector(value, is_local);
+    if (value.is<Expr::Range>()) return makes_new_vector(cx, value, is_local);
     // A slice, a clone and a repetition share their Strings with another
     // holder or among their own elements.
     if (value.is<Expr::Slice>() || value.is<Expr::ArrayRepeat>() || value.is<Expr::MethodCall>()) {
         return is_empty_vector(value, is_local);
     }
-    if (!makes_new_vector(value, is_local)) return false;
+    if (!makes_new_vector(cx, value, is_local)) return false;
     const auto& call = value.as<Expr::Call>();
     const auto* callee = call.callee->get_if<Expr::Ident>();
     // Inner vectors belong to a literal of new vectors alone: a function may
     // give a vector sharing its inner vectors with another holder.
-    const front::Type* type = recorded_type(value);
+    const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     const bool of_vectors = element && is_vector_type(&*element);
     // Empty, or the result of a program function or a builtin function.
     if (!callee || callee->name != "vec") return !of_vectors;
     return std::all_of(call.args.begin(), call.args.end(), [&](const Expr& element) {
-        return of_vectors ? makes_new_vector(element, is_local)
-                          : makes_new_string(element, is_local);
+        return of_vectors ? makes_new_vector(cx, element, is_local)
+                          : makes_new_string(cx, element, is_local);
     });
 }
 
-bool makes_new_tuple(const Expr& value, const IsLocal& is_local) {
+bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     if (const auto* tuple = value.get_if<Expr::Tuple>()) return tuple->elements.size() >= 2;
     const auto* call = value.get_if<Expr::Call>();
     const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
-    if (!callee || !call->type_args.empty() || !is_program_function(callee->name, is_local)) {
+    if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local)) {
         return false;
     }
-    return fn_c_return_type_get(callee->name).value_or("").rfind("VyrTuple", 0) == 0;
+    return fn_c_return_type_get(cx, callee->name).value_or("").rfind("VyrTuple", 0) == 0;
 }
 
-bool is_fresh_tuple(const Expr& value) {
-    return makes_new_tuple(value,
-                           [](const std::string& name) { return local_c_type_contains(name); });
+bool is_fresh_tuple(GenerationContext& cx, const Expr& value) {
+    return makes_new_tuple(cx, value,
+                           [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-bool is_fresh_vector(const Expr& value) {
-    return makes_new_vector(value,
-                            [](const std::string& name) { return local_c_type_contains(name); });
+bool is_fresh_vector(GenerationContext& cx, const Expr& value) {
+    return makes_new_vector(cx, value,
+                            [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool makes_new_map(const Expr& value, const IsLocal& is_local) {
@@ -1378,43 +1379,43 @@ bool makes_new_map(const Expr& value, const IsLocal& is_local) {
            path->segments[1] == "new";
 }
 
-bool makes_struct_of_new_strings(const Expr& value, const IsLocal& is_local) {
+bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     const auto* literal = value.get_if<Expr::StructLit>();
     if (!literal) return false;
     bool any_string = false;
     for (const auto& [name, field] : literal->fields) {
-        const front::Type* type = recorded_type(field);
-        if ((type && !type->is<front::Type::String>()) || holds_no_string(field)) continue;
-        if (!makes_new_string(field, is_local)) return false;
+        const front::Type* type = recorded_type(cx, field);
+        if ((type && !type->is<front::Type::String>()) || holds_no_string(cx, field)) continue;
+        if (!makes_new_string(cx, field, is_local)) return false;
         any_string = true;
     }
     return any_string;
 }
 
-bool gives_own_tuple_strings(const Expr& value, const IsLocal& is_local) {
-    if (value.is<Expr::Call>()) return makes_new_tuple(value, is_local);
+bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    if (value.is<Expr::Call>()) return makes_new_tuple(cx, value, is_local);
     const auto* literal = value.get_if<Expr::Tuple>();
     if (!literal || literal->elements.size() < 2) return false;
     return std::all_of(literal->elements.begin(), literal->elements.end(), [&](const Expr& element) {
-        const front::Type* type = recorded_type(element);
-        return type && (!type->is<front::Type::String>() || makes_new_string(element, is_local));
+        const front::Type* type = recorded_type(cx, element);
+        return type && (!type->is<front::Type::String>() || makes_new_string(cx, element, is_local));
     });
 }
 
-bool gives_own_tuple_strings(const Expr& value) {
-    return gives_own_tuple_strings(
-        value, [](const std::string& name) { return local_c_type_contains(name); });
+bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value) {
+    return gives_own_tuple_strings(cx, 
+        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-bool makes_tuple_of_new_strings(const Expr& value, const IsLocal& is_local) {
+bool makes_tuple_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     const auto* literal = value.get_if<Expr::Tuple>();
     if (!literal || literal->elements.size() < 2) return false;
     bool any_string = false;
     for (const Expr& element : literal->elements) {
-        const front::Type* type = recorded_type(element);
+        const front::Type* type = recorded_type(cx, element);
         if (!type) return false;
         if (!type->is<front::Type::String>()) continue;
-        if (!makes_new_string(element, is_local)) return false;
+        if (!makes_new_string(cx, element, is_local)) return false;
         any_string = true;
     }
     return any_string;
@@ -1433,13 +1434,13 @@ bool string_method_only_looks(const std::string& method) {
     return only_looks_at(method);
 }
 
-bool is_fresh_string(const Expr& value) {
-    return makes_new_string(value,
-                            [](const std::string& name) { return local_c_type_contains(name); });
+bool is_fresh_string(GenerationContext& cx, const Expr& value) {
+    return makes_new_string(cx, value,
+                            [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-std::vector<std::string> kept_closure_params(const Expr::Lambda& lambda) {
-    Survey survey([](const std::string& name) { return local_c_type_contains(name); });
+std::vector<std::string> kept_closure_params(GenerationContext& cx, const Expr::Lambda& lambda) {
+    Survey survey(cx, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
     for (const front::Param& param : lambda.params) survey.note(param.name, Event::OtherBinding);
     survey.run_closure(*lambda.body);
     const auto facts = facts_of(survey);
@@ -1451,9 +1452,9 @@ std::vector<std::string> kept_closure_params(const Expr::Lambda& lambda) {
     return kept;
 }
 
-bool borrows_arguments(const Expr::Call& call, const IsLocal& is_local) {
+bool borrows_arguments(GenerationContext& cx, const Expr::Call& call, const IsLocal& is_local) {
     const auto* callee = call.callee->get_if<Expr::Ident>();
-    return callee && call.type_args.empty() && is_program_function(callee->name, is_local);
+    return callee && call.type_args.empty() && is_program_function(cx, callee->name, is_local);
 }
 
 namespace {
@@ -1463,7 +1464,7 @@ namespace {
 // literal with a String field, a call or method call, a repetition, or an
 // if, if-let, match, block or `loop` can give one (see makes_new_string,
 // makes_new_vector and makes_struct_of_new_strings).
-bool may_be_new(const Expr& value) {
+bool may_be_new(GenerationContext& cx, const Expr& value) {
     switch (value.kind()) {
         case front::ExprKind::Literal:
             return value.as<Expr::Literal>().value.kind() == front::LiteralKind::String;
@@ -1473,8 +1474,8 @@ bool may_be_new(const Expr& value) {
             // Only a field the record does not type as something other
             // than a String can make the struct one of new Strings.
             const auto& fields = value.as<Expr::StructLit>().fields;
-            return std::any_of(fields.begin(), fields.end(), [](const auto& field) {
-                const front::Type* type = recorded_type(field.second);
+            return std::any_of(fields.begin(), fields.end(), [&cx](const auto& field) {
+                const front::Type* type = recorded_type(cx, field.second);
                 return !type || type->is<front::Type::String>();
             });
         }
@@ -1499,7 +1500,7 @@ bool may_be_new(const Expr& value) {
 // bind a new value: without one no local can own its value alone.
 // With `patterns`, a match, if-let or while-let counts too, as its
 // patterns may bind Strings freed with what it matches.
-bool may_bind_new_value(const std::vector<Stmt>& body, bool patterns) {
+bool may_bind_new_value(GenerationContext& cx, const std::vector<Stmt>& body, bool patterns) {
     std::vector<const std::vector<Stmt>*> lists{&body};
     std::vector<const Expr*> exprs;
     auto take = [&](const front::Child& child) {
@@ -1516,7 +1517,7 @@ bool may_bind_new_value(const std::vector<Stmt>& body, bool patterns) {
             lists.pop_back();
             for (const Stmt& stmt : *list) {
                 const auto* let = stmt.get_if<Stmt::Let>();
-                if (let && may_be_new(let->value)) return true;
+                if (let && may_be_new(cx, let->value)) return true;
                 const auto* tuple = stmt.get_if<Stmt::LetTuple>();
                 if (tuple && tuple->value.is<Expr::Tuple>()) return true;
                 front::for_each_child(stmt, take);
@@ -1536,7 +1537,7 @@ bool may_bind_new_value(const std::vector<Stmt>& body, bool patterns) {
 
 }  // namespace
 
-std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
+std::vector<std::string> sole_owner_strings(GenerationContext& cx, const std::vector<front::Param>& params,
                                             const std::vector<Stmt>& body,
                                             std::vector<std::string>* kept_params,
                                             std::vector<std::string>* element_owners,
@@ -1547,11 +1548,11 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     if (unkept_bindings) unkept_bindings->clear();
     // No local can own its value alone then, no pattern binds a String that
     // may be freed, and no parameter's facts are asked for.
-    if (!kept_params && !may_bind_new_value(body, unkept_bindings != nullptr)) return {};
+    if (!kept_params && !may_bind_new_value(cx, body, unkept_bindings != nullptr)) return {};
     // A first pass collects the names bound in the function, so that a call
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
-    Survey first(nullptr, &asked);
+    Survey first(cx, nullptr, &asked);
     for (const front::Param& param : params) {
         first.note_param(param.name);
         if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
@@ -1570,7 +1571,7 @@ std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& par
     std::optional<Survey> second;
     if (std::any_of(asked.begin(), asked.end(),
                     [&](const std::string& name) { return bound.count(name) != 0; })) {
-        second.emplace(&bound);
+        second.emplace(cx, &bound);
         for (const front::Param& param : params) {
             second->note_param(param.name);
             if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 #include "sema/builtin_table.h"
 
@@ -19,51 +20,51 @@ namespace vyr::codegen {
 // every value is one of these. `+` counts whatever its type; callers that care check that
 // the value is a String. `is_local` tells whether a name is bound in the
 // function, so that a call of it is not one of a program function.
-bool makes_new_string(const front::Expr& value,
+bool makes_new_string(GenerationContext& cx, const front::Expr& value,
                       const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
-bool is_fresh_string(const front::Expr& value);
+bool is_fresh_string(GenerationContext& cx, const front::Expr& value);
 
 // A call of one of the program's own functions or methods returning an
 // Option or Result with a boxed payload side: its value's boxes belong to
 // the caller (see payload.h). Gives the declared return type.
-std::optional<front::Type> box_owning_call(const front::Expr& value,
+std::optional<front::Type> box_owning_call(GenerationContext& cx, const front::Expr& value,
                                            const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
-std::optional<front::Type> box_owning_call(const front::Expr& value);
+std::optional<front::Type> box_owning_call(GenerationContext& cx, const front::Expr& value);
 // An Option or Result value whose payload box nothing else holds: None, a
 // Some, Ok or Err made here, a box_owning_call, and an if, if-let, match or
 // block whose every value is one of these.
-bool makes_new_payload_box(const front::Expr& value,
+bool makes_new_payload_box(GenerationContext& cx, const front::Expr& value,
                            const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
-bool is_fresh_payload_box(const front::Expr& value);
+bool is_fresh_payload_box(GenerationContext& cx, const front::Expr& value);
 // A call of one of the program's own functions or methods, or of a
 // builtin's runtime function, returning an Option or Result with a String
 // side: its value's Strings belong to the caller with its boxes, as each
 // such function gives its caller Strings of its own. Gives the return type.
-std::optional<front::Type> string_owning_call(const front::Expr& value);
-std::optional<front::Type> string_owning_call(const front::Expr& value,
+std::optional<front::Type> string_owning_call(GenerationContext& cx, const front::Expr& value);
+std::optional<front::Type> string_owning_call(GenerationContext& cx, const front::Expr& value,
                                               const std::function<bool(const std::string&)>& is_local);
 // Whether an Option or Result value's Strings belong to it alone: every
 // value it may be (an if, match or block choosing) is None, a Some, Ok or
 // Err made there of a new String (or of no String), or a
 // string_owning_call.
-bool gives_own_payload_strings(const front::Expr& value);
-bool gives_own_payload_strings(const front::Expr& value,
+bool gives_own_payload_strings(GenerationContext& cx, const front::Expr& value);
+bool gives_own_payload_strings(GenerationContext& cx, const front::Expr& value,
                                const std::function<bool(const std::string&)>& is_local);
 // The Option or Result type of a value whose payload box nothing else holds
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
-std::optional<front::Type> owned_box_type(const front::Expr& value);
+std::optional<front::Type> owned_box_type(GenerationContext& cx, const front::Expr& value);
 
 // A vector value that nothing else holds yet: a literal, a repetition, a
 // range used as a value, `Vec.new()`, a slice, a clone, and a call of one of
 // the program's own functions returning a vector (those give their caller a
 // block of its own).
-bool makes_new_vector(const front::Expr& value,
+bool makes_new_vector(GenerationContext& cx, const front::Expr& value,
                       const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
-bool is_fresh_vector(const front::Expr& value);
+bool is_fresh_vector(GenerationContext& cx, const front::Expr& value);
 
 // A map value that nothing else holds yet: `Map.new()`.
 bool makes_new_map(const front::Expr& value,
@@ -71,31 +72,31 @@ bool makes_new_map(const front::Expr& value,
 
 // A struct literal holding at least one String, every one of them new (its
 // other fields may hold anything).
-bool makes_struct_of_new_strings(const front::Expr& value,
+bool makes_struct_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
 // A tuple literal holding at least one String, every one of them new (its
 // other elements may hold anything).
-bool makes_tuple_of_new_strings(const front::Expr& value,
+bool makes_tuple_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                 const std::function<bool(const std::string&)>& is_local);
 // Whether a tuple value's Strings belong to it alone: a literal of new
 // Strings (or of no String), or a call of one of the program's own
 // functions returning a tuple (each gives its caller Strings of its own).
-bool gives_own_tuple_strings(const front::Expr& value,
+bool gives_own_tuple_strings(GenerationContext& cx, const front::Expr& value,
                              const std::function<bool(const std::string&)>& is_local);
-bool gives_own_tuple_strings(const front::Expr& value);
+bool gives_own_tuple_strings(GenerationContext& cx, const front::Expr& value);
 // A tuple value whose boxes nothing else holds: a tuple literal, or a call
 // of one of the program's own functions returning a tuple (those give their
 // caller boxes of their own).
-bool makes_new_tuple(const front::Expr& value,
+bool makes_new_tuple(GenerationContext& cx, const front::Expr& value,
                      const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
-bool is_fresh_tuple(const front::Expr& value);
+bool is_fresh_tuple(GenerationContext& cx, const front::Expr& value);
 
 // A new vector whose Strings, if it holds any, belong to it alone: an empty
 // vector, a literal of new Strings, the pieces or lines of a String, or a
 // call of one of the program's own functions (which give their caller
 // Strings of their own).
-bool makes_vector_of_new_strings(const front::Expr& value,
+bool makes_vector_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
 
 // Whether a String method only looks at its receiver and arguments: what it
@@ -113,11 +114,11 @@ bool builtin_keeps_no_argument(const sema::Builtin& row);
 // closure inside it, bound to another name); it copies its String ones on
 // entry, as a function does, so that every function value borrows its
 // arguments.
-std::vector<std::string> kept_closure_params(const front::Expr::Lambda& lambda);
+std::vector<std::string> kept_closure_params(GenerationContext& cx, const front::Expr::Lambda& lambda);
 
 // Whether a call passes its arguments to one of the program's own functions,
 // which borrows them: it takes its own copy of any String it keeps.
-bool borrows_arguments(const front::Expr::Call& call,
+bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
                        const std::function<bool(const std::string&)>& is_local);
 
 // The names, among a function's locals, that are declared once by a `let` of
@@ -144,7 +145,7 @@ bool borrows_arguments(const front::Expr::Call& call,
 // `unkept_bindings` receives the names that patterns bind (in a match,
 // if-let or while-let) or a `for` loop binds, and that are never read where
 // a copy may be kept nor returned, wherever the name is bound.
-std::vector<std::string> sole_owner_strings(const std::vector<front::Param>& params,
+std::vector<std::string> sole_owner_strings(GenerationContext& cx, const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
                                             std::vector<std::string>* element_owners = nullptr,

@@ -48,16 +48,16 @@ std::uint64_t tuple_box_mask(const front::Type& type) {
     return slots_where(type, boxed_element);
 }
 
-std::uint64_t owned_tuple_box_mask(const Expr& value) {
-    if (!is_fresh_tuple(value)) return 0;
-    const front::Type* type = recorded_type(value);
+std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const Expr& value) {
+    if (!is_fresh_tuple(cx, value)) return 0;
+    const front::Type* type = recorded_type(cx, value);
     if (!type) return 0;
     std::uint64_t mask = tuple_box_mask(*type);
     if (const auto* literal = value.get_if<Expr::Tuple>()) {
         // A literal boxes its elements by the C types it finds for them: one
         // that boxes other slots than its type's is left alone.
         for (std::size_t i = 0; i < literal->elements.size() && i < 64; ++i) {
-            const std::string t = tuple_element_c_type(literal->elements[i]);
+            const std::string t = tuple_element_c_type(cx, literal->elements[i]);
             if ((tuple_slot_of(t) == TupleSlot::Boxed) != (((mask >> i) & 1u) != 0)) return 0;
             if (vector_element(type->as<front::Type::Tuple>().elements[i]) && t != "VyrVec") {
                 return 0;
@@ -67,7 +67,7 @@ std::uint64_t owned_tuple_box_mask(const Expr& value) {
     return mask;
 }
 
-std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type,
+std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple, const front::Type& type,
                                std::uint64_t mask, bool with_vectors, bool with_strings) {
     const std::uint64_t vectors = with_vectors ? mask & slots_where(type, vector_element) : 0;
     const std::uint64_t strings =
@@ -75,18 +75,18 @@ std::string tuple_boxes_holder(const std::string& tuple, const front::Type& type
             return element.is<front::Type::String>();
         })
                      : 0;
-    return "VyrTupleBoxes _tboxes_" + std::to_string(temp_counter_next()) +
+    return "VyrTupleBoxes _tboxes_" + std::to_string(temp_counter_next(cx)) +
            " __attribute__((cleanup(rt_tuple_free_boxes))) = {(void**)&" + tuple + ", " +
            std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL, " +
            std::to_string(strings) + "ULL};";
 }
 
-std::string tuple_strings_copied_text(const front::Type& type, const std::string& text) {
+std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& type, const std::string& text) {
     const std::uint64_t strings = slots_where(
         type, [](const front::Type& element) { return element.is<front::Type::String>(); });
     if (strings == 0) return text;
     const auto& elements = type.as<front::Type::Tuple>().elements;
-    const std::string temp = "_tsc" + std::to_string(temp_counter_next());
+    const std::string temp = "_tsc" + std::to_string(temp_counter_next(cx));
     std::string result =
         "({ VyrTuple" + std::to_string(elements.size()) + " " + temp + " = (" + text + "); ";
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -98,18 +98,18 @@ std::string tuple_strings_copied_text(const front::Type& type, const std::string
     return result + temp + "; })";
 }
 
-std::string tuple_reboxed_text(const front::Type& type, const std::string& text) {
+std::string tuple_reboxed_text(GenerationContext& cx, const front::Type& type, const std::string& text) {
     const std::uint64_t mask = tuple_box_mask(type);
     if (mask == 0) return text;
     const auto& elements = type.as<front::Type::Tuple>().elements;
-    const std::string temp = "_rbt" + std::to_string(temp_counter_next());
+    const std::string temp = "_rbt" + std::to_string(temp_counter_next(cx));
     std::string result =
         "({ VyrTuple" + std::to_string(elements.size()) + " " + temp + " = (" + text + "); ";
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (!((mask >> i) & 1u)) continue;
         const std::string slot = temp + ".f" + std::to_string(i);
         result += "if (" + slot + ") { " + slot + " = rt_payload_box(" + slot + ", sizeof(" +
-                  std::string(c_type_name(elements[i])) + ")); ";
+                  std::string(c_type_name(cx, elements[i])) + ")); ";
         if (vector_element(elements[i])) {
             result += "*(VyrVec*)" + slot + " = rt_vec_clone(*(VyrVec*)" + slot + "); ";
         }

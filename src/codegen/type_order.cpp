@@ -34,20 +34,20 @@ bool is_generic_of(const Type& type, const std::vector<std::string>& generics) {
 
 // The file's type that `type` holds by value, if any: exactly when its C
 // text is that type's name.
-void add_dependency(const Type& type, const support::OrderedMap<std::size_t>& names,
+void add_dependency(GenerationContext& cx, const Type& type, const support::OrderedMap<std::size_t>& names,
                     std::vector<std::string>& deps) {
     if (type.is<Type::Func>()) return;
-    const std::string text(c_type_name(type));
+    const std::string text(c_type_name(cx, type));
     if (names.contains(text)) deps.push_back(text);
 }
 
-TypeNode node_of(const Item& item, const support::OrderedMap<std::size_t>& names) {
+TypeNode node_of(GenerationContext& cx, const Item& item, const support::OrderedMap<std::size_t>& names) {
     TypeNode node{&item, {}, {}};
     if (const auto* structure = item.get_if<Item::Struct>()) {
         node.name = structure->name;
         for (const front::Param& field : structure->fields) {
             if (!is_generic_of(field.ty, structure->generics)) {
-                add_dependency(field.ty, names, node.deps);
+                add_dependency(cx, field.ty, names, node.deps);
             }
         }
     } else {
@@ -58,7 +58,7 @@ TypeNode node_of(const Item& item, const support::OrderedMap<std::size_t>& names
                 const auto* custom = payload.get_if<Type::Custom>();
                 if (custom && custom->name == enumeration.name) continue;  // held by pointer
                 if (!is_generic_of(payload, enumeration.generics)) {
-                    add_dependency(payload, names, node.deps);
+                    add_dependency(cx, payload, names, node.deps);
                 }
             }
         }
@@ -78,14 +78,14 @@ std::string cycle_message(const std::vector<TypeNode>& nodes) {
 
 }  // namespace
 
-std::vector<const Item*> types_in_dependency_order(const std::vector<Item>& items) {
+std::vector<const Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<Item>& items) {
     std::vector<const Item*> pointers;
     pointers.reserve(items.size());
     for (const Item& item : items) pointers.push_back(&item);
-    return types_in_dependency_order(pointers);
+    return types_in_dependency_order(cx, pointers);
 }
 
-std::vector<const Item*> types_in_dependency_order(const std::vector<const Item*>& items) {
+std::vector<const Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<const Item*>& items) {
     support::OrderedMap<std::size_t> names;
     for (const Item* pointer : items) {
         const Item& item = *pointer;
@@ -98,7 +98,7 @@ std::vector<const Item*> types_in_dependency_order(const std::vector<const Item*
     std::vector<TypeNode> nodes;
     for (const Item* item : items) {
         if (item->is<Item::Struct>() || item->is<Item::Enum>())
-            nodes.push_back(node_of(*item, names));
+            nodes.push_back(node_of(cx, *item, names));
     }
     // Each node waits for its distinct dependencies; the ready ones are
     // taken smallest position first, which is the first ready type in

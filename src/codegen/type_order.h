@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -13,9 +14,9 @@ namespace vyr::codegen {
 // name is typedef'd in advance); an enum's payload of its own type is held by
 // pointer. Types that hold themselves by value, directly or around a cycle,
 // have no C layout and throw GenerationError.
-std::vector<const front::Item*> types_in_dependency_order(const std::vector<front::Item>& items);
+std::vector<const front::Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<front::Item>& items);
 // The same over items held elsewhere.
-std::vector<const front::Item*> types_in_dependency_order(
+std::vector<const front::Item*> types_in_dependency_order(GenerationContext& cx, 
     const std::vector<const front::Item*>& items);
 
 }  // namespace vyr::codegen

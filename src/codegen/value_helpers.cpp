@@ -24,10 +24,10 @@ constexpr const char* order_helper = "vyr_order_s";
 
 // Whether the values `a` and `b` (texts read more than once) of `type` are
 // equal: inline for numbers, Bool, Char and String, else a helper call.
-std::string value_equality(const Type& type, const std::string& a, const std::string& b);
+std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a, const std::string& b);
 // Statements printing `value` of `type` to `stream`; a String in double
 // quotes and a Char in single quotes when `quoted` (inside a composite).
-std::string show_value(const Type& type, const std::string& stream, const std::string& value,
+std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value,
                        bool quoted = false);
 
 // What a value is, for comparing and printing it.
@@ -38,7 +38,7 @@ struct Shape {
     std::vector<Type> parts;  // payloads, elements or arguments, by kind
 };
 
-std::optional<Shape> shape_of(const Type& type) {
+std::optional<Shape> shape_of(GenerationContext& cx, const Type& type) {
     switch (type.kind()) {
         case front::TypeKind::Int:
             return Shape{Kind::Int, {}};
@@ -70,8 +70,8 @@ std::optional<Shape> shape_of(const Type& type) {
     if (base == "Vec" && args.size() == 1) return Shape{Kind::Vec, args};
     if (base == "Map" && args.size() == 2) return Shape{Kind::Map, args};
     if (!args.empty()) return std::nullopt;
-    if (struct_defs_contains(custom.name)) return Shape{Kind::Struct, {}};
-    if (enum_defs_contains(custom.name)) return Shape{Kind::Enum, {}};
+    if (struct_defs_contains(cx, custom.name)) return Shape{Kind::Struct, {}};
+    if (enum_defs_contains(cx, custom.name)) return Shape{Kind::Enum, {}};
     return std::nullopt;
 }
 
@@ -86,8 +86,8 @@ bool is_identifier(const std::string& text) {
 // The part of a helper's name that spells its type: one letter per kind,
 // a struct or enum by the length and text of its C name, so no two types
 // share a spelling. None for a type without one.
-std::optional<std::string> spelling(const Type& type) {
-    const auto shape = shape_of(type);
+std::optional<std::string> spelling(GenerationContext& cx, const Type& type) {
+    const auto shape = shape_of(cx, type);
     if (!shape) return std::nullopt;
     std::string text;
     switch (shape->kind) {
@@ -103,7 +103,7 @@ std::optional<std::string> spelling(const Type& type) {
             return "s";
         case Kind::Struct:
         case Kind::Enum: {
-            const std::string name(c_type_name(type));
+            const std::string name(c_type_name(cx, type));
             if (!is_identifier(name)) return std::nullopt;
             return "N" + std::to_string(name.size()) + name;
         }
@@ -124,7 +124,7 @@ std::optional<std::string> spelling(const Type& type) {
             break;
     }
     for (const Type& part : shape->parts) {
-        auto inner = spelling(part);
+        auto inner = spelling(cx, part);
         if (!inner) return std::nullopt;
         text += *inner;
     }
@@ -142,11 +142,11 @@ std::string type_text(const Type& type) {
 
 // The name of the helper (show or equality) for `type`, asked for in the
 // current file.
-std::string request(bool show, const Type& type) {
-    const auto spelled = spelling(type);
+std::string request(GenerationContext& cx, bool show, const Type& type) {
+    const auto spelled = spelling(cx, type);
     if (!spelled) refuse_type(show ? "printing" : "`==`", type);
     std::string name = std::string(show ? "vyr_show_" : "vyr_eq_") + *spelled;
-    Tables& tables = current_context().tables;
+    Tables& tables = cx.tables;
     if (tables.value_helper_names.insert(name).second) {
         tables.value_helpers.push_back(ValueHelperRequest{name, show, type});
     }
@@ -154,8 +154,8 @@ std::string request(bool show, const Type& type) {
 }
 
 // The C type that holds values of `type`.
-std::string c_type_of(const Type& type) {
-    return std::string(c_type_name(type));
+std::string c_type_of(GenerationContext& cx, const Type& type) {
+    return std::string(c_type_name(cx, type));
 }
 
 // A value stored in an enum payload field `field` of declared type `type`
@@ -164,14 +164,14 @@ struct Stored {
     Type type;
     std::string value;
 };
-Stored enum_payload(const std::string& enum_name, const Type& type, const std::string& field) {
+Stored enum_payload(GenerationContext& cx, const std::string& enum_name, const Type& type, const std::string& field) {
     if (const auto* custom = type.get_if<Type::Custom>(); custom && custom->name == enum_name) {
         return {type, "(*" + field + ")"};
     }
     if (sema::generic_base(type) == "Box") {
         const auto* args = sema::generic_args(type);
         if (!args || args->size() != 1) refuse_type("`==` or printing", type);
-        return {args->front(), "(*(" + c_type_of(args->front()) + "*)(" + field + "))"};
+        return {args->front(), "(*(" + c_type_of(cx, args->front()) + "*)(" + field + "))"};
     }
     if (const auto* ref = type.get_if<Type::Ref>()) {
         return {*ref->inner, "(*" + field + ")"};
@@ -180,23 +180,23 @@ Stored enum_payload(const std::string& enum_name, const Type& type, const std::s
 }
 
 // The element slot `i` of a tuple value `v` of element type `element`.
-std::string tuple_element(const Type& element, const std::string& v, std::size_t i) {
-    std::string c = c_type_of(element);
+std::string tuple_element(GenerationContext& cx, const Type& element, const std::string& v, std::size_t i) {
+    std::string c = c_type_of(cx, element);
     if (c.empty() || c == "void") c = "int64_t";
     return tuple_slot_value(c, v + ".f" + std::to_string(i));
 }
 
-std::string vec_element(const Type& element, const std::string& v, const std::string& i) {
-    return "(*(" + c_type_of(element) + "*)rt_vec_get_val(" + v + ", (int64_t)" + i + "))";
+std::string vec_element(GenerationContext& cx, const Type& element, const std::string& v, const std::string& i) {
+    return "(*(" + c_type_of(cx, element) + "*)rt_vec_get_val(" + v + ", (int64_t)" + i + "))";
 }
 
 // The payload of Some, Ok or Err of type `payload` in the holder `v`.
-std::string held_payload(const Type& payload, const std::string& v) {
+std::string held_payload(GenerationContext& cx, const Type& payload, const std::string& v) {
     if (payload.is<Type::Unknown>())
         refuse(
             "`==` or printing of an Option or Result whose "
             "payload type is not known");
-    return payload_load(c_type_of(payload), v);
+    return payload_load(c_type_of(cx, payload), v);
 }
 
 // "a && b && ..." of the tests, "1" when there are none.
@@ -207,8 +207,8 @@ std::string all_of(const std::vector<std::string>& tests) {
     return all;
 }
 
-std::string struct_display_name(const Type& type) {
-    std::string name = display_name(type.as<Type::Custom>().name);
+std::string struct_display_name(GenerationContext& cx, const Type& type) {
+    std::string name = display_name(cx, type.as<Type::Custom>().name);
     for (const char* separator : {".", "::"}) {
         const auto at = name.rfind(separator);
         if (at != std::string::npos) name = name.substr(at + std::string(separator).size());
@@ -227,30 +227,30 @@ std::string put(const std::string& text, const std::string& stream) {
 
 // ---------------------------------------------------------------- equality
 
-std::string equality_body(const Type& type) {
-    const Shape shape = *shape_of(type);
+std::string equality_body(GenerationContext& cx, const Type& type) {
+    const Shape shape = *shape_of(cx, type);
     switch (shape.kind) {
         case Kind::Struct: {
             std::vector<std::string> tests;
             for (const auto& [field, field_type] :
-                 *struct_defs_find(type.as<Type::Custom>().name)) {
+                 *struct_defs_find(cx, type.as<Type::Custom>().name)) {
                 const std::string name = c_ident(field);
-                tests.push_back(value_equality(field_type, "a." + name, "b." + name));
+                tests.push_back(value_equality(cx, field_type, "a." + name, "b." + name));
             }
             return "    return " + all_of(tests) + ";\n";
         }
         case Kind::Enum: {
             const std::string& e = type.as<Type::Custom>().name;
             std::string body = "    if (a.tag != b.tag) return 0;\n    switch (a.tag) {\n";
-            const auto variants = enum_variants(e);
+            const auto variants = enum_variants(cx, e);
             for (const auto& [variant, payloads] : *variants) {
                 if (payloads.empty()) continue;
                 std::vector<std::string> tests;
                 for (std::size_t i = 0; i < payloads.size(); ++i) {
                     const std::string field = ".data." + variant + ".f" + std::to_string(i);
-                    const Stored left = enum_payload(e, payloads[i], "a" + field);
-                    const Stored right = enum_payload(e, payloads[i], "b" + field);
-                    tests.push_back(value_equality(left.type, left.value, right.value));
+                    const Stored left = enum_payload(cx, e, payloads[i], "a" + field);
+                    const Stored right = enum_payload(cx, e, payloads[i], "b" + field);
+                    tests.push_back(value_equality(cx, left.type, left.value, right.value));
                 }
                 body += "    case TAG_" + e + "_" + variant + ": return " + all_of(tests) + ";\n";
             }
@@ -259,31 +259,31 @@ std::string equality_body(const Type& type) {
         case Kind::Option:
             return "    if (a.tag != b.tag) return 0;\n    if (a.tag == OPTION_NONE) return 1;\n"
                    "    return " +
-                   value_equality(shape.parts[0], held_payload(shape.parts[0], "a"),
-                                  held_payload(shape.parts[0], "b")) +
+                   value_equality(cx, shape.parts[0], held_payload(cx, shape.parts[0], "a"),
+                                  held_payload(cx, shape.parts[0], "b")) +
                    ";\n";
         case Kind::Result:
             return "    if (a.tag != b.tag) return 0;\n    if (a.tag == RESULT_OK) return " +
-                   value_equality(shape.parts[0], held_payload(shape.parts[0], "a"),
-                                  held_payload(shape.parts[0], "b")) +
+                   value_equality(cx, shape.parts[0], held_payload(cx, shape.parts[0], "a"),
+                                  held_payload(cx, shape.parts[0], "b")) +
                    ";\n    return " +
-                   value_equality(shape.parts[1], held_payload(shape.parts[1], "a"),
-                                  held_payload(shape.parts[1], "b")) +
+                   value_equality(cx, shape.parts[1], held_payload(cx, shape.parts[1], "a"),
+                                  held_payload(cx, shape.parts[1], "b")) +
                    ";\n";
         case Kind::Tuple: {
             std::vector<std::string> tests;
             for (std::size_t i = 0; i < shape.parts.size(); ++i) {
-                tests.push_back(value_equality(shape.parts[i],
-                                               tuple_element(shape.parts[i], "a", i),
-                                               tuple_element(shape.parts[i], "b", i)));
+                tests.push_back(value_equality(cx, shape.parts[i],
+                                               tuple_element(cx, shape.parts[i], "a", i),
+                                               tuple_element(cx, shape.parts[i], "b", i)));
             }
             return "    return " + all_of(tests) + ";\n";
         }
         case Kind::Vec:
             return "    if (a.len != b.len) return 0;\n"
                    "    for (uint64_t i = 0; i < a.len; i++) {\n        if (!" +
-                   value_equality(shape.parts[0], vec_element(shape.parts[0], "a", "i"),
-                                  vec_element(shape.parts[0], "b", "i")) +
+                   value_equality(cx, shape.parts[0], vec_element(cx, shape.parts[0], "a", "i"),
+                                  vec_element(cx, shape.parts[0], "b", "i")) +
                    ") return 0;\n    }\n    return 1;\n";
         default:
             refuse_type("`==`", type);
@@ -294,60 +294,60 @@ std::string equality_body(const Type& type) {
 
 // Statements printing the parts `values` (of `types`) separated by ", ",
 // each after its label (a field name and ": ") when there are labels.
-std::string show_parts(const std::vector<Type>& types, const std::vector<std::string>& values,
+std::string show_parts(GenerationContext& cx, const std::vector<Type>& types, const std::vector<std::string>& values,
                        const std::vector<std::string>& labels) {
     std::string body;
     for (std::size_t i = 0; i < types.size(); ++i) {
         std::string label = i ? ", " : "";
         if (!labels.empty()) label += labels[i] + ": ";
         if (!label.empty()) body += put(label, "f");
-        body += show_value(types[i], "f", values[i], true);
+        body += show_value(cx, types[i], "f", values[i], true);
     }
     return body;
 }
 
 // Statements printing `name`, then the parts in parentheses, or in braces
 // with their labels when there are labels, or nothing more without parts.
-std::string show_named(const std::string& name, const std::vector<Type>& types,
+std::string show_named(GenerationContext& cx, const std::string& name, const std::vector<Type>& types,
                        const std::vector<std::string>& values,
                        const std::vector<std::string>& labels) {
     if (types.empty()) return put(name, "f");
     const bool braces = !labels.empty();
-    return put(name + (braces ? " { " : "("), "f") + show_parts(types, values, labels) +
+    return put(name + (braces ? " { " : "("), "f") + show_parts(cx, types, values, labels) +
            put(braces ? " }" : ")", "f");
 }
 
-std::string show_body(const Type& type) {
-    const Shape shape = *shape_of(type);
+std::string show_body(GenerationContext& cx, const Type& type) {
+    const Shape shape = *shape_of(cx, type);
     switch (shape.kind) {
         case Kind::Struct: {
             std::vector<Type> types;
             std::vector<std::string> values, labels;
             for (const auto& [field, field_type] :
-                 *struct_defs_find(type.as<Type::Custom>().name)) {
+                 *struct_defs_find(cx, type.as<Type::Custom>().name)) {
                 types.push_back(field_type);
                 values.push_back("v." + c_ident(field));
                 labels.push_back(field);
             }
-            const std::string name = struct_display_name(type);
+            const std::string name = struct_display_name(cx, type);
             if (types.empty()) return "    " + put(name + " {}", "f") + "\n";
-            return "    " + show_named(name, types, values, labels) + "\n";
+            return "    " + show_named(cx, name, types, values, labels) + "\n";
         }
         case Kind::Enum: {
             const std::string& e = type.as<Type::Custom>().name;
             std::string body = "    switch (v.tag) {\n";
-            const auto variants = enum_variants(e);
+            const auto variants = enum_variants(cx, e);
             for (const auto& [variant, payloads] : *variants) {
                 std::vector<Type> types;
                 std::vector<std::string> values;
                 for (std::size_t i = 0; i < payloads.size(); ++i) {
-                    const Stored stored = enum_payload(
+                    const Stored stored = enum_payload(cx, 
                         e, payloads[i], "v.data." + variant + ".f" + std::to_string(i));
                     types.push_back(stored.type);
                     values.push_back(stored.value);
                 }
                 std::vector<std::string> labels =
-                    variant_fields_get(e, variant).value_or(std::vector<std::string>{});
+                    variant_fields_get(cx, e, variant).value_or(std::vector<std::string>{});
                 // A tuple variant's fields are named by position.
                 bool positional = labels.size() != types.size();
                 for (std::size_t i = 0; !positional && i < labels.size(); ++i) {
@@ -355,43 +355,43 @@ std::string show_body(const Type& type) {
                 }
                 if (positional) labels.clear();
                 body += "    case TAG_" + e + "_" + variant + ": " +
-                        show_named(variant, types, values, labels) + "break;\n";
+                        show_named(cx, variant, types, values, labels) + "break;\n";
             }
             return body + "    default: break;\n    }\n";
         }
         case Kind::Option:
             return "    if (v.tag == OPTION_NONE) { " + put("None", "f") + "return; }\n    " +
-                   show_named("Some", {shape.parts[0]}, {held_payload(shape.parts[0], "v")}, {}) +
+                   show_named(cx, "Some", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")}, {}) +
                    "\n";
         case Kind::Result:
             return "    if (v.tag == RESULT_OK) { " +
-                   show_named("Ok", {shape.parts[0]}, {held_payload(shape.parts[0], "v")}, {}) +
+                   show_named(cx, "Ok", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")}, {}) +
                    "return; }\n    " +
-                   show_named("Err", {shape.parts[1]}, {held_payload(shape.parts[1], "v")}, {}) +
+                   show_named(cx, "Err", {shape.parts[1]}, {held_payload(cx, shape.parts[1], "v")}, {}) +
                    "\n";
         case Kind::Tuple: {
             std::vector<std::string> values;
             for (std::size_t i = 0; i < shape.parts.size(); ++i) {
-                values.push_back(tuple_element(shape.parts[i], "v", i));
+                values.push_back(tuple_element(cx, shape.parts[i], "v", i));
             }
-            return "    " + show_named("", shape.parts, values, {}) + "\n";
+            return "    " + show_named(cx, "", shape.parts, values, {}) + "\n";
         }
         default:
             refuse_type("printing", type);
     }
 }
 
-std::string prototype(const ValueHelperRequest& helper) {
+std::string prototype(GenerationContext& cx, const ValueHelperRequest& helper) {
     if (helper.name == order_helper) return "int " + helper.name + "(rt_string_t a, rt_string_t b)";
-    const std::string c = c_type_of(helper.type);
+    const std::string c = c_type_of(cx, helper.type);
     if (helper.show) return "void " + helper.name + "(FILE* f, " + c + " v)";
     return "int " + helper.name + "(" + c + " a, " + c + " b)";
 }
 
 // The declaration a function body needs before calling a helper: the
 // helpers are defined after every function of the file.
-std::string declaration(const std::string& name, bool show, const Type& type) {
-    const std::string c = name == order_helper ? "rt_string_t" : c_type_of(type);
+std::string declaration(GenerationContext& cx, const std::string& name, bool show, const Type& type) {
+    const std::string c = name == order_helper ? "rt_string_t" : c_type_of(cx, type);
     if (show) return "void " + name + "(FILE*, " + c + "); ";
     return "int " + name + "(" + c + ", " + c + "); ";
 }
@@ -403,8 +403,8 @@ OperandTexts call_texts(const std::string& name, const std::string& declared, co
             "))" + (op == "!" || op.empty() ? "" : " " + op + " 0") + "; })"};
 }
 
-std::string value_equality(const Type& type, const std::string& a, const std::string& b) {
-    const auto shape = shape_of(type);
+std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a, const std::string& b) {
+    const auto shape = shape_of(cx, type);
     if (!shape) refuse_type("`==`", type);
     switch (shape->kind) {
         case Kind::Int:
@@ -418,13 +418,13 @@ std::string value_equality(const Type& type, const std::string& a, const std::st
             throw GenerationError("`==` compares values holding a map (" + type_text(type) +
                                   "), and maps have no value equality");
         default:
-            return request(false, type) + "(" + a + ", " + b + ")";
+            return request(cx, false, type) + "(" + a + ", " + b + ")";
     }
 }
 
-std::string show_value(const Type& type, const std::string& stream, const std::string& value,
+std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value,
                        bool quoted) {
-    const auto shape = shape_of(type);
+    const auto shape = shape_of(cx, type);
     if (!shape && type.is<Type::Func>()) {
         throw GenerationError(
             "printing a value that holds a function: functions have no "
@@ -454,14 +454,14 @@ std::string show_value(const Type& type, const std::string& stream, const std::s
         case Kind::Map:
             return "fputs(\"VyrMap\", " + stream + "); ";
         default:
-            return request(true, type) + "(" + stream + ", " + value + "); ";
+            return request(cx, true, type) + "(" + stream + ", " + value + "); ";
     }
 }
 
 }  // namespace
 
-bool uses_value_helper(const Type& type) {
-    const auto shape = shape_of(type);
+bool uses_value_helper(GenerationContext& cx, const Type& type) {
+    const auto shape = shape_of(cx, type);
     if (!shape) return false;
     switch (shape->kind) {
         case Kind::Struct:
@@ -476,45 +476,45 @@ bool uses_value_helper(const Type& type) {
     }
 }
 
-std::optional<ValueType> value_type_of(const front::Expr& value, const std::string& c_type) {
-    if (auto recorded = recorded_value_type(value)) {
+std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value, const std::string& c_type) {
+    if (auto recorded = recorded_value_type(cx, value)) {
         return ValueType{*recorded->type, recorded->pointer};
     }
-    if (const Type* tuple = recorded_tuple_type(value)) {
+    if (const Type* tuple = recorded_tuple_type(cx, value)) {
         return ValueType{*tuple, is_pointer_text(c_type)};
     }
-    auto declared = lang_type_of(value);
+    auto declared = lang_type_of(cx, value);
     if (!declared || declared->is<Type::Unknown>()) return std::nullopt;
     return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
 }
 
-OperandTexts equality_texts(const Type& type, bool left_pointer, bool right_pointer, bool negated) {
-    if (!uses_value_helper(type)) refuse_type("`==`", type);
-    const std::string name = request(false, type);
-    return call_texts(name, declaration(name, false, type), negated ? "!" : "", left_pointer,
+OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer, bool right_pointer, bool negated) {
+    if (!uses_value_helper(cx, type)) refuse_type("`==`", type);
+    const std::string name = request(cx, false, type);
+    return call_texts(name, declaration(cx, name, false, type), negated ? "!" : "", left_pointer,
                       right_pointer);
 }
 
-OperandTexts string_order_texts(const std::string& op, bool left_pointer, bool right_pointer) {
-    Tables& tables = current_context().tables;
+OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer, bool right_pointer) {
+    Tables& tables = cx.tables;
     if (tables.value_helper_names.insert(order_helper).second) {
         tables.value_helpers.push_back(
             ValueHelperRequest{order_helper, false, Type(Type::String{})});
     }
-    return call_texts(order_helper, declaration(order_helper, false, Type(Type::String{})), op,
+    return call_texts(order_helper, declaration(cx, order_helper, false, Type(Type::String{})), op,
                       left_pointer, right_pointer);
 }
 
-std::string show_statements(const Type& type, const std::string& stream, const std::string& value) {
-    if (!uses_value_helper(type) || shape_of(type)->kind == Kind::Vec) {
-        return show_value(type, stream, value);
+std::string show_statements(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value) {
+    if (!uses_value_helper(cx, type) || shape_of(cx, type)->kind == Kind::Vec) {
+        return show_value(cx, type, stream, value);
     }
-    const std::string name = request(true, type);
-    return declaration(name, true, type) + name + "(" + stream + ", " + value + "); ";
+    const std::string name = request(cx, true, type);
+    return declaration(cx, name, true, type) + name + "(" + stream + ", " + value + "); ";
 }
 
-void emit_value_helpers(CSink& out) {
-    std::vector<ValueHelperRequest>& helpers = current_context().tables.value_helpers;
+void emit_value_helpers(GenerationContext& cx, CSink& out) {
+    std::vector<ValueHelperRequest>& helpers = cx.tables.value_helpers;
     if (helpers.empty()) return;
     // Writing a helper may ask for the helpers of its parts: they join the
     // end of the list and are written in turn.
@@ -529,14 +529,14 @@ void emit_value_helpers(CSink& out) {
                 "    return (a.length > b.length) - (a.length < b.length);\n");
             continue;
         }
-        bodies.push_back(helper.show ? show_body(helper.type) : equality_body(helper.type));
+        bodies.push_back(helper.show ? show_body(cx, helper.type) : equality_body(cx, helper.type));
     }
     out << "\n";
-    for (const ValueHelperRequest& helper : helpers) out << prototype(helper) << ";\n";
+    for (const ValueHelperRequest& helper : helpers) out << prototype(cx, helper) << ";\n";
     for (std::size_t i = 0; i < helpers.size(); ++i) {
         const std::string guard = "VYR_HELPER_" + helpers[i].name;
         out << "\n#ifndef " << guard << "\n#define " << guard << "\n"
-            << prototype(helpers[i]) << " {\n"
+            << prototype(cx, helpers[i]) << " {\n"
             << bodies[i] << "}\n#endif\n";
     }
     out << "\n";

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "codegen/c_sink.h"
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
 
 // Whether values of `type` are compared or printed through a generated
 // helper (true for structs, enums, Options, Results, tuples and vectors).
-bool uses_value_helper(const front::Type& type);
+bool uses_value_helper(GenerationContext& cx, const front::Type& type);
 
 // The language type of a value compared or printed, with whether its C
 // value (of C type `c_type`) points to it: the checker's record, else what
@@ -27,7 +28,7 @@ struct ValueType {
     front::Type type;
     bool pointer = false;
 };
-std::optional<ValueType> value_type_of(const front::Expr& value, const std::string& c_type);
+std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value, const std::string& c_type);
 
 // The texts before, between and after two operands that make a C truth
 // value of them; each operand is written once, a pointer operand
@@ -38,20 +39,20 @@ struct OperandTexts {
 
 // Whether two values of `type` (one using a helper) are equal, or unequal
 // when `negated`. Stops the build for a type without value equality.
-OperandTexts equality_texts(const front::Type& type, bool left_pointer, bool right_pointer,
+OperandTexts equality_texts(GenerationContext& cx, const front::Type& type, bool left_pointer, bool right_pointer,
                             bool negated);
 
 // `op` ("<", "<=", ">" or ">=") between two Strings: their bytes compared
 // in order, a shorter prefix first.
-OperandTexts string_order_texts(const std::string& op, bool left_pointer, bool right_pointer);
+OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer, bool right_pointer);
 
 // C statements printing `value`, of a type that uses a helper or a vector,
 // to the stream `stream` (a FILE* text).
-std::string show_statements(const front::Type& type, const std::string& stream,
+std::string show_statements(GenerationContext& cx, const front::Type& type, const std::string& stream,
                             const std::string& value);
 
 // Writes the helpers the current file asked for (and those they ask for in
 // turn): every prototype, then each definition once in the merged program.
-void emit_value_helpers(CSink& out);
+void emit_value_helpers(GenerationContext& cx, CSink& out);
 
 }  // namespace vyr::codegen

@@ -46,14 +46,14 @@ const Expr* tail_value(const std::vector<Stmt>& stmts) {
 // or a field or element of such storage (a field reached through a pointer
 // included). A field or element of a call's result or of a literal reads a
 // temporary that nothing else holds.
-bool reads_storage(const Expr* expr) {
+bool reads_storage(GenerationContext& cx, const Expr* expr) {
     while (expr) {
         if (expr->is<Expr::Ident>()) return true;
         if (const auto* unary = expr->get_if<Expr::Unary>()) {
             return unary->op == front::UnaryOp::Deref;
         }
         if (const auto* field = expr->get_if<Expr::Field>()) {
-            if (is_pointer_text(infer_c_type(*field->object, ""))) return true;
+            if (is_pointer_text(infer_c_type(cx, *field->object, ""))) return true;
             expr = field->object.get();
         } else if (const auto* index = expr->get_if<Expr::Index>()) {
             expr = index->object.get();
@@ -67,7 +67,7 @@ bool reads_storage(const Expr* expr) {
 // True when one of the values `expr` may yield reads storage: `expr`
 // itself, or for an if, if-let, match or block the value of any branch. A
 // vector reversed in place is the vector it reverses.
-bool may_yield_storage(const Expr& expr) {
+bool may_yield_storage(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::If:
         case front::ExprKind::IfLet:
@@ -76,7 +76,7 @@ bool may_yield_storage(const Expr& expr) {
         case front::ExprKind::MethodCall:
             break;
         default:  // one value, answered without a worklist
-            return reads_storage(&expr);
+            return reads_storage(cx, &expr);
     }
     std::vector<const Expr*> pending{&expr};
     auto branches = [&pending](const auto& branching) {
@@ -102,7 +102,7 @@ bool may_yield_storage(const Expr& expr) {
             if (method->method == "reverse" && method->args.empty()) {
                 pending.push_back(method->receiver.get());
             }
-        } else if (reads_storage(value)) {
+        } else if (reads_storage(cx, value)) {
             return true;
         }
     }
@@ -115,18 +115,18 @@ constexpr int kMaxStructNesting = 64;
 
 // Appends the paths (".items", ".inner.items") of the vectors a value of the
 // C type `c_type` holds in its fields and in the fields of structs it holds.
-void collect_vector_paths(const std::string& c_type, const std::string& prefix, int depth,
+void collect_vector_paths(GenerationContext& cx, const std::string& c_type, const std::string& prefix, int depth,
                           std::vector<std::string>& paths) {
     if (depth > kMaxStructNesting) return;
-    const FieldList* fields = struct_defs_find(c_type);
+    const FieldList* fields = struct_defs_find(cx, c_type);
     if (!fields) return;
     for (const auto& [name, type] : *fields) {
-        const std::string field_type(c_type_name(type));
+        const std::string field_type(c_type_name(cx, type));
         const std::string path = prefix + "." + c_ident(name);
         if (field_type == "VyrVec") {
             paths.push_back(path);
         } else if (field_type != c_type) {
-            collect_vector_paths(field_type, path, depth + 1, paths);
+            collect_vector_paths(cx, field_type, path, depth + 1, paths);
         }
     }
 }
@@ -140,23 +140,23 @@ struct CopyForm {
     bool needed() const { return vector || !paths.empty(); }
 };
 
-CopyForm copy_form_of_type(const std::string& c_type) {
+CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type) {
     CopyForm form;
     if (c_type == "VyrVec") {
         form.vector = true;
     } else if (!c_type.empty() && !is_pointer_text(c_type)) {
-        collect_vector_paths(c_type, "", 0, form.paths);
+        collect_vector_paths(cx, c_type, "", 0, form.paths);
         form.struct_type = c_type;
     }
     return form;
 }
 
-CopyForm copy_form(const Expr& value) {
+CopyForm copy_form(GenerationContext& cx, const Expr& value) {
     // The shape is looked at first: most values are fresh, and for them no
     // type is worked out.
-    if (!may_yield_storage(value)) return {};
+    if (!may_yield_storage(cx, value)) return {};
     // A number, Bool, Char or String the checker recorded holds no vector.
-    if (const front::Type* recorded = recorded_type(value)) {
+    if (const front::Type* recorded = recorded_type(cx, value)) {
         switch (recorded->kind()) {
             case front::TypeKind::Int:
             case front::TypeKind::Float:
@@ -168,13 +168,13 @@ CopyForm copy_form(const Expr& value) {
                 break;
         }
     }
-    return copy_form_of_type(infer_c_type(value, ""));
+    return copy_form_of_type(cx, infer_c_type(cx, value, ""));
 }
 
 // The copy of `text` in the given form.
-std::string copied_text(const CopyForm& form, const std::string& text) {
+std::string copied_text(GenerationContext& cx, const CopyForm& form, const std::string& text) {
     if (form.vector) return "rt_vec_clone(" + text + ")";
-    const std::string temp = "_sc_" + std::to_string(temp_counter_next());
+    const std::string temp = "_sc_" + std::to_string(temp_counter_next(cx));
     std::string copy = "({ " + form.struct_type + " " + temp + " = " + text + "; ";
     for (const std::string& path : form.paths) {
         copy += temp + path + " = rt_vec_clone(" + temp + path + "); ";
@@ -184,8 +184,8 @@ std::string copied_text(const CopyForm& form, const std::string& text) {
 
 // Hands over the value of a local that owns it alone: the local is emptied,
 // so the end of its scope frees nothing.
-void emit_moved_out(CSink& out, const char* c_type, const std::string& local) {
-    const std::string moved = "_mv_" + std::to_string(temp_counter_next());
+void emit_moved_out(GenerationContext& cx, CSink& out, const char* c_type, const std::string& local) {
+    const std::string moved = "_mv_" + std::to_string(temp_counter_next(cx));
     out << "({ " << c_type << " " << moved << " = " << local << "; " << local << ".data = NULL; "
         << moved << "; })";
 }
@@ -194,17 +194,17 @@ void emit_moved_out(CSink& out, const char* c_type, const std::string& local) {
 // some of whose values are new and some not: each branch writes its value
 // into one result, copying only a value not made there, so that neither a
 // new text is left behind by a copy of the whole nor a held one shared.
-bool emit_owned_branch_string(CSink& out, const Expr& value) {
+bool emit_owned_branch_string(GenerationContext& cx, CSink& out, const Expr& value) {
     const auto* iflet = value.get_if<Expr::IfLet>();
     const auto* branch = value.get_if<Expr::If>();
     if (!value.is<Expr::Match>() && !value.is<Expr::Block>() && !(iflet && iflet->else_body) &&
         !(branch && branch->else_body)) {
         return false;
     }
-    ValueTarget target("_own_" + std::to_string(temp_counter_next()));
+    ValueTarget target("_own_" + std::to_string(temp_counter_next(cx)));
     target.owned = true;
     out << "({ rt_string_t " << target.name << " = {0};\n";
-    emit_value_into(out, value, target);
+    emit_value_into(cx, out, value, target);
     out << target.name << "; })";
     return true;
 }
@@ -212,42 +212,42 @@ bool emit_owned_branch_string(CSink& out, const Expr& value) {
 // A function gives its caller a String of its own: a new value as it is, a
 // local that owns its text alone handed over (its scope's end then frees
 // nothing), anything else (a parameter, a field, an element) copied.
-void emit_returned_string(CSink& out, const Expr& value) {
+void emit_returned_string(GenerationContext& cx, CSink& out, const Expr& value) {
     if (const auto* ident = value.get_if<Expr::Ident>();
-        ident && is_sole_owner_string(ident->name)) {
-        return emit_moved_out(out, "rt_string_t", ident_text(ident->name));
+        ident && is_sole_owner_string(cx, ident->name)) {
+        return emit_moved_out(cx, out, "rt_string_t", ident_text(cx, ident->name));
     }
-    if (is_fresh_string(value)) return emit_expr(out, value);
-    if (emit_owned_branch_string(out, value)) return;
+    if (is_fresh_string(cx, value)) return emit_expr(cx, out, value);
+    if (emit_owned_branch_string(cx, out, value)) return;
     out << "rt_string_copy(";
-    emit_expr(out, value);
+    emit_expr(cx, out, value);
     out << ")";
 }
 
 }  // namespace
 
-bool may_share_storage(const Expr& value) {
-    return may_yield_storage(value);
+bool may_share_storage(GenerationContext& cx, const Expr& value) {
+    return may_yield_storage(cx, value);
 }
 
-bool shares_vec_storage(const Expr& value) {
-    return copy_form(value).needed();
+bool shares_vec_storage(GenerationContext& cx, const Expr& value) {
+    return copy_form(cx, value).needed();
 }
 
-std::string owned_value_text(const Expr& value, const std::string& text) {
-    const CopyForm form = copy_form(value);
-    return form.needed() ? copied_text(form, text) : text;
+std::string owned_value_text(GenerationContext& cx, const Expr& value, const std::string& text) {
+    const CopyForm form = copy_form(cx, value);
+    return form.needed() ? copied_text(cx, form, text) : text;
 }
 
-void emit_owned_value(CSink& out, const Expr& value) {
-    const CopyForm form = copy_form(value);
-    if (!form.needed()) return emit_expr(out, value);
-    out << copied_text(form, render_expr(value));
+void emit_owned_value(GenerationContext& cx, CSink& out, const Expr& value) {
+    const CopyForm form = copy_form(cx, value);
+    if (!form.needed()) return emit_expr(cx, out, value);
+    out << copied_text(cx, form, render_expr(cx, value));
 }
 
-std::vector<std::string> owning_copy_statements(const std::string& c_name,
+std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type) {
-    const CopyForm form = copy_form_of_type(c_type);
+    const CopyForm form = copy_form_of_type(cx, c_type);
     std::vector<std::string> statements;
     if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
     for (const std::string& path : form.paths) {
@@ -261,40 +261,40 @@ namespace {
 // A function gives its caller a vector block of its own: a local that owns
 // its block alone is handed over (its scope's end then frees nothing), a
 // parameter was copied on entry, any other name is copied here.
-void emit_returned_block(CSink& out, const Expr& value) {
+void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
     const auto* ident = value.get_if<Expr::Ident>();
-    if (ident && is_sole_owner_vec(ident->name)) {
-        return emit_moved_out(out, "VyrVec", ident_text(ident->name));
+    if (ident && is_sole_owner_vec(cx, ident->name)) {
+        return emit_moved_out(cx, out, "VyrVec", ident_text(cx, ident->name));
     }
-    if (!ident) return emit_owned_value(out, value);
-    if (is_current_param(ident->name)) return emit_expr(out, value);
+    if (!ident) return emit_owned_value(cx, out, value);
+    if (is_current_param(cx, ident->name)) return emit_expr(cx, out, value);
     out << "rt_vec_clone(";
-    emit_expr(out, value);
+    emit_expr(cx, out, value);
     out << ")";
 }
 
 // Whether the function being written gives its caller the Strings of the
 // vector it returns as well: a function (not a method) returning a vector
 // of Strings does.
-bool returns_owned_strings() {
-    if (current_self_type_get()) return false;
-    const auto type = current_return_type_get();
+bool returns_owned_strings(GenerationContext& cx) {
+    if (current_self_type_get(cx)) return false;
+    const auto type = current_return_type_get(cx);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     return element && element->is<front::Type::String>();
 }
 
 // Whether a returned vector's Strings already belong to it: a local owning
 // them, a call of the program's own function, a literal of new Strings.
-bool has_own_strings(const Expr& value) {
-    if (const auto* ident = value.get_if<Expr::Ident>()) return owns_string_elements(ident->name);
-    return makes_vector_of_new_strings(
-        value, [](const std::string& name) { return local_c_type_contains(name); });
+bool has_own_strings(GenerationContext& cx, const Expr& value) {
+    if (const auto* ident = value.get_if<Expr::Ident>()) return owns_string_elements(cx, ident->name);
+    return makes_vector_of_new_strings(cx, 
+        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-void emit_returned_vector(CSink& out, const Expr& value) {
-    if (!returns_owned_strings() || has_own_strings(value)) return emit_returned_block(out, value);
+void emit_returned_vector(GenerationContext& cx, CSink& out, const Expr& value) {
+    if (!returns_owned_strings(cx) || has_own_strings(cx, value)) return emit_returned_block(cx, out, value);
     out << "rt_vec_own_strings(";
-    emit_returned_block(out, value);
+    emit_returned_block(cx, out, value);
     out << ")";
 }
 
@@ -302,77 +302,77 @@ void emit_returned_vector(CSink& out, const Expr& value) {
 
 namespace {
 
-void emit_returned_holder(CSink& out, const Expr& value) {
-    if (auto converted = with_declared_payload(value)) return emit_owned_value(out, *converted);
-    if (value.is<Expr::Ident>()) return emit_expr(out, value);
-    emit_owned_value(out, value);
+void emit_returned_holder(GenerationContext& cx, CSink& out, const Expr& value) {
+    if (auto converted = with_declared_payload(cx, value)) return emit_owned_value(cx, out, *converted);
+    if (value.is<Expr::Ident>()) return emit_expr(cx, out, value);
+    emit_owned_value(cx, out, value);
 }
 
 // The Option or Result type the function returns when the returned value's
 // payload box may be held elsewhere (a name, a field, an element) and is
 // copied for the caller, who owns the boxes a function gives it.
-std::optional<front::Type> reboxed_return_type(const Expr& value) {
-    if (inside_lambda()) return std::nullopt;
-    auto type = current_return_type_get();
-    if (!type || !boxed_sides(*type) || is_fresh_payload_box(value)) return std::nullopt;
+std::optional<front::Type> reboxed_return_type(GenerationContext& cx, const Expr& value) {
+    if (inside_lambda(cx)) return std::nullopt;
+    auto type = current_return_type_get(cx);
+    if (!type || !boxed_sides(cx, *type) || is_fresh_payload_box(cx, value)) return std::nullopt;
     return type;
 }
 
 }  // namespace
 
-void emit_owned_string(CSink& out, const Expr& value) {
-    if (is_fresh_string(value)) return emit_expr(out, value);
-    if (emit_owned_branch_string(out, value)) return;
+void emit_owned_string(GenerationContext& cx, CSink& out, const Expr& value) {
+    if (is_fresh_string(cx, value)) return emit_expr(cx, out, value);
+    if (emit_owned_branch_string(cx, out, value)) return;
     out << "rt_string_copy(";
-    emit_expr(out, value);
+    emit_expr(cx, out, value);
     out << ")";
 }
 
-void emit_returned_value(CSink& out, const Expr& value) {
+void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     // A closure's `return` leaves the closure, which gives its own text; the
     // function around it and what it returns play no part.
-    if (inside_string_lambda()) return emit_owned_string(out, value);
-    if (inside_lambda()) return emit_expr(out, value);
-    refuse_option_as_vector(current_return_c_type_get().value_or(""), value);
-    if (current_return_c_type_get() == "rt_string_t") return emit_returned_string(out, value);
-    if (current_return_c_type_get() == "VyrVec") return emit_returned_vector(out, value);
+    if (inside_string_lambda(cx)) return emit_owned_string(cx, out, value);
+    if (inside_lambda(cx)) return emit_expr(cx, out, value);
+    refuse_option_as_vector(cx, current_return_c_type_get(cx).value_or(""), value);
+    if (current_return_c_type_get(cx) == "rt_string_t") return emit_returned_string(cx, out, value);
+    if (current_return_c_type_get(cx) == "VyrVec") return emit_returned_vector(cx, out, value);
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
-    if (const auto declared = current_return_type_get();
-        declared && payload_string_sides(*declared).any() && !gives_own_payload_strings(value)) {
+    if (const auto declared = current_return_type_get(cx);
+        declared && payload_string_sides(*declared).any() && !gives_own_payload_strings(cx, value)) {
         StringSink holder;
-        emit_returned_holder(holder, value);
+        emit_returned_holder(cx, holder, value);
         std::string text = holder.text();
-        if (const auto type = reboxed_return_type(value)) text = payload_reboxed_text(*type, text);
+        if (const auto type = reboxed_return_type(cx, value)) text = payload_reboxed_text(cx, *type, text);
         return void(out << payload_strings_copied_text(*declared, text));
     }
-    if (const auto type = reboxed_return_type(value)) {
+    if (const auto type = reboxed_return_type(cx, value)) {
         StringSink holder;
-        emit_returned_holder(holder, value);
-        return void(out << payload_reboxed_text(*type, holder.text()));
+        emit_returned_holder(cx, holder, value);
+        return void(out << payload_reboxed_text(cx, *type, holder.text()));
     }
     // A tuple the function returns holds its elements as the declared type
     // says: an Int element given where a Float is declared is made one.
-    const std::optional<front::Type> declared = current_return_type_get();
-    const front::Type* given = declared && declared->is<front::Type::Tuple>() && !inside_lambda()
-                                   ? recorded_type(value)
+    const std::optional<front::Type> declared = current_return_type_get(cx);
+    const front::Type* given = declared && declared->is<front::Type::Tuple>() && !inside_lambda(cx)
+                                   ? recorded_type(cx, value)
                                    : nullptr;
     // A tuple whose payloads already take the declared type is left as is.
-    const bool converted = given && !(*given == *declared) && !with_declared_payload(value);
+    const bool converted = given && !(*given == *declared) && !with_declared_payload(cx, value);
     // The caller owns the boxes of a tuple it is given: one the function did
     // not make here is copied.
-    const bool reboxed = declared && declared->is<front::Type::Tuple>() && !inside_lambda() &&
-                         !is_fresh_tuple(value) && tuple_box_mask(*declared) != 0;
+    const bool reboxed = declared && declared->is<front::Type::Tuple>() && !inside_lambda(cx) &&
+                         !is_fresh_tuple(cx, value) && tuple_box_mask(*declared) != 0;
     // And the Strings in them: one not made for the return is copied.
-    const bool strings = declared && declared->is<front::Type::Tuple>() && !inside_lambda() &&
-                         !gives_own_tuple_strings(value);
-    if (!converted && !reboxed && !strings) return emit_returned_holder(out, value);
+    const bool strings = declared && declared->is<front::Type::Tuple>() && !inside_lambda(cx) &&
+                         !gives_own_tuple_strings(cx, value);
+    if (!converted && !reboxed && !strings) return emit_returned_holder(cx, out, value);
     StringSink holder;
-    emit_returned_holder(holder, value);
+    emit_returned_holder(cx, holder, value);
     std::string text = holder.text();
-    if (converted) text = converted_value_text(*given, *declared, text);
-    if (reboxed) text = tuple_reboxed_text(*declared, text);
-    if (strings) text = tuple_strings_copied_text(*declared, text);
+    if (converted) text = converted_value_text(cx, *given, *declared, text);
+    if (reboxed) text = tuple_reboxed_text(cx, *declared, text);
+    if (strings) text = tuple_strings_copied_text(cx, *declared, text);
     out << text;
 }
 
@@ -403,7 +403,7 @@ bool reads_receiver(const std::string& method) {
 
 class ParamSurvey {
   public:
-    explicit ParamSurvey(const std::string& name) : name_(name) {}
+    ParamSurvey(GenerationContext& cx, const std::string& name) : cx_(cx), name_(name) {}
 
     bool needs_copy(const Expr& body) {
         push(&body, Use::Read);
@@ -416,6 +416,7 @@ class ParamSurvey {
     }
 
   private:
+    GenerationContext& cx_;
     bool run() {
         while (!work_.empty() && !found_) {
             const Item item = work_.back();
@@ -476,7 +477,7 @@ class ParamSurvey {
             return Use::Read;  // a vector literal copies what it stores
         }
         if (f == "push") return position == 0 ? Use::Change : Use::Read;
-        const auto* params = fn_params_find(f);
+        const auto* params = fn_params_find(cx_, f);
         if (!params || position >= params->size()) return Use::Change;
         const front::Type& param = (*params)[position];
         return param.is<front::Type::Ref>() || param.is<front::Type::Ptr>() ? Use::Change
@@ -567,12 +568,12 @@ class ParamSurvey {
 
 }  // namespace
 
-bool vec_param_needs_copy(const std::string& name, const Expr& body) {
-    return ParamSurvey(name).needs_copy(body);
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const Expr& body) {
+    return ParamSurvey(cx, name).needs_copy(body);
 }
 
-bool vec_param_needs_copy(const std::string& name, const std::vector<Stmt>& body) {
-    return ParamSurvey(name).needs_copy(body);
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const std::vector<Stmt>& body) {
+    return ParamSurvey(cx, name).needs_copy(body);
 }
 
 }  // namespace vyr::codegen

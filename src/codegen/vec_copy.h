@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codegen/c_sink.h"
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -16,28 +17,28 @@ namespace vyr::codegen {
 // blocks some other name still reaches: a local or parameter, a field or element of one, a
 // dereference, a vector reversed in place, or an if, match or block whose value may be one of
 // these. A literal, `Vec.new()`, a call's result or a field of a temporary is fresh and false.
-bool shares_vec_storage(const front::Expr& value);
+bool shares_vec_storage(GenerationContext& cx, const front::Expr& value);
 
 // True when `value` has the shape of storage another name still reaches (a
 // name, a dereference, a field or element of one, or a branch yielding one),
 // whatever its type.
-bool may_share_storage(const front::Expr& value);
+bool may_share_storage(GenerationContext& cx, const front::Expr& value);
 
 // `text`, the C of `value`, as a value that owns its elements: when
 // shares_vec_storage(value), a vector wrapped in rt_vec_clone and a struct
 // copied with each of its vectors cloned; else unchanged.
-std::string owned_value_text(const front::Expr& value, const std::string& text);
+std::string owned_value_text(GenerationContext& cx, const front::Expr& value, const std::string& text);
 
 // Writes `value` as emit_expr does, copied as owned_value_text copies it.
-void emit_owned_value(CSink& out, const front::Expr& value);
+void emit_owned_value(GenerationContext& cx, CSink& out, const front::Expr& value);
 
 // A returned value: a local named on its own leaves with the function, so it
 // is written as it is; anything else as emit_owned_value writes it (a field
 // of `self` returned must not share the block the struct keeps).
-void emit_returned_value(CSink& out, const front::Expr& value);
+void emit_returned_value(GenerationContext& cx, CSink& out, const front::Expr& value);
 // A String given to a new holder that owns it: a new text as it is, any
 // other copied.
-void emit_owned_string(CSink& out, const front::Expr& value);
+void emit_owned_string(GenerationContext& cx, CSink& out, const front::Expr& value);
 
 // True when a function body may change the vectors its by-value parameter
 // `name` holds (push, element assignment, `&mut`, a method of its own) or
@@ -48,12 +49,12 @@ void emit_owned_string(CSink& out, const front::Expr& value);
 // The statements that give a variable `c_name` of the C type `c_type` (a
 // by-value parameter, a loop variable) elements of its own: one rt_vec_clone for a vector, one for
 // each vector a struct holds; none for other types.
-std::vector<std::string> owning_copy_statements(const std::string& c_name,
+std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type);
 
-bool vec_param_needs_copy(const std::string& name, const front::Expr& body);
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const front::Expr& body);
 // The same for a loop variable bound to an element of a vector, whose
 // vectors the element in the vector still holds.
-bool vec_param_needs_copy(const std::string& name, const std::vector<front::Stmt>& body);
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const std::vector<front::Stmt>& body);
 
 }  // namespace vyr::codegen

@@ -26,16 +26,17 @@ bool is_option_or_result_text(const std::string& c_type) {
     return base == "VyrOption" || base == "VyrResult";
 }
 
-void refuse_option_as_vector(const std::string& expected, const std::string& value_c_type) {
+void refuse_option_as_vector(GenerationContext&, const std::string& expected,
+                             const std::string& value_c_type) {
     if (without_pointer(expected) != "VyrVec" || !is_option_or_result_text(value_c_type)) return;
     refuse(
         "an Option or Result where a vector is expected (`first` and `last` give an Option "
         "of the element)");
 }
 
-void refuse_option_as_vector(const std::string& expected, const front::Expr& value) {
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const front::Expr& value) {
     if (without_pointer(expected) != "VyrVec") return;
-    refuse_option_as_vector(expected, infer_c_type(value, ""));
+    refuse_option_as_vector(cx, expected, infer_c_type(cx, value, ""));
 }
 
 }  // namespace vyr::codegen

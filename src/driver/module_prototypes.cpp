@@ -7,14 +7,14 @@
 namespace vyr::driver {
 
 // The prototypes must name exactly what the C generator defines.
-std::string c_safe_name(const std::string& name) {
-    return codegen::function_c_name(name);
+std::string c_safe_name(codegen::GenerationContext& cx, const std::string& name) {
+    return codegen::function_c_name(cx, name);
 }
 
 // One sink gathers every item's lines, so the text is grown and copied once.
-void emit_module_prototypes(const std::vector<front::Item>& items, std::string& out) {
+void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items, std::string& out) {
     codegen::StringSink lines;
-    for (const front::Item& item : items) codegen::emit_prototypes(lines, item);
+    for (const front::Item& item : items) codegen::emit_prototypes(cx, lines, item);
     if (out.empty())
         out = lines.take_text();
     else

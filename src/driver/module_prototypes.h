@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/context.h"
 #include "front/ast.h"
 
 namespace vyr::driver {
@@ -13,11 +14,11 @@ namespace vyr::driver {
 // The C name of a language identifier: "main" becomes "vyr_main", the 32 C
 // keywords get the prefix "vyr_", every other name stays. The C generator
 // names the functions it defines by the same rule.
-std::string c_safe_name(const std::string& name);
+std::string c_safe_name(codegen::GenerationContext& cx, const std::string& name);
 
 // Appends one line "{return type} {name}({parameter types});" for every
 // function item and every function method of an impl block ("{Type}_{name}",
 // receiver included). Async functions return "VyrFuture".
-void emit_module_prototypes(const std::vector<front::Item>& items, std::string& out);
+void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items, std::string& out);
 
 }  // namespace vyr::driver

@@ -197,15 +197,16 @@ void CompilerPipeline::place_regions() {
 std::string CompilerPipeline::generate() {
     progress(codegen_line);
     codegen::GenerationRun run;
+    codegen::GenerationContext& cx = run.context();
     // The C generator reads the types of the items as they now stand
     // (instances and arenas included) from a record of their own.
     sema::DeclarationTable table;
     sema::register_program_declarations(table, *items);
     sema::TypeRecord record;
     sema::record_types(table, *items, record);
-    codegen::use_type_record(&record);
+    codegen::use_type_record(cx, &record);
     try {
-        codegen::generate_c_file(*items, c_path, std::string());
+        codegen::generate_c_file(cx, *items, c_path, std::string());
     } catch (const codegen::GenerationError& error) {
         bag.error(located(error.pos), support::codes::CodegenError,
                   std::string("cannot generate C: ") + error.what());

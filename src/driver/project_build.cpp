@@ -255,12 +255,13 @@ std::optional<ProjectBuildResult> ProjectBuild::run_streamed() {
             }
         } else {
             codegen::GenerationRun run;
-            codegen::register_signatures(outline);
-            codegen::import_fn_c_return_types(table_);
-            codegen::import_fn_return_types(table_);
-            codegen::import_struct_defs(table_);
-            codegen::import_enum_defs(table_);
-            codegen::CFileWriter writer(spool, outline, /*registered=*/true);
+            codegen::GenerationContext& cx = run.context();
+            codegen::register_signatures(cx, outline);
+            codegen::import_fn_c_return_types(cx, table_);
+            codegen::import_fn_return_types(cx, table_);
+            codegen::import_struct_defs(cx, table_);
+            codegen::import_enum_defs(cx, table_);
+            codegen::CFileWriter writer(cx, spool, outline, /*registered=*/true);
             if (!stream_items(text, std::move(outline), deferred, checker, &writer)) {
                 return std::nullopt;
             }
@@ -324,15 +325,15 @@ bool ProjectBuild::stream_items(std::string_view text, std::vector<Item> outline
     sema::TypeRecord record;
     struct RecordInUse {
         sema::TypeChecker& checker;
-        bool writing;
+        codegen::CFileWriter* writer;
         ~RecordInUse() {
             checker.record_into(nullptr);
-            if (writing) codegen::use_type_record(nullptr);
+            if (writer) codegen::use_type_record(writer->context(), nullptr);
         }
-    } in_use{checker, writer != nullptr};
+    } in_use{checker, writer};
     if (writer) {
         checker.record_into(&record);
-        codegen::use_type_record(&record);
+        codegen::use_type_record(writer->context(), &record);
     }
     auto next = deferred.begin();
     auto function = functions.begin();
@@ -517,23 +518,24 @@ ProjectBuildResult ProjectBuild::stop(const std::string& reason) {
 ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) {
     forget_fingerprint();
     codegen::GenerationRun run;  // one set of tables for every file of the program
+    codegen::GenerationContext& cx = run.context();
     for (const sema::RenamedItem& item : renamed_) {
-        codegen::register_source_name(item.program_name, item.source_name);
+        codegen::register_source_name(cx, item.program_name, item.source_name);
     }
     const std::vector<const LoadedModule*> modules = modules_by_name();
     for (const LoadedModule* module : modules) {
-        if (!module->items.empty()) codegen::register_signatures(module->items);
+        if (!module->items.empty()) codegen::register_signatures(cx, module->items);
     }
-    codegen::register_signatures(items_);
-    codegen::import_fn_c_return_types(table_);
-    codegen::import_fn_return_types(table_);
-    codegen::import_struct_defs(table_);
-    codegen::import_enum_defs(table_);
+    codegen::register_signatures(cx, items_);
+    codegen::import_fn_c_return_types(cx, table_);
+    codegen::import_fn_return_types(cx, table_);
+    codegen::import_struct_defs(cx, table_);
+    codegen::import_enum_defs(cx, table_);
     // The types of every file's items, for the C generator.
     sema::TypeRecord record;
     for (const LoadedModule* module : modules) sema::record_types(table_, module->items, record);
     sema::record_types(table_, items_, record);
-    codegen::use_type_record(&record);  // the run, and with it this use, ends here
+    codegen::use_type_record(cx, &record);  // the run, and with it this use, ends here
 
     ProjectBuildResult result;
     std::string reason;
@@ -542,9 +544,9 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
         std::error_code ignored;
         fs::create_directory(path_from_text(resolve(kCacheDirectory)), ignored);
         std::string prototypes;
-        emit_module_prototypes(module->items, prototypes);
+        emit_module_prototypes(cx, module->items, prototypes);
         std::string c_file = module_c_file(module->name);
-        codegen::generate_c_file(module->items, resolve(c_file), prototypes,
+        codegen::generate_c_file(cx, module->items, resolve(c_file), prototypes,
                                  other_files_items(&module->items));
         std::size_t index = static_cast<std::size_t>(module - loader_.modules().data());
         support::write_file(resolve(module_marker_file(module->name)),
@@ -552,12 +554,12 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
         result.c_files[c_file] = "";
     }
     std::string prototypes;
-    emit_module_prototypes(items_, prototypes);
+    emit_module_prototypes(cx, items_, prototypes);
     // A program without module files keeps the single file's C.
     if (result.c_files.empty()) {
-        codegen::generate_c_file(items_, resolve(names_.main_c), prototypes);
+        codegen::generate_c_file(cx, items_, resolve(names_.main_c), prototypes);
     } else {
-        codegen::generate_c_file(items_, resolve(names_.main_c), prototypes,
+        codegen::generate_c_file(cx, items_, resolve(names_.main_c), prototypes,
                                  other_files_items(&items_));
     }
     std::string main_text;

@@ -2,7 +2,8 @@
 # layers, lowest first: base (folder base/), gen_low and gen_high (named
 # files of folder gen/), top (folder top/). Each case gives the line the
 # check must report ("" when the tree is in order) and the tree's files as
-# "path: included headers".
+# "path: included headers"; the word `=thread_local` among them writes a
+# declaration of per-thread state instead of an include.
 cmake_minimum_required(VERSION 3.25)
 
 set(layers [=[
@@ -24,7 +25,11 @@ function(check_tree name expected)
     separate_arguments(included UNIX_COMMAND "${CMAKE_MATCH_2}")
     set(text "// ${path}\n")
     foreach(header IN LISTS included)
-      string(APPEND text "#include \"${header}\"\n")
+      if(header STREQUAL "=thread_local")
+        string(APPEND text "static thread_local int calls = 0;\n")
+      else()
+        string(APPEND text "#include \"${header}\"\n")
+      endif()
     endforeach()
     file(WRITE ${tree}/${path} "${text}")
   endforeach()
@@ -66,6 +71,8 @@ check_tree(list_file_includes_later
   "base/kinds.def: top/main.h" "top/main.h:")
 check_tree(file_in_no_layer "gen/stray.cpp belongs to no layer"
   "gen/stray.cpp: gen/types.h" "gen/types.h:")
+check_tree(per_thread_state "gen/lower.cpp declares thread_local state"
+  "gen/lower.cpp: gen/types.h =thread_local" "gen/types.h:")
 check_tree(outside_headers_ignored "" "base/util.cpp: gtest/gtest.h other/missing.h")
 
 if(failures)

@@ -22,16 +22,17 @@ struct TypeCase {
 class CTypesTest : public ::testing::Test {
   protected:
     GenerationRun run_;
+    GenerationContext& cx = run_.context();
     void SetUp() override {
-        struct_defs_insert(Item::Struct{"CtPoint", {}, {{"x", Type::Int{}}}});
+        struct_defs_insert(cx, Item::Struct{"CtPoint", {}, {{"x", Type::Int{}}}});
         // The program's own Mutex hides the builtin handle of that name.
-        struct_defs_insert(Item::Struct{"Mutex", {}, {{"held", Type::Int{}}}});
-        enum_defs_insert(enum_item("CtShape", {{"Circle", {Type::Float{}}}}).as<Item::Enum>());
-        type_alias_insert("CtMeters", Type::Float{});
-        type_alias_insert("CtPlace", Type::custom("CtPoint"));
-        type_alias_insert("CtSpot", Type::custom("CtPlace"));
-        type_alias_insert("CtLoopA", Type::custom("CtLoopB"));
-        type_alias_insert("CtLoopB", Type::custom("CtLoopA"));
+        struct_defs_insert(cx, Item::Struct{"Mutex", {}, {{"held", Type::Int{}}}});
+        enum_defs_insert(cx, enum_item("CtShape", {{"Circle", {Type::Float{}}}}).as<Item::Enum>());
+        type_alias_insert(cx, "CtMeters", Type::Float{});
+        type_alias_insert(cx, "CtPlace", Type::custom("CtPoint"));
+        type_alias_insert(cx, "CtSpot", Type::custom("CtPlace"));
+        type_alias_insert(cx, "CtLoopA", Type::custom("CtLoopB"));
+        type_alias_insert(cx, "CtLoopB", Type::custom("CtLoopA"));
     }
 };
 
@@ -101,37 +102,37 @@ TEST_F(CTypesTest, MapsEveryKindUnderBothRules) {
         {"ptr Void", Type::ptr(Type::Void{}), "void*", "void*"},
     };
     for (const TypeCase& c : cases) {
-        EXPECT_EQ(c_type_name(c.type), c.resolved) << c.label;
-        EXPECT_EQ(c_type_of_type_expr(c.type), c.written) << c.label;
+        EXPECT_EQ(c_type_name(cx, c.type), c.resolved) << c.label;
+        EXPECT_EQ(c_type_of_type_expr(cx, c.type), c.written) << c.label;
     }
 }
 
 TEST_F(CTypesTest, DeclaratorsWriteFunctionPointers) {
-    EXPECT_EQ(c_declarator(Type::Int{}, "n"), "int64_t n");
-    EXPECT_EQ(c_declarator(Type::String{}, ""), "rt_string_t");
-    EXPECT_EQ(c_declarator(Type::func({Type::Int{}, Type::String{}}, Type::Bool{}), "cb"),
+    EXPECT_EQ(c_declarator(cx, Type::Int{}, "n"), "int64_t n");
+    EXPECT_EQ(c_declarator(cx, Type::String{}, ""), "rt_string_t");
+    EXPECT_EQ(c_declarator(cx, Type::func({Type::Int{}, Type::String{}}, Type::Bool{}), "cb"),
               "int (*cb)(int64_t, rt_string_t)");
-    EXPECT_EQ(c_declarator(Type::func({}, Type::Void{}), "cb"), "void (*cb)(void)");
-    EXPECT_EQ(c_declarator(Type::func({Type::Int{}}, Type::Int{}), ""), "int64_t (*)(int64_t)");
+    EXPECT_EQ(c_declarator(cx, Type::func({}, Type::Void{}), "cb"), "void (*cb)(void)");
+    EXPECT_EQ(c_declarator(cx, Type::func({Type::Int{}}, Type::Int{}), ""), "int64_t (*)(int64_t)");
 }
 
 TEST_F(CTypesTest, TypeTextKeepsGenericAndUnknownNames) {
-    EXPECT_EQ(c_type_text(Type::custom("T")), "T");
-    EXPECT_EQ(c_type_text(Type::custom("Foo")), "Foo");
-    EXPECT_EQ(c_type_text(Type::ref(Type::ref(Type::Int{}))), "int64_t*");
+    EXPECT_EQ(c_type_text(cx, Type::custom("T")), "T");
+    EXPECT_EQ(c_type_text(cx, Type::custom("Foo")), "Foo");
+    EXPECT_EQ(c_type_text(cx, Type::ref(Type::ref(Type::Int{}))), "int64_t*");
     EXPECT_EQ(c_type_of_name("Bool"), "int64_t");
     EXPECT_EQ(c_type_of_name("void"), "void*");
     EXPECT_EQ(c_type_of_name("Point"), "Point");
 }
 
 TEST_F(CTypesTest, TuplesBeyondEightElementsAreRefused) {
-    EXPECT_THROW(c_type_name(Type::tuple(std::vector<Type>(9, Type::Int{}))), GenerationError);
-    EXPECT_EQ(c_type_name(Type::tuple(std::vector<Type>(8, Type::Int{}))), "VyrTuple8");
+    EXPECT_THROW(c_type_name(cx, Type::tuple(std::vector<Type>(9, Type::Int{}))), GenerationError);
+    EXPECT_EQ(c_type_name(cx, Type::tuple(std::vector<Type>(8, Type::Int{}))), "VyrTuple8");
 }
 
 TEST_F(CTypesTest, ComposedNamesStayValidWhileThePoolGrows) {
-    const std::string_view first = c_type_name(Type::ref(Type::custom("CtPoint")));
-    for (int i = 0; i < 1000; ++i) c_type_name(Type::tuple({Type::Int{}, Type::Int{}}));
+    const std::string_view first = c_type_name(cx, Type::ref(Type::custom("CtPoint")));
+    for (int i = 0; i < 1000; ++i) c_type_name(cx, Type::tuple({Type::Int{}, Type::Int{}}));
     EXPECT_EQ(first, "CtPoint*");
 }
 

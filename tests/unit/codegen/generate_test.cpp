@@ -29,7 +29,8 @@ std::string generate(const std::vector<Item>& items, const std::string& extra = 
                           ("vyr-codegen-test-" + std::to_string(std::random_device{}()) + "-" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c");
     GenerationRun run;
-    generate_c_file(items, path.string(), extra);
+    GenerationContext& cx = run.context();
+    generate_c_file(cx, items, path.string(), extra);
     std::string text = read_text(path);
     fs::remove(path);
     return text;
@@ -104,11 +105,12 @@ TEST(GenerateCFile, TypesFollowTheTypesTheyHoldByValue) {
 TEST(GenerateCFile, TypesHoldingThemselvesByValueAreRefused) {
     const Type b = Type::custom("EoB"), a = Type::custom("EoA");
     GenerationRun run;
-    EXPECT_THROW(generate_c_file({enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}})},
+    GenerationContext& cx = run.context();
+    EXPECT_THROW(generate_c_file(cx, {enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}})},
                                  "/dev/null", ""),
                  GenerationError);
     EXPECT_THROW(
-        generate_c_file({struct_item("EoS", {{"me", Type::custom("EoS")}})}, "/dev/null", ""),
+        generate_c_file(cx, {struct_item("EoS", {{"me", Type::custom("EoS")}})}, "/dev/null", ""),
         GenerationError);
 }
 
@@ -149,7 +151,8 @@ TEST(GenerateCFile, TwoRunsInOneProcessWriteTheSameText) {
 
 TEST(GenerateCFile, UncreatableFileEndsWith101) {
     GenerationRun run;
-    EXPECT_EXIT(generate_c_file({}, "/nonexistent-dir-of-vyr/out.c", ""),
+    GenerationContext& cx = run.context();
+    EXPECT_EXIT(generate_c_file(cx, {}, "/nonexistent-dir-of-vyr/out.c", ""),
                 ::testing::ExitedWithCode(101), "failed to create C output file");
 }
 

@@ -19,18 +19,19 @@ Expr path_call(std::vector<std::string> segments, std::vector<Expr> args = {}) {
 
 TEST(Infer, LocalsComeFirstAndQualifiedCallsResolveAsDotted) {
     GenerationRun run;
-    register_item_signatures(struct_item("IfDb", {{"n", Type::Int{}}}));
-    register_item_signatures(
+    GenerationContext& cx = run.context();
+    register_item_signatures(cx, struct_item("IfDb", {{"n", Type::Int{}}}));
+    register_item_signatures(cx, 
         Item::Impl{"IfDb",
                    std::nullopt,
                    {},
                    {function("size", {{"self", Type::custom("&self")}}, Type::Int{}, {})}});
-    imported_modules_append("db");
-    fn_c_return_type_insert("db.open_file", "IfDb");
-    local_c_type_insert("db", "IfDb");
-    local_c_type_insert("IfDb", "double");
-    local_c_type_insert("d", "double");
-    constant_type_insert("IF_LIMIT", "int64_t");
+    imported_modules_append(cx, "db");
+    fn_c_return_type_insert(cx, "db.open_file", "IfDb");
+    local_c_type_insert(cx, "db", "IfDb");
+    local_c_type_insert(cx, "IfDb", "double");
+    local_c_type_insert(cx, "d", "double");
+    constant_type_insert(cx, "IF_LIMIT", "int64_t");
     const std::vector<std::pair<Expr, std::string>> cases = {
         // A local named like a struct or a module is the local.
         {ident("IfDb"), "double"},
@@ -45,7 +46,7 @@ TEST(Infer, LocalsComeFirstAndQualifiedCallsResolveAsDotted) {
         {call("abs", {ident("d")}), "double"},
         {call("abs", {int_lit(-3)}), "int64_t"},
     };
-    for (const auto& [expr, c_type] : cases) EXPECT_EQ(infer_c_type(expr, "?"), c_type);
+    for (const auto& [expr, c_type] : cases) EXPECT_EQ(infer_c_type(cx, expr, "?"), c_type);
 }
 
 }  // namespace

@@ -23,24 +23,25 @@ using namespace test;
 class LowerTest : public ::testing::Test {
   protected:
     GenerationRun run_;
+    GenerationContext& cx = run_.context();
     void SetUp() override {
-        reset_file_tables();
-        reset_function_locals();
-        local_c_type_insert("n", "int64_t");
-        local_c_type_insert("a", "int64_t");
-        local_c_type_insert("b", "int64_t");
-        local_c_type_insert("x", "int64_t");
-        local_c_type_insert("d", "double");
-        local_c_type_insert("s", "rt_string_t");
-        local_c_type_insert("t", "rt_string_t");
-        local_c_type_insert("msg", "rt_string_t");
-        local_c_type_insert("c", "int");
-        local_c_type_insert("v", "VyrVec");
+        reset_file_tables(cx);
+        reset_function_locals(cx);
+        local_c_type_insert(cx, "n", "int64_t");
+        local_c_type_insert(cx, "a", "int64_t");
+        local_c_type_insert(cx, "b", "int64_t");
+        local_c_type_insert(cx, "x", "int64_t");
+        local_c_type_insert(cx, "d", "double");
+        local_c_type_insert(cx, "s", "rt_string_t");
+        local_c_type_insert(cx, "t", "rt_string_t");
+        local_c_type_insert(cx, "msg", "rt_string_t");
+        local_c_type_insert(cx, "c", "int");
+        local_c_type_insert(cx, "v", "VyrVec");
     }
 
-    static std::string stmt_text(const Stmt& stmt) {
+    std::string stmt_text(const Stmt& stmt) {
         StringSink sink;
-        emit_stmt(sink, stmt);
+        emit_stmt(cx, sink, stmt);
         return sink.text();
     }
 };
@@ -153,7 +154,7 @@ TEST_F(LowerTest, IfWithValueUsesNumberedResult) {
         "rt_string_t r = ({ rt_string_t __if_res_1; if (c) {\n__if_res_1 = "
         "rt_string_from(\"yes\");\n} else {\n__if_res_1 = rt_string_from(\"no\");\n}\n__if_res_1; "
         "});\n");
-    EXPECT_EQ(temp_counter_current(), 1u);
+    EXPECT_EQ(temp_counter_current(cx), 1u);
 }
 
 TEST_F(LowerTest, DoubleJoinedToStringKeepsItsFraction) {
@@ -213,14 +214,14 @@ TEST_F(LowerTest, LongOperatorChainsAreLoweredWithoutDeepRecursion) {
         operands += text[i] == 'a' && !is_name_char(text[i - 1]) && !is_name_char(text[i + 1]);
     }
     EXPECT_EQ(operands, std::size_t{terms});
-    EXPECT_EQ(local_c_type_get("total"), "int64_t");
+    EXPECT_EQ(local_c_type_get(cx, "total"), "int64_t");
 }
 
 TEST_F(LowerTest, LongPostfixChainsAreLoweredWithoutDeepRecursion) {
     // a.f.f.f... and x as Int as Int ...: chains the parser builds with loops.
     constexpr int links = 100000;
-    struct_defs_insert(Item::Struct{"LtNode", {}, {{"f", Type::custom("LtNode")}}});
-    local_c_type_insert("node", "LtNode*");
+    struct_defs_insert(cx, Item::Struct{"LtNode", {}, {{"f", Type::custom("LtNode")}}});
+    local_c_type_insert(cx, "node", "LtNode*");
     Expr fields = ident("node");
     Expr casts = ident("a");
     for (int i = 0; i < links; ++i) {
@@ -236,10 +237,10 @@ TEST_F(LowerTest, LongPostfixChainsAreLoweredWithoutDeepRecursion) {
 }
 
 TEST_F(LowerTest, PostfixFormsAroundTheirOperand) {
-    local_c_type_insert("p", "LtPair*");
-    local_c_type_insert("words", "VyrVec");
-    var_elem_type_insert("words", "rt_string_t");
-    struct_defs_insert(Item::Struct{"LtPair", {}, {{"left", Type::Int{}}}});
+    local_c_type_insert(cx, "p", "LtPair*");
+    local_c_type_insert(cx, "words", "VyrVec");
+    var_elem_type_insert(cx, "words", "rt_string_t");
+    struct_defs_insert(cx, Item::Struct{"LtPair", {}, {{"left", Type::Int{}}}});
     auto field = [](Expr object, std::string name) {
         return Expr(Expr::Field{make_box(std::move(object)), std::move(name)});
     };
@@ -264,7 +265,7 @@ TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
     Item callee =
         function("lt_touch", {{"p", Type::ref(Type::custom("LtPoint"))}, {"k", Type::Int{}}},
                  Type::Void{}, {});
-    register_item_signatures(callee);
+    register_item_signatures(cx, callee);
     EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {ident("x"), int_lit(1)}))),
               "lt_touch(&(x), 1LL);\n");
     EXPECT_EQ(stmt_text(expr_stmt(call("lt_touch", {call("make"), int_lit(1)}))),
@@ -274,19 +275,19 @@ TEST_F(LowerTest, CallsPassReferenceParametersByAddress) {
 // A local whose C type tells no function (an element of a vector whose
 // function type was not spelt out) cannot be called in C: the build stops.
 TEST_F(LowerTest, CallsOfValuesOfUnknownFunctionTypeAreRefused) {
-    local_c_type_insert("g", "void*");
-    EXPECT_THROW(render_expr(call("g", {int_lit(1)})), GenerationError);
-    local_c_type_insert("h", "int64_t (*)(int64_t)");
-    EXPECT_EQ(render_expr(call("h", {int_lit(1)})), "h(1LL)");
+    local_c_type_insert(cx, "g", "void*");
+    EXPECT_THROW(render_expr(cx, call("g", {int_lit(1)})), GenerationError);
+    local_c_type_insert(cx, "h", "int64_t (*)(int64_t)");
+    EXPECT_EQ(render_expr(cx, call("h", {int_lit(1)})), "h(1LL)");
 }
 
 // Names C or the prelude claims are renamed at definition and use alike;
 // a program's own function named like a builtin is the one called; builtins
 // keep their C names.
 TEST_F(LowerTest, CallsNameTheFunctionsTheProgramDefines) {
-    register_item_signatures(function("len", {{"e", Type::Int{}}}, Type::Int{}, {}));
-    register_item_signatures(function("write", {{"e", Type::Int{}}}, Type::Int{}, {}));
-    local_c_type_insert("index", "int64_t");
+    register_item_signatures(cx, function("len", {{"e", Type::Int{}}}, Type::Int{}, {}));
+    register_item_signatures(cx, function("write", {{"e", Type::Int{}}}, Type::Int{}, {}));
+    local_c_type_insert(cx, "index", "int64_t");
     const std::vector<std::pair<Expr, std::string>> cases = {
         {call("len", {ident("index")}), "len(vyr_index)"},
         {call("write", {int_lit(1)}), "vyr_write(1LL)"},
@@ -295,11 +296,11 @@ TEST_F(LowerTest, CallsNameTheFunctionsTheProgramDefines) {
         {call("abs", {ident("n")}), "llabs(n)"},
         {call("goto", {}), "vyr_goto()"},
     };
-    for (const auto& [expr, text] : cases) EXPECT_EQ(render_expr(expr), text);
+    for (const auto& [expr, text] : cases) EXPECT_EQ(render_expr(cx, expr), text);
 }
 
 TEST_F(LowerTest, ModuleCallsUseRuntimeNames) {
-    imported_modules_append("process");
+    imported_modules_append(cx, "process");
     EXPECT_EQ(stmt_text(expr_stmt(method_call(ident("process"), "exit", {int_lit(3)}))),
               "rt_process_exit(3LL);\n");
     EXPECT_EQ(
@@ -332,25 +333,27 @@ TEST(StringLiterals, AreDecodedAndReescapedForC) {
 
 TEST(ItemEmission, FunctionSignaturesAndNames) {
     GenerationRun run;
+    GenerationContext& cx = run.context();
     StringSink sink;
-    emit_item(sink, function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
+    emit_item(cx, sink, function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
                              {ret(binary(ident("w"), BinOp::Mul, ident("h")))}));
     EXPECT_EQ(sink.text(), "double area(double w, double h) {\nreturn (w * h);\n}\n\n");
-    EXPECT_EQ(function_c_name("main"), "vyr_main");
-    EXPECT_EQ(function_c_name("int"), "vyr_int");
-    EXPECT_EQ(function_c_name("goto"), "vyr_goto");
+    EXPECT_EQ(function_c_name(cx, "main"), "vyr_main");
+    EXPECT_EQ(function_c_name(cx, "int"), "vyr_int");
+    EXPECT_EQ(function_c_name(cx, "goto"), "vyr_goto");
 }
 
 TEST(ItemEmission, EnumsAndStructs) {
     GenerationRun run;
+    GenerationContext& cx = run.context();
     StringSink sink;
-    emit_item(sink, enum_item("IeShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}));
+    emit_item(cx, sink, enum_item("IeShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}));
     EXPECT_EQ(sink.text(),
               "#define TAG_IeShape_Circle 0\n#define TAG_IeShape_Empty 1\nstruct IeShape {\n"
               "    int tag;\n    union {\n        struct { double f0; } Circle;\n    } data;\n"
               "};\n\n");
     StringSink list;
-    emit_item(list, enum_item("IeList", {{"Cons", {Type::Int{}, Type::custom("IeList")}}}));
+    emit_item(cx, list, enum_item("IeList", {{"Cons", {Type::Int{}, Type::custom("IeList")}}}));
     EXPECT_EQ(list.text(),
               "#define TAG_IeList_Cons 0\nstruct IeList {\n"
               "    int tag;\n    union {\n        struct { int64_t f0; IeList* f1; } Cons;\n"
@@ -358,10 +361,10 @@ TEST(ItemEmission, EnumsAndStructs) {
     // A generic struct is written only as its instances, whose fields
     // have the argument's types.
     StringSink pair;
-    emit_item(pair,
+    emit_item(cx, pair,
               Item::Struct{"IePair", {"T"}, {{"a", Type::custom("T")}, {"b", Type::String{}}}});
     EXPECT_EQ(pair.text(), "");
-    emit_item(pair,
+    emit_item(cx, pair,
               Item::Struct{"IePair_Float", {}, {{"a", Type::Float{}}, {"b", Type::String{}}}});
     EXPECT_EQ(pair.text(), "struct IePair_Float {\n    double a;\n    rt_string_t b;\n};\n\n");
 }

@@ -19,7 +19,8 @@ namespace {
 
 std::string generated_text(const TempTree& tree) {
     vyr::codegen::GenerationRun run;
-    vyr::codegen::generate_c_file({}, (tree / "generated.c").string(), "");
+    vyr::codegen::GenerationContext& cx = run.context();
+    vyr::codegen::generate_c_file(cx, {}, (tree / "generated.c").string(), "");
     return tree.read("generated.c");
 }
 

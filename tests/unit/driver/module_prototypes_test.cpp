@@ -14,35 +14,37 @@ namespace {
 
 TEST(CSafeName, MainKeywordsAndOtherNames) {
     vyr::codegen::GenerationRun run;
-    EXPECT_EQ(c_safe_name("main"), "vyr_main");
-    EXPECT_EQ(c_safe_name("int"), "vyr_int");
-    EXPECT_EQ(c_safe_name("continue"), "vyr_continue");
-    EXPECT_EQ(c_safe_name("goto"), "vyr_goto");
+    vyr::codegen::GenerationContext& cx = run.context();
+    EXPECT_EQ(c_safe_name(cx, "main"), "vyr_main");
+    EXPECT_EQ(c_safe_name(cx, "int"), "vyr_int");
+    EXPECT_EQ(c_safe_name(cx, "continue"), "vyr_continue");
+    EXPECT_EQ(c_safe_name(cx, "goto"), "vyr_goto");
     for (const char* name : {"Main", "main2", "integer", "self", ""}) {
-        EXPECT_EQ(c_safe_name(name), name);
+        EXPECT_EQ(c_safe_name(cx, name), name);
     }
 }
 
 // Each C keyword is renamed.
 TEST(CSafeName, EveryListedCKeywordGetsThePrefix) {
     vyr::codegen::GenerationRun run;
+    vyr::codegen::GenerationContext& cx = run.context();
     for (std::string name :
          {"do",       "if",       "int",      "for",     "char",   "long",    "enum",
           "auto",     "void",     "case",     "else",    "float",  "short",   "union",
           "const",    "break",    "while",    "double",  "struct", "static",  "extern",
           "inline",   "signed",   "sizeof",   "switch",  "return", "typedef", "default",
           "volatile", "register", "unsigned", "continue"}) {
-        EXPECT_EQ(c_safe_name(name), "vyr_" + name);
+        EXPECT_EQ(c_safe_name(cx, name), "vyr_" + name);
     }
 }
 
-std::string prototypes_of(const std::string& source) {
+std::string prototypes_of(vyr::codegen::GenerationContext& cx, const std::string& source) {
     std::ostringstream errors;
     bool had_error = false;
     std::vector<vyr::front::Item> items = parse_source("p.vyr", source, errors, had_error);
     EXPECT_FALSE(had_error) << errors.str();
     std::string out = "// kept\n";
-    emit_module_prototypes(items, out);
+    emit_module_prototypes(cx, items, out);
     return out;
 }
 
@@ -73,7 +75,8 @@ TEST(ModulePrototypes, OneLinePerFunctionAndMethod) {
     };
     for (const Case& c : cases) {
         vyr::codegen::GenerationRun run;
-        EXPECT_EQ(prototypes_of(c.source), std::string("// kept\n") + c.prototypes) << c.source;
+        vyr::codegen::GenerationContext& cx = run.context();
+        EXPECT_EQ(prototypes_of(cx, c.source), std::string("// kept\n") + c.prototypes) << c.source;
     }
 }
 
