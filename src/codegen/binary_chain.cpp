@@ -72,8 +72,8 @@ OperandFacts operand_facts(GenerationContext& cx, const Expr& operand) {
             // A String local is inferred as the string type; a name that is
             // not a local (a constant) does not count as yielding one.
             OperandFacts facts{infer_c_type(cx, operand, int64_type)};
-            facts.yields_string =
-                facts.type == string_type && local_c_type_is_string(cx, operand.as<Expr::Ident>().name);
+            facts.yields_string = facts.type == string_type &&
+                                  local_c_type_is_string(cx, operand.as<Expr::Ident>().name);
             return facts;
         }
         default: {

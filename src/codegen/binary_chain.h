@@ -37,7 +37,8 @@ struct BinaryLevel {
 
 // The levels of the chain under `top`, innermost (leftmost) first, `top`
 // last. A left operand that is itself a binary expression is the level below.
-std::vector<BinaryLevel> analyse_binary_chain(GenerationContext& cx, const front::Expr::Binary& top);
+std::vector<BinaryLevel> analyse_binary_chain(GenerationContext& cx,
+                                              const front::Expr::Binary& top);
 
 // The C type of the chain's value and whether it yields a string: the
 // `type` and `yields_string` of the last level above, worked out without

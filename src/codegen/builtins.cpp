@@ -247,7 +247,8 @@ bool is_module_reference(GenerationContext& cx, const Expr& expr) {
     while (const auto* field = e->get_if<Expr::Field>()) e = field->object.get();
     if (const auto* path = e->get_if<Expr::Path>()) {
         if (path->segments.empty()) return false;
-        return path->segments.front() == "std" || imported_modules_contains(cx, path->segments.back());
+        return path->segments.front() == "std" ||
+               imported_modules_contains(cx, path->segments.back());
     }
     if (const auto* ident = e->get_if<Expr::Ident>()) {
         if (local_c_type_contains(cx, ident->name)) return false;  // a local hides the module
@@ -268,7 +269,8 @@ bool is_runtime_call(GenerationContext& cx, const front::Expr& value) {
     return row && builtin_keeps_no_argument(*row);
 }
 
-std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx, const front::Expr& value) {
+std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
+                                                         const front::Expr& value) {
     using front::Expr;
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
@@ -287,7 +289,9 @@ std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx, 
         made = made || (callee && callee->name == "vec" && !local_c_type_contains(cx, "vec"));
     }
     if (!made) return std::nullopt;
-    const auto is_local = [&cx](const std::string& name) { return local_c_type_contains(cx, name); };
+    const auto is_local = [&cx](const std::string& name) {
+        return local_c_type_contains(cx, name);
+    };
     if (element->is<front::Type::String>() && makes_vector_of_new_strings(cx, value, is_local)) {
         return "rt_vec_release_strings";
     }

@@ -48,6 +48,7 @@ bool is_runtime_vector(GenerationContext& cx, const front::Expr& value);
 // `filter` or `clone` of a vector, or a vector the runtime has just made):
 // "rt_vec_release_strings" when its Strings are its own too, else
 // "rt_vec_release". Nothing for any other value.
-std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx, const front::Expr& value);
+std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
+                                                         const front::Expr& value);
 
 }  // namespace vyr::codegen

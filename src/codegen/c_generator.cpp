@@ -84,7 +84,8 @@ bool is_declaration(const Item& item) {
 
 // A declaration that another file of the same program may also write comes
 // once into the merged translation unit: it stands behind a guard of its name.
-void emit_guarded(GenerationContext& cx, CSink& out, const Item& item, const std::string& name, bool guarded) {
+void emit_guarded(GenerationContext& cx, CSink& out, const Item& item, const std::string& name,
+                  bool guarded) {
     if (!guarded) return emit_item(cx, out, item);
     out << "#ifndef VYR_DECL_" << name << "\n#define VYR_DECL_" << name << "\n";
     emit_item(cx, out, item);
@@ -125,8 +126,9 @@ void emit_declarations(GenerationContext& cx, CSink& out, const std::vector<Item
 // declarations, `extra` and the prototypes, the other files' included.
 // Reads no function body. Without `extra` the file's own prototypes stand in
 // its place as well, built once for both.
-void write_c_file_head(GenerationContext& cx, CSink& out, const std::vector<Item>& items, const std::string* extra,
-                       const std::vector<const Item*>* shared, bool registered = false) {
+void write_c_file_head(GenerationContext& cx, CSink& out, const std::vector<Item>& items,
+                       const std::string* extra, const std::vector<const Item*>* shared,
+                       bool registered = false) {
     out << include_prelude;
     collect_imported_modules(cx, items);
     emit_tuple_block(out);
@@ -142,8 +144,8 @@ void write_c_file_head(GenerationContext& cx, CSink& out, const std::vector<Item
     emit_extern_value_wrappers(cx, out, items);
 }
 
-void write_c_file(GenerationContext& cx, FileSink& out, const std::vector<Item>& items, const std::string& extra,
-                  const std::vector<const Item*>* shared) {
+void write_c_file(GenerationContext& cx, FileSink& out, const std::vector<Item>& items,
+                  const std::string& extra, const std::vector<const Item*>* shared) {
     write_c_file_head(cx, out, items, &extra, shared);
     for (const Item& item : items) {
         if (!is_declaration(item)) emit_item(cx, out, item);
@@ -169,7 +171,8 @@ void generate_file(GenerationContext& cx, const std::vector<Item>& items, const 
 
 }  // namespace
 
-void register_source_name(GenerationContext& cx, const std::string& program_name, const std::string& source_name) {
+void register_source_name(GenerationContext& cx, const std::string& program_name,
+                          const std::string& source_name) {
     display_name_insert(cx, program_name, source_name);
 }
 
@@ -203,7 +206,8 @@ CFileWriter::CFileWriter(GenerationContext& cx, CSink& out, const std::vector<It
     reset_file_tables(cx);
     // An extern function may have replaced a program function's entries,
     // which registering the outline again restores.
-    write_c_file_head(cx, out_, outline, nullptr, nullptr, registered && !has_extern_block(outline));
+    write_c_file_head(cx, out_, outline, nullptr, nullptr,
+                      registered && !has_extern_block(outline));
 }
 
 void CFileWriter::emit(const Item& item) {

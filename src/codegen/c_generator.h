@@ -32,16 +32,17 @@ namespace vyr::codegen {
 // then incomplete and must not be compiled). When the file cannot be created
 // or written, prints "failed to create C output file" with the system's
 // reason to standard error and ends the process with 101.
-void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items, const std::string& path,
-                     const std::string& extra);
+void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items,
+                     const std::string& path, const std::string& extra);
 // The same for one file of a program of several: `shared` holds the items of
 // the program's other files whose types and functions this file declares
 // (forward typedefs, bodies in one dependency order with the file's own,
 // prototypes). Every struct, enum and alias body then stands behind a guard
 // of its name, so the files merged into one translation unit define each
 // once, in whatever order they come.
-void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items, const std::string& path,
-                     const std::string& extra, const std::vector<const front::Item*>& shared);
+void generate_c_file(GenerationContext& cx, const std::vector<front::Item>& items,
+                     const std::string& path, const std::string& extra,
+                     const std::vector<const front::Item*>& shared);
 
 // generate_c_file in steps, for a caller that holds the bodies of its
 // functions one at a time, with the outline's own prototypes as `extra` (as
@@ -78,7 +79,8 @@ void register_signatures(GenerationContext& cx, const std::vector<front::Item>& 
 
 // Records the source name of an item known in C by a program-wide name, for
 // what the program prints of it.
-void register_source_name(GenerationContext& cx, const std::string& program_name, const std::string& source_name);
+void register_source_name(GenerationContext& cx, const std::string& program_name,
+                          const std::string& source_name);
 
 // Fill the tables from the declaration table under each key and its part
 // after the last '.', only where the key is still absent.

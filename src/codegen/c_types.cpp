@@ -336,10 +336,12 @@ std::string_view extern_c_type_name(GenerationContext& cx, const Type& type) {
 
 std::string_view c_type_name(GenerationContext& cx, const Type& type) {
     if (auto fixed = fixed_c_text(type)) return *fixed;
-    if (const auto* custom = type.get_if<Type::Custom>()) return custom_c_type_name(cx, custom->name);
+    if (const auto* custom = type.get_if<Type::Custom>())
+        return custom_c_type_name(cx, custom->name);
     if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_name(cx, *ref->inner);
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
-        return pooled(cx, pointer_text(*ptr->inner, [&cx](const Type& t) { return c_type_name(cx, t); }));
+        return pooled(
+            cx, pointer_text(*ptr->inner, [&cx](const Type& t) { return c_type_name(cx, t); }));
     }
     if (const auto* tuple = type.get_if<Type::Tuple>()) {
         return pooled(cx, tuple_text(*tuple, [&cx](const Type& t) { return c_type_name(cx, t); }));
@@ -354,7 +356,8 @@ std::string c_type_of_type_expr(GenerationContext& cx, const Type& type) {
     }
     if (const auto* ref = type.get_if<Type::Ref>()) return ref_c_type_of_type_expr(cx, *ref->inner);
     if (const auto* ptr = type.get_if<Type::Ptr>()) {
-        return pointer_text(*ptr->inner, [&cx](const Type& t) { return c_type_of_type_expr(cx, t); });
+        return pointer_text(*ptr->inner,
+                            [&cx](const Type& t) { return c_type_of_type_expr(cx, t); });
     }
     if (const auto* tuple = type.get_if<Type::Tuple>()) {
         return tuple_text(*tuple, [&cx](const Type& t) { return c_type_of_type_expr(cx, t); });

@@ -121,7 +121,8 @@ std::optional<std::string> function_type_of_value(GenerationContext& cx, const E
     return std::nullopt;
 }
 
-std::optional<std::string> program_function_pointer_type(GenerationContext& cx, const std::string& name) {
+std::optional<std::string> program_function_pointer_type(GenerationContext& cx,
+                                                         const std::string& name) {
     if (!fn_params_find(cx, name) && extern_fn_contains(cx, name)) {
         // An extern function is taken through a wrapper of the types its
         // declaration gives in the language (extern_value_text).

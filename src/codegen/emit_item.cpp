@@ -28,7 +28,8 @@ void emit_body(GenerationContext& cx, CSink& out, const front::Expr& body) {
 }
 
 // "R (*name)(A, B)"; "R (*name)(void)" without parameters.
-std::string func_declarator(GenerationContext& cx, const Type::Func& func, const std::string& name) {
+std::string func_declarator(GenerationContext& cx, const Type::Func& func,
+                            const std::string& name) {
     std::string params;
     for (std::size_t i = 0; i < func.params.size(); ++i) {
         params += (i ? ", " : "") + std::string(c_type_name(cx, func.params[i]));
@@ -54,7 +55,8 @@ void append_param_declarator(GenerationContext& cx, std::string& text, const fro
     text += param.name;
 }
 
-std::string param_declarator(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
+std::string param_declarator(GenerationContext& cx, const front::Param& param,
+                             const std::string& self_type) {
     std::string text;
     append_param_declarator(cx, text, param, self_type);
     return text;
@@ -85,7 +87,8 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
 
 // Whether a parameter is an Option or Result passed by value with a boxed
 // payload side.
-bool holds_payload_box(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
+bool holds_payload_box(GenerationContext& cx, const front::Param& param,
+                       const std::string& self_type) {
     const std::string c_type = param_c_type(cx, param, self_type);
     return (c_type == "VyrOption" || c_type == "VyrResult") && boxed_sides(cx, param.ty);
 }
@@ -98,13 +101,16 @@ struct ParamOwnership {
     std::vector<std::string> released;  // a copy taken on entry is freed on the way out
 };
 
-ParamOwnership open_function_context(GenerationContext& cx, const Item::Function& function, const std::string& self_type) {
+ParamOwnership open_function_context(GenerationContext& cx, const Item::Function& function,
+                                     const std::string& self_type) {
     reset_function_locals(cx);
-    current_return_c_type_set(cx, function.return_type.is<Type::Void>()
-                                  ? std::nullopt
-                                  : std::optional<std::string>(c_type_name(cx, function.return_type)));
+    current_return_c_type_set(
+        cx, function.return_type.is<Type::Void>()
+                ? std::nullopt
+                : std::optional<std::string>(c_type_name(cx, function.return_type)));
     current_return_elem_type_set(cx, returned_vec_elem_type(cx, function.return_type));
-    current_self_type_set(cx, self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
+    current_self_type_set(cx,
+                          self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
     ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
@@ -118,10 +124,10 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
                        param_c_type(cx, param, self_type) == "VyrVec";
             });
-        sole_owner_strings_set(cx, 
-            sole_owner_strings(cx, function.params, body->stmts, string_params ? &params.kept : nullptr,
-                               &element_owners, string_params ? &params.released : nullptr,
-                               &unkept_bindings));
+        sole_owner_strings_set(
+            cx, sole_owner_strings(cx, function.params, body->stmts,
+                                   string_params ? &params.kept : nullptr, &element_owners,
+                                   string_params ? &params.released : nullptr, &unkept_bindings));
         element_owner_vecs_set(cx, std::move(element_owners));
         unkept_bindings_set(cx, std::move(unkept_bindings));
         sole_owner_futures_set(cx, body->stmts);
@@ -135,8 +141,10 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         // is typed by its result.
         local_c_type_insert(cx, param.name,
                             param.ty.is<Type::Func>() ? c_declarator(cx, param.ty, "") : c_type);
-        if (auto elem = param_vec_elem_type(cx, param.ty)) var_elem_type_insert(cx, param.name, *elem);
-        if (auto held = held_c_type_of_type(cx, param.ty)) var_elem_type_insert(cx, param.name, *held);
+        if (auto elem = param_vec_elem_type(cx, param.ty))
+            var_elem_type_insert(cx, param.name, *elem);
+        if (auto held = held_c_type_of_type(cx, param.ty))
+            var_elem_type_insert(cx, param.name, *held);
         if (const auto* array = param.ty.get_if<Type::Array>()) {
             var_elem_type_insert(cx, param.name, std::string(c_type_name(cx, *array->element)));
         }
@@ -162,8 +170,8 @@ void close_function_context(GenerationContext& cx) {
 // first.
 // A String parameter is borrowed from the caller, who may free it once the
 // call returns; one the function may keep gets a text of its own.
-void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& function, const std::string& self_type,
-                       const ParamOwnership& ownership) {
+void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& function,
+                       const std::string& self_type, const ParamOwnership& ownership) {
     const std::vector<std::string>& kept = ownership.kept;
     for (const front::Param& param : function.params) {
         if (param_c_type(cx, param, self_type) == "rt_string_t" &&
@@ -209,12 +217,13 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
 
 // A function's definition; `body_only` writes an async function's body as a
 // plain function of its declared return type.
-void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& function, const std::string& c_name,
-                     const std::string& self_type, bool body_only = false) {
+void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& function,
+                     const std::string& c_name, const std::string& self_type,
+                     bool body_only = false) {
     if (body_only) {
         out << "static "
-            << signature_returning(cx, std::string(c_type_name(cx, function.return_type)), function, c_name,
-                                   self_type);
+            << signature_returning(cx, std::string(c_type_name(cx, function.return_type)), function,
+                                   c_name, self_type);
     } else {
         out << function_signature(cx, function, c_name, self_type);
     }
@@ -361,7 +370,8 @@ void emit_extern_value_wrappers(GenerationContext& cx, CSink& out, const std::ve
     for (const Item& item : items) {
         if (const auto* block = item.get_if<Item::Extern>()) {
             for (const front::ExternFn& function : block->functions)
-                if (extern_value_fn_contains(cx, function.name)) emit_extern_value_wrapper(cx, out, function);
+                if (extern_value_fn_contains(cx, function.name))
+                    emit_extern_value_wrapper(cx, out, function);
         }
     }
 }
@@ -405,22 +415,24 @@ void emit_constant(GenerationContext& cx, CSink& out, const Item::Const& constan
 
 }  // namespace
 
-std::string param_c_type(GenerationContext& cx, const front::Param& param, const std::string& self_type) {
+std::string param_c_type(GenerationContext& cx, const front::Param& param,
+                         const std::string& self_type) {
     if (param.name == "self" && !self_type.empty()) return self_type + "*";
     if (const auto* func = param.ty.get_if<Type::Func>()) return func_declarator(cx, *func, "");
     return std::string(c_type_name(cx, param.ty));
 }
 
-std::string function_signature(GenerationContext& cx, const Item::Function& function, const std::string& c_name,
-                               const std::string& self_type) {
+std::string function_signature(GenerationContext& cx, const Item::Function& function,
+                               const std::string& c_name, const std::string& self_type) {
     const bool future = function.is_async && self_type.empty();
-    return signature_returning(cx, 
-        future ? std::string("VyrFuture") : std::string(c_type_name(cx, function.return_type)),
+    return signature_returning(
+        cx, future ? std::string("VyrFuture") : std::string(c_type_name(cx, function.return_type)),
         function, c_name, self_type);
 }
 
-std::string signature_returning(GenerationContext& cx, const std::string& ret, const Item::Function& function,
-                                const std::string& c_name, const std::string& self_type) {
+std::string signature_returning(GenerationContext& cx, const std::string& ret,
+                                const Item::Function& function, const std::string& c_name,
+                                const std::string& self_type) {
     std::string text;
     text.reserve(ret.size() + c_name.size() + 16 + 24 * function.params.size());
     text.append(ret).append(" ").append(c_name).append("(");

@@ -26,20 +26,23 @@ void emit_forward_typedef(CSink& out, const front::Item& item);
 void emit_prototypes(GenerationContext& cx, CSink& out, const front::Item& item);
 // The wrappers through which a function value reaches each top-level extern
 // function of the items.
-void emit_extern_value_wrappers(GenerationContext& cx, CSink& out, const std::vector<front::Item>& items);
+void emit_extern_value_wrappers(GenerationContext& cx, CSink& out,
+                                const std::vector<front::Item>& items);
 
 // The signature of a function or method without the trailing ";" or body:
 // "int64_t add(int64_t a, int64_t b)". `self_type` is the impl's type for a
 // method (its receiver becomes `self_type* self`), else empty.
-std::string function_signature(GenerationContext& cx, const front::Item::Function& function, const std::string& c_name,
-                               const std::string& self_type);
+std::string function_signature(GenerationContext& cx, const front::Item::Function& function,
+                               const std::string& c_name, const std::string& self_type);
 
 // The same with the return type `ret` given.
-std::string signature_returning(GenerationContext& cx, const std::string& ret, const front::Item::Function& function,
-                                const std::string& c_name, const std::string& self_type);
+std::string signature_returning(GenerationContext& cx, const std::string& ret,
+                                const front::Item::Function& function, const std::string& c_name,
+                                const std::string& self_type);
 
 // The C type of a parameter, the same in the signature and in the tables
 // the body lowering reads.
-std::string param_c_type(GenerationContext& cx, const front::Param& param, const std::string& self_type);
+std::string param_c_type(GenerationContext& cx, const front::Param& param,
+                         const std::string& self_type);
 
 }  // namespace vyr::codegen

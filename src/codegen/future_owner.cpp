@@ -19,7 +19,8 @@ bool makes_fresh_future(GenerationContext& cx, const Expr& operand) {
     if (!call) return false;
     const auto* callee = call->callee->get_if<Expr::Ident>();
     // The registration gives exactly the async functions a future.
-    if (!callee || local_c_type_contains(cx, callee->name) || extern_fn_contains(cx, callee->name)) {
+    if (!callee || local_c_type_contains(cx, callee->name) ||
+        extern_fn_contains(cx, callee->name)) {
         return false;
     }
     const std::optional<bool> future = recorded_future(cx, operand);
@@ -58,7 +59,8 @@ void sole_owner_futures_set(GenerationContext& cx, const std::vector<Stmt>& body
             for (const Stmt& stmt : *stmts) {
                 if (const auto* let = stmt.get_if<Stmt::Let>()) {
                     let_names.push_back(&let->name);
-                    if (!in_lambda && makes_fresh_future(cx, let->value)) fresh.push_back(&let->name);
+                    if (!in_lambda && makes_fresh_future(cx, let->value))
+                        fresh.push_back(&let->name);
                 }
                 front::for_each_child(stmt, child_of(in_lambda, false));
             }

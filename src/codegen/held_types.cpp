@@ -44,7 +44,8 @@ std::string strip_pointer(std::string t) {
 }
 
 // The declared type of field `field` of the struct a value of C type `t` is.
-std::optional<Type> field_type(GenerationContext& cx, const std::string& t, const std::string& field) {
+std::optional<Type> field_type(GenerationContext& cx, const std::string& t,
+                               const std::string& field) {
     auto fields = struct_defs_fields(cx, strip_pointer(t));
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
@@ -84,7 +85,8 @@ std::optional<std::string> held_of_call(GenerationContext& cx, const Expr::Call&
 std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::MethodCall& call) {
     const std::string& m = call.method;
     const std::string receiver = strip_pointer(infer_c_type(cx, *call.receiver, ""));
-    if (!receiver.empty() && (struct_defs_contains(cx, receiver) || enum_defs_contains(cx, receiver))) {
+    if (!receiver.empty() &&
+        (struct_defs_contains(cx, receiver) || enum_defs_contains(cx, receiver))) {
         return held_by_function(cx, receiver + "_" + m);
     }
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
@@ -164,7 +166,8 @@ std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) 
                 ident && ident->name == "self") {
                 object = current_self_type_get(cx).value_or(object);
             }
-            if (auto type = field_type(cx, object, field.field)) return held_c_type_of_type(cx, *type);
+            if (auto type = field_type(cx, object, field.field))
+                return held_c_type_of_type(cx, *type);
             return std::nullopt;
         }
         case front::ExprKind::Unary:
@@ -192,7 +195,8 @@ std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::strin
     return std::nullopt;
 }
 
-std::optional<std::string> builtin_method_c_type(GenerationContext& cx, const Expr::MethodCall& call,
+std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
+                                                 const Expr::MethodCall& call,
                                                  const std::string& receiver) {
     const std::string base = strip_pointer(receiver);
     const auto kind = builtin_receiver_of_c_type(base);

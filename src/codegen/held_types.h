@@ -26,7 +26,8 @@ std::optional<std::string> held_c_type(GenerationContext& cx, const front::Expr&
 // The C type of a built-in method's result on a receiver of C type
 // `receiver` (vectors, maps, strings, numbers, options and results);
 // nothing when the method is not one of them or its type is not known.
-std::optional<std::string> builtin_method_c_type(GenerationContext& cx, const front::Expr::MethodCall& call,
+std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
+                                                 const front::Expr::MethodCall& call,
                                                  const std::string& receiver);
 
 // The builtin table's receiver kind of a value of C type `base` (no

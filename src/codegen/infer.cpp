@@ -65,7 +65,8 @@ std::optional<std::string> struct_field_type(GenerationContext& cx, const std::s
     return std::nullopt;
 }
 
-std::string infer_ident(GenerationContext& cx, const std::string& name, const std::string& fallback) {
+std::string infer_ident(GenerationContext& cx, const std::string& name,
+                        const std::string& fallback) {
     // A local (or parameter) hides a type, module or constant of its name.
     if (const std::string* local = local_c_type_find(cx, name)) return *local;
     if (auto constant = constant_type_get(cx, name)) return *constant;
@@ -78,7 +79,8 @@ std::string infer_ident(GenerationContext& cx, const std::string& name, const st
     return local_c_type_get_or(cx, name, fallback);
 }
 
-std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary, const std::string& fallback) {
+std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary,
+                        const std::string& fallback) {
     using front::UnaryOp;
     switch (unary.op) {
         case UnaryOp::Neg:
@@ -115,13 +117,15 @@ std::pair<std::string, std::string> callee_parts(const Expr& callee) {
     return {"", ""};
 }
 
-std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx, const std::string& r,
+std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx,
+                                                         const std::string& r,
                                                          const std::string& m);
 
 // Q::f(...) answers as the dotted Q.f(...) does: a constructor or method of
 // a type, a module's function; otherwise the qualifier (an enum variant, a
 // static function returning its own type).
-std::string infer_qualified_call(GenerationContext& cx, const std::string& qualifier, const std::string& name) {
+std::string infer_qualified_call(GenerationContext& cx, const std::string& qualifier,
+                                 const std::string& name) {
     if (auto found = infer_method_by_receiver_name(cx, qualifier, name)) return *found;
     if (auto found = fn_c_return_type_get(cx, qualifier + "." + name)) return *found;
     if (imported_modules_contains(cx, qualifier) ||
@@ -170,7 +174,8 @@ std::optional<std::string> receiver_name(const Expr& receiver) {
     return std::nullopt;
 }
 
-std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx, const std::string& r,
+std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx,
+                                                         const std::string& r,
                                                          const std::string& m) {
     if (m != "new") {
         if (auto recorded = fn_c_return_type_get(cx, r + "_" + m)) return recorded;
@@ -199,20 +204,23 @@ std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
     return std::nullopt;
 }
 
-std::optional<std::string> infer_method_by_table(GenerationContext& cx, const Expr::MethodCall& call,
+std::optional<std::string> infer_method_by_table(GenerationContext& cx,
+                                                 const Expr::MethodCall& call,
                                                  const std::string& receiver) {
     const std::string& m = call.method;
     const std::string s = strip_pointer(receiver);
     if (auto found = fn_c_return_type_get(cx, s + "_" + m)) return found;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
-    if (ident && !local_c_type_contains(cx, ident->name) && imported_modules_contains(cx, ident->name)) {
+    if (ident && !local_c_type_contains(cx, ident->name) &&
+        imported_modules_contains(cx, ident->name)) {
         if (auto found = fn_c_return_type_get(cx, ident->name + "." + m)) return found;
     }
     if (auto found = fn_c_return_type_get(cx, m)) return found;
     return fn_c_return_type_get(cx, s + "___" + m);
 }
 
-std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& call, const std::string& fallback) {
+std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& call,
+                              const std::string& fallback) {
     const std::string& m = call.method;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
     if (ident) {
@@ -253,7 +261,8 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
     return fallback;
 }
 
-std::string infer_field(GenerationContext& cx, const Expr::Field& field, const std::string& fallback) {
+std::string infer_field(GenerationContext& cx, const Expr::Field& field,
+                        const std::string& fallback) {
     const std::string& f = field.field;
     if (const auto* ident = field.object->get_if<Expr::Ident>()) {
         const std::string* local = local_c_type_find(cx, ident->name);
@@ -272,7 +281,8 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field, const s
     return fallback;
 }
 
-std::string infer_index(GenerationContext& cx, const Expr::Index& index, const std::string& fallback) {
+std::string infer_index(GenerationContext& cx, const Expr::Index& index,
+                        const std::string& fallback) {
     const std::string t = infer_c_type(cx, *index.object, "int64_t");
     if (t == "VyrVec" || t == "VyrVec*") {
         std::optional<std::string> elem;
@@ -301,7 +311,8 @@ std::string infer_if(GenerationContext& cx, const Expr::If& branch, const std::s
     return fallback;
 }
 
-std::string infer_if_let(GenerationContext& cx, const Expr::IfLet& branch, const std::string& fallback) {
+std::string infer_if_let(GenerationContext& cx, const Expr::IfLet& branch,
+                         const std::string& fallback) {
     return iflet_value_c_type(cx, branch, fallback);
 }
 
@@ -328,13 +339,15 @@ std::string trim(std::string text) {
     return text.substr(start);
 }
 
-std::string infer_match(GenerationContext& cx, const Expr::Match& match, const std::string& fallback) {
+std::string infer_match(GenerationContext& cx, const Expr::Match& match,
+                        const std::string& fallback) {
     return match_value_c_type(cx, match, fallback);
 }
 
 // The value a future gives: the declared return type of the async function
 // called, or the language type recorded for the local holding the future.
-std::string infer_await(GenerationContext& cx, const Expr::Await& await, const std::string& fallback) {
+std::string infer_await(GenerationContext& cx, const Expr::Await& await,
+                        const std::string& fallback) {
     if (auto f = called_function(*await.operand, false)) {
         if (fn_c_return_type_get(cx, *f) == std::optional<std::string>("VyrFuture")) {
             if (auto ret = fn_return_type_get(cx, *f)) return std::string(c_type_name(cx, *ret));
@@ -347,7 +360,8 @@ std::string infer_await(GenerationContext& cx, const Expr::Await& await, const s
     return fallback;
 }
 
-std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr, const std::string& fallback) {
+std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr,
+                      const std::string& fallback) {
     if (is_branching(*try_expr.operand)) {
         // An if or a match whose branches build the Ok or Some value.
         if (auto payload = chosen_payload_type(cx, *try_expr.operand)) {
@@ -403,7 +417,8 @@ std::string infer_struct_lit(GenerationContext& cx, const std::string& name) {
     return (enum_defs_contains(cx, first) && first != last) ? first : last;
 }
 
-std::string infer_block(GenerationContext& cx, const std::vector<Stmt>& stmts, const std::string& fallback) {
+std::string infer_block(GenerationContext& cx, const std::vector<Stmt>& stmts,
+                        const std::string& fallback) {
     const Expr* value = value_of_last(stmts);
     if (!value) return fallback;
     bool lets = false;
@@ -447,7 +462,8 @@ std::string infer_literal(const front::Literal& literal) {
     return "int64_t";
 }
 
-std::string infer_tuple(GenerationContext& cx, const Expr::Tuple& tuple, const std::string& fallback) {
+std::string infer_tuple(GenerationContext& cx, const Expr::Tuple& tuple,
+                        const std::string& fallback) {
     if (tuple.elements.size() >= 2) return "VyrTuple" + std::to_string(tuple.elements.size());
     if (tuple.elements.size() == 1) return infer_c_type(cx, tuple.elements.front(), fallback);
     return fallback;
@@ -461,7 +477,8 @@ std::string infer_path(GenerationContext& cx, const Expr::Path& path, const std:
     return fallback;
 }
 
-std::string infer_slice(GenerationContext& cx, const Expr::Slice& slice, const std::string& fallback) {
+std::string infer_slice(GenerationContext& cx, const Expr::Slice& slice,
+                        const std::string& fallback) {
     const std::string t = infer_c_type(cx, *slice.object, "rt_string_t");
     if (t == "VyrVec" || t == "VyrVec*") return "VyrVec";
     return (t == "rt_string_t" || t == "char*" || t == "rt_string_t*") ? "rt_string_t" : fallback;
@@ -611,7 +628,8 @@ InferenceScope::~InferenceScope() {
     if (owned_) chain_answers(cx_) = nullptr;
 }
 
-std::optional<std::string> block_value_c_type(GenerationContext& cx, const std::vector<Stmt>& stmts) {
+std::optional<std::string> block_value_c_type(GenerationContext& cx,
+                                              const std::vector<Stmt>& stmts) {
     // Typed with the list's own locals, as a block is.
     std::string t = infer_block(cx, stmts, "");
     if (!is_value_text(t)) return std::nullopt;
@@ -622,7 +640,8 @@ bool names_storage(GenerationContext& cx, const Expr& expr) {
     if (expr.is<Expr::Ident>() || expr.is<Expr::Index>() || expr.is<Expr::StructLit>()) return true;
     if (const auto* unary = expr.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
     if (const auto* field = expr.get_if<Expr::Field>()) {
-        return names_storage(cx, *field->object) || is_pointer_text(infer_c_type(cx, *field->object, ""));
+        return names_storage(cx, *field->object) ||
+               is_pointer_text(infer_c_type(cx, *field->object, ""));
     }
     return false;
 }

@@ -14,7 +14,8 @@
 
 namespace vyr::codegen {
 
-std::string infer_c_type(GenerationContext& cx, const front::Expr& expr, const std::string& fallback);
+std::string infer_c_type(GenerationContext& cx, const front::Expr& expr,
+                         const std::string& fallback);
 
 // While a scope lives, the answers for the links of `expr`'s postfix chain
 // are kept, so asking for each link's type again costs no walk down the
@@ -33,7 +34,8 @@ class InferenceScope {
 
 // The C type of a statement list's last value (an expression statement or a
 // returned value), when it is neither empty nor "void".
-std::optional<std::string> block_value_c_type(GenerationContext& cx, const std::vector<front::Stmt>& stmts);
+std::optional<std::string> block_value_c_type(GenerationContext& cx,
+                                              const std::vector<front::Stmt>& stmts);
 
 // A reference or pointer whose target is not a string.
 bool is_by_pointer_type(const front::Type& type);

@@ -47,8 +47,8 @@ Type instance(const std::string& base, const std::vector<std::optional<Type>>& a
 // Option of x's type, Ok/Err a Result (with the other side taken from the
 // enclosing function's return type when that is a Result), a program enum's
 // variant that enum.
-std::optional<Type> variant_value_type(GenerationContext& cx, const std::string& e, const std::string& v,
-                                       const std::vector<Expr>& args) {
+std::optional<Type> variant_value_type(GenerationContext& cx, const std::string& e,
+                                       const std::string& v, const std::vector<Expr>& args) {
     if (e == "Option" || e == "VyrOption") {
         if (v != "Some" || args.empty()) {
             auto ret = current_return_type_get(cx);
@@ -67,7 +67,8 @@ std::optional<Type> variant_value_type(GenerationContext& cx, const std::string&
             // type (`match Ok(5)` in a function returning Result<String, E>).
             const auto ok = result_ok_type(*ret), err = result_err_type(*ret);
             const auto& side = v == "Ok" ? ok : err;
-            const bool differs = payload && (!side || c_type_name(cx, *side) != c_type_name(cx, *payload));
+            const bool differs =
+                payload && (!side || c_type_name(cx, *side) != c_type_name(cx, *payload));
             if (!differs) return ret;
             if (v == "Ok") return instance("Result", {payload, err});
             return instance("Result", {ok, payload});
@@ -105,7 +106,8 @@ std::optional<Type> call_type(GenerationContext& cx, const Expr::Call& call) {
     }
     if (variant) return variant_value_type(cx, variant->first, variant->second, call.args);
     // A function of the program, or one its extern block declares.
-    if (fn_params_find(cx, name) || extern_fn_contains(cx, name)) return fn_return_type_get(cx, name);
+    if (fn_params_find(cx, name) || extern_fn_contains(cx, name))
+        return fn_return_type_get(cx, name);
     return std::nullopt;
 }
 
@@ -156,7 +158,8 @@ std::optional<Type> declared_type(GenerationContext& cx, const Expr& expr) {
         case front::ExprKind::Path: {
             const auto& segments = expr.as<Expr::Path>().segments;
             if (segments.size() < 2) return std::nullopt;
-            if (auto found = find_enum_of_variant(cx, segments[segments.size() - 2], segments.back())) {
+            if (auto found =
+                    find_enum_of_variant(cx, segments[segments.size() - 2], segments.back())) {
                 return variant_value_type(cx, found->first, found->second, {});
             }
             return std::nullopt;
@@ -195,7 +198,8 @@ std::optional<Type> referenced_type(GenerationContext& cx, const Expr& pointer) 
     return std::nullopt;
 }
 
-std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object, const std::string& field) {
+std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object,
+                                    const std::string& field) {
     std::string type = infer_c_type(cx, object, "");
     while (!type.empty() && type.back() == '*') type.pop_back();
     auto fields = struct_defs_fields(cx, type);

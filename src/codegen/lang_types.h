@@ -21,7 +21,8 @@ std::optional<front::Type> lang_type_of(GenerationContext& cx, const front::Expr
 std::optional<front::Type> referenced_type(GenerationContext& cx, const front::Expr& pointer);
 // The declared type of the struct field `field` of `object`, when `object` is
 // (or points to) a struct of the program.
-std::optional<front::Type> field_lang_type(GenerationContext& cx, const front::Expr& object, const std::string& field);
+std::optional<front::Type> field_lang_type(GenerationContext& cx, const front::Expr& object,
+                                           const std::string& field);
 // The language type of a C type text, when there is one ("int64_t" gives
 // Int, a struct name gives that struct).
 std::optional<front::Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type);

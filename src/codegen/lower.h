@@ -40,9 +40,11 @@ struct ValueTarget {
     bool owned = false;
 };
 // Statements leaving the value of `expr` in the C variable `target`.
-void emit_value_into(GenerationContext& cx, CSink& out, const front::Expr& expr, const ValueTarget& target);
+void emit_value_into(GenerationContext& cx, CSink& out, const front::Expr& expr,
+                     const ValueTarget& target);
 // A statement list whose last statement's value goes into `target`.
-void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts, const ValueTarget& target);
+void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts,
+                      const ValueTarget& target);
 // A statement list whose last statement is returned.
 void emit_return_block(GenerationContext& cx, CSink& out, const std::vector<front::Stmt>& stmts);
 
@@ -59,7 +61,7 @@ void emit_println_call(GenerationContext& cx, CSink& out, const std::string& nam
 bool may_act(const front::Expr& value);
 
 // A call of a function of the module the receiver names.
-void emit_module_call(GenerationContext& cx, CSink& out, const front::Expr& receiver, const std::string& function,
-                      const std::vector<front::Expr>& arguments);
+void emit_module_call(GenerationContext& cx, CSink& out, const front::Expr& receiver,
+                      const std::string& function, const std::vector<front::Expr>& arguments);
 
 }  // namespace vyr::codegen

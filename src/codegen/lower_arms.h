@@ -12,12 +12,13 @@ namespace vyr::codegen {
 // Control flow, blocks, returns, assignments, closures and loops.
 // As a statement (`statement`), the if gives no value, whatever its
 // branches end with.
-void emit_if(GenerationContext& cx, CSink& out, const front::Expr::If& expr, const front::Expr& whole,
-             bool statement = false);
+void emit_if(GenerationContext& cx, CSink& out, const front::Expr::If& expr,
+             const front::Expr& whole, bool statement = false);
 void emit_while(GenerationContext& cx, CSink& out, const front::Expr::While& expr);
 // A `loop` whose breaks give a value (the checker's type of `whole`) is a
 // statement expression around a result temporary that `break v` fills.
-void emit_loop(GenerationContext& cx, CSink& out, const front::Expr::Loop& expr, const front::Expr& whole);
+void emit_loop(GenerationContext& cx, CSink& out, const front::Expr::Loop& expr,
+               const front::Expr& whole);
 // "break", or for `break v` the store of v into the innermost value loop's
 // result temporary before it.
 void emit_break(GenerationContext& cx, CSink& out, const front::Expr::Break& expr);
@@ -71,7 +72,8 @@ bool chooses_closure(GenerationContext& cx, const front::Expr& expr);
 // function type.
 std::optional<std::string> function_type_of_value(GenerationContext& cx, const front::Expr& value);
 // "R (*)(P...)" of a function of the program named as a value.
-std::optional<std::string> program_function_pointer_type(GenerationContext& cx, const std::string& name);
+std::optional<std::string> program_function_pointer_type(GenerationContext& cx,
+                                                         const std::string& name);
 // The C element type of a vector literal starting with `first`; a vector
 // of functions holds function pointers.
 std::string vec_literal_elem_type(GenerationContext& cx, const front::Expr& first);
@@ -83,8 +85,10 @@ std::string c_declaration(const std::string& type, const std::string& name);
 bool is_option_or_result_text(const std::string& c_type);
 // Stops the build when a value held as an Option or Result stands where a
 // vector (C type `expected`) is expected.
-void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const std::string& value_c_type);
-void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const front::Expr& value);
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected,
+                             const std::string& value_c_type);
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected,
+                             const front::Expr& value);
 // A returned Some, Ok or Err literal whose number argument is of the other
 // kind than the declared payload, with the argument converted; none when it
 // needs no conversion.
@@ -92,11 +96,13 @@ std::optional<front::Expr> with_declared_payload(GenerationContext& cx, const fr
 // The same for a Some, Ok or Err literal stored where a value of type
 // `expected` is declared (an annotated let, a parameter, a struct field, an
 // assigned local).
-std::optional<front::Expr> with_payload_of(GenerationContext& cx, const front::Expr& value, const front::Type& expected);
+std::optional<front::Expr> with_payload_of(GenerationContext& cx, const front::Expr& value,
+                                           const front::Type& expected);
 // `args` with each converted by with_payload_of to the parameter type at its
 // position; none when no argument needs converting.
-std::optional<std::vector<front::Expr>> args_with_payloads_of(GenerationContext& cx, 
-    const std::vector<front::Expr>& args, const std::vector<front::Type>& params);
+std::optional<std::vector<front::Expr>> args_with_payloads_of(
+    GenerationContext& cx, const std::vector<front::Expr>& args,
+    const std::vector<front::Type>& params);
 // Writes `value` as emit_owned_value does, first converted by with_payload_of
 // to `declared` when that is given.
 void emit_owned_as(GenerationContext& cx, CSink& out, const front::Expr& value,
@@ -108,7 +114,8 @@ void emit_owned_as(GenerationContext& cx, CSink& out, const front::Expr& value,
 struct PayloadConversion {
     std::string before, after;
 };
-std::optional<PayloadConversion> payload_conversion(GenerationContext& cx, const front::Expr::Cast& cast);
+std::optional<PayloadConversion> payload_conversion(GenerationContext& cx,
+                                                    const front::Expr::Cast& cast);
 // A cast of a tuple to a tuple type: the C text of the operand with each
 // element made the declared type's (see converted_value_text). None for any
 // other cast.
@@ -149,32 +156,34 @@ void emit_method_call(GenerationContext& cx, CSink& out, const front::Expr::Meth
 // which only borrows a String argument: a new one is freed after the call.
 // `borrows_strings`: the callee is a function value, which borrows its
 // String arguments too.
-void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name, const front::Expr* receiver,
-                    const std::vector<front::Expr>& args,
+void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name,
+                    const front::Expr* receiver, const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params,
                     bool borrows_strings = false);
 
 // A value of variant `variant` of enum `enum_name` (the option and result
 // enums included) built from `args`; payloads follow the convention of
 // payload.h.
-void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& enum_name, const std::string& variant,
-                        const std::vector<front::Expr>& args);
+void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& enum_name,
+                        const std::string& variant, const std::vector<front::Expr>& args);
 // Enum.Variant(args) written as a method call on the enum's name; false when
 // the receiver names no enum declaring that variant.
-bool emit_variant_method_constructor(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& call);
+bool emit_variant_method_constructor(GenerationContext& cx, CSink& out,
+                                     const front::Expr::MethodCall& call);
 // The built-in methods of vectors, maps, strings, numbers, options and
 // results, by the receiver's C type; false when `expr` is none of them.
 bool emit_builtin_method(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& expr);
 // A vector holding `args` (at least one), each stored with the first's C type.
 // A call of the builtin row `builtin` (named `name` in messages) on
 // `receiver` (null for a plain or module function) by its C form.
-void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name, const sema::Builtin& builtin,
-                        const front::Expr* receiver, const std::vector<front::Expr>& args);
+void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name,
+                        const sema::Builtin& builtin, const front::Expr* receiver,
+                        const std::vector<front::Expr>& args);
 
 // A call of `function` of the builtin module `module` (io, fs, env, string,
 // process); false when `module` is none of them.
-bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module, const std::string& function,
-                              const std::vector<front::Expr>& args);
+bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module,
+                              const std::string& function, const std::vector<front::Expr>& args);
 
 void emit_vec_literal_of(GenerationContext& cx, CSink& out, const std::vector<front::Expr>& args);
 // An empty vector of elements of C type `elem` (Int when not known).
@@ -196,13 +205,15 @@ void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
 // Float or a Float an Int (cut towards zero, as C converts it), also as a
 // tuple's element or an Option's or Result's payload; the
 // text unchanged for types that are the same or that `to` does not hold.
-std::string converted_value_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
-                                 const std::string& text);
+std::string converted_value_text(GenerationContext& cx, const front::Type& from,
+                                 const front::Type& to, const std::string& text);
 // `value` written as a value of type `to` (see converted_value_text).
-void emit_value_as(GenerationContext& cx, CSink& out, const front::Expr& value, const front::Type& to);
+void emit_value_as(GenerationContext& cx, CSink& out, const front::Expr& value,
+                   const front::Type& to);
 // The C types of a tuple type's elements (written as a tuple or as the text
 // "(A, B)"); nothing for any other type.
-std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx, const front::Type& type);
+std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx,
+                                                      const front::Type& type);
 
 // A value held by address inside another value (a payload of an option,
 // result or enum variant) is copied to the heap, so the holder never points

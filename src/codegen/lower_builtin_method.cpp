@@ -194,7 +194,8 @@ void emit_vec_insert_remove(GenerationContext& cx, CSink& out, const Call& c, bo
         const std::string temp = "_tmp_" + n;
         if (insert) {
             const Expr& value = c.args()[1];
-            return "({ " + x + " " + temp + " = " + owned_value_text(cx, value, render_expr(cx, value)) +
+            return "({ " + x + " " + temp + " = " +
+                   owned_value_text(cx, value, render_expr(cx, value)) +
                    "; rt_vec_insert(rt_vec_sized(" + addr + ", sizeof(" + x + ")), (int64_t)(" + i +
                    "), &" + temp + "); })";
         }
@@ -215,12 +216,12 @@ std::string function_result(GenerationContext& cx, const Call& c, const Expr& fn
 // The receiver vector and the function, each evaluated once, and a loop
 // over the elements in order with `elem` holding each; `body` is written
 // inside the loop.
-std::string vec_walk(GenerationContext& cx, const Call& c, const std::string& n, const std::string& x,
-                     const std::string& body) {
-    return "VyrVec _ws_" + n + " = " + c.value() + "; __auto_type _wf_" + n + " = (" + arg(cx, c, 0) +
-           "); for (int64_t _wi_" + n + " = 0; _wi_" + n + " < (int64_t)_ws_" + n + ".len; _wi_" +
-           n + "++) { " + x + " _we_" + n + " = *(" + x + "*)rt_vec_get(&_ws_" + n + ", _wi_" + n +
-           "); " + body + " }";
+std::string vec_walk(GenerationContext& cx, const Call& c, const std::string& n,
+                     const std::string& x, const std::string& body) {
+    return "VyrVec _ws_" + n + " = " + c.value() + "; __auto_type _wf_" + n + " = (" +
+           arg(cx, c, 0) + "); for (int64_t _wi_" + n + " = 0; _wi_" + n + " < (int64_t)_ws_" + n +
+           ".len; _wi_" + n + "++) { " + x + " _we_" + n + " = *(" + x + "*)rt_vec_get(&_ws_" + n +
+           ", _wi_" + n + "); " + body + " }";
 }
 
 // v.map(f): a new vector of f's results, in the elements' order.
@@ -256,8 +257,9 @@ bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
     // The length of a new vector only this call holds (a builtin's digest,
     // a String's pieces): it is freed once its length is read.
-    const auto cleanup = m == "len" || m == "is_empty" ? temporary_vector_cleanup(cx, *c.call.receiver)
-                                                       : std::nullopt;
+    const auto cleanup = m == "len" || m == "is_empty"
+                             ? temporary_vector_cleanup(cx, *c.call.receiver)
+                             : std::nullopt;
     if (cleanup && !c.pointer()) {
         need_args(c, 0);
         const std::string n = std::to_string(temp_counter_next(cx));
@@ -281,7 +283,8 @@ bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
     // Collecting gives the vector itself, or the String of a vector of Chars.
     if (m == "collect") {
         need_args(c, 0);
-        if (elem_of(cx, c) == "char") return out << "rt_string_from_chars(" << c.value() << ")", true;
+        if (elem_of(cx, c) == "char")
+            return out << "rt_string_from_chars(" << c.value() << ")", true;
         return out << c.value(), true;
     }
     if (m == "clone" || m == "reverse") {
@@ -453,8 +456,8 @@ bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
         need_args(c, 1);
         const std::string other = infer_c_type(cx, c.args().front(), "int64_t");
         const std::string t = (is_float || other == "double") ? "double" : "int64_t";
-        out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(cx, c, 0) << "); _a "
-            << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
+        out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(cx, c, 0)
+            << "); _a " << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
         return true;
     }
     return false;
@@ -466,20 +469,23 @@ bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
 // alone holds it, and with `strings` a String's text the box holds, by the
 // runtime's cleanup for such a holder. Any other value in the box is left,
 // as the box cleanups leave it.
-std::string box_release(GenerationContext& cx, const front::Type& type, const std::string& o, bool strings) {
+std::string box_release(GenerationContext& cx, const front::Type& type, const std::string& o,
+                        bool strings) {
     std::string cleanup = strings ? payload_string_box_cleanup(cx, type) : std::string();
     if (cleanup.empty()) cleanup = payload_box_cleanup(cx, type);
     if (cleanup.empty()) return {};
     return cleanup + "(&" + o + "); ";
 }
 
-void emit_tag_test(GenerationContext& cx, CSink& out, const Call& c, const char* type, const char* op, const char* tag) {
+void emit_tag_test(GenerationContext& cx, CSink& out, const Call& c, const char* type,
+                   const char* op, const char* tag) {
     need_args(c, 0);
     // A value only this test holds (a builtin's or a function's result) is
     // done with once its tag is read.
     const auto owned = c.pointer() ? std::nullopt : owned_box_type(cx, *c.call.receiver);
     const std::string release =
-        owned ? box_release(cx, *owned, "_o", is_runtime_call(cx, *c.call.receiver)) : std::string();
+        owned ? box_release(cx, *owned, "_o", is_runtime_call(cx, *c.call.receiver))
+              : std::string();
     if (release.empty()) {
         out << "({ " << type << " _o = " << c.value() << "; _o.tag " << op << " " << tag << "; })";
         return;
@@ -509,7 +515,8 @@ void emit_unwrap(GenerationContext& cx, CSink& out, const Call& c, bool option) 
     out << "({ " << type << " _u = " << c.value() << "; ";
     if (m == "unwrap_or") {
         const std::string release =
-            owned ? box_release(cx, *owned, "_u", is_runtime_call(cx, *c.call.receiver)) : std::string();
+            owned ? box_release(cx, *owned, "_u", is_runtime_call(cx, *c.call.receiver))
+                  : std::string();
         out << "_u.tag == " << good << " ? " << read << " : ";
         if (release.empty()) return void(out << "(" << arg(cx, c, 0) << "); })");
         out << "({ " << release << "(" << arg(cx, c, 0) << "); }); })";
@@ -547,7 +554,8 @@ bool emit_tagged_method(GenerationContext& cx, CSink& out, const Call& c, bool o
     if (option && m == "is_none") return emit_tag_test(cx, out, c, type, "==", "OPTION_NONE"), true;
     if (!option && m == "is_ok") return emit_tag_test(cx, out, c, type, "==", "RESULT_OK"), true;
     if (!option && m == "is_err") return emit_tag_test(cx, out, c, type, "==", "RESULT_ERR"), true;
-    if (is_one_of(m, {"unwrap", "expect", "unwrap_or"})) return emit_unwrap(cx, out, c, option), true;
+    if (is_one_of(m, {"unwrap", "expect", "unwrap_or"}))
+        return emit_unwrap(cx, out, c, option), true;
     if (option && m == "map") return emit_option_map(cx, out, c), true;
     return false;
 }
@@ -557,7 +565,8 @@ bool emit_tagged_method(GenerationContext& cx, CSink& out, const Call& c, bool o
 // `v.push(x)` or `m.insert(k, x)` with x converted to the element or value
 // type the receiver declares (a number in a Some, Ok or Err of the other
 // kind than that payload); none when nothing needs converting.
-std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx, const Expr::MethodCall& call,
+std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx,
+                                                    const Expr::MethodCall& call,
                                                     const std::string& base) {
     const bool push = base == "VyrVec" && call.method == "push" && call.args.size() == 1;
     const bool insert = base == "VyrMap" && call.method == "insert" && call.args.size() == 2;
@@ -600,9 +609,8 @@ bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCa
         const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
         StringSink text;
         if (emit_string_method(cx, text, Call{call, holder, t})) {
-            out << "({ rt_string_t " << holder
-                << " __attribute__((cleanup(rt_string_release))) = " << render_expr(cx, *call.receiver)
-                << "; " << text.text() << "; })";
+            out << "({ rt_string_t " << holder << " __attribute__((cleanup(rt_string_release))) = "
+                << render_expr(cx, *call.receiver) << "; " << text.text() << "; })";
             return true;
         }
     }

@@ -143,7 +143,8 @@ void emit_discriminant(GenerationContext& cx, CSink& out, const std::vector<Expr
 // The numeric builtins of the return-type table written as C: the Float
 // forms with math.h, the Int forms on int64_t; every argument is evaluated
 // once. False when `n` is none of them or the argument count differs.
-bool emit_numeric_builtin(GenerationContext& cx, CSink& out, const std::string& n, const std::vector<Expr>& args) {
+bool emit_numeric_builtin(GenerationContext& cx, CSink& out, const std::string& n,
+                          const std::vector<Expr>& args) {
     struct Form {
         const char* name;
         std::size_t arity;
@@ -189,7 +190,8 @@ bool several_may_act(const Expr* receiver, const std::vector<Expr>& args) {
 
 // The address of a value a call changes in place: a pointer as it is, a
 // place by &. A change to a value stored nowhere would be lost.
-void emit_address_of(GenerationContext& cx, CSink& out, const Expr& value, const std::string& name) {
+void emit_address_of(GenerationContext& cx, CSink& out, const Expr& value,
+                     const std::string& name) {
     if (is_pointer_text(infer_c_type(cx, value, ""))) return emit_expr(cx, out, value);
     if (!names_storage(cx, value)) refuse("`" + name + "` of a value that is not stored anywhere");
     out << "&(";
@@ -210,8 +212,9 @@ bool may_act(const Expr& value) {
 // the kind of T, taken from the receiver's element or the first argument
 // standing for T), then the receiver (by address when the row says so) and
 // the arguments by value.
-void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name, const sema::Builtin& builtin,
-                        const Expr* receiver, const std::vector<Expr>& args) {
+void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& name,
+                        const sema::Builtin& builtin, const Expr* receiver,
+                        const std::vector<Expr>& args) {
     if (auto why = builtin.refusal())
         refuse("a call of `" + name + "` (" + std::string(*why) + ")");
     std::string function(builtin.c_function());
@@ -366,8 +369,10 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
     if (n == "len") {
         // The length of a string or a vector, as an Int.
         if (args.empty()) refuse("`len` of a value that is no string or vector");
-        const SequenceKind measured = sequence_kind(cx, args.front(), infer_c_type(cx, args.front(), ""));
-        const bool string = measured.string || (!measured.recorded && yields_string(cx, args.front()));
+        const SequenceKind measured =
+            sequence_kind(cx, args.front(), infer_c_type(cx, args.front(), ""));
+        const bool string =
+            measured.string || (!measured.recorded && yields_string(cx, args.front()));
         if (!string && !measured.vector) refuse("`len` of a value that is no string or vector");
         if (measured.string && !measured.pointer && is_fresh_string(cx, args.front())) {
             // A new string measured and freed.
@@ -465,8 +470,8 @@ void emit_runtime_variant(GenerationContext& cx, CSink& out, bool option, bool f
     }
 }
 
-void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& e, const std::string& v,
-                          const std::vector<Expr>& args) {
+void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& e,
+                          const std::string& v, const std::vector<Expr>& args) {
     const std::string tag = "TAG_" + e + "_" + v;
     if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
     const auto payloads = enum_variant_payload_types(cx, e, v);
@@ -478,8 +483,8 @@ void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& 
         if (!is_pointer_text(field) || is_pointer_text(t)) {
             // A number in a Some, Ok or Err of the other kind than the
             // variant's payload is converted to it.
-            emit_owned_as(cx, 
-                out, args[i],
+            emit_owned_as(
+                cx, out, args[i],
                 i < payloads.size() ? std::optional<front::Type>(payloads[i]) : std::nullopt);
             continue;
         }
@@ -495,7 +500,8 @@ void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& 
 }
 
 // A constructor of an enum variant; false when the callee names none.
-bool emit_variant_constructor(GenerationContext& cx, CSink& out, const std::string& n, const Expr::Call& call) {
+bool emit_variant_constructor(GenerationContext& cx, CSink& out, const std::string& n,
+                              const Expr::Call& call) {
     std::optional<std::pair<std::string, std::string>> found;
     if (const auto* path = call.callee->get_if<Expr::Path>(); path && path->segments.size() >= 2) {
         found = find_enum_of_variant(cx, path->segments.front(), n);
@@ -511,8 +517,8 @@ bool emit_variant_constructor(GenerationContext& cx, CSink& out, const std::stri
 
 }  // namespace
 
-void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& e, const std::string& v,
-                        const std::vector<Expr>& args) {
+void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& e,
+                        const std::string& v, const std::vector<Expr>& args) {
     for (const Expr& arg : args) refuse_stored_closure(cx, arg);
     if (e == "Option" || e == "VyrOption") {
         emit_runtime_variant(cx, out, true, v == "Some", args);
@@ -523,7 +529,8 @@ void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& e,
     }
 }
 
-bool emit_variant_method_constructor(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
+bool emit_variant_method_constructor(GenerationContext& cx, CSink& out,
+                                     const Expr::MethodCall& call) {
     std::optional<std::pair<std::string, std::string>> found;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
         if (local_c_type_contains(cx, ident->name)) return false;
@@ -582,7 +589,8 @@ std::string called_c_name(GenerationContext& cx, const Expr& callee, const std::
 // An argument for a pointer parameter: a pointer as it is, a place by its
 // address, any other value through a temporary, declared in `temps` before
 // the call so that it lives until the call returns.
-void emit_by_address(GenerationContext& cx, CSink& out, const Expr& arg, const std::string& temp, std::string& temps) {
+void emit_by_address(GenerationContext& cx, CSink& out, const Expr& arg, const std::string& temp,
+                     std::string& temps) {
     const std::string t = infer_c_type(cx, arg, "");
     if (is_pointer_text(t)) {
         emit_expr(cx, out, arg);
@@ -600,8 +608,9 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
                         const std::vector<Expr>& args) {
     // A local holding a function is called, not the program's function of
     // its name.
-    const auto params =
-        local_c_type_contains(cx, f) && callee.is<Expr::Ident>() ? std::nullopt : fn_params_get(cx, f);
+    const auto params = local_c_type_contains(cx, f) && callee.is<Expr::Ident>()
+                            ? std::nullopt
+                            : fn_params_get(cx, f);
     if (!params && callee.is<Expr::Ident>() && local_c_type_get(cx, f) == "void*") {
         // A local of no known C function type (an element of a vector whose
         // function type its declaration does not spell out): no C call of it
@@ -629,8 +638,8 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
             declared = extern_fn_params_get(cx, f);
         }
         if (auto converted = declared ? args_with_payloads_of(cx, args, *declared) : std::nullopt) {
-            return emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, *converted, params,
-                                  borrows_strings);
+            return emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, *converted,
+                                  params, borrows_strings);
         }
     }
     emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, args, params, borrows_strings);
@@ -639,7 +648,8 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
 // Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
 // Map::new() as the builtins, math::sqrt(x) as a module call when Q names a
 // module.
-bool emit_qualified_call(GenerationContext& cx, CSink& out, const std::string& joined, const Expr::Call& call) {
+bool emit_qualified_call(GenerationContext& cx, CSink& out, const std::string& joined,
+                         const Expr::Call& call) {
     const auto* path = call.callee->get_if<Expr::Path>();
     if (!path || path->segments.size() < 2) return false;
     if (emit_builtin(cx, out, joined, call)) return true;
@@ -661,7 +671,8 @@ namespace {
 // function of the program copies on entry a String or vector it keeps. An
 // async function runs its body after the call has returned, so a vector
 // given to it is left alone. Null for any other argument.
-const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows_boxes, const Expr& arg) {
+const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows_boxes,
+                               const Expr& arg) {
     if (!borrows) return nullptr;
     const std::string c_type = infer_c_type(cx, arg, "");
     if (c_type == "rt_string_t" && is_fresh_string(cx, arg)) return "rt_string_t";
@@ -671,10 +682,9 @@ const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows
 
 }  // namespace
 
-void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name, const Expr* receiver,
-                    const std::vector<Expr>& args,
-                    const std::optional<std::vector<front::Type>>& params,
-                    bool borrows_strings) {
+void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name,
+                    const Expr* receiver, const std::vector<Expr>& args,
+                    const std::optional<std::vector<front::Type>>& params, bool borrows_strings) {
     // Values passed by address live in temporaries declared before the call,
     // in a statement expression around it, so none ends before the call does.
     // A new String passed to the program's own function is only borrowed by
@@ -719,7 +729,8 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
         // are its own: the function copies on entry what it may keep.
         std::string box_cleanup;
         if (borrows_boxes && p < params->size() && is_fresh_payload_box(cx, arg)) {
-            if (gives_own_payload_strings(cx, arg)) box_cleanup = payload_string_box_cleanup(cx, (*params)[p]);
+            if (gives_own_payload_strings(cx, arg))
+                box_cleanup = payload_string_box_cleanup(cx, (*params)[p]);
             if (box_cleanup.empty()) box_cleanup = payload_box_cleanup(cx, (*params)[p]);
         }
         // So do the boxes of a new tuple, and the Strings and vectors in them.
@@ -748,8 +759,8 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             value << "(" << holder << " = ";
             emit_expr(cx, value, arg);
             value << ")";
-        } else if (const char* owned = borrowed_new_value(cx, borrows || borrows_strings,
-                                                          borrows_boxes, arg)) {
+        } else if (const char* owned =
+                       borrowed_new_value(cx, borrows || borrows_strings, borrows_boxes, arg)) {
             const bool text = std::string_view(owned) == "rt_string_t";
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
@@ -808,8 +819,8 @@ void emit_call(GenerationContext& cx, CSink& out, const Expr::Call& call) {
     emit_function_call(cx, out, *call.callee, f, call.args);
 }
 
-bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module, const std::string& function,
-                              const std::vector<Expr>& args) {
+bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::string& module,
+                              const std::string& function, const std::vector<Expr>& args) {
     const std::optional<sema::BuiltinReceiver> kind = sema::builtin_module(module);
     if (!kind) return false;
     if (*kind == sema::BuiltinReceiver::Io &&
@@ -834,8 +845,8 @@ bool emit_builtin_module_call(GenerationContext& cx, CSink& out, const std::stri
     return true;
 }
 
-void emit_module_call(GenerationContext& cx, CSink& out, const Expr& receiver, const std::string& function,
-                      const std::vector<Expr>& args) {
+void emit_module_call(GenerationContext& cx, CSink& out, const Expr& receiver,
+                      const std::string& function, const std::vector<Expr>& args) {
     std::string module;
     if (const auto* ident = receiver.get_if<Expr::Ident>()) module = ident->name;
     if (const auto* field = receiver.get_if<Expr::Field>()) module = field->field;

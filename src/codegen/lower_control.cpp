@@ -38,7 +38,8 @@ void emit_cond(GenerationContext& cx, CSink& out, const char* opening, const Exp
 }
 
 // The element type of a vector field iterated by `for`.
-std::optional<std::string> vec_field_elem_type(GenerationContext& cx, std::optional<std::string> answer,
+std::optional<std::string> vec_field_elem_type(GenerationContext& cx,
+                                               std::optional<std::string> answer,
                                                const Expr& iterable) {
     if (answer) return answer;
     const Expr* target = &iterable;
@@ -84,7 +85,8 @@ std::string tuple_binding_line(const std::string& c_type, const std::string& nam
 }
 
 // The end is evaluated once, before the first pass.
-void emit_for_range(GenerationContext& cx, CSink& out, const std::string& v, const Expr::Range& range) {
+void emit_for_range(GenerationContext& cx, CSink& out, const std::string& v,
+                    const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
     const std::string end = "_end_" + std::to_string(temp_counter_next(cx));
     const std::string start_text = render_expr(cx, *range.start);
@@ -118,9 +120,10 @@ std::string emit_vec_iterable(GenerationContext& cx, CSink& out, const Expr& ite
         emit_expr(cx, out, iterable);
         out << ");\n";
     } else {
-        const char* cleanup = owns_strings              ? " __attribute__((cleanup(rt_vec_release_strings)))"
-                              : is_fresh_vector(cx, iterable) ? " __attribute__((cleanup(rt_vec_release)))"
-                                                          : "";
+        const char* cleanup = owns_strings ? " __attribute__((cleanup(rt_vec_release_strings)))"
+                              : is_fresh_vector(cx, iterable)
+                                  ? " __attribute__((cleanup(rt_vec_release)))"
+                                  : "";
         out << "VyrVec _iterv_" << k << cleanup
             << " = ";
         emit_expr(cx, out, iterable);
@@ -129,14 +132,15 @@ std::string emit_vec_iterable(GenerationContext& cx, CSink& out, const Expr& ite
     return it;
 }
 
-void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const Expr& iterable, bool pointer,
-                  const std::string& et, const front::Type* recorded) {
+void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const Expr& iterable,
+                  bool pointer, const std::string& et, const front::Type* recorded) {
     // A new vector whose Strings are its own, walked by a variable that
     // keeps none of them, frees them with its block.
     const bool owns_strings =
         !pointer && recorded && recorded->is<front::Type::String>() && is_unkept_binding(cx, v) &&
-        makes_vector_of_new_strings(cx, 
-            iterable, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+        makes_vector_of_new_strings(cx, iterable, [&cx](const std::string& name) {
+            return local_c_type_contains(cx, name);
+        });
     const std::string it = emit_vec_iterable(cx, out, iterable, pointer, owns_strings);
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
@@ -148,7 +152,8 @@ void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const
     std::optional<front::Type> lang;
     if (recorded) lang = *recorded;
     if (!lang) {
-        if (auto iterable_type = lang_type_of(cx, iterable)) lang = vec_element_type(*iterable_type);
+        if (auto iterable_type = lang_type_of(cx, iterable))
+            lang = vec_element_type(*iterable_type);
     }
     if (!lang) lang = lang_type_of_c_text(cx, et);
     if (lang) {
@@ -163,7 +168,8 @@ void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const
 // A range walked from its end down to its start, `(a..b).rev()`: the
 // bounds are evaluated once, start first; no step goes past either bound,
 // so the extreme Ints do not overflow.
-void emit_for_range_rev(GenerationContext& cx, CSink& out, const std::string& v, const Expr::Range& range) {
+void emit_for_range_rev(GenerationContext& cx, CSink& out, const std::string& v,
+                        const Expr::Range& range) {
     if (!range.start || !range.end) refuse("a `for` over a range without both bounds");
     const std::string n = std::to_string(temp_counter_next(cx));
     const std::string lo = "_lo_" + n, hi = "_hi_" + n, go = "_go_" + n;
@@ -183,7 +189,8 @@ void emit_for_range_rev(GenerationContext& cx, CSink& out, const std::string& v,
     }
 }
 
-void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& iterable, bool pointer) {
+void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& iterable,
+                   bool pointer) {
     const std::vector<std::string>& vars = loop.vars;
     std::string joined;
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];
@@ -202,7 +209,8 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
     for (std::size_t i = 0; i < vars.size(); ++i) recorded.push_back(recorded_for_var(cx, loop, i));
     if (std::find(recorded.begin(), recorded.end(), nullptr) == recorded.end()) {
         element_types.emplace();
-        for (const front::Type* type : recorded) element_types->emplace_back(c_type_name(cx, *type));
+        for (const front::Type* type : recorded)
+            element_types->emplace_back(c_type_name(cx, *type));
     }
     if (auto lang = element_types ? std::nullopt : lang_type_of(cx, iterable)) {
         const front::Type* vec = &*lang;
@@ -216,8 +224,8 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
         }
         if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
             // "Vec<(A, B)>": the element is the whole text inside the brackets.
-            element_types =
-                tuple_c_types(cx, front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
+            element_types = tuple_c_types(
+                cx, front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
         } else if (auto element = vec_element_type(*vec)) {
             element_types = tuple_c_types(cx, *element);
         }
@@ -246,7 +254,8 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
 
 // The key and value types of the map a `for` walks; none when the iterable
 // is no map.
-std::optional<std::pair<front::Type, front::Type>> iterated_map(GenerationContext& cx, const Expr& iterable) {
+std::optional<std::pair<front::Type, front::Type>> iterated_map(GenerationContext& cx,
+                                                                const Expr& iterable) {
     std::optional<front::Type> lang;
     if (const front::Type* recorded = recorded_type(cx, iterable)) lang = *recorded;
     if (!lang) lang = lang_type_of(cx, iterable);
@@ -263,13 +272,15 @@ std::optional<std::pair<front::Type, front::Type>> iterated_map(GenerationContex
 // The key at position `pos` of the map `it` points to, as a value of `key`:
 // a String key is a new string, the integer keys (Int, Char, Bool) come back
 // as the integers they were stored as.
-std::string map_key_text(GenerationContext& cx, const front::Type& key, const std::string& it, const std::string& pos) {
+std::string map_key_text(GenerationContext& cx, const front::Type& key, const std::string& it,
+                         const std::string& pos) {
     if (key.is<front::Type::String>()) return "rt_map_key_at(" + it + ", " + pos + ")";
     if (!key.is<front::Type::Int>() && !key.is<front::Type::Char>() &&
         !key.is<front::Type::Bool>()) {
         refuse("a `for` over a map with keys of type " + sema::type_text(key));
     }
-    return "((" + std::string(c_type_name(cx, key)) + ")rt_map_int_key_at(" + it + ", " + pos + "))";
+    return "((" + std::string(c_type_name(cx, key)) + ")rt_map_int_key_at(" + it + ", " + pos +
+           "))";
 }
 
 // The value at position `pos`, read back from its 64-bit slot by the
@@ -280,8 +291,8 @@ std::string map_value_text(const std::string& c_type, const std::string& it,
            payload_load(c_type, "_mv") + "; })";
 }
 
-void declare_loop_variable(GenerationContext& cx, const std::string& name, const std::string& c_type,
-                           const front::Type& type) {
+void declare_loop_variable(GenerationContext& cx, const std::string& name,
+                           const std::string& c_type, const front::Type& type) {
     local_declare(cx, name, c_type, local_c_name_for_declaration(cx, name));
     local_type_insert(cx, name, type);
 }
@@ -333,7 +344,8 @@ void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool
 
 }  // namespace
 
-void emit_if(GenerationContext& cx, CSink& out, const Expr::If& branch, const Expr& whole, bool statement) {
+void emit_if(GenerationContext& cx, CSink& out, const Expr::If& branch, const Expr& whole,
+             bool statement) {
     std::string t = statement ? "" : infer_c_type(cx, whole, "");
     if (!statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
         // Branches choosing functions or closures give a function pointer.
@@ -352,8 +364,8 @@ void emit_if(GenerationContext& cx, CSink& out, const Expr::If& branch, const Ex
     out << "({ ";
     if (has_value) out << c_declaration(t, result.name) << "; ";
     if (has_let_links(branch)) {
-        emit_if_with_let_links(cx, out, branch, has_value ? BranchMode::Value : BranchMode::Statement,
-                               result);
+        emit_if_with_let_links(cx, out, branch,
+                               has_value ? BranchMode::Value : BranchMode::Statement, result);
         if (has_value) out << result.name << "; ";
         out << "})";
         return;
@@ -389,7 +401,8 @@ void emit_loop(GenerationContext& cx, CSink& out, const Expr::Loop& loop, const 
     }
     std::vector<std::string>& results = cx.function.loop_results;
     const std::string result = "__loop_res_" + std::to_string(temp_counter_next(cx));
-    out << "({ " << c_declaration(std::string(c_type_name(cx, *value)), result) << "; while (1) {\n";
+    out << "({ " << c_declaration(std::string(c_type_name(cx, *value)), result)
+        << "; while (1) {\n";
     results.push_back(result);
     emit_stmts(cx, out, loop.body);
     results.pop_back();
@@ -419,8 +432,8 @@ const Expr* walked_receiver(GenerationContext& cx, const Expr& iterable, std::st
 
 // The element still holds the vectors the loop variable `name` was given; a
 // body that may change or keep them works on a copy.
-void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& name, const std::string& c_type,
-                         const std::vector<front::Stmt>& body) {
+void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& name,
+                         const std::string& c_type, const std::vector<front::Stmt>& body) {
     const auto copies = owning_copy_statements(cx, local_c_name(cx, name), c_type);
     if (copies.empty() || !vec_param_needs_copy(cx, name, body)) return;
     for (const std::string& copy : copies) out << "    " << copy << "\n";
@@ -469,7 +482,8 @@ void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
         }
         refuse_option_as_vector(cx, "VyrVec", it);
         std::optional<std::string> et;
-        const front::Type* recorded = loop.vars.size() <= 1 ? recorded_for_var(cx, loop, 0) : nullptr;
+        const front::Type* recorded =
+            loop.vars.size() <= 1 ? recorded_for_var(cx, loop, 0) : nullptr;
         if (recorded) et = std::string(c_type_name(cx, *recorded));
         if (const auto* ident = et ? nullptr : iterable.get_if<Expr::Ident>())
             et = var_elem_type_get(cx, ident->name);
@@ -543,8 +557,8 @@ void emit_assign(GenerationContext& cx, CSink& out, const Expr::Assign& assign) 
         fields += (fields.empty() ? "" : ".") + c_ident(assign.name.substr(start, end - start));
         start = end + 1;
     }
-    out << "((" << ident_text(cx, head) << (local_c_type_is_pointer(cx, head) ? "->" : ".") << fields
-        << " = ";
+    out << "((" << ident_text(cx, head) << (local_c_type_is_pointer(cx, head) ? "->" : ".")
+        << fields << " = ";
     emit_owned_value(cx, out, *assign.value);
     out << "))";
 }

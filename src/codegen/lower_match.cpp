@@ -92,7 +92,8 @@ Family family_of(GenerationContext& cx, const Place& place) {
 
 // The tag constant of variant `w` in a family; a variant the enum does not
 // declare stops the build.
-std::string tag_constant(GenerationContext& cx, Family family, const std::string& e, const std::string& w) {
+std::string tag_constant(GenerationContext& cx, Family family, const std::string& e,
+                         const std::string& w) {
     if (family == Family::Option) {
         if (w == "Some") return "OPTION_SOME";
         if (w == "None") return "OPTION_NONE";
@@ -130,7 +131,8 @@ void bind(const std::string& name, const Place& place, Analysis& out) {
 
 // `name` as a unit variant of the place's enum, or of the enum it names
 // ("Color.Red"); nothing when it is a plain binding.
-bool analyse_unit_variant(GenerationContext& cx, const std::string& name, const Place& place, Analysis& out) {
+bool analyse_unit_variant(GenerationContext& cx, const std::string& name, const Place& place,
+                          Analysis& out) {
     const Family family = family_of(cx, place);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) {
@@ -195,11 +197,13 @@ std::vector<std::optional<Type>> tuple_element_types(const std::optional<Type>& 
     return types;
 }
 
-void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Place& place, Analysis& out) {
+void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Place& place,
+                   Analysis& out) {
     const std::size_t count = tuple.elements.size();
     if (!place.elements.empty()) {
         if (place.elements.size() != count) refuse("a tuple pattern of another length");
-        for (std::size_t i = 0; i < count; ++i) analyse(cx, tuple.elements[i], place.elements[i], out);
+        for (std::size_t i = 0; i < count; ++i)
+            analyse(cx, tuple.elements[i], place.elements[i], out);
         return;
     }
     if (place.c_type != "VyrTuple" + std::to_string(count)) {
@@ -217,7 +221,8 @@ void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Pla
 }
 
 // The payload place of an option's or result's variant `w`.
-Place runtime_payload(GenerationContext& cx, const Place& place, Family family, const std::string& w) {
+Place runtime_payload(GenerationContext& cx, const Place& place, Family family,
+                      const std::string& w) {
     std::optional<Type> lang;
     if (place.lang) {
         if (family == Family::Option) lang = option_payload_type(*place.lang);
@@ -234,7 +239,8 @@ Place runtime_payload(GenerationContext& cx, const Place& place, Family family, 
     return Place{payload_load(c_type, place.text), c_type, lang, {}};
 }
 
-void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pattern, const Place& place, Analysis& out) {
+void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pattern,
+                          const Place& place, Analysis& out) {
     const std::string& w = pattern.variant;
     std::string e = last_segment(pattern.enum_name);
     Family family = e.empty() ? family_of(cx, place) : family_of_name(cx, e);
@@ -263,7 +269,8 @@ void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pat
     }
 }
 
-void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const Place& place, Analysis& out) {
+void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const Place& place,
+                    Analysis& out) {
     std::string e, w = pattern.name;
     const std::size_t cut = pattern.name.rfind('.');
     if (cut != std::string::npos) {
@@ -283,8 +290,8 @@ void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const
                 refuse("a pattern naming the field `" + field + "` that `" + w + "` lacks");
             }
             const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
-            analyse(cx, sub, field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e),
-                    out);
+            analyse(cx, sub,
+                    field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
         }
         return;
     }
@@ -300,9 +307,10 @@ void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const
             if (declared == field) type = &t;
         }
         if (!type) refuse("a pattern naming the field `" + field + "` that `" + name + "` lacks");
-        analyse(cx, 
-            sub,
-            Place{place.text + "." + c_ident(field), std::string(c_type_name(cx, *type)), *type, {}},
+        analyse(
+            cx, sub,
+            Place{
+                place.text + "." + c_ident(field), std::string(c_type_name(cx, *type)), *type, {}},
             out);
     }
 }
@@ -323,7 +331,8 @@ const Binding& binding_in(const Analysis& alternative, const Binding& first) {
 // `a | b | c` holds when one alternative does. Alternatives bind the same
 // names; each name takes its value from the first alternative that holds
 // (the tests are free of side effects, so reading them again is sound).
-void analyse_alternatives(GenerationContext& cx, const Pattern::Or& pattern, const Place& place, Analysis& out) {
+void analyse_alternatives(GenerationContext& cx, const Pattern::Or& pattern, const Place& place,
+                          Analysis& out) {
     std::vector<Analysis> alternatives;
     std::string text;
     for (const Pattern& alternative : pattern.alternatives) {
@@ -399,13 +408,15 @@ class BindingScope {
                  const std::function<bool(const std::string&)>& changes = nullptr)
         : outer_(cx) {
         for (const Binding& b : bindings) {
-            const std::string c_name = out ? local_c_name_for_declaration(cx, b.name) : c_ident(b.name);
+            const std::string c_name =
+                out ? local_c_name_for_declaration(cx, b.name) : c_ident(b.name);
             local_declare(cx, b.name, b.c_type, c_name);
             if (b.lang) {
                 local_type_insert(cx, b.name, *b.lang);
                 // A bound vector, map, Option or Result is read by what it
                 // holds, as a parameter of its type is.
-                if (auto held = held_c_type_of_type(cx, *b.lang)) var_elem_type_insert(cx, b.name, *held);
+                if (auto held = held_c_type_of_type(cx, *b.lang))
+                    var_elem_type_insert(cx, b.name, *held);
             } else {
                 local_type_erase(cx, b.name);
             }
@@ -468,7 +479,8 @@ Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::stri
 // The String in the box goes with it when the call is one of the program's
 // functions (which give their caller Strings of their own) and no name the
 // patterns bind is read where a copy may be kept.
-std::string subject_cleanup(GenerationContext& cx, const Subject& subject, const std::vector<const Pattern*>& patterns) {
+std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
+                            const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
     const Expr& value = *subject.declarations.front().second;
     const auto owned = owned_box_type(cx, value);
@@ -540,7 +552,8 @@ void emit_iflet_chain(GenerationContext& cx, CSink& out, const Pattern& pattern,
                       const ValueTarget& target);
 
 // What follows the then-branch: the remaining else-if links, then the else.
-void emit_else_part(GenerationContext& cx, CSink& out, const std::vector<front::ElseIfBranch>& links, std::size_t next,
+void emit_else_part(GenerationContext& cx, CSink& out,
+                    const std::vector<front::ElseIfBranch>& links, std::size_t next,
                     const std::optional<std::vector<Stmt>>& else_body, Mode mode,
                     const ValueTarget& target) {
     if (next < links.size()) {
@@ -555,8 +568,8 @@ void emit_else_part(GenerationContext& cx, CSink& out, const std::vector<front::
             emit_else_part(cx, out, links, next + 1, else_body, mode, target);
             out << "\n";
         } else {
-            emit_iflet_chain(cx, out, link.pattern, link.cond, link.body, links, next + 1, else_body,
-                             mode, target);
+            emit_iflet_chain(cx, out, link.pattern, link.cond, link.body, links, next + 1,
+                             else_body, mode, target);
         }
         out << "}";
     } else if (else_body) {
@@ -604,9 +617,10 @@ std::string pattern_literal_text(GenerationContext& cx, const front::Literal& li
     return render_expr(cx, Expr(Expr::Literal{literal}));
 }
 
-std::string pattern_test_text(GenerationContext& cx, const Pattern& pattern, const std::string& name,
-                              const std::string& c_type) {
-    return analysis_of(cx, pattern, Place{name, c_type, lang_type_of_c_text(cx, c_type), {}}).condition();
+std::string pattern_test_text(GenerationContext& cx, const Pattern& pattern,
+                              const std::string& name, const std::string& c_type) {
+    return analysis_of(cx, pattern, Place{name, c_type, lang_type_of_c_text(cx, c_type), {}})
+        .condition();
 }
 
 namespace {
@@ -651,7 +665,8 @@ bool arm_never_matches(const Expr& scrutinee, const Pattern& pattern) {
 
 }  // namespace
 
-std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match, const std::string& fallback) {
+std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match,
+                               const std::string& fallback) {
     // Inference may meet a match before the locals it reads are declared
     // (the last statement of a branch is typed before the branch is
     // written); it gives the fallback then, and the match is written or
@@ -671,7 +686,8 @@ std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match, 
     return fallback;
 }
 
-std::string iflet_value_c_type(GenerationContext& cx, const Expr::IfLet& iflet, const std::string& fallback) {
+std::string iflet_value_c_type(GenerationContext& cx, const Expr::IfLet& iflet,
+                               const std::string& fallback) {
     if (!iflet.else_body) return "void";
     if (!lang_type_of(cx, *iflet.value)) {
         // As for a match: a value not typed yet gives the fallback.
@@ -754,11 +770,12 @@ namespace {
 
 // The arms of a match: each taken arm runs, and with a target leaves its
 // value there. `n` numbers the match's own C names.
-void emit_match_arms(GenerationContext& cx, CSink& out, const Expr::Match& match, const std::string& n,
-                     const ValueTarget* target) {
+void emit_match_arms(GenerationContext& cx, CSink& out, const Expr::Match& match,
+                     const std::string& n, const ValueTarget* target) {
     const std::string done = "__match_done_" + n;
-    const Subject subject = subject_of(cx, 
-        *match.scrutinee, match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
+    const Subject subject =
+        subject_of(cx, *match.scrutinee,
+                   match.scrutinee->is<Expr::Tuple>() ? "__tuple_" + n : "__match_val_" + n);
     std::vector<const Pattern*> patterns;
     for (const front::MatchArm& arm : match.arms) {
         if (!arm_never_matches(*match.scrutinee, arm.pattern)) patterns.push_back(&arm.pattern);
@@ -802,7 +819,8 @@ void emit_match_arms(GenerationContext& cx, CSink& out, const Expr::Match& match
 
 }  // namespace
 
-void emit_match(GenerationContext& cx, CSink& out, const Expr::Match& match, const Expr& whole, bool as_statement) {
+void emit_match(GenerationContext& cx, CSink& out, const Expr::Match& match, const Expr& whole,
+                bool as_statement) {
     const std::string n = std::to_string(temp_counter_next(cx));
     const std::string result = "__match_result_" + n;
     std::string t = as_statement ? "" : infer_c_type(cx, whole, "");
@@ -822,18 +840,21 @@ void emit_match(GenerationContext& cx, CSink& out, const Expr::Match& match, con
     }
 }
 
-void emit_match_into(GenerationContext& cx, CSink& out, const Expr::Match& match, const ValueTarget& target) {
+void emit_match_into(GenerationContext& cx, CSink& out, const Expr::Match& match,
+                     const ValueTarget& target) {
     out << "{\n";
     emit_match_arms(cx, out, match, std::to_string(temp_counter_next(cx)), &target);
     out << "}\n";
 }
 
-void emit_if_let_into(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, const ValueTarget& target) {
+void emit_if_let_into(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet,
+                      const ValueTarget& target) {
     emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                      iflet.else_body, Mode::Value, target);
 }
 
-void emit_if_let(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, const Expr& whole, bool as_statement) {
+void emit_if_let(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, const Expr& whole,
+                 bool as_statement) {
     std::string t = as_statement ? "void" : infer_c_type(cx, whole, "");
     if (t.empty() && iflet.else_body) t = "int64_t";
     if (t == "void" || t.empty()) {
@@ -858,8 +879,8 @@ bool has_let_links(const Expr::If& branch) {
     return false;
 }
 
-void emit_if_with_let_links(GenerationContext& cx, CSink& out, const Expr::If& branch, BranchMode mode,
-                            const ValueTarget& target) {
+void emit_if_with_let_links(GenerationContext& cx, CSink& out, const Expr::If& branch,
+                            BranchMode mode, const ValueTarget& target) {
     out << "if (";
     emit_expr(cx, out, *branch.cond);
     out << ") {\n";

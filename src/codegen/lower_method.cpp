@@ -52,7 +52,8 @@ bool emit_module_path_call(GenerationContext& cx, CSink& out, const Expr::Method
     const auto* field = call.receiver->get_if<Expr::Field>();
     if (!field) return false;
     const auto* module = field->object->get_if<Expr::Ident>();
-    if (!module || module->name == "self" || !imported_modules_contains(cx, module->name)) return false;
+    if (!module || module->name == "self" || !imported_modules_contains(cx, module->name))
+        return false;
     const std::string& type = field->field;
     if (!starts_upper(type) || !is_known_type_name(cx, type)) return false;
     const std::string c_name = method_c_name(type, call.method);
@@ -184,7 +185,8 @@ bool emit_value_clone(GenerationContext& cx, CSink& out, const Expr::MethodCall&
     if (!value || !value->type) return false;
     const auto* custom = value->type->get_if<front::Type::Custom>();
     if (!custom || !custom->args.empty()) return false;
-    if (!struct_defs_contains(cx, custom->name) && !enum_defs_contains(cx, custom->name)) return false;
+    if (!struct_defs_contains(cx, custom->name) && !enum_defs_contains(cx, custom->name))
+        return false;
     if (fn_params_find(cx, method_c_name(custom->name, "clone"))) return false;
     const std::string text = render_expr(cx, *call.receiver);
     out << owned_value_text(cx, *call.receiver, value->pointer ? "(*(" + text + "))" : text);

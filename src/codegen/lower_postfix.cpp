@@ -160,8 +160,8 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
         }
     }
     if (!ident) {
-        const bool deref =
-            is_pointer_text(infer_c_type(cx, *field.object, "")) && !field.object->is<Expr::Index>();
+        const bool deref = is_pointer_text(infer_c_type(cx, *field.object, "")) &&
+                           !field.object->is<Expr::Index>();
         return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
     }
     if (enum_has_variant(cx, ident->name, field.field)) {
@@ -242,12 +242,13 @@ LinkText try_link(GenerationContext& cx, const Expr& whole) {
         payload = chosen_payload_type(cx, operand);
         if (!payload) refuse("`?` on an `if` or a `match` whose payload type is not known");
     }
-    const std::string u =
-        payload ? std::string(c_type_name(cx, *payload)) : c_type_of_name(infer_c_type(cx, whole, "void*"));
+    const std::string u = payload ? std::string(c_type_name(cx, *payload))
+                                  : c_type_of_name(infer_c_type(cx, whole, "void*"));
     const std::string holder = option ? "VyrOption" : "VyrResult";
     // The early return leaves the function: its arena goes first, as before
     // every return the function writes itself.
-    const std::string destroy = local_c_type_contains(cx, "__arena") ? "arena_destroy(__arena); " : "";
+    const std::string destroy =
+        local_c_type_contains(cx, "__arena") ? "arena_destroy(__arena); " : "";
     const std::string failed = option ? "OPTION_NONE" : "RESULT_ERR";
     // The caller owns the boxes it is given: an operand that owns its own
     // (a call of the program's functions or methods or of a builtin, a

@@ -123,14 +123,17 @@ PrintArg format_arg(GenerationContext& cx, const Expr& arg, const std::string& t
 
 // A new string printed (a concatenation, a call returning one) is made for
 // the print alone: it is held in a temporary and freed after the call.
-bool is_printed_concatenation(GenerationContext& cx, const Expr& argument, const std::string& c_type) {
-    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() && is_fresh_string(cx, argument);
+bool is_printed_concatenation(GenerationContext& cx, const Expr& argument,
+                              const std::string& c_type) {
+    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() &&
+           is_fresh_string(cx, argument);
 }
 
 // The type of an argument printed through a value helper (a struct, an
 // enum, an Option, a Result or a tuple), where the argument's C type agrees
 // with it.
-std::optional<ValueType> shown_type(GenerationContext& cx, const Expr& arg, const std::string& c_type) {
+std::optional<ValueType> shown_type(GenerationContext& cx, const Expr& arg,
+                                    const std::string& c_type) {
     std::string base = c_type;
     while (!base.empty() && base.back() == '*') base.pop_back();
     auto shown = value_type_of(cx, arg, c_type);
@@ -152,8 +155,8 @@ struct PrintfCall {
     }
 };
 
-void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix, const std::vector<Expr>& arguments,
-                 bool line_feed) {
+void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix,
+                 const std::vector<Expr>& arguments, bool line_feed) {
     const std::string stream = prefix == "printf(" ? "stdout" : "stderr";
     std::string temps;
     // A value printed by its helper splits the output into statements:
@@ -212,7 +215,8 @@ void emit_print_args(GenerationContext& cx, CSink& out, const std::vector<Expr>&
     emit_printf(cx, out, "printf(", arguments, false);
 }
 
-void emit_println_call(GenerationContext& cx, CSink& out, const std::string& name, const std::vector<Expr>& arguments) {
+void emit_println_call(GenerationContext& cx, CSink& out, const std::string& name,
+                       const std::vector<Expr>& arguments) {
     emit_printf(cx, out, name == "eprintln" ? "fprintf(stderr, " : "printf(", arguments, true);
 }
 

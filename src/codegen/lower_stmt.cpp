@@ -40,7 +40,8 @@ void record_vec_elem_type(GenerationContext& cx, const std::string& name, const 
     if (const auto* slice = value.get_if<Expr::Slice>()) {
         // A slice holds the elements of the vector it was cut from.
         if (const auto* source = slice->object->get_if<Expr::Ident>()) {
-            if (auto elem = var_elem_type_get(cx, source->name)) var_elem_type_insert(cx, name, *elem);
+            if (auto elem = var_elem_type_get(cx, source->name))
+                var_elem_type_insert(cx, name, *elem);
         }
         return;
     }
@@ -55,7 +56,8 @@ void record_vec_elem_type(GenerationContext& cx, const std::string& name, const 
     } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
         std::string receiver = infer_c_type(cx, *method->receiver, "");
         while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
-        if (auto elem = fn_elem_type_get_either(cx, method->method, receiver + "_" + method->method)) {
+        if (auto elem =
+                fn_elem_type_get_either(cx, method->method, receiver + "_" + method->method)) {
             var_elem_type_insert(cx, name, *elem);
         }
     }
@@ -128,8 +130,9 @@ std::optional<front::Type> function_value_type(GenerationContext& cx, const Expr
     if (!ident || local_c_type_contains(cx, ident->name)) return std::nullopt;
     const auto* params = fn_params_find(cx, ident->name);
     if (!params && extern_fn_contains(cx, ident->name)) {
-        return front::Type::func(extern_fn_params_get(cx, ident->name).value_or(std::vector<front::Type>{}),
-                                 fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
+        return front::Type::func(
+            extern_fn_params_get(cx, ident->name).value_or(std::vector<front::Type>{}),
+            fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
     }
     if (!params) return std::nullopt;
     return front::Type::func(*params,
@@ -153,8 +156,8 @@ std::optional<front::Type> option_reference_type(GenerationContext& cx, const Ex
 // A struct local that alone holds the Strings of its fields frees them at
 // the end of its scope, however it is left: a pointer to each String field,
 // declared after the local, releases it when its own scope ends.
-void release_string_fields_at_end(GenerationContext& cx, CSink& out, const std::string& name, const std::string& c_type,
-                                  const std::string& c_name) {
+void release_string_fields_at_end(GenerationContext& cx, CSink& out, const std::string& name,
+                                  const std::string& c_type, const std::string& c_name) {
     if (!is_sole_owner_string_struct(cx, name)) return;
     const auto fields = struct_defs_fields(cx, c_type);
     if (!fields) return;
@@ -257,7 +260,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
     if (lang && is_sole_owner_box(cx, let.name)) {
-        std::string cleanup = owns_box_strings(cx, let.name) ? payload_string_box_cleanup(cx, *lang) : "";
+        std::string cleanup =
+            owns_box_strings(cx, let.name) ? payload_string_box_cleanup(cx, *lang) : "";
         if (cleanup.empty()) cleanup = payload_box_cleanup(cx, *lang);
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
     }
@@ -308,7 +312,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
 // The element types of a tuple value: those of a tuple literal's elements,
 // else those recorded for a local bound to one; an element of unknown type
 // is an Int.
-std::vector<std::string> tuple_element_types(GenerationContext& cx, const Expr& value, std::size_t count) {
+std::vector<std::string> tuple_element_types(GenerationContext& cx, const Expr& value,
+                                             std::size_t count) {
     std::vector<std::string> types(count, "int64_t");
     if (const auto* tuple = value.get_if<Expr::Tuple>()) {
         for (std::size_t i = 0; i < count && i < tuple->elements.size(); ++i) {
@@ -376,7 +381,8 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
         if (!local_c_type_contains(cx, assign->name)) {
             // The first assignment to an undeclared name declares it.
             const std::string t = infer_c_type(cx, *assign->value, "int64_t");
-            const std::string value = owned_value_text(cx, *assign->value, render_expr(cx, *assign->value));
+            const std::string value =
+                owned_value_text(cx, *assign->value, render_expr(cx, *assign->value));
             const auto lang = lang_type_of(cx, *assign->value);
             local_declare(cx, assign->name, t, c_ident(assign->name));
             if (lang) {
@@ -387,10 +393,12 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
             out << t << " " << c_ident(assign->name) << " = " << value << ";\n";
             return;
         }
-        refuse_option_as_vector(cx, local_c_type_get(cx, assign->name).value_or(""), *assign->value);
+        refuse_option_as_vector(cx, local_c_type_get(cx, assign->name).value_or(""),
+                                *assign->value);
         const bool owned_string =
             is_sole_owner_string(cx, assign->name) && is_fresh_string(cx, *assign->value);
-        if (owned_string || (is_sole_owner_vec(cx, assign->name) && is_fresh_vector(cx, *assign->value))) {
+        if (owned_string ||
+            (is_sole_owner_vec(cx, assign->name) && is_fresh_vector(cx, *assign->value))) {
             // Only this local held the text or block it replaces, so that is
             // freed once the new value (which may read it) is made.
             const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
@@ -404,11 +412,12 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
         // A number in a Some, Ok or Err of the other kind than the local's
         // payload is converted to it.
         const auto declared = local_type_get(cx, assign->name);
-        const auto converted = declared ? with_payload_of(cx, *assign->value, *declared) : std::nullopt;
-        const std::string box_cleanup =
-            declared && is_sole_owner_box(cx, assign->name) && is_fresh_payload_box(cx, *assign->value)
-                ? payload_box_cleanup(cx, *declared)
-                : std::string();
+        const auto converted =
+            declared ? with_payload_of(cx, *assign->value, *declared) : std::nullopt;
+        const std::string box_cleanup = declared && is_sole_owner_box(cx, assign->name) &&
+                                                is_fresh_payload_box(cx, *assign->value)
+                                            ? payload_box_cleanup(cx, *declared)
+                                            : std::string();
         std::string old;
         if (!box_cleanup.empty()) {
             // The payload box replaced was this local's alone.
@@ -428,7 +437,8 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
         out << "\n";
         return;
     }
-    if (const auto* iflet = expr.get_if<Expr::IfLet>()) return emit_if_let(cx, out, *iflet, expr, true);
+    if (const auto* iflet = expr.get_if<Expr::IfLet>())
+        return emit_if_let(cx, out, *iflet, expr, true);
     if (const auto* branch = expr.get_if<Expr::If>()) {
         // Its branches are statements too: one that ends with an
         // assignment gives the if no value to store.
@@ -449,7 +459,8 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
         const std::string dropped = "_drop_" + std::to_string(temp_counter_next(cx));
         out << "{ __auto_type " << dropped << " = ";
         emit_expr(cx, out, expr);
-        out << "; " << tuple_boxes_holder(cx, dropped, *recorded_type(cx, expr), mask, true) << " }\n";
+        out << "; " << tuple_boxes_holder(cx, dropped, *recorded_type(cx, expr), mask, true)
+            << " }\n";
         return;
     }
     if (release) {
@@ -505,7 +516,8 @@ void emit_returning_or_empty(GenerationContext& cx, CSink& out, const std::vecto
 }
 
 void emit_return_if(GenerationContext& cx, CSink& out, const Expr::If& branch) {
-    if (has_let_links(branch)) return emit_if_with_let_links(cx, out, branch, BranchMode::Return, "");
+    if (has_let_links(branch))
+        return emit_if_with_let_links(cx, out, branch, BranchMode::Return, "");
     out << "if (";
     emit_expr(cx, out, *branch.cond);
     out << ") {\n";
@@ -545,8 +557,8 @@ void emit_extern_block(GenerationContext& cx, CSink& out, const Stmt::ExternBloc
             params += std::string(i ? ", " : "") +
                       std::string(extern_c_type_name(cx, function.param_types[i]));
         }
-        out << "extern " << extern_c_type_name(cx, function.return_type) << " " << function.name << "("
-            << (params.empty() ? "void" : params) << ");\n";
+        out << "extern " << extern_c_type_name(cx, function.return_type) << " " << function.name
+            << "(" << (params.empty() ? "void" : params) << ");\n";
     }
 }
 
@@ -607,7 +619,8 @@ static bool converted_into(GenerationContext& cx, const Expr& expr, const ValueT
            converted_value_text(cx, *own, *target.type, "v") != "v";
 }
 
-void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr, const ValueTarget& target) {
+void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr,
+                     const ValueTarget& target) {
     // Its branches write straight into the target unless the if's own value
     // is converted first; then it is written whole and converted below.
     const auto* branch = expr.get_if<Expr::If>();
@@ -655,7 +668,8 @@ void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr, const 
     // are copied.
     const bool copied = target.owned && !is_fresh_string(cx, expr);
     if (copied) {
-        if (const auto* match = expr.get_if<Expr::Match>()) return emit_match_into(cx, out, *match, target);
+        if (const auto* match = expr.get_if<Expr::Match>())
+            return emit_match_into(cx, out, *match, target);
         if (iflet) return emit_if_let_into(cx, out, *iflet, target);
     }
     out << target.name << " = ";
@@ -668,7 +682,8 @@ void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr, const 
     out << (copied ? ")" : "") << ";\n";
 }
 
-void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts, const ValueTarget& target) {
+void emit_value_block(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts,
+                      const ValueTarget& target) {
     LocalScope scope(cx);
     for (std::size_t i = 0; i + 1 < stmts.size(); ++i) emit_stmt(cx, out, stmts[i]);
     if (stmts.empty()) return;

@@ -355,11 +355,12 @@ std::optional<BinaryText> composite_equality(GenerationContext& cx, const Binary
                           ")).tag)"};
     }
     if (compared && uses_value_helper(cx, compared->type)) {
-        auto texts = equality_texts(cx, compared->type, compared->left_pointer, compared->right_pointer,
-                                    negated);
+        auto texts = equality_texts(cx, compared->type, compared->left_pointer,
+                                    compared->right_pointer, negated);
         return BinaryText{texts.before, texts.between, texts.after};
     }
-    if (enum_defs_contains_base(cx, level.left_type) || enum_defs_contains_base(cx, level.right_type)) {
+    if (enum_defs_contains_base(cx, level.left_type) ||
+        enum_defs_contains_base(cx, level.right_type)) {
         refuse("`==` on values whose type the checker left unknown");
     }
     return std::nullopt;
@@ -449,8 +450,8 @@ void emit_binary_levels(GenerationContext& cx, CSink& out, const std::vector<Bin
 // Levels [from, to) of a chain: every level's opening text outermost first,
 // the leftmost operand (or `start`, the temporary holding the levels before
 // `from`), then each level's right operand from the innermost level out.
-void emit_level_range(GenerationContext& cx, CSink& out, const std::vector<BinaryLevel>& levels, std::size_t from,
-                      std::size_t to, const std::string& start) {
+void emit_level_range(GenerationContext& cx, CSink& out, const std::vector<BinaryLevel>& levels,
+                      std::size_t from, std::size_t to, const std::string& start) {
     // Most ranges are one level (`i + 1`), whose text needs no vector.
     std::optional<BinaryText> one;
     std::vector<BinaryText> many;
@@ -519,8 +520,8 @@ bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
 
 // A payload value, through a temporary of the enum's type when the payload
 // is held by address.
-void emit_payload(GenerationContext& cx, CSink& out, const Expr& value, bool boxed, const std::string& enum_name,
-                  const std::optional<front::Type>& declared) {
+void emit_payload(GenerationContext& cx, CSink& out, const Expr& value, bool boxed,
+                  const std::string& enum_name, const std::optional<front::Type>& declared) {
     if (!boxed) return emit_owned_as(cx, out, value, declared);
     out << heap_spill_opening(enum_name);
     emit_owned_as(cx, out, value, declared);
@@ -535,8 +536,8 @@ std::size_t position_of(const std::vector<std::string>& names, const std::string
     return fallback;
 }
 
-void emit_named_variant(GenerationContext& cx, CSink& out, const Expr::StructLit& lit, const std::string& e,
-                        const std::string& v) {
+void emit_named_variant(GenerationContext& cx, CSink& out, const Expr::StructLit& lit,
+                        const std::string& e, const std::string& v) {
     out << "(" << e << "){ .tag = TAG_" << e << "_" << v << ", .data." << v << " = { ";
     const auto payloads = enum_variant_payload_types(cx, e, v);
     const auto names = variant_fields_get(cx, e, v).value_or(std::vector<std::string>{});
@@ -590,7 +591,8 @@ void emit_struct_lit(GenerationContext& cx, CSink& out, const Expr::StructLit& l
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             for (const auto& [declared, type] : *fields) {
                 if (declared != lit.fields[i].first) continue;
-                refuse_option_as_vector(cx, std::string(c_type_name(cx, type)), lit.fields[i].second);
+                refuse_option_as_vector(cx, std::string(c_type_name(cx, type)),
+                                        lit.fields[i].second);
                 converted[i] = with_payload_of(cx, lit.fields[i].second, type);
             }
         }
@@ -666,8 +668,8 @@ std::string tuple_slot_text(const std::string& t, const std::string& text) {
 
 // A tuple of type `from` converted element by element; its slots holding
 // another value are copied along.
-std::string converted_tuple_text(GenerationContext& cx, const front::Type::Tuple& from, const front::Type::Tuple& to,
-                                 const std::string& text) {
+std::string converted_tuple_text(GenerationContext& cx, const front::Type::Tuple& from,
+                                 const front::Type::Tuple& to, const std::string& text) {
     const std::string temp = "_cv" + std::to_string(temp_counter_next(cx));
     const std::string tuple = "VyrTuple" + std::to_string(to.elements.size());
     std::string result = "({ " + tuple + " " + temp + " = (" + text + "); ";
@@ -688,8 +690,8 @@ std::string converted_tuple_text(GenerationContext& cx, const front::Type::Tuple
 
 // An Option or Result whose payload on the `set` side (Some, Ok) or the
 // other (Err) is converted.
-std::string converted_payloads_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
-                                    const std::string& text) {
+std::string converted_payloads_text(GenerationContext& cx, const front::Type& from,
+                                    const front::Type& to, const std::string& text) {
     const bool option = sema::generic_base(to) == "Option";
     const std::string temp = "_cv" + std::to_string(temp_counter_next(cx));
     std::string result =
@@ -711,8 +713,8 @@ std::string converted_payloads_text(GenerationContext& cx, const front::Type& fr
 
 }  // namespace
 
-std::string converted_value_text(GenerationContext& cx, const front::Type& from, const front::Type& to,
-                                 const std::string& text) {
+std::string converted_value_text(GenerationContext& cx, const front::Type& from,
+                                 const front::Type& to, const std::string& text) {
     if (from == to) return text;
     // Only what `to` holds is converted: any other pair of types (such as
     // two names of one struct) keeps its text.
@@ -765,8 +767,8 @@ void emit_tuple(GenerationContext& cx, CSink& out, const Expr::Tuple& tuple) {
 
 // The bounds of a slice into `start` and `end` (the whole length when a bound
 // is left out), the object evaluated once into `source`.
-void emit_slice_bounds(GenerationContext& cx, CSink& out, const Expr::Slice& slice, const std::string& k,
-                       const std::string& length) {
+void emit_slice_bounds(GenerationContext& cx, CSink& out, const Expr::Slice& slice,
+                       const std::string& k, const std::string& length) {
     out << "int64_t _sla_" << k << " = ";
     if (slice.start) {
         emit_expr(cx, out, *slice.start);
@@ -863,7 +865,8 @@ std::string tuple_element_c_type(GenerationContext& cx, const Expr& element) {
     return t;
 }
 
-std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx, const front::Type& type) {
+std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx,
+                                                      const front::Type& type) {
     std::vector<std::string> types;
     auto add = [&types, &cx](const front::Type& element) {
         std::string t(c_type_name(cx, element));

@@ -173,7 +173,8 @@ std::optional<BoxedSides> boxed_sides(GenerationContext& cx, const Type& type) {
     return BoxedSides{*set, *clear};
 }
 
-std::string payload_reboxed_text(GenerationContext& cx, const Type& type, const std::string& value_text) {
+std::string payload_reboxed_text(GenerationContext& cx, const Type& type,
+                                 const std::string& value_text) {
     const auto sides = boxed_sides(cx, type);
     if (!sides) return value_text;
     const std::string holder = is_option_type(type) ? "VyrOption" : "VyrResult";
@@ -237,8 +238,8 @@ std::string result_text(bool ok, const std::string& c_type, const std::string& v
     return head + payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";
 }
 
-std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name, const std::string& variant,
-                                      std::size_t position) {
+std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name,
+                                      const std::string& variant, std::size_t position) {
     const auto type = enum_variant_payload_type_at(cx, enum_name, variant, position);
     if (!type) return {};
     if (const auto* custom = type->get_if<Type::Custom>(); custom && custom->name == enum_name) {

@@ -56,7 +56,8 @@ struct BoxedSides {
 std::optional<BoxedSides> boxed_sides(GenerationContext& cx, const front::Type& type);
 // `value_text`, an Option or Result of type `type`, given boxes of its own;
 // unchanged when `type` has no boxed side.
-std::string payload_reboxed_text(GenerationContext& cx, const front::Type& type, const std::string& value_text);
+std::string payload_reboxed_text(GenerationContext& cx, const front::Type& type,
+                                 const std::string& value_text);
 // The cleanup function that frees the box of a variable of type `type` that
 // alone holds it; empty when `type` has no boxed side.
 std::string payload_box_cleanup(GenerationContext& cx, const front::Type& type);
@@ -88,8 +89,8 @@ std::string result_text(bool ok, const std::string& c_type, const std::string& v
 // program enum `enum_name`, as the enum's definition declares it: a payload
 // of the enum's own type is held by pointer ("E*"); empty when the variant
 // has no such position.
-std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name, const std::string& variant,
-                                      std::size_t position);
+std::string enum_payload_field_c_type(GenerationContext& cx, const std::string& enum_name,
+                                      const std::string& variant, std::size_t position);
 
 // Language-level payload types of option and result types. A type written
 // Option<T> (or T?) gives T; Result<T, E> gives T as its Ok payload and E as

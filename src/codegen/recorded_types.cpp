@@ -158,7 +158,8 @@ std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const fr
     return value;
 }
 
-SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {
+SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr,
+                           std::string_view c_type) {
     if (const std::optional<RecordedValue> value = recorded_value_type(cx, expr)) {
         return {value->type->is<Type::String>(), sema::vector_element(*value->type).has_value(),
                 value->pointer, true};
@@ -174,7 +175,8 @@ std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::E
     return std::string(c_type_name(cx, *type));
 }
 
-const Type* recorded_type_as(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {
+const Type* recorded_type_as(GenerationContext& cx, const front::Expr& expr,
+                             std::string_view c_type) {
     const Type* type = recorded_type(cx, expr);
     return type && c_type_name(cx, *type) == c_type ? type : nullptr;
 }
@@ -193,7 +195,8 @@ const Type* recorded_let_type(GenerationContext& cx, const front::Stmt::Let& let
     return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
-const Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop, std::size_t position) {
+const Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop,
+                             std::size_t position) {
     const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find_for(loop, position);
@@ -222,7 +225,8 @@ const Type* recorded_function_type(GenerationContext& cx, const front::Expr& exp
     return func.ret->is<Type::Void>() || is_spelled_type(cx, *func.ret) ? type : nullptr;
 }
 
-const Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda, std::size_t position) {
+const Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda,
+                                  std::size_t position) {
     const sema::TypeRecord* record = cx.record;
     if (!record) return nullptr;
     const Type* type = record->find_lambda_param(lambda, position);

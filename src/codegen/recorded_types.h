@@ -54,7 +54,8 @@ std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::E
 const front::Type* recorded_function_type(GenerationContext& cx, const front::Expr& expr);
 // The recorded type of `expr` (see recorded_type) when C holds its value as
 // `c_type`; null otherwise (such as a value C holds as a function pointer).
-const front::Type* recorded_type_as(GenerationContext& cx, const front::Expr& expr, std::string_view c_type);
+const front::Type* recorded_type_as(GenerationContext& cx, const front::Expr& expr,
+                                    std::string_view c_type);
 
 // The recorded type of the local a `let` binds, under the same condition: a
 // local bound to `Map.new()` or `Vec.new()` has the type of what it is filled
@@ -62,14 +63,16 @@ const front::Type* recorded_type_as(GenerationContext& cx, const front::Expr& ex
 const front::Type* recorded_let_type(GenerationContext& cx, const front::Stmt::Let& let);
 // The recorded type of a `for` loop's variable at `position`, under the same
 // condition.
-const front::Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop, std::size_t position);
+const front::Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop,
+                                    std::size_t position);
 // The recorded result type of the function value `fn` (a closure, a
 // function's name), when C can spell it or it is Void.
 const front::Type* recorded_function_result(GenerationContext& cx, const front::Expr& fn);
 // The recorded type of a closure's parameter at `position` (a parameter
 // without a written type takes the one a builtin method passes it), under the
 // same condition.
-const front::Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda, std::size_t position);
+const front::Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda,
+                                         std::size_t position);
 
 // Whether the checker typed `expr` as a future (a call of an async function
 // gives one); none when it recorded no type for it.

@@ -23,12 +23,14 @@ std::string function_c_return_type(GenerationContext& cx, const Item::Function& 
     return function.is_async ? "VyrFuture" : std::string(c_type_name(cx, function.return_type));
 }
 
-void register_elem_type(GenerationContext& cx, const std::string& key, const Item::Function& function) {
-    if (auto elem = returned_vec_elem_type(cx, function.return_type)) fn_elem_type_insert(cx, key, *elem);
+void register_elem_type(GenerationContext& cx, const std::string& key,
+                        const Item::Function& function) {
+    if (auto elem = returned_vec_elem_type(cx, function.return_type))
+        fn_elem_type_insert(cx, key, *elem);
 }
 
-void register_callable(GenerationContext& cx, const std::string& key, const Item::Function& function,
-                       std::string c_return_type) {
+void register_callable(GenerationContext& cx, const std::string& key,
+                       const Item::Function& function, std::string c_return_type) {
     if (function.is_async) any_async_function_set(cx);
     fn_c_return_type_insert(cx, key, std::move(c_return_type));
     fn_return_type_insert(cx, key, function.return_type);
@@ -63,7 +65,8 @@ void import_each(const Map& map, Insert insert) {
 
 }  // namespace
 
-std::optional<std::string> returned_vec_elem_type(GenerationContext& cx, const front::Type& return_type) {
+std::optional<std::string> returned_vec_elem_type(GenerationContext& cx,
+                                                  const front::Type& return_type) {
     const auto* custom = return_type.get_if<front::Type::Custom>();
     if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
     return vec_element_c_type(cx, custom->name);
@@ -119,7 +122,8 @@ bool numbers_only(GenerationContext& cx, const front::ExternFn& function) {
         "float",   "double",   "int",     "int8_t",  "uint8_t", "int16_t", "uint16_t",
         "int32_t", "uint32_t", "int64_t", "uint64_t", "char",   "void"};
     const auto number = [&cx](const front::Type& type) {
-        return numbers.contains(extern_c_type_name(cx, type)) && numbers.contains(c_type_name(cx, type));
+        return numbers.contains(extern_c_type_name(cx, type)) &&
+               numbers.contains(c_type_name(cx, type));
     };
     return number(function.return_type) &&
            std::all_of(function.param_types.begin(), function.param_types.end(), number);
@@ -214,7 +218,8 @@ void register_signatures(GenerationContext& cx, const std::vector<Item>& items) 
 
 void import_fn_c_return_types(GenerationContext& cx, const sema::DeclarationTable& table) {
     import_each(table.functions, [&cx](const std::string& key, const auto& signature) {
-        fn_c_return_type_insert_if_absent(cx, key, std::string(c_type_name(cx, signature.return_type)));
+        fn_c_return_type_insert_if_absent(cx, key,
+                                          std::string(c_type_name(cx, signature.return_type)));
     });
 }
 

@@ -36,6 +36,7 @@ bool has_extern_block(const std::vector<front::Item>& items);
 void refuse_method_name_clashes(const std::vector<front::Item>& items);
 
 // The element C type of a function returning "Vec<...>", else none.
-std::optional<std::string> returned_vec_elem_type(GenerationContext& cx, const front::Type& return_type);
+std::optional<std::string> returned_vec_elem_type(GenerationContext& cx,
+                                                  const front::Type& return_type);
 
 }  // namespace vyr::codegen

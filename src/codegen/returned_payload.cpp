@@ -34,7 +34,8 @@ bool payload_kinds_differ(GenerationContext& cx, const Type& given, const Type& 
 
 // True when `given` and `declared` are numbers of different kinds, or
 // options or results whose payloads are (at any depth).
-bool kinds_differ(GenerationContext& cx, const std::optional<Type>& given, const std::optional<Type>& declared) {
+bool kinds_differ(GenerationContext& cx, const std::optional<Type>& given,
+                  const std::optional<Type>& declared) {
     if (!given || !declared) return false;
     const std::string g(c_type_name(cx, *given)), d(c_type_name(cx, *declared));
     if (is_number_kind(g) && is_number_kind(d)) return g != d;
@@ -43,7 +44,8 @@ bool kinds_differ(GenerationContext& cx, const std::optional<Type>& given, const
 
 // A number of the other kind than the number type `expected`, converted to
 // it; none for any other value.
-std::optional<Expr> number_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
+std::optional<Expr> number_converted(GenerationContext& cx, const Expr& value,
+                                     const Type& expected) {
     const std::string declared(c_type_name(cx, expected));
     if (!is_number_kind(declared)) return std::nullopt;
     const std::string given = infer_c_type(cx, value, "");
@@ -54,7 +56,8 @@ std::optional<Expr> number_converted(GenerationContext& cx, const Expr& value, c
 // A value stored inside another (a tuple's element, a vector's element)
 // where `expected` is declared: a number converted to the declared kind, an
 // Option, Result, tuple or vector by with_payload_of.
-std::optional<Expr> element_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
+std::optional<Expr> element_converted(GenerationContext& cx, const Expr& value,
+                                      const Type& expected) {
     if (auto number = number_converted(cx, value, expected)) return number;
     return with_payload_of(cx, value, expected);
 }
@@ -75,8 +78,8 @@ bool is_variant_literal(const Expr::Call& call) {
 
 // `Some(x)`, `Ok(x)` or `Err(x)` with its argument converted to the payload
 // `expected` declares on that side.
-std::optional<Expr> literal_converted(GenerationContext& cx, const Expr& value, const Expr::Call& call,
-                                      const Type& expected) {
+std::optional<Expr> literal_converted(GenerationContext& cx, const Expr& value,
+                                      const Expr::Call& call, const Type& expected) {
     const std::string name = callee_word(call);
     std::optional<Type> side;
     if (name == "Some") side = option_payload_type(expected);
@@ -92,13 +95,14 @@ std::optional<Expr> literal_converted(GenerationContext& cx, const Expr& value, 
 
 bool is_vec_literal(GenerationContext& cx, const Expr::Call& call) {
     const auto* ident = call.callee->get_if<Expr::Ident>();
-    return ident && ident->name == "vec" && !local_c_type_contains(cx, "vec") && !fn_params_find(cx, "vec");
+    return ident && ident->name == "vec" && !local_c_type_contains(cx, "vec") &&
+           !fn_params_find(cx, "vec");
 }
 
 // A vector literal with each element converted to the element type `expected`
 // declares.
-std::optional<Expr> elements_converted(GenerationContext& cx, const Expr& value, const Expr::Call& call,
-                                       const Type& expected) {
+std::optional<Expr> elements_converted(GenerationContext& cx, const Expr& value,
+                                       const Expr::Call& call, const Type& expected) {
     const auto element = vec_element_type(expected);
     if (!element) return std::nullopt;
     std::vector<std::optional<Expr>> converted;
@@ -148,7 +152,8 @@ void visit_values(E& value, Visit&& visit) {
 
 // A tuple literal with each element converted to the type `expected`
 // declares at its position.
-std::optional<Expr> tuple_converted(GenerationContext& cx, const Expr& value, const Type::Tuple& expected) {
+std::optional<Expr> tuple_converted(GenerationContext& cx, const Expr& value,
+                                    const Type::Tuple& expected) {
     const auto& elements = value.as<Expr::Tuple>().elements;
     if (elements.size() != expected.elements.size()) return std::nullopt;
     std::vector<std::optional<Expr>> converted;
@@ -172,7 +177,8 @@ bool yields_values(const Expr& value) {
 }
 
 // An if, match or block with each value it may yield converted.
-std::optional<Expr> branches_converted(GenerationContext& cx, const Expr& value, const Type& expected) {
+std::optional<Expr> branches_converted(GenerationContext& cx, const Expr& value,
+                                       const Type& expected) {
     std::vector<std::optional<Expr>> converted;
     bool any = false;
     visit_values(value, [&](const Expr& yielded) {
@@ -205,14 +211,15 @@ bool payload_kinds_differ(GenerationContext& cx, const Type& given, const Type& 
     return false;
 }
 
-std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given, const Type& declared);
+std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given,
+                              const Type& declared);
 
 // The C statement that moves a number payload of `holder` from the slot of
 // `given` to the slot of `declared`; empty when the kinds agree. A payload
 // that is itself an option or result is converted in a fresh copy of its box
 // (the box may be shared with the value it was copied from).
-std::string slot_conversion(GenerationContext& cx, const std::string& holder, const std::optional<Type>& given,
-                            const std::optional<Type>& declared) {
+std::string slot_conversion(GenerationContext& cx, const std::string& holder,
+                            const std::optional<Type>& given, const std::optional<Type>& declared) {
     if (!kinds_differ(cx, given, declared)) return {};
     const std::string to(c_type_name(cx, *declared)), from(c_type_name(cx, *given));
     if (is_number_kind(to)) {
@@ -228,14 +235,17 @@ std::string slot_conversion(GenerationContext& cx, const std::string& holder, co
 
 // The C statement that converts the number payloads of the option or result
 // `holder` of type `given` to the kinds `declared` gives.
-std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given, const Type& declared) {
+std::string holder_conversion(GenerationContext& cx, const std::string& holder, const Type& given,
+                              const Type& declared) {
     if (is_option_type(declared)) {
         return "if (" + holder + ".tag == OPTION_SOME) { " +
-               slot_conversion(cx, holder, option_payload_type(given), option_payload_type(declared)) +
+               slot_conversion(cx, holder, option_payload_type(given),
+                               option_payload_type(declared)) +
                " }";
     }
     return "if (" + holder + ".tag == RESULT_OK) { " +
-           slot_conversion(cx, holder, result_ok_type(given), result_ok_type(declared)) + " } else { " +
+           slot_conversion(cx, holder, result_ok_type(given), result_ok_type(declared)) +
+           " } else { " +
            slot_conversion(cx, holder, result_err_type(given), result_err_type(declared)) + " }";
 }
 
@@ -259,7 +269,8 @@ std::optional<std::string> tuple_conversion(GenerationContext& cx, const Expr::C
     return converted_value_text(cx, *given, declared, text);
 }
 
-std::optional<Expr> with_payload_of(GenerationContext& cx, const Expr& value, const Type& expected) {
+std::optional<Expr> with_payload_of(GenerationContext& cx, const Expr& value,
+                                    const Type& expected) {
     const bool holder = is_option_type(expected) || is_result_type(expected);
     const auto* tuple = expected.get_if<Type::Tuple>();
     if (!holder && !tuple && !vec_element_type(expected)) return std::nullopt;
@@ -292,7 +303,8 @@ std::optional<Expr> with_declared_payload(GenerationContext& cx, const Expr& val
     return with_payload_of(cx, value, *ret);
 }
 
-std::optional<std::vector<Expr>> args_with_payloads_of(GenerationContext& cx, const std::vector<Expr>& args,
+std::optional<std::vector<Expr>> args_with_payloads_of(GenerationContext& cx,
+                                                       const std::vector<Expr>& args,
                                                        const std::vector<Type>& params) {
     std::optional<std::vector<Expr>> converted;
     for (std::size_t i = 0; i < args.size() && i < params.size(); ++i) {
@@ -304,7 +316,8 @@ std::optional<std::vector<Expr>> args_with_payloads_of(GenerationContext& cx, co
     return converted;
 }
 
-void emit_owned_as(GenerationContext& cx, CSink& out, const Expr& value, const std::optional<Type>& declared) {
+void emit_owned_as(GenerationContext& cx, CSink& out, const Expr& value,
+                   const std::optional<Type>& declared) {
     const auto converted = declared ? with_payload_of(cx, value, *declared) : std::nullopt;
     emit_owned_value(cx, out, converted ? *converted : value);
 }

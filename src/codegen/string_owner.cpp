@@ -123,13 +123,14 @@ bool returns_its_argument(std::string_view function) {
 }
 
 bool is_program_function(GenerationContext& cx, const std::string& name, const IsLocal& is_local) {
-    return !is_local(name) && fn_params_find(cx, name) != nullptr && !generic_fn_contains(cx, name) &&
-           !extern_fn_contains(cx, name);
+    return !is_local(name) && fn_params_find(cx, name) != nullptr &&
+           !generic_fn_contains(cx, name) && !extern_fn_contains(cx, name);
 }
 
 // The builtin function a plain call names, unless a local, the program or a
 // C function of an extern block takes the name.
-const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& name, const IsLocal& is_local) {
+const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& name,
+                                    const IsLocal& is_local) {
     if (is_local(name) || extern_fn_contains(cx, name) || fn_params_find(cx, name) != nullptr) {
         return nullptr;
     }
@@ -154,9 +155,9 @@ bool pattern_binds_whole(GenerationContext& cx, const Pattern& pattern) {
 // Whether a match, if-let or while-let binds the whole value it matches.
 bool binds_whole_value(GenerationContext& cx, const Expr& matching) {
     if (const auto* match = matching.get_if<Expr::Match>()) {
-        return std::any_of(match->arms.begin(), match->arms.end(), [&cx](const front::MatchArm& arm) {
-            return pattern_binds_whole(cx, arm.pattern);
-        });
+        return std::any_of(
+            match->arms.begin(), match->arms.end(),
+            [&cx](const front::MatchArm& arm) { return pattern_binds_whole(cx, arm.pattern); });
     }
     bool whole = false;
     front::for_each_child(matching, [&](const front::Child& child) {
@@ -295,7 +296,8 @@ class Survey {
     bool fresh(const Expr& value) const {
         return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
                makes_new_payload_box(cx_, value, is_local_) || makes_new_map(value, is_local_) ||
-               makes_struct_of_new_strings(cx_, value, is_local_) || makes_new_tuple(cx_, value, is_local_);
+               makes_struct_of_new_strings(cx_, value, is_local_) ||
+               makes_new_tuple(cx_, value, is_local_);
     }
 
     // Whether a struct local standing in `slot` of `parent` keeps its
@@ -426,7 +428,8 @@ class Survey {
             const std::string& name = let.names[i];
             const bool string = elements && i < elements->elements.size() &&
                                 elements->elements[i].is<front::Type::String>();
-            if (string && ((literal && makes_new_string(cx_, literal->elements[i], is_local_)) || call)) {
+            if (string &&
+                ((literal && makes_new_string(cx_, literal->elements[i], is_local_)) || call)) {
                 note(name, Event::FreshLet);
                 continue;
             }
@@ -490,8 +493,8 @@ class Survey {
         const auto* call = parent.get_if<Expr::Call>();
         if (!call || !borrows_arguments(cx_, *call, is_local_)) return false;
         const auto& callee = call->callee->as<Expr::Ident>().name;
-        if (const std::optional<bool> future = recorded_future(cx_, parent); future ? *future
-            : fn_c_return_type_get(cx_, callee) == "VyrFuture") {
+        if (const std::optional<bool> future = recorded_future(cx_, parent);
+            future ? *future : fn_c_return_type_get(cx_, callee) == "VyrFuture") {
             return false;
         }
         const std::vector<front::Type>* params = fn_params_find(cx_, callee);
@@ -572,7 +575,8 @@ class Survey {
             parts = &tuple->elements;
         } else if (const auto* call = value.get_if<Expr::Call>()) {
             const auto* callee = call->callee->get_if<Expr::Ident>();
-            if (callee && (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
+            if (callee &&
+                (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
                 !is_local_(callee->name) && fn_params_find(cx_, callee->name) == nullptr) {
                 parts = &call->args;
             }
@@ -580,7 +584,8 @@ class Survey {
         if (!parts) return;
         for (const Expr& part : *parts) {
             const auto* ident = part.get_if<Expr::Ident>();
-            if (ident && top_names_.count(ident->name) != 0 && is_string_type(recorded_type(cx_, part))) {
+            if (ident && top_names_.count(ident->name) != 0 &&
+                is_string_type(recorded_type(cx_, part))) {
                 leaving_names_.insert(&part);
             }
         }
@@ -661,8 +666,7 @@ class Survey {
 
     bool only_looks(const Expr& parent) const {
         if (const auto* method = parent.get_if<Expr::MethodCall>()) {
-            return only_looks_at(method->method) &&
-                   is_string_value(cx_, *method->receiver);
+            return only_looks_at(method->method) && is_string_value(cx_, *method->receiver);
         }
         const auto* call = parent.get_if<Expr::Call>();
         if (!call) return false;
@@ -767,7 +771,8 @@ class Survey {
             element = assign->value.get();
         }
         const auto* name = vector ? vector->get_if<Expr::Ident>() : nullptr;
-        if (name && is_string_type(recorded_type(cx_, *element))) note(name->name, Event::HoldsStrings);
+        if (name && is_string_type(recorded_type(cx_, *element)))
+            note(name->name, Event::HoldsStrings);
     }
 
     // Whether a vector standing in `slot` of `parent` keeps its elements to
@@ -1046,7 +1051,8 @@ bool makes_one_new_box(GenerationContext& cx, const Expr& value, const IsLocal& 
 // The C name (`Type_method`) of the program's own method a method call
 // reaches: the receiver names a program struct or enum (a static call) or
 // its recorded type is one, and that type defines the method.
-std::optional<std::string> program_method_c_name(GenerationContext& cx, const Expr::MethodCall& call,
+std::optional<std::string> program_method_c_name(GenerationContext& cx,
+                                                 const Expr::MethodCall& call,
                                                  const IsLocal& is_local) {
     std::string type;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
@@ -1085,7 +1091,8 @@ std::optional<front::Type> recorded_boxed_type(GenerationContext& cx, const Expr
 }
 
 // `first`, `last` and `pop` of a vector give its element in a new box.
-std::optional<front::Type> builtin_box_type(GenerationContext& cx, const Expr& value, const Expr::MethodCall& method) {
+std::optional<front::Type> builtin_box_type(GenerationContext& cx, const Expr& value,
+                                            const Expr::MethodCall& method) {
     if (!is_one_of(method.method, {"first", "last", "pop"}) || !method.args.empty()) {
         return std::nullopt;
     }
@@ -1104,7 +1111,8 @@ bool makes_new_string(GenerationContext& cx, const Expr& value, const IsLocal& i
                        [&](const Expr& leaf) { return makes_one_new_string(cx, leaf, is_local); });
 }
 
-std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& value,
+                                           const IsLocal& is_local) {
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             return boxed_return_type(cx, *c_name);
@@ -1126,20 +1134,22 @@ std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& va
 }
 
 std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& value) {
-    return box_owning_call(cx, value,
-                           [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return box_owning_call(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool makes_new_payload_box(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
-    return every_value(value, [&](const Expr& leaf) { return makes_one_new_box(cx, leaf, is_local); });
+    return every_value(value,
+                       [&](const Expr& leaf) { return makes_one_new_box(cx, leaf, is_local); });
 }
 
 bool is_fresh_payload_box(GenerationContext& cx, const Expr& value) {
-    return makes_new_payload_box(cx, 
-        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return makes_new_payload_box(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
-std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr& value,
+                                              const IsLocal& is_local) {
     std::optional<front::Type> type;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
@@ -1161,13 +1171,13 @@ std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr&
 }
 
 std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr& value) {
-    return string_owning_call(cx, value,
-                              [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return string_owning_call(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool gives_own_payload_strings(GenerationContext& cx, const Expr& value) {
-    return gives_own_payload_strings(cx, 
-        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return gives_own_payload_strings(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
@@ -1187,7 +1197,8 @@ bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const I
         // The payload: a new String, or no String at all.
         return std::all_of(call->args.begin(), call->args.end(), [&](const Expr& arg) {
             const front::Type* type = recorded_type(cx, arg);
-            return type && (!type->is<front::Type::String>() || makes_new_string(cx, arg, is_local));
+            return type &&
+                   (!type->is<front::Type::String>() || makes_new_string(cx, arg, is_local));
         });
     });
 }
@@ -1212,7 +1223,8 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     // The String an async function gives, awaited on the future its call
     // has just made, is the caller's as any function's result is.
     if (const auto* awaited = value.get_if<Expr::Await>()) {
-        return makes_fresh_future(cx, *awaited->operand) && is_string_type(recorded_type(cx, value));
+        return makes_fresh_future(cx, *awaited->operand) &&
+               is_string_type(recorded_type(cx, value));
     }
     if (const auto* slice = value.get_if<Expr::Slice>()) {
         return is_string_value(cx, *slice->object);
@@ -1308,7 +1320,8 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     return row && !row->c_function().empty() && is_vector_type(&row->ret);
 }
 
-bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
+                                 const IsLocal& is_local) {
     // The pieces and lines of a String are each a new text, and so is each
     // String a closure gives `map` (a closure gives its caller texts of its
     // own).
@@ -1358,13 +1371,13 @@ bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is
 }
 
 bool is_fresh_tuple(GenerationContext& cx, const Expr& value) {
-    return makes_new_tuple(cx, value,
-                           [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return makes_new_tuple(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool is_fresh_vector(GenerationContext& cx, const Expr& value) {
-    return makes_new_vector(cx, value,
-                            [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return makes_new_vector(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool makes_new_map(const Expr& value, const IsLocal& is_local) {
@@ -1379,7 +1392,8 @@ bool makes_new_map(const Expr& value, const IsLocal& is_local) {
            path->segments[1] == "new";
 }
 
-bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value,
+                                 const IsLocal& is_local) {
     const auto* literal = value.get_if<Expr::StructLit>();
     if (!literal) return false;
     bool any_string = false;
@@ -1396,15 +1410,17 @@ bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value, const IsL
     if (value.is<Expr::Call>()) return makes_new_tuple(cx, value, is_local);
     const auto* literal = value.get_if<Expr::Tuple>();
     if (!literal || literal->elements.size() < 2) return false;
-    return std::all_of(literal->elements.begin(), literal->elements.end(), [&](const Expr& element) {
-        const front::Type* type = recorded_type(cx, element);
-        return type && (!type->is<front::Type::String>() || makes_new_string(cx, element, is_local));
-    });
+    return std::all_of(
+        literal->elements.begin(), literal->elements.end(), [&](const Expr& element) {
+            const front::Type* type = recorded_type(cx, element);
+            return type &&
+                   (!type->is<front::Type::String>() || makes_new_string(cx, element, is_local));
+        });
 }
 
 bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value) {
-    return gives_own_tuple_strings(cx, 
-        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return gives_own_tuple_strings(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool makes_tuple_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
@@ -1435,8 +1451,8 @@ bool string_method_only_looks(const std::string& method) {
 }
 
 bool is_fresh_string(GenerationContext& cx, const Expr& value) {
-    return makes_new_string(cx, value,
-                            [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    return makes_new_string(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 std::vector<std::string> kept_closure_params(GenerationContext& cx, const Expr::Lambda& lambda) {
@@ -1537,12 +1553,10 @@ bool may_bind_new_value(GenerationContext& cx, const std::vector<Stmt>& body, bo
 
 }  // namespace
 
-std::vector<std::string> sole_owner_strings(GenerationContext& cx, const std::vector<front::Param>& params,
-                                            const std::vector<Stmt>& body,
-                                            std::vector<std::string>* kept_params,
-                                            std::vector<std::string>* element_owners,
-                                            std::vector<std::string>* released_params,
-                                            std::vector<std::string>* unkept_bindings) {
+std::vector<std::string> sole_owner_strings(
+    GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
+    std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
+    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings) {
     if (released_params) released_params->clear();
     if (element_owners) element_owners->clear();
     if (unkept_bindings) unkept_bindings->clear();

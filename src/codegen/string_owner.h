@@ -44,8 +44,9 @@ bool is_fresh_payload_box(GenerationContext& cx, const front::Expr& value);
 // side: its value's Strings belong to the caller with its boxes, as each
 // such function gives its caller Strings of its own. Gives the return type.
 std::optional<front::Type> string_owning_call(GenerationContext& cx, const front::Expr& value);
-std::optional<front::Type> string_owning_call(GenerationContext& cx, const front::Expr& value,
-                                              const std::function<bool(const std::string&)>& is_local);
+std::optional<front::Type> string_owning_call(
+    GenerationContext& cx, const front::Expr& value,
+    const std::function<bool(const std::string&)>& is_local);
 // Whether an Option or Result value's Strings belong to it alone: every
 // value it may be (an if, match or block choosing) is None, a Some, Ok or
 // Err made there of a new String (or of no String), or a
@@ -114,7 +115,8 @@ bool builtin_keeps_no_argument(const sema::Builtin& row);
 // closure inside it, bound to another name); it copies its String ones on
 // entry, as a function does, so that every function value borrows its
 // arguments.
-std::vector<std::string> kept_closure_params(GenerationContext& cx, const front::Expr::Lambda& lambda);
+std::vector<std::string> kept_closure_params(GenerationContext& cx,
+                                             const front::Expr::Lambda& lambda);
 
 // Whether a call passes its arguments to one of the program's own functions,
 // which borrows them: it takes its own copy of any String it keeps.
@@ -145,7 +147,8 @@ bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
 // `unkept_bindings` receives the names that patterns bind (in a match,
 // if-let or while-let) or a `for` loop binds, and that are never read where
 // a copy may be kept nor returned, wherever the name is bound.
-std::vector<std::string> sole_owner_strings(GenerationContext& cx, const std::vector<front::Param>& params,
+std::vector<std::string> sole_owner_strings(GenerationContext& cx,
+                                            const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
                                             std::vector<std::string>* element_owners = nullptr,

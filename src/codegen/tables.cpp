@@ -72,7 +72,8 @@ std::string variant_key(const std::string& name, const std::string& variant) {
     return name + '\n' + variant;
 }
 
-const std::vector<front::Type>* find_payloads(GenerationContext& cx, const std::string& name, const std::string& variant) {
+const std::vector<front::Type>* find_payloads(GenerationContext& cx, const std::string& name,
+                                              const std::string& variant) {
     const VariantList* variants = tables(cx).enum_defs.find(name);
     if (!variants) return nullptr;
     for (const auto& [variant_name, payloads] : *variants) {
@@ -116,7 +117,8 @@ std::optional<front::Type> current_return_type_get(GenerationContext& cx) {
 }
 
 // A local recorded this way is written under its own name.
-std::optional<std::string> local_c_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
+std::optional<std::string> local_c_type_insert(GenerationContext& cx, const std::string& name,
+                                               std::string c_type) {
     changing_function(cx).local_c_names.erase(name);
     return replace(changing_function(cx).local_c_types, name, std::move(c_type));
 }
@@ -124,7 +126,8 @@ std::string local_c_name_for_declaration(GenerationContext& cx, const std::strin
     if (!function_state(cx).local_c_types.contains(name)) return c_ident(name);
     return c_ident(name) + "_s" + std::to_string(temp_counter_next(cx));
 }
-void local_declare(GenerationContext& cx, const std::string& name, std::string c_type, const std::string& c_name) {
+void local_declare(GenerationContext& cx, const std::string& name, std::string c_type,
+                   const std::string& c_name) {
     FunctionState& t = changing_function(cx);
     t.local_c_names.erase(name);
     std::erase(t.current_params, name);
@@ -158,14 +161,16 @@ void element_owner_vecs_set(GenerationContext& cx, std::vector<std::string> name
 }
 bool owns_string_elements(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
-    return is_sole_owner_vec(cx, name) && std::find(names.begin(), names.end(), name) != names.end();
+    return is_sole_owner_vec(cx, name) &&
+           std::find(names.begin(), names.end(), name) != names.end();
 }
 namespace {
 // Whether `name` is a local that alone holds its value and whose type is of
 // the kind `is_kind` asks for: its language type where the local's
 // declaration or value told it, else its C type (`is_c_kind`).
 template <typename IsKind, typename IsCKind>
-bool sole_owner_of_kind(GenerationContext& cx, const std::string& name, IsKind is_kind, IsCKind is_c_kind) {
+bool sole_owner_of_kind(GenerationContext& cx, const std::string& name, IsKind is_kind,
+                        IsCKind is_c_kind) {
     const auto& names = function_state(cx).sole_owner_strings;
     if (std::find(names.begin(), names.end(), name) == names.end()) return false;
     const std::string* c_type = function_state(cx).local_c_types.find(name);
@@ -178,19 +183,19 @@ std::string_view base_of(const front::Type& type) {
 }
 }  // namespace
 bool is_sole_owner_string(GenerationContext& cx, const std::string& name) {
-    return sole_owner_of_kind(cx, 
-        name, [](const front::Type& t) { return t.is<front::Type::String>(); },
+    return sole_owner_of_kind(
+        cx, name, [](const front::Type& t) { return t.is<front::Type::String>(); },
         [](const std::string& c) { return c == "rt_string_t"; });
 }
 bool is_sole_owner_vec(GenerationContext& cx, const std::string& name) {
-    return sole_owner_of_kind(cx, 
-        name,
+    return sole_owner_of_kind(
+        cx, name,
         [](const front::Type& t) { return t.is<front::Type::Array>() || base_of(t) == "Vec"; },
         [](const std::string& c) { return c == "VyrVec"; });
 }
 bool is_sole_owner_map(GenerationContext& cx, const std::string& name) {
-    return sole_owner_of_kind(cx, 
-        name, [](const front::Type& t) { return base_of(t) == "Map"; },
+    return sole_owner_of_kind(
+        cx, name, [](const front::Type& t) { return base_of(t) == "Map"; },
         [](const std::string& c) { return c == "VyrMap"; });
 }
 void map_owns_boxes_set(GenerationContext& cx, const std::string& name, const std::string& c_type) {
@@ -219,8 +224,8 @@ bool is_sole_owner_string_struct(GenerationContext& cx, const std::string& name)
     return c_type && struct_defs_contains(cx, *c_type);
 }
 bool is_sole_owner_tuple(GenerationContext& cx, const std::string& name) {
-    return sole_owner_of_kind(cx, 
-        name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },
+    return sole_owner_of_kind(
+        cx, name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },
         [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
 }
 void unkept_bindings_set(GenerationContext& cx, std::vector<std::string> names) {
@@ -232,15 +237,17 @@ bool is_unkept_binding(GenerationContext& cx, const std::string& name) {
 }
 bool owns_box_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
-    return is_sole_owner_box(cx, name) && std::find(names.begin(), names.end(), name) != names.end();
+    return is_sole_owner_box(cx, name) &&
+           std::find(names.begin(), names.end(), name) != names.end();
 }
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
-    return is_sole_owner_tuple(cx, name) && std::find(names.begin(), names.end(), name) != names.end();
+    return is_sole_owner_tuple(cx, name) &&
+           std::find(names.begin(), names.end(), name) != names.end();
 }
 bool is_sole_owner_box(GenerationContext& cx, const std::string& name) {
-    return sole_owner_of_kind(cx, 
-        name,
+    return sole_owner_of_kind(
+        cx, name,
         [](const front::Type& t) {
             return t.is<front::Type::Optional>() || base_of(t) == "Option" ||
                    base_of(t) == "Result";
@@ -299,7 +306,8 @@ std::optional<std::string> local_c_type_get(GenerationContext& cx, const std::st
 const std::string* local_c_type_find(GenerationContext& cx, std::string_view name) {
     return function_state(cx).local_c_types.find(name);
 }
-std::string local_c_type_get_or(GenerationContext& cx, const std::string& name, const std::string& fallback) {
+std::string local_c_type_get_or(GenerationContext& cx, const std::string& name,
+                                const std::string& fallback) {
     return local_c_type_get(cx, name).value_or(fallback);
 }
 bool local_c_type_contains(GenerationContext& cx, const std::string& name) {
@@ -316,7 +324,8 @@ bool local_c_type_is_string(GenerationContext& cx, const std::string& name) {
 
 // ---------------------------------------------------------- element types
 
-std::optional<std::string> var_elem_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
+std::optional<std::string> var_elem_type_insert(GenerationContext& cx, const std::string& name,
+                                                std::string c_type) {
     return replace(changing_function(cx).var_elem_types, name, std::move(c_type));
 }
 std::optional<std::string> var_elem_type_get(GenerationContext& cx, const std::string& name) {
@@ -325,7 +334,8 @@ std::optional<std::string> var_elem_type_get(GenerationContext& cx, const std::s
 void fn_elem_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
     changing_tables(cx).fn_elem_types.insert_or_assign(name, std::move(c_type));
 }
-bool fn_elem_type_insert_if_absent(GenerationContext& cx, const std::string& name, std::string c_type) {
+bool fn_elem_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                   std::string c_type) {
     return changing_tables(cx).fn_elem_types.insert_if_absent(name, std::move(c_type));
 }
 std::optional<std::string> fn_elem_type_get(GenerationContext& cx, const std::string& name) {
@@ -348,7 +358,8 @@ bool any_async_function(GenerationContext& cx) {
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
     changing_tables(cx).fn_c_return_types.insert_or_assign(name, std::move(c_type));
 }
-bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name, std::string c_type) {
+bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                       std::string c_type) {
     return changing_tables(cx).fn_c_return_types.insert_if_absent(name, std::move(c_type));
 }
 std::optional<std::string> fn_c_return_type_get(GenerationContext& cx, const std::string& name) {
@@ -358,7 +369,8 @@ bool fn_c_return_type_is(GenerationContext& cx, const std::string& name, std::st
     const std::string* found = tables(cx).fn_c_return_types.find(name);
     return found && *found == c_type;
 }
-std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx, const std::string& first,
+std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx,
+                                                       const std::string& first,
                                                        const std::string& second) {
     if (auto found = fn_c_return_type_get(cx, first)) return found;
     return fn_c_return_type_get(cx, second);
@@ -366,13 +378,15 @@ std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx, co
 void fn_return_type_insert(GenerationContext& cx, const std::string& name, front::Type type) {
     changing_tables(cx).fn_return_types.insert_or_assign(name, std::move(type));
 }
-bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& name, front::Type type) {
+bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                     front::Type type) {
     return changing_tables(cx).fn_return_types.insert_if_absent(name, std::move(type));
 }
 std::optional<front::Type> fn_return_type_get(GenerationContext& cx, const std::string& name) {
     return copy_of(tables(cx).fn_return_types, name);
 }
-std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx, const std::string& name) {
+std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx,
+                                                       const std::string& name) {
     if (auto found = fn_return_type_get(cx, name)) return found;
     const std::string suffix = "_" + name;
     for (const auto& [key, type] : tables(cx).fn_return_types) {
@@ -380,7 +394,8 @@ std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx, co
     }
     return std::nullopt;
 }
-void fn_params_insert(GenerationContext& cx, const std::string& name, const std::vector<front::Param>& params) {
+void fn_params_insert(GenerationContext& cx, const std::string& name,
+                      const std::vector<front::Param>& params) {
     std::vector<front::Type> types;
     types.reserve(params.size());
     for (const front::Param& param : params) types.push_back(param.ty);
@@ -397,11 +412,13 @@ const std::vector<front::Type>* fn_params_find(GenerationContext& cx, const std:
     }
     return params.find(dotted);
 }
-std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx, const std::string& name) {
+std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
+                                                      const std::string& name) {
     if (const auto* found = fn_params_find(cx, name)) return *found;
     return std::nullopt;
 }
-std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx, const std::string& first,
+std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
+                                                      const std::string& first,
                                                       const std::string& second) {
     if (auto found = copy_of(tables(cx).fn_params, first)) return found;
     return copy_of(tables(cx).fn_params, second);
@@ -414,7 +431,8 @@ void struct_defs_insert(GenerationContext& cx, const front::Item::Struct& item) 
     for (const front::Param& field : item.fields) fields.emplace_back(field.name, field.ty);
     changing_tables(cx).struct_defs.insert_or_assign(item.name, std::move(fields));
 }
-bool struct_defs_insert_if_absent(GenerationContext& cx, const std::string& name, FieldList fields) {
+bool struct_defs_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                  FieldList fields) {
     return changing_tables(cx).struct_defs.insert_if_absent(name, std::move(fields));
 }
 bool struct_defs_contains(GenerationContext& cx, const std::string& name) {
@@ -442,7 +460,8 @@ std::optional<std::string> struct_field_c_type(GenerationContext& cx, const std:
     }
     return std::nullopt;
 }
-std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx, const std::string& struct_name,
+std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx,
+                                                    const std::string& struct_name,
                                                     const std::string& field) {
     const FieldList* fields = tables(cx).struct_defs.find(struct_name);
     if (!fields) return std::nullopt;
@@ -471,8 +490,9 @@ void index_enum_variants(Tables& t, const std::string& name, const VariantList& 
 // The first enum in declaration order that declares `variant` or
 // `other_variant` and passes `accept`, with the variant it declares first.
 template <class Accept>
-std::optional<std::pair<std::string, std::string>> first_enum_declaring(GenerationContext& cx, 
-    const std::string& variant, const std::string& other_variant, Accept accept) {
+std::optional<std::pair<std::string, std::string>> first_enum_declaring(
+    GenerationContext& cx, const std::string& variant, const std::string& other_variant,
+    Accept accept) {
     const Tables& t = tables(cx);
     const std::string* best = nullptr;
     std::string best_variant;
@@ -507,7 +527,8 @@ void enum_defs_insert(GenerationContext& cx, const front::Item::Enum& item) {
     t.enum_defs.insert_or_assign(item.name, item.variants);
     index_enum_variants(t, item.name, item.variants);
 }
-bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name, VariantList variants) {
+bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                VariantList variants) {
     Tables& t = changing_tables(cx);
     if (t.enum_defs.contains(name)) return false;
     index_enum_variants(t, name, variants);
@@ -519,7 +540,8 @@ bool enum_defs_contains(GenerationContext& cx, const std::string& name) {
 bool enum_defs_contains_base(GenerationContext& cx, const std::string& type_text) {
     return enum_defs_contains(cx, strip_pointer(type_text));
 }
-bool enum_defs_contains_path(GenerationContext& cx, const std::string& name, const std::vector<std::string>& path) {
+bool enum_defs_contains_path(GenerationContext& cx, const std::string& name,
+                             const std::vector<std::string>& path) {
     if (enum_defs_contains(cx, name)) return true;
     std::string dotted, coloned;
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -545,32 +567,35 @@ std::vector<front::Type> enum_variant_payload_types(GenerationContext& cx, const
     const auto* payloads = find_payloads(cx, name, variant);
     return payloads ? *payloads : std::vector<front::Type>{};
 }
-std::optional<front::Type> enum_variant_payload_type_at(GenerationContext& cx, const std::string& name,
+std::optional<front::Type> enum_variant_payload_type_at(GenerationContext& cx,
+                                                        const std::string& name,
                                                         const std::string& variant,
                                                         std::size_t position) {
     const auto* payloads = find_payloads(cx, name, variant);
     if (!payloads || position >= payloads->size()) return std::nullopt;
     return (*payloads)[position];
 }
-std::string enum_variant_payload_c_type(GenerationContext& cx, const std::string& name, const std::string& variant,
-                                        std::size_t position) {
+std::string enum_variant_payload_c_type(GenerationContext& cx, const std::string& name,
+                                        const std::string& variant, std::size_t position) {
     auto type = enum_variant_payload_type_at(cx, name, variant, position);
     if (!type) return "rt_string_t";
     std::string text = c_type_text(cx, *type);
     return text.empty() ? "rt_string_t" : text;
 }
 std::optional<std::string> find_enum_of_variant(GenerationContext& cx, const std::string& variant) {
-    auto found = first_enum_declaring(cx, variant, variant, [](const std::string&) { return true; });
+    auto found =
+        first_enum_declaring(cx, variant, variant, [](const std::string&) { return true; });
     if (!found) return std::nullopt;
     return found->first;
 }
-std::optional<std::pair<std::string, std::string>> find_enum_of_variant(GenerationContext& cx, 
-    const std::string& name, const std::string& variant) {
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    GenerationContext& cx, const std::string& name, const std::string& variant) {
     if (enum_has_variant(cx, name, variant)) return std::make_pair(name, variant);
     return std::nullopt;
 }
-std::optional<std::pair<std::string, std::string>> find_enum_of_variant(GenerationContext& cx, 
-    const std::string& hint, const std::string& variant, const std::string& other_variant) {
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    GenerationContext& cx, const std::string& hint, const std::string& variant,
+    const std::string& other_variant) {
     auto declares = [&](const VariantList& variants) -> std::optional<std::string> {
         for (const auto& entry : variants) {
             if (entry.first == variant || entry.first == other_variant) return entry.first;
@@ -587,20 +612,24 @@ std::optional<std::pair<std::string, std::string>> find_enum_of_variant(Generati
 }
 void variant_fields_insert(GenerationContext& cx, const front::Item::Enum& item) {
     for (const auto& [variant, fields] : item.variant_fields) {
-        changing_tables(cx).variant_fields.insert_or_assign(variant_key(item.name, variant), fields);
+        changing_tables(cx).variant_fields.insert_or_assign(variant_key(item.name, variant),
+                                                            fields);
     }
 }
-std::optional<std::vector<std::string>> variant_fields_get(GenerationContext& cx, const std::string& name,
+std::optional<std::vector<std::string>> variant_fields_get(GenerationContext& cx,
+                                                           const std::string& name,
                                                            const std::string& variant) {
     return copy_of(tables(cx).variant_fields, variant_key(name, variant));
 }
 
 // ------------------------------------- externs, aliases and constants
 
-void extern_fn_insert(GenerationContext& cx, const std::string& name, const std::vector<front::Type>& params) {
+void extern_fn_insert(GenerationContext& cx, const std::string& name,
+                      const std::vector<front::Type>& params) {
     changing_tables(cx).extern_fns.insert_or_assign(name, params);
 }
-std::optional<std::vector<front::Type>> extern_fn_params_get(GenerationContext& cx, const std::string& name) {
+std::optional<std::vector<front::Type>> extern_fn_params_get(GenerationContext& cx,
+                                                             const std::string& name) {
     return copy_of(tables(cx).extern_fns, name);
 }
 bool extern_fn_contains(GenerationContext& cx, const std::string& name) {

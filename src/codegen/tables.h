@@ -23,15 +23,18 @@ void reset_file_tables(GenerationContext& cx);
 void reset_function_locals(GenerationContext& cx);
 
 // ---- local variables
-std::optional<std::string> local_c_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
+std::optional<std::string> local_c_type_insert(GenerationContext& cx, const std::string& name,
+                                               std::string c_type);
 std::optional<std::string> local_c_type_get(GenerationContext& cx, const std::string& name);
 // The recorded C type of a local where it is kept, without a copy; valid
 // until the local tables next change.
 const std::string* local_c_type_find(GenerationContext& cx, std::string_view name);
 void local_c_type_erase(GenerationContext& cx, const std::string& name);
-std::string local_c_type_get_or(GenerationContext& cx, const std::string& name, const std::string& fallback);
+std::string local_c_type_get_or(GenerationContext& cx, const std::string& name,
+                                const std::string& fallback);
 bool local_c_type_contains(GenerationContext& cx, const std::string& name);
-bool local_c_type_is_pointer(GenerationContext& cx, const std::string& name);  // recorded text holds a '*'
+bool local_c_type_is_pointer(GenerationContext& cx,
+                             const std::string& name);  // recorded text holds a '*'
 bool local_c_type_is_string(GenerationContext& cx, const std::string& name);
 // The language type of a local or parameter, where its declaration or value
 // tells it; erased when a later binding of the name has no known type.
@@ -47,7 +50,8 @@ std::optional<front::Type> current_return_type_get(GenerationContext& cx);
 std::string local_c_name_for_declaration(GenerationContext& cx, const std::string& name);
 // Records a local with its C type under the C name given (by the function
 // above); later uses of the name refer to that variable.
-void local_declare(GenerationContext& cx, const std::string& name, std::string c_type, const std::string& c_name);
+void local_declare(GenerationContext& cx, const std::string& name, std::string c_type,
+                   const std::string& c_name);
 // The String locals whose old text an assignment of a new one frees.
 void sole_owner_strings_set(GenerationContext& cx, std::vector<std::string> names);
 bool is_sole_owner_string(GenerationContext& cx, const std::string& name);
@@ -119,10 +123,12 @@ class LocalScope {
 };
 
 // ---- element types of vector-valued variables and functions
-std::optional<std::string> var_elem_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
+std::optional<std::string> var_elem_type_insert(GenerationContext& cx, const std::string& name,
+                                                std::string c_type);
 std::optional<std::string> var_elem_type_get(GenerationContext& cx, const std::string& name);
 void fn_elem_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
-bool fn_elem_type_insert_if_absent(GenerationContext& cx, const std::string& name, std::string c_type);
+bool fn_elem_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                   std::string c_type);
 std::optional<std::string> fn_elem_type_get(GenerationContext& cx, const std::string& name);
 std::optional<std::string> fn_elem_type_get_either(GenerationContext& cx, const std::string& first,
                                                    const std::string& second);
@@ -132,24 +138,31 @@ std::optional<std::string> fn_elem_type_get_either(GenerationContext& cx, const 
 void any_async_function_set(GenerationContext& cx);
 bool any_async_function(GenerationContext& cx);
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
-bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name, std::string c_type);
+bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                       std::string c_type);
 std::optional<std::string> fn_c_return_type_get(GenerationContext& cx, const std::string& name);
 // Whether the function of this name returns the C type `c_type`, asked
 // without copying the recorded type.
 bool fn_c_return_type_is(GenerationContext& cx, const std::string& name, std::string_view c_type);
-std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx, const std::string& first,
+std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx,
+                                                       const std::string& first,
                                                        const std::string& second);
 void fn_return_type_insert(GenerationContext& cx, const std::string& name, front::Type type);
-bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& name, front::Type type);
+bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                     front::Type type);
 std::optional<front::Type> fn_return_type_get(GenerationContext& cx, const std::string& name);
 // The recorded type, else that of the first name ending in "_" + name.
-std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx, const std::string& name);
-void fn_params_insert(GenerationContext& cx, const std::string& name, const std::vector<front::Param>& params);
+std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx,
+                                                       const std::string& name);
+void fn_params_insert(GenerationContext& cx, const std::string& name,
+                      const std::vector<front::Param>& params);
 // Tries the name, then the name with every '_' replaced by '.'.
-std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx, const std::string& name);
+std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
+                                                      const std::string& name);
 // What fn_params_get gives, without a copy; null when it gives none.
 const std::vector<front::Type>* fn_params_find(GenerationContext& cx, const std::string& name);
-std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx, const std::string& first,
+std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
+                                                      const std::string& first,
                                                       const std::string& second);
 
 // ---- structs
@@ -162,43 +175,53 @@ std::optional<FieldList> struct_defs_fields(GenerationContext& cx, const std::st
 // the struct table next changes.
 const FieldList* struct_defs_find(GenerationContext& cx, std::string_view name);
 std::optional<std::string> struct_field_c_type(GenerationContext& cx, const std::string& field);
-std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx, const std::string& struct_name,
+std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx,
+                                                    const std::string& struct_name,
                                                     const std::string& field);
 
 // ---- enums
 void enum_defs_insert(GenerationContext& cx, const front::Item::Enum& item);
-bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name, VariantList variants);
+bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name,
+                                VariantList variants);
 bool enum_defs_contains(GenerationContext& cx, const std::string& name);
-bool enum_defs_contains_base(GenerationContext& cx, const std::string& type_text);  // trailing '*' ignored
-bool enum_defs_contains_path(GenerationContext& cx, const std::string& name, const std::vector<std::string>& path);
+bool enum_defs_contains_base(GenerationContext& cx,
+                             const std::string& type_text);  // trailing '*' ignored
+bool enum_defs_contains_path(GenerationContext& cx, const std::string& name,
+                             const std::vector<std::string>& path);
 bool enum_defs_has_option(GenerationContext& cx);
 bool enum_defs_has_result(GenerationContext& cx);
 std::optional<VariantList> enum_variants(GenerationContext& cx, const std::string& name);
 bool enum_has_variant(GenerationContext& cx, const std::string& name, const std::string& variant);
 std::vector<front::Type> enum_variant_payload_types(GenerationContext& cx, const std::string& name,
                                                     const std::string& variant);
-std::optional<front::Type> enum_variant_payload_type_at(GenerationContext& cx, const std::string& name,
+std::optional<front::Type> enum_variant_payload_type_at(GenerationContext& cx,
+                                                        const std::string& name,
                                                         const std::string& variant,
                                                         std::size_t position);
-std::string enum_variant_payload_c_type(GenerationContext& cx, const std::string& name, const std::string& variant,
-                                        std::size_t position);
+std::string enum_variant_payload_c_type(GenerationContext& cx, const std::string& name,
+                                        const std::string& variant, std::size_t position);
 // The first enum, in table order, that declares the variant.
 std::optional<std::string> find_enum_of_variant(GenerationContext& cx, const std::string& variant);
 // (name, variant) when that enum declares the variant; no other enum is tried.
-std::optional<std::pair<std::string, std::string>> find_enum_of_variant(GenerationContext& cx, const std::string& name,
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(GenerationContext& cx,
+                                                                        const std::string& name,
                                                                         const std::string& variant);
 // The hint enum when it declares either variant, else the first other enum
 // (the option and result enums excepted) that does.
-std::optional<std::pair<std::string, std::string>> find_enum_of_variant(GenerationContext& cx, 
-    const std::string& hint, const std::string& variant, const std::string& other_variant);
+std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
+    GenerationContext& cx, const std::string& hint, const std::string& variant,
+    const std::string& other_variant);
 void variant_fields_insert(GenerationContext& cx, const front::Item::Enum& item);
-std::optional<std::vector<std::string>> variant_fields_get(GenerationContext& cx, const std::string& name,
+std::optional<std::vector<std::string>> variant_fields_get(GenerationContext& cx,
+                                                           const std::string& name,
                                                            const std::string& variant);
 
 // ---- extern functions, type aliases and constants (whole run)
-void extern_fn_insert(GenerationContext& cx, const std::string& name, const std::vector<front::Type>& params);
+void extern_fn_insert(GenerationContext& cx, const std::string& name,
+                      const std::vector<front::Type>& params);
 // The parameter types an extern block declares for `name`.
-std::optional<std::vector<front::Type>> extern_fn_params_get(GenerationContext& cx, const std::string& name);
+std::optional<std::vector<front::Type>> extern_fn_params_get(GenerationContext& cx,
+                                                             const std::string& name);
 bool extern_fn_contains(GenerationContext& cx, const std::string& name);
 // A top-level extern function of numbers, which a function value reaches through the
 // wrapper extern_value_name gives (written after the extern prototypes).

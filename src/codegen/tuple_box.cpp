@@ -67,8 +67,9 @@ std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const Expr& value) {
     return mask;
 }
 
-std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple, const front::Type& type,
-                               std::uint64_t mask, bool with_vectors, bool with_strings) {
+std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
+                               const front::Type& type, std::uint64_t mask, bool with_vectors,
+                               bool with_strings) {
     const std::uint64_t vectors = with_vectors ? mask & slots_where(type, vector_element) : 0;
     const std::uint64_t strings =
         with_strings ? mask & slots_where(type, [](const front::Type& element) {
@@ -81,7 +82,8 @@ std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple, 
            std::to_string(strings) + "ULL};";
 }
 
-std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& type, const std::string& text) {
+std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& type,
+                                      const std::string& text) {
     const std::uint64_t strings = slots_where(
         type, [](const front::Type& element) { return element.is<front::Type::String>(); });
     if (strings == 0) return text;
@@ -98,7 +100,8 @@ std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& 
     return result + temp + "; })";
 }
 
-std::string tuple_reboxed_text(GenerationContext& cx, const front::Type& type, const std::string& text) {
+std::string tuple_reboxed_text(GenerationContext& cx, const front::Type& type,
+                               const std::string& text) {
     const std::uint64_t mask = tuple_box_mask(type);
     if (mask == 0) return text;
     const auto& elements = type.as<front::Type::Tuple>().elements;

@@ -24,16 +24,19 @@ std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const front::Expr& val
 // that `mask` marks in the tuple variable `tuple` of `type`, with
 // `with_vectors` the blocks of the vectors among them and with
 // `with_strings` the texts of the Strings among them.
-std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple, const front::Type& type,
-                               std::uint64_t mask, bool with_vectors, bool with_strings = false);
+std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
+                               const front::Type& type, std::uint64_t mask, bool with_vectors,
+                               bool with_strings = false);
 
 // `text`, a tuple of `type` whose boxes are its own, with the String in each
 // String slot's box replaced by a copy of its own; unchanged when `type` has
 // no String element.
-std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& type, const std::string& text);
+std::string tuple_strings_copied_text(GenerationContext& cx, const front::Type& type,
+                                      const std::string& text);
 
 // `text`, a tuple of `type`, with a copy of each of its boxes and of the
 // vectors they hold, so that the value given holds boxes of its own.
-std::string tuple_reboxed_text(GenerationContext& cx, const front::Type& type, const std::string& text);
+std::string tuple_reboxed_text(GenerationContext& cx, const front::Type& type,
+                               const std::string& text);
 
 }  // namespace vyr::codegen

@@ -34,14 +34,15 @@ bool is_generic_of(const Type& type, const std::vector<std::string>& generics) {
 
 // The file's type that `type` holds by value, if any: exactly when its C
 // text is that type's name.
-void add_dependency(GenerationContext& cx, const Type& type, const support::OrderedMap<std::size_t>& names,
-                    std::vector<std::string>& deps) {
+void add_dependency(GenerationContext& cx, const Type& type,
+                    const support::OrderedMap<std::size_t>& names, std::vector<std::string>& deps) {
     if (type.is<Type::Func>()) return;
     const std::string text(c_type_name(cx, type));
     if (names.contains(text)) deps.push_back(text);
 }
 
-TypeNode node_of(GenerationContext& cx, const Item& item, const support::OrderedMap<std::size_t>& names) {
+TypeNode node_of(GenerationContext& cx, const Item& item,
+                 const support::OrderedMap<std::size_t>& names) {
     TypeNode node{&item, {}, {}};
     if (const auto* structure = item.get_if<Item::Struct>()) {
         node.name = structure->name;
@@ -78,14 +79,16 @@ std::string cycle_message(const std::vector<TypeNode>& nodes) {
 
 }  // namespace
 
-std::vector<const Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<Item>& items) {
+std::vector<const Item*> types_in_dependency_order(GenerationContext& cx,
+                                                   const std::vector<Item>& items) {
     std::vector<const Item*> pointers;
     pointers.reserve(items.size());
     for (const Item& item : items) pointers.push_back(&item);
     return types_in_dependency_order(cx, pointers);
 }
 
-std::vector<const Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<const Item*>& items) {
+std::vector<const Item*> types_in_dependency_order(GenerationContext& cx,
+                                                   const std::vector<const Item*>& items) {
     support::OrderedMap<std::size_t> names;
     for (const Item* pointer : items) {
         const Item& item = *pointer;

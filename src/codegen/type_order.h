@@ -14,9 +14,10 @@ namespace vyr::codegen {
 // name is typedef'd in advance); an enum's payload of its own type is held by
 // pointer. Types that hold themselves by value, directly or around a cycle,
 // have no C layout and throw GenerationError.
-std::vector<const front::Item*> types_in_dependency_order(GenerationContext& cx, const std::vector<front::Item>& items);
+std::vector<const front::Item*> types_in_dependency_order(GenerationContext& cx,
+                                                          const std::vector<front::Item>& items);
 // The same over items held elsewhere.
-std::vector<const front::Item*> types_in_dependency_order(GenerationContext& cx, 
-    const std::vector<const front::Item*>& items);
+std::vector<const front::Item*> types_in_dependency_order(
+    GenerationContext& cx, const std::vector<const front::Item*>& items);
 
 }  // namespace vyr::codegen

@@ -24,11 +24,12 @@ constexpr const char* order_helper = "vyr_order_s";
 
 // Whether the values `a` and `b` (texts read more than once) of `type` are
 // equal: inline for numbers, Bool, Char and String, else a helper call.
-std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a, const std::string& b);
+std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a,
+                           const std::string& b);
 // Statements printing `value` of `type` to `stream`; a String in double
 // quotes and a Char in single quotes when `quoted` (inside a composite).
-std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value,
-                       bool quoted = false);
+std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream,
+                       const std::string& value, bool quoted = false);
 
 // What a value is, for comparing and printing it.
 enum class Kind { Int, Float, Bool, Char, String, Struct, Enum, Option, Result, Tuple, Vec, Map };
@@ -164,7 +165,8 @@ struct Stored {
     Type type;
     std::string value;
 };
-Stored enum_payload(GenerationContext& cx, const std::string& enum_name, const Type& type, const std::string& field) {
+Stored enum_payload(GenerationContext& cx, const std::string& enum_name, const Type& type,
+                    const std::string& field) {
     if (const auto* custom = type.get_if<Type::Custom>(); custom && custom->name == enum_name) {
         return {type, "(*" + field + ")"};
     }
@@ -180,13 +182,15 @@ Stored enum_payload(GenerationContext& cx, const std::string& enum_name, const T
 }
 
 // The element slot `i` of a tuple value `v` of element type `element`.
-std::string tuple_element(GenerationContext& cx, const Type& element, const std::string& v, std::size_t i) {
+std::string tuple_element(GenerationContext& cx, const Type& element, const std::string& v,
+                          std::size_t i) {
     std::string c = c_type_of(cx, element);
     if (c.empty() || c == "void") c = "int64_t";
     return tuple_slot_value(c, v + ".f" + std::to_string(i));
 }
 
-std::string vec_element(GenerationContext& cx, const Type& element, const std::string& v, const std::string& i) {
+std::string vec_element(GenerationContext& cx, const Type& element, const std::string& v,
+                        const std::string& i) {
     return "(*(" + c_type_of(cx, element) + "*)rt_vec_get_val(" + v + ", (int64_t)" + i + "))";
 }
 
@@ -294,7 +298,8 @@ std::string equality_body(GenerationContext& cx, const Type& type) {
 
 // Statements printing the parts `values` (of `types`) separated by ", ",
 // each after its label (a field name and ": ") when there are labels.
-std::string show_parts(GenerationContext& cx, const std::vector<Type>& types, const std::vector<std::string>& values,
+std::string show_parts(GenerationContext& cx, const std::vector<Type>& types,
+                       const std::vector<std::string>& values,
                        const std::vector<std::string>& labels) {
     std::string body;
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -308,8 +313,8 @@ std::string show_parts(GenerationContext& cx, const std::vector<Type>& types, co
 
 // Statements printing `name`, then the parts in parentheses, or in braces
 // with their labels when there are labels, or nothing more without parts.
-std::string show_named(GenerationContext& cx, const std::string& name, const std::vector<Type>& types,
-                       const std::vector<std::string>& values,
+std::string show_named(GenerationContext& cx, const std::string& name,
+                       const std::vector<Type>& types, const std::vector<std::string>& values,
                        const std::vector<std::string>& labels) {
     if (types.empty()) return put(name, "f");
     const bool braces = !labels.empty();
@@ -341,8 +346,8 @@ std::string show_body(GenerationContext& cx, const Type& type) {
                 std::vector<Type> types;
                 std::vector<std::string> values;
                 for (std::size_t i = 0; i < payloads.size(); ++i) {
-                    const Stored stored = enum_payload(cx, 
-                        e, payloads[i], "v.data." + variant + ".f" + std::to_string(i));
+                    const Stored stored = enum_payload(
+                        cx, e, payloads[i], "v.data." + variant + ".f" + std::to_string(i));
                     types.push_back(stored.type);
                     values.push_back(stored.value);
                 }
@@ -361,13 +366,16 @@ std::string show_body(GenerationContext& cx, const Type& type) {
         }
         case Kind::Option:
             return "    if (v.tag == OPTION_NONE) { " + put("None", "f") + "return; }\n    " +
-                   show_named(cx, "Some", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")}, {}) +
+                   show_named(cx, "Some", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")},
+                              {}) +
                    "\n";
         case Kind::Result:
             return "    if (v.tag == RESULT_OK) { " +
-                   show_named(cx, "Ok", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")}, {}) +
+                   show_named(cx, "Ok", {shape.parts[0]}, {held_payload(cx, shape.parts[0], "v")},
+                              {}) +
                    "return; }\n    " +
-                   show_named(cx, "Err", {shape.parts[1]}, {held_payload(cx, shape.parts[1], "v")}, {}) +
+                   show_named(cx, "Err", {shape.parts[1]}, {held_payload(cx, shape.parts[1], "v")},
+                              {}) +
                    "\n";
         case Kind::Tuple: {
             std::vector<std::string> values;
@@ -390,7 +398,8 @@ std::string prototype(GenerationContext& cx, const ValueHelperRequest& helper) {
 
 // The declaration a function body needs before calling a helper: the
 // helpers are defined after every function of the file.
-std::string declaration(GenerationContext& cx, const std::string& name, bool show, const Type& type) {
+std::string declaration(GenerationContext& cx, const std::string& name, bool show,
+                        const Type& type) {
     const std::string c = name == order_helper ? "rt_string_t" : c_type_of(cx, type);
     if (show) return "void " + name + "(FILE*, " + c + "); ";
     return "int " + name + "(" + c + ", " + c + "); ";
@@ -403,7 +412,8 @@ OperandTexts call_texts(const std::string& name, const std::string& declared, co
             "))" + (op == "!" || op.empty() ? "" : " " + op + " 0") + "; })"};
 }
 
-std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a, const std::string& b) {
+std::string value_equality(GenerationContext& cx, const Type& type, const std::string& a,
+                           const std::string& b) {
     const auto shape = shape_of(cx, type);
     if (!shape) refuse_type("`==`", type);
     switch (shape->kind) {
@@ -422,8 +432,8 @@ std::string value_equality(GenerationContext& cx, const Type& type, const std::s
     }
 }
 
-std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value,
-                       bool quoted) {
+std::string show_value(GenerationContext& cx, const Type& type, const std::string& stream,
+                       const std::string& value, bool quoted) {
     const auto shape = shape_of(cx, type);
     if (!shape && type.is<Type::Func>()) {
         throw GenerationError(
@@ -476,7 +486,8 @@ bool uses_value_helper(GenerationContext& cx, const Type& type) {
     }
 }
 
-std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value, const std::string& c_type) {
+std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value,
+                                       const std::string& c_type) {
     if (auto recorded = recorded_value_type(cx, value)) {
         return ValueType{*recorded->type, recorded->pointer};
     }
@@ -488,14 +499,16 @@ std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr&
     return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
 }
 
-OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer, bool right_pointer, bool negated) {
+OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer,
+                            bool right_pointer, bool negated) {
     if (!uses_value_helper(cx, type)) refuse_type("`==`", type);
     const std::string name = request(cx, false, type);
     return call_texts(name, declaration(cx, name, false, type), negated ? "!" : "", left_pointer,
                       right_pointer);
 }
 
-OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer, bool right_pointer) {
+OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer,
+                                bool right_pointer) {
     Tables& tables = cx.tables;
     if (tables.value_helper_names.insert(order_helper).second) {
         tables.value_helpers.push_back(
@@ -505,7 +518,8 @@ OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bo
                       left_pointer, right_pointer);
 }
 
-std::string show_statements(GenerationContext& cx, const Type& type, const std::string& stream, const std::string& value) {
+std::string show_statements(GenerationContext& cx, const Type& type, const std::string& stream,
+                            const std::string& value) {
     if (!uses_value_helper(cx, type) || shape_of(cx, type)->kind == Kind::Vec) {
         return show_value(cx, type, stream, value);
     }

@@ -28,7 +28,8 @@ struct ValueType {
     front::Type type;
     bool pointer = false;
 };
-std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value, const std::string& c_type);
+std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr& value,
+                                       const std::string& c_type);
 
 // The texts before, between and after two operands that make a C truth
 // value of them; each operand is written once, a pointer operand
@@ -39,17 +40,18 @@ struct OperandTexts {
 
 // Whether two values of `type` (one using a helper) are equal, or unequal
 // when `negated`. Stops the build for a type without value equality.
-OperandTexts equality_texts(GenerationContext& cx, const front::Type& type, bool left_pointer, bool right_pointer,
-                            bool negated);
+OperandTexts equality_texts(GenerationContext& cx, const front::Type& type, bool left_pointer,
+                            bool right_pointer, bool negated);
 
 // `op` ("<", "<=", ">" or ">=") between two Strings: their bytes compared
 // in order, a shorter prefix first.
-OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer, bool right_pointer);
+OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bool left_pointer,
+                                bool right_pointer);
 
 // C statements printing `value`, of a type that uses a helper or a vector,
 // to the stream `stream` (a FILE* text).
-std::string show_statements(GenerationContext& cx, const front::Type& type, const std::string& stream,
-                            const std::string& value);
+std::string show_statements(GenerationContext& cx, const front::Type& type,
+                            const std::string& stream, const std::string& value);
 
 // Writes the helpers the current file asked for (and those they ask for in
 // turn): every prototype, then each definition once in the merged program.

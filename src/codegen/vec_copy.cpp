@@ -115,8 +115,8 @@ constexpr int kMaxStructNesting = 64;
 
 // Appends the paths (".items", ".inner.items") of the vectors a value of the
 // C type `c_type` holds in its fields and in the fields of structs it holds.
-void collect_vector_paths(GenerationContext& cx, const std::string& c_type, const std::string& prefix, int depth,
-                          std::vector<std::string>& paths) {
+void collect_vector_paths(GenerationContext& cx, const std::string& c_type,
+                          const std::string& prefix, int depth, std::vector<std::string>& paths) {
     if (depth > kMaxStructNesting) return;
     const FieldList* fields = struct_defs_find(cx, c_type);
     if (!fields) return;
@@ -184,7 +184,8 @@ std::string copied_text(GenerationContext& cx, const CopyForm& form, const std::
 
 // Hands over the value of a local that owns it alone: the local is emptied,
 // so the end of its scope frees nothing.
-void emit_moved_out(GenerationContext& cx, CSink& out, const char* c_type, const std::string& local) {
+void emit_moved_out(GenerationContext& cx, CSink& out, const char* c_type,
+                    const std::string& local) {
     const std::string moved = "_mv_" + std::to_string(temp_counter_next(cx));
     out << "({ " << c_type << " " << moved << " = " << local << "; " << local << ".data = NULL; "
         << moved << "; })";
@@ -286,13 +287,15 @@ bool returns_owned_strings(GenerationContext& cx) {
 // Whether a returned vector's Strings already belong to it: a local owning
 // them, a call of the program's own function, a literal of new Strings.
 bool has_own_strings(GenerationContext& cx, const Expr& value) {
-    if (const auto* ident = value.get_if<Expr::Ident>()) return owns_string_elements(cx, ident->name);
-    return makes_vector_of_new_strings(cx, 
-        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    if (const auto* ident = value.get_if<Expr::Ident>())
+        return owns_string_elements(cx, ident->name);
+    return makes_vector_of_new_strings(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 void emit_returned_vector(GenerationContext& cx, CSink& out, const Expr& value) {
-    if (!returns_owned_strings(cx) || has_own_strings(cx, value)) return emit_returned_block(cx, out, value);
+    if (!returns_owned_strings(cx) || has_own_strings(cx, value))
+        return emit_returned_block(cx, out, value);
     out << "rt_vec_own_strings(";
     emit_returned_block(cx, out, value);
     out << ")";
@@ -303,7 +306,8 @@ void emit_returned_vector(GenerationContext& cx, CSink& out, const Expr& value) 
 namespace {
 
 void emit_returned_holder(GenerationContext& cx, CSink& out, const Expr& value) {
-    if (auto converted = with_declared_payload(cx, value)) return emit_owned_value(cx, out, *converted);
+    if (auto converted = with_declared_payload(cx, value))
+        return emit_owned_value(cx, out, *converted);
     if (value.is<Expr::Ident>()) return emit_expr(cx, out, value);
     emit_owned_value(cx, out, value);
 }
@@ -338,12 +342,14 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     if (current_return_c_type_get(cx) == "VyrVec") return emit_returned_vector(cx, out, value);
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
-    if (const auto declared = current_return_type_get(cx);
-        declared && payload_string_sides(*declared).any() && !gives_own_payload_strings(cx, value)) {
+    if (const auto declared = current_return_type_get(cx); declared &&
+                                                           payload_string_sides(*declared).any() &&
+                                                           !gives_own_payload_strings(cx, value)) {
         StringSink holder;
         emit_returned_holder(cx, holder, value);
         std::string text = holder.text();
-        if (const auto type = reboxed_return_type(cx, value)) text = payload_reboxed_text(cx, *type, text);
+        if (const auto type = reboxed_return_type(cx, value))
+            text = payload_reboxed_text(cx, *type, text);
         return void(out << payload_strings_copied_text(*declared, text));
     }
     if (const auto type = reboxed_return_type(cx, value)) {
@@ -572,7 +578,8 @@ bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const 
     return ParamSurvey(cx, name).needs_copy(body);
 }
 
-bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const std::vector<Stmt>& body) {
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name,
+                          const std::vector<Stmt>& body) {
     return ParamSurvey(cx, name).needs_copy(body);
 }
 

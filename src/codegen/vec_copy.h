@@ -27,7 +27,8 @@ bool may_share_storage(GenerationContext& cx, const front::Expr& value);
 // `text`, the C of `value`, as a value that owns its elements: when
 // shares_vec_storage(value), a vector wrapped in rt_vec_clone and a struct
 // copied with each of its vectors cloned; else unchanged.
-std::string owned_value_text(GenerationContext& cx, const front::Expr& value, const std::string& text);
+std::string owned_value_text(GenerationContext& cx, const front::Expr& value,
+                             const std::string& text);
 
 // Writes `value` as emit_expr does, copied as owned_value_text copies it.
 void emit_owned_value(GenerationContext& cx, CSink& out, const front::Expr& value);
@@ -55,6 +56,7 @@ std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std
 bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const front::Expr& body);
 // The same for a loop variable bound to an element of a vector, whose
 // vectors the element in the vector still holds.
-bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const std::vector<front::Stmt>& body);
+bool vec_param_needs_copy(GenerationContext& cx, const std::string& name,
+                          const std::vector<front::Stmt>& body);
 
 }  // namespace vyr::codegen

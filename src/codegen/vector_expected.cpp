@@ -34,7 +34,8 @@ void refuse_option_as_vector(GenerationContext&, const std::string& expected,
         "of the element)");
 }
 
-void refuse_option_as_vector(GenerationContext& cx, const std::string& expected, const front::Expr& value) {
+void refuse_option_as_vector(GenerationContext& cx, const std::string& expected,
+                             const front::Expr& value) {
     if (without_pointer(expected) != "VyrVec") return;
     refuse_option_as_vector(cx, expected, infer_c_type(cx, value, ""));
 }

@@ -12,7 +12,8 @@ std::string c_safe_name(codegen::GenerationContext& cx, const std::string& name)
 }
 
 // One sink gathers every item's lines, so the text is grown and copied once.
-void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items, std::string& out) {
+void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items,
+                            std::string& out) {
     codegen::StringSink lines;
     for (const front::Item& item : items) codegen::emit_prototypes(cx, lines, item);
     if (out.empty())

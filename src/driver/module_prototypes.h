@@ -19,6 +19,7 @@ std::string c_safe_name(codegen::GenerationContext& cx, const std::string& name)
 // Appends one line "{return type} {name}({parameter types});" for every
 // function item and every function method of an impl block ("{Type}_{name}",
 // receiver included). Async functions return "VyrFuture".
-void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items, std::string& out);
+void emit_module_prototypes(codegen::GenerationContext& cx, const std::vector<front::Item>& items,
+                            std::string& out);
 
 }  // namespace vyr::driver

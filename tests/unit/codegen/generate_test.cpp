@@ -106,9 +106,10 @@ TEST(GenerateCFile, TypesHoldingThemselvesByValueAreRefused) {
     const Type b = Type::custom("EoB"), a = Type::custom("EoA");
     GenerationRun run;
     GenerationContext& cx = run.context();
-    EXPECT_THROW(generate_c_file(cx, {enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}})},
-                                 "/dev/null", ""),
-                 GenerationError);
+    EXPECT_THROW(
+        generate_c_file(cx, {enum_item("EoA", {{"P", {b}}}), enum_item("EoB", {{"Q", {a}}})},
+                        "/dev/null", ""),
+        GenerationError);
     EXPECT_THROW(
         generate_c_file(cx, {struct_item("EoS", {{"me", Type::custom("EoS")}})}, "/dev/null", ""),
         GenerationError);

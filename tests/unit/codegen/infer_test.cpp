@@ -21,11 +21,11 @@ TEST(Infer, LocalsComeFirstAndQualifiedCallsResolveAsDotted) {
     GenerationRun run;
     GenerationContext& cx = run.context();
     register_item_signatures(cx, struct_item("IfDb", {{"n", Type::Int{}}}));
-    register_item_signatures(cx, 
-        Item::Impl{"IfDb",
-                   std::nullopt,
-                   {},
-                   {function("size", {{"self", Type::custom("&self")}}, Type::Int{}, {})}});
+    register_item_signatures(
+        cx, Item::Impl{"IfDb",
+                       std::nullopt,
+                       {},
+                       {function("size", {{"self", Type::custom("&self")}}, Type::Int{}, {})}});
     imported_modules_append(cx, "db");
     fn_c_return_type_insert(cx, "db.open_file", "IfDb");
     local_c_type_insert(cx, "db", "IfDb");

@@ -335,8 +335,9 @@ TEST(ItemEmission, FunctionSignaturesAndNames) {
     GenerationRun run;
     GenerationContext& cx = run.context();
     StringSink sink;
-    emit_item(cx, sink, function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
-                             {ret(binary(ident("w"), BinOp::Mul, ident("h")))}));
+    emit_item(cx, sink,
+              function("area", {{"w", Type::Float{}}, {"h", Type::Float{}}}, Type::Float{},
+                       {ret(binary(ident("w"), BinOp::Mul, ident("h")))}));
     EXPECT_EQ(sink.text(), "double area(double w, double h) {\nreturn (w * h);\n}\n\n");
     EXPECT_EQ(function_c_name(cx, "main"), "vyr_main");
     EXPECT_EQ(function_c_name(cx, "int"), "vyr_int");

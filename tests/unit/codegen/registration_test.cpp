@@ -24,11 +24,11 @@ TEST(Registration, FunctionsMethodsStructsAndEnums) {
                     std::nullopt,
                     {},
                     {function("norm", {{"self", Type::custom("&self")}}, Type::Float{}, {})}};
-    register_signatures(cx, 
-        {async_fn, impl,
-         function("rg_list", {{"n", Type::Int{}}}, Type::custom("Vec<Vec<Int>>"), {}),
-         struct_item("RgPoint", {{"x", Type::Float{}}}),
-         enum_item("RgShape", {{"Circle", {Type::Float{}}}})});
+    register_signatures(
+        cx, {async_fn, impl,
+             function("rg_list", {{"n", Type::Int{}}}, Type::custom("Vec<Vec<Int>>"), {}),
+             struct_item("RgPoint", {{"x", Type::Float{}}}),
+             enum_item("RgShape", {{"Circle", {Type::Float{}}}})});
     EXPECT_EQ(fn_c_return_type_get(cx, "rg_fetch"), "VyrFuture");
     EXPECT_EQ(fn_c_return_type_get(cx, "RgPoint_norm"), "double");
     EXPECT_EQ(fn_return_type_get(cx, "RgPoint_norm"), Type(Type::Float{}));
@@ -81,7 +81,7 @@ TEST(Registration, ImportedModulesComeFromImportItems) {
     GenerationRun run;
     GenerationContext& cx = run.context();
     collect_imported_modules(cx, {Item::Import{{"std", "rg_io"}},
-                              Item::Import{{"geo", "rg_shapes", "*"}}, Item::Import{{"*"}}});
+                                  Item::Import{{"geo", "rg_shapes", "*"}}, Item::Import{{"*"}}});
     EXPECT_TRUE(imported_modules_contains(cx, "rg_io"));
     EXPECT_TRUE(imported_modules_contains(cx, "rg_shapes"));
     EXPECT_TRUE(imported_modules_contains(cx, "*"));

@@ -44,16 +44,17 @@ TEST(Tables, ParametersFallBackToTheDottedName) {
 TEST(Tables, StructAndEnumLookups) {
     GenerationRun run;
     GenerationContext& cx = run.context();
-    struct_defs_insert(cx, Item::Struct{
-        "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
+    struct_defs_insert(
+        cx, Item::Struct{
+                "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
     struct_defs_insert_if_absent(cx, "tbdb.TbDatabase", {});
     EXPECT_EQ(struct_field_elem_c_type(cx, "TbBag", "items"), "TbBag");
     EXPECT_FALSE(struct_field_elem_c_type(cx, "TbBag", "count"));
     EXPECT_TRUE(struct_defs_contains_path(cx, "TbDatabase*"));
     EXPECT_FALSE(struct_defs_contains_path(cx, "Database2"));
 
-    enum_defs_insert(cx, 
-        enum_item("TbShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}).as<Item::Enum>());
+    enum_defs_insert(
+        cx, enum_item("TbShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}).as<Item::Enum>());
     enum_defs_insert(cx, enum_item("TbSlot", {{"Empty", {}}}).as<Item::Enum>());
     EXPECT_TRUE(enum_defs_contains_base(cx, "TbShape**"));
     EXPECT_EQ(enum_variant_payload_c_type(cx, "TbShape", "Circle", 0), "double");
