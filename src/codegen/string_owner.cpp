@@ -201,6 +201,9 @@ class Survey {
   public:
     std::vector<std::pair<const std::string*, Event>> events;
     bool any_fresh_let = false;
+    // Whether the function surveyed gives its caller the String fields of
+    // the struct it returns (returned_struct_string_fields).
+    bool gives_struct_strings = false;
 
     // `bound`: the names bound anywhere in the function (none on a first
     // pass that only collects them). `asked`, when given, receives every
@@ -557,7 +560,10 @@ class Survey {
     // the name is not kept and needs no copy of its own on entry.
     void note_leaving_tails(const Expr& value) {
         std::vector<const Expr*> pending;
-        if (!branch_values(value, pending)) return note_leaving_holder(value);
+        if (!branch_values(value, pending)) {
+            note_leaving_holder(value);
+            return note_leaving_fields(value);
+        }
         while (!pending.empty()) {
             const Expr* tail = pending.back();
             pending.pop_back();
@@ -565,6 +571,7 @@ class Survey {
             const auto* ident = tail->get_if<Expr::Ident>();
             if (ident && top_names_.count(ident->name) != 0) leaving_names_.insert(tail);
             note_leaving_holder(*tail);
+            note_leaving_fields(*tail);
         }
         note_copied_tails(value);
     }
@@ -587,6 +594,22 @@ class Survey {
             if (ident && top_names_.count(ident->name) != 0 &&
                 is_string_type(recorded_type(cx_, part))) {
                 leaving_names_.insert(&part);
+            }
+        }
+    }
+
+    // The String fields of a struct literal the function gives as its
+    // value: the function copies each one it did not make for its caller,
+    // so a parameter or a local of the function's own block named there
+    // leaves as a name returned on its own does.
+    void note_leaving_fields(const Expr& value) {
+        const auto* literal = value.get_if<Expr::StructLit>();
+        if (!literal || !gives_struct_strings) return;
+        for (const auto& [name, field] : literal->fields) {
+            const auto* ident = field.get_if<Expr::Ident>();
+            if (ident && top_names_.count(ident->name) != 0 &&
+                is_string_type(recorded_type(cx_, field))) {
+                leaving_names_.insert(&field);
             }
         }
     }
@@ -1392,8 +1415,48 @@ bool makes_new_map(const Expr& value, const IsLocal& is_local) {
            path->segments[1] == "new";
 }
 
+namespace {
+
+// The C names of the String fields of the struct a C type names.
+std::vector<std::string> string_fields_of(GenerationContext& cx, const std::string& c_type) {
+    std::vector<std::string> names;
+    const auto fields = struct_defs_fields(cx, c_type);
+    if (!fields) return names;
+    for (const auto& [field, type] : *fields) {
+        if (type.is<front::Type::String>()) names.push_back(c_ident(field));
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> returned_struct_string_fields(GenerationContext& cx) {
+    const auto c_type = current_return_c_type_get(cx);
+    return c_type ? string_fields_of(cx, *c_type) : std::vector<std::string>{};
+}
+
+bool struct_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    std::optional<std::string> key;
+    if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        key = program_method_c_name(cx, *method, is_local);
+    } else if (const auto* call = value.get_if<Expr::Call>()) {
+        const auto* callee = call->callee->get_if<Expr::Ident>();
+        if (callee && call->type_args.empty() && is_program_function(cx, callee->name, is_local)) {
+            key = callee->name;
+        }
+    }
+    const auto c_type = key ? fn_c_return_type_get(cx, *key) : std::nullopt;
+    return c_type && !string_fields_of(cx, *c_type).empty();
+}
+
+bool struct_owning_call(GenerationContext& cx, const Expr& value) {
+    return struct_owning_call(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+}
+
 bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value,
                                  const IsLocal& is_local) {
+    if (struct_owning_call(cx, value, is_local)) return true;
     const auto* literal = value.get_if<Expr::StructLit>();
     if (!literal) return false;
     bool any_string = false;
@@ -1567,6 +1630,7 @@ std::vector<std::string> sole_owner_strings(
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
     Survey first(cx, nullptr, &asked);
+    first.gives_struct_strings = !returned_struct_string_fields(cx).empty();
     for (const front::Param& param : params) {
         first.note_param(param.name);
         if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
@@ -1586,6 +1650,7 @@ std::vector<std::string> sole_owner_strings(
     if (std::any_of(asked.begin(), asked.end(),
                     [&](const std::string& name) { return bound.count(name) != 0; })) {
         second.emplace(cx, &bound);
+        second->gives_struct_strings = first.gives_struct_strings;
         for (const front::Param& param : params) {
             second->note_param(param.name);
             if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);

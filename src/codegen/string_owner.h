@@ -72,9 +72,19 @@ bool makes_new_map(const front::Expr& value,
                    const std::function<bool(const std::string&)>& is_local);
 
 // A struct literal holding at least one String, every one of them new (its
-// other fields may hold anything).
+// other fields may hold anything), or a struct_owning_call.
 bool makes_struct_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
+// A call of one of the program's own functions or methods returning a
+// struct with a String field: each gives its caller the Strings of those
+// fields as its own.
+bool struct_owning_call(GenerationContext& cx, const front::Expr& value,
+                        const std::function<bool(const std::string&)>& is_local);
+bool struct_owning_call(GenerationContext& cx, const front::Expr& value);
+// The C names of the String fields of the struct the function being written
+// returns (none when it returns no struct): it gives its caller those
+// Strings as its own.
+std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
 // A tuple literal holding at least one String, every one of them new (its
 // other elements may hold anything).
 bool makes_tuple_of_new_strings(GenerationContext& cx, const front::Expr& value,

@@ -305,6 +305,35 @@ void emit_returned_vector(GenerationContext& cx, CSink& out, const Expr& value) 
 
 namespace {
 
+// `text`, the struct `value` a function returns, with the String fields
+// (C names) it did not make for the return copied: a struct literal's
+// field of a value not new, and every one of any other value but a call of
+// the program's own function or method, which gives Strings of its own.
+std::string struct_strings_copied_text(GenerationContext& cx, const Expr& value,
+                                       const std::vector<std::string>& fields,
+                                       const std::string& text) {
+    if (struct_owning_call(cx, value)) return text;
+    std::vector<const std::string*> copied;
+    const auto* literal = value.get_if<Expr::StructLit>();
+    for (const std::string& field : fields) {
+        const Expr* given = nullptr;
+        if (literal) {
+            for (const auto& [name, field_value] : literal->fields) {
+                if (c_ident(name) == field) given = &field_value;
+            }
+        }
+        if (!given || !is_fresh_string(cx, *given)) copied.push_back(&field);
+    }
+    if (copied.empty()) return text;
+    const std::string temp = "_ssc_" + std::to_string(temp_counter_next(cx));
+    std::string result =
+        "({ " + *current_return_c_type_get(cx) + " " + temp + " = " + text + "; ";
+    for (const std::string* field : copied) {
+        result += temp + "." + *field + " = rt_string_copy(" + temp + "." + *field + "); ";
+    }
+    return result + temp + "; })";
+}
+
 void emit_returned_holder(GenerationContext& cx, CSink& out, const Expr& value) {
     if (auto converted = with_declared_payload(cx, value))
         return emit_owned_value(cx, out, *converted);
@@ -356,6 +385,14 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
         StringSink holder;
         emit_returned_holder(cx, holder, value);
         return void(out << payload_reboxed_text(cx, *type, holder.text()));
+    }
+    // The caller owns the String fields of a struct it is given too: one
+    // not made for the return is copied.
+    if (const std::vector<std::string> fields = returned_struct_string_fields(cx);
+        !fields.empty()) {
+        StringSink holder;
+        emit_returned_holder(cx, holder, value);
+        return void(out << struct_strings_copied_text(cx, value, fields, holder.text()));
     }
     // A tuple the function returns holds its elements as the declared type
     // says: an Int element given where a Float is declared is made one.
