@@ -159,6 +159,18 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
                               found->second + " }");
         }
     }
+    // A field of the struct a call of the program's own function or method
+    // gives: the struct's Strings are the caller's, so all but the one read
+    // out (which whoever takes it then owns) are freed at once.
+    if (auto owned = struct_owning_call_strings(cx, *field.object)) {
+        const std::string temp = "_fo_" + std::to_string(temp_counter_next(cx));
+        std::string after = "); ";
+        for (const std::string& name : owned->fields) {
+            if (name != member) after += "rt_string_release(&" + temp + "." + name + "); ";
+        }
+        return text_after("({ " + owned->c_type + " " + temp + " = (",
+                          after + temp + "." + member + "; })");
+    }
     if (!ident) {
         const bool deref = is_pointer_text(infer_c_type(cx, *field.object, "")) &&
                            !field.object->is<Expr::Index>();

@@ -1252,6 +1252,13 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     if (const auto* slice = value.get_if<Expr::Slice>()) {
         return is_string_value(cx, *slice->object);
     }
+    // A String field of the struct a call of the program's own function or
+    // method gives: the caller owns it, and the rest of the struct is freed
+    // where the field is read.
+    if (const auto* field = value.get_if<Expr::Field>()) {
+        return is_string_type(recorded_type(cx, value)) &&
+               struct_owning_call(cx, *field->object, is_local);
+    }
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
@@ -1435,7 +1442,11 @@ std::vector<std::string> returned_struct_string_fields(GenerationContext& cx) {
     return c_type ? string_fields_of(cx, *c_type) : std::vector<std::string>{};
 }
 
-bool struct_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+namespace {
+
+// The C type a call of the program's own function or method returns.
+std::optional<std::string> program_call_c_type(GenerationContext& cx, const Expr& value,
+                                               const IsLocal& is_local) {
     std::optional<std::string> key;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         key = program_method_c_name(cx, *method, is_local);
@@ -1445,8 +1456,24 @@ bool struct_owning_call(GenerationContext& cx, const Expr& value, const IsLocal&
             key = callee->name;
         }
     }
-    const auto c_type = key ? fn_c_return_type_get(cx, *key) : std::nullopt;
+    return key ? fn_c_return_type_get(cx, *key) : std::nullopt;
+}
+
+}  // namespace
+
+bool struct_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    const auto c_type = program_call_c_type(cx, value, is_local);
     return c_type && !string_fields_of(cx, *c_type).empty();
+}
+
+std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& cx,
+                                                             const Expr& value) {
+    auto c_type = program_call_c_type(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    if (!c_type) return std::nullopt;
+    std::vector<std::string> fields = string_fields_of(cx, *c_type);
+    if (fields.empty()) return std::nullopt;
+    return OwnedStructStrings{std::move(*c_type), std::move(fields)};
 }
 
 bool struct_owning_call(GenerationContext& cx, const Expr& value) {

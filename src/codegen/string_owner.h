@@ -81,6 +81,14 @@ bool makes_struct_of_new_strings(GenerationContext& cx, const front::Expr& value
 bool struct_owning_call(GenerationContext& cx, const front::Expr& value,
                         const std::function<bool(const std::string&)>& is_local);
 bool struct_owning_call(GenerationContext& cx, const front::Expr& value);
+// The C type of the struct a struct_owning_call gives, and the C names of
+// its String fields.
+struct OwnedStructStrings {
+    std::string c_type;
+    std::vector<std::string> fields;
+};
+std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& cx,
+                                                             const front::Expr& value);
 // The C names of the String fields of the struct the function being written
 // returns (none when it returns no struct): it gives its caller those
 // Strings as its own.
