@@ -615,10 +615,11 @@ class Survey {
     }
 
     // The Strings an if, if-let, match or block that leaves the function
-    // gives from names of its own branches: each branch copies the one it
-    // gives into the function's result while the name still holds it, so
-    // the read keeps nothing. The breaks of a `loop` leave their scope
-    // before the loop's value is copied, and are not followed.
+    // gives from names of its own branches, or through a reference: each
+    // branch copies the one it gives into the function's result while the
+    // name still holds it, so the read keeps nothing. The breaks of a
+    // `loop` leave their scope before the loop's value is copied, and are
+    // not followed.
     void note_copied_tails(const Expr& value) {
         std::vector<const Expr*> pending;
         if (value.is<Expr::Loop>() || !branch_values(value, pending)) return;
@@ -626,6 +627,13 @@ class Survey {
             const Expr* tail = pending.back();
             pending.pop_back();
             if (!tail || tail->is<Expr::Loop>() || branch_values(*tail, pending)) continue;
+            // `*name` gives the String the name refers to, copied as well.
+            const auto* unary = tail->get_if<Expr::Unary>();
+            if (unary && unary->op == UnaryOp::Deref && unary->operand->is<Expr::Ident>() &&
+                is_string_type(recorded_type(cx_, *tail))) {
+                copied_tails_.insert(unary->operand.get());
+                continue;
+            }
             const auto* ident = tail->get_if<Expr::Ident>();
             if (ident && top_names_.count(ident->name) == 0 && is_string_value(cx_, *tail)) {
                 copied_tails_.insert(tail);

@@ -202,7 +202,11 @@ bool emit_owned_branch_string(GenerationContext& cx, CSink& out, const Expr& val
         !(branch && branch->else_body)) {
         return false;
     }
-    ValueTarget target("_own_" + std::to_string(temp_counter_next(cx)));
+    // Typed as the whole value is, as the value of an if or match is: a
+    // branch giving a reference to a String gives the String.
+    const front::Type* type = recorded_type(cx, value);
+    ValueTarget target("_own_" + std::to_string(temp_counter_next(cx)),
+                       type && type->is<front::Type::String>() ? type : nullptr);
     target.owned = true;
     out << "({ rt_string_t " << target.name << " = {0};\n";
     emit_value_into(cx, out, value, target);
