@@ -120,10 +120,21 @@ static VyrMapEntry* lookup(const VyrMap* m, const Key* k) {
     return s != 0 ? &m->entries[s - 1] : NULL;
 }
 
-/* boxed: the map's values are heap boxes it owns, and a value replaced is freed. */
+/* How a map holds its values: as they are, or as heap boxes it owns, which may hold a
+ * String it owns too. */
+enum { PLAIN = 0, BOXED = 1, STRING_BOXED = 2 };
+
+/* Frees a value box a map owns, and the String in it for a map of STRING_BOXED values. */
+static void free_value(int64_t value, int boxed) {
+    if (boxed == STRING_BOXED) rt_string_release((rt_string_t*)(intptr_t)value);
+    free((void*)(intptr_t)value);
+}
+
+/* boxed: how the map holds its values (PLAIN, BOXED or STRING_BOXED); a boxed value replaced
+ * is freed. */
 static void insert(VyrMap* m, const Key* k, int64_t value, int boxed) {
     VyrMapEntry* e = lookup(m, k);
-    if (e != NULL && boxed && e->value != value) free((void*)(intptr_t)e->value);
+    if (e != NULL && boxed && e->value != value) free_value(e->value, boxed);
     if (e == NULL) {
         reserve(m);
         uint64_t slot = find_slot(m, k);
@@ -150,7 +161,7 @@ static int remove_key(VyrMap* m, const Key* k, int boxed) {
     uint64_t hole = find_slot(m, k);
     if (m->slots[hole] == 0) return 0;
     VyrMapEntry* e = &m->entries[m->slots[hole] - 1];
-    if (boxed) free((void*)(intptr_t)e->value);
+    if (boxed) free_value(e->value, boxed);
     e->value = 0;
     free(e->key);
     e->key = NULL;
@@ -181,12 +192,12 @@ VyrMap rt_map_new(void) {
 
 void rt_map_insert(VyrMap* m, rt_string_t key, int64_t value) {
     Key k = string_key(key);
-    insert(m, &k, value, 0);
+    insert(m, &k, value, PLAIN);
 }
 
 void rt_map_insert_box(VyrMap* m, rt_string_t key, int64_t value) {
     Key k = string_key(key);
-    insert(m, &k, value, 1);
+    insert(m, &k, value, BOXED);
 }
 
 VyrOption rt_map_get(VyrMap* m, rt_string_t key) {
@@ -205,22 +216,32 @@ int rt_map_contains(VyrMap* m, rt_string_t key) {
 
 int rt_map_remove(VyrMap* m, rt_string_t key) {
     Key k = string_key(key);
-    return remove_key(m, &k, 0);
+    return remove_key(m, &k, PLAIN);
 }
 
 int rt_map_remove_box(VyrMap* m, rt_string_t key) {
     Key k = string_key(key);
-    return remove_key(m, &k, 1);
+    return remove_key(m, &k, BOXED);
+}
+
+void rt_map_insert_string_box(VyrMap* m, rt_string_t key, int64_t value) {
+    Key k = string_key(key);
+    insert(m, &k, value, STRING_BOXED);
+}
+
+int rt_map_remove_string_box(VyrMap* m, rt_string_t key) {
+    Key k = string_key(key);
+    return remove_key(m, &k, STRING_BOXED);
 }
 
 void rt_map_insert_int(VyrMap* m, int64_t key, int64_t value) {
     Key k = int_key(key);
-    insert(m, &k, value, 0);
+    insert(m, &k, value, PLAIN);
 }
 
 void rt_map_insert_box_int(VyrMap* m, int64_t key, int64_t value) {
     Key k = int_key(key);
-    insert(m, &k, value, 1);
+    insert(m, &k, value, BOXED);
 }
 
 VyrOption rt_map_get_int(VyrMap* m, int64_t key) {
@@ -235,12 +256,22 @@ int rt_map_contains_key_int(VyrMap* m, int64_t key) {
 
 int rt_map_remove_int(VyrMap* m, int64_t key) {
     Key k = int_key(key);
-    return remove_key(m, &k, 0);
+    return remove_key(m, &k, PLAIN);
 }
 
 int rt_map_remove_box_int(VyrMap* m, int64_t key) {
     Key k = int_key(key);
-    return remove_key(m, &k, 1);
+    return remove_key(m, &k, BOXED);
+}
+
+void rt_map_insert_string_box_int(VyrMap* m, int64_t key, int64_t value) {
+    Key k = int_key(key);
+    insert(m, &k, value, STRING_BOXED);
+}
+
+int rt_map_remove_string_box_int(VyrMap* m, int64_t key) {
+    Key k = int_key(key);
+    return remove_key(m, &k, STRING_BOXED);
 }
 
 int64_t rt_map_next(const VyrMap* m, int64_t pos) {
@@ -283,10 +314,18 @@ void rt_map_free(VyrMap* m) {
     *m = rt_map_new();
 }
 
-void rt_map_free_boxes(VyrMap* m) {
+static void free_values(VyrMap* m, int boxed) {
     if (m == NULL) return;
     for (uint64_t i = 0; i < m->used; i++) {
-        if (m->entries[i].kind != KEY_REMOVED) free((void*)(intptr_t)m->entries[i].value);
+        if (m->entries[i].kind != KEY_REMOVED) free_value(m->entries[i].value, boxed);
     }
     rt_map_free(m);
+}
+
+void rt_map_free_boxes(VyrMap* m) {
+    free_values(m, BOXED);
+}
+
+void rt_map_free_string_boxes(VyrMap* m) {
+    free_values(m, STRING_BOXED);
 }

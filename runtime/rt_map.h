@@ -68,6 +68,13 @@ int rt_map_remove_box(VyrMap* m, rt_string_t key);
 void rt_map_insert_box_int(VyrMap* m, int64_t key, int64_t value);
 int rt_map_remove_box_int(VyrMap* m, int64_t key);
 
+/* The same for a map whose value boxes each hold a String the map owns too: the String of a
+ * value replaced or removed is released with its box. */
+void rt_map_insert_string_box(VyrMap* m, rt_string_t key, int64_t value);
+int rt_map_remove_string_box(VyrMap* m, rt_string_t key);
+void rt_map_insert_string_box_int(VyrMap* m, int64_t key, int64_t value);
+int rt_map_remove_string_box_int(VyrMap* m, int64_t key);
+
 /* The position of the first entry at or after pos, in insertion order, or -1 when none is
  * left. */
 int64_t rt_map_next(const VyrMap* m, int64_t pos);
@@ -86,6 +93,10 @@ void rt_map_free(VyrMap* m);
 /* The same, and first frees each stored value as the heap box generated code made for it (a
  * map whose values are all such boxes, owned by the map alone). */
 void rt_map_free_boxes(VyrMap* m);
+
+/* rt_map_free_boxes for a map of rt_map_insert_string_box values: each box's String is
+ * released before the box is freed. */
+void rt_map_free_string_boxes(VyrMap* m);
 
 #ifdef __cplusplus
 }

@@ -365,8 +365,13 @@ bool emit_map_method(GenerationContext& cx, CSink& out, const Call& c) {
     // and the one a remove takes out (a remove gives back only whether the
     // key was there, so the box is dropped).
     const auto* receiver = c.call.receiver->get_if<Expr::Ident>();
-    if ((m == "insert" || m == "remove") && receiver && map_owned_box_c_type(cx, receiver->name)) {
-        function += "_box";
+    if (const auto boxed = (m == "insert" || m == "remove") && receiver
+                               ? map_owned_box_c_type(cx, receiver->name)
+                               : std::nullopt) {
+        // With the String such a box holds, when the map alone holds it.
+        function += *boxed == "rt_string_t" && owns_map_strings(cx, receiver->name)
+                        ? "_string_box"
+                        : "_box";
     }
     auto [key, integer] = map_key(cx, c);
     if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";

@@ -289,7 +289,11 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         const auto held = var_elem_type_get(cx, let.name);
         const bool boxes = held && map_value_is_boxed(*held);
         if (boxes) map_owns_boxes_set(cx, let.name, *held);
-        out << " __attribute__((cleanup(" << (boxes ? "rt_map_free_boxes" : "rt_map_free") << ")))";
+        // The Strings in those boxes too, when the map alone holds them.
+        const bool strings = boxes && *held == "rt_string_t" && owns_map_strings(cx, let.name);
+        out << " __attribute__((cleanup("
+            << (strings ? "rt_map_free_string_boxes" : boxes ? "rt_map_free_boxes" : "rt_map_free")
+            << ")))";
     }
     out << " = ";
     if (is_empty_vec_new(cx, let.value)) {

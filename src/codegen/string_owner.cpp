@@ -229,6 +229,9 @@ class Survey {
     // A name a pattern binds where an Option or Result local named on its
     // own is matched: (local, name).
     std::vector<std::pair<const std::string*, const std::string*>> box_aliases;
+    // A name a pattern binds where the `get` of a map local named on its
+    // own is matched: (map, name).
+    std::vector<std::pair<const std::string*, const std::string*>> map_aliases;
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
@@ -237,9 +240,10 @@ class Survey {
 
     // A parameter of the function surveyed: one a branch gives as the
     // function's value leaves with it.
-    void note_param(const std::string& name) {
-        note(name, Event::OtherBinding);
-        top_names_.insert(name);
+    void note_param(const front::Param& param) {
+        note(param.name, Event::OtherBinding);
+        top_names_.insert(param.name);
+        if (sema::generic_base(sema::without_refs(param.ty)) == "Map") map_params_.insert(param.name);
     }
 
     // A parameter holding Strings in boxes (an Option or Result with a
@@ -290,6 +294,7 @@ class Survey {
     IsLocal is_local_;
     std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
     std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
+    std::unordered_set<std::string> map_params_;   // parameters of a map type
     std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
@@ -345,6 +350,14 @@ class Survey {
                                           "contains_key"});
     }
 
+    // The map local named on its own whose `get` `expr` is, if it is one.
+    const Expr* map_got(const Expr& expr) const {
+        const auto* method = expr.get_if<Expr::MethodCall>();
+        if (!method || method->method != "get") return nullptr;
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        return ident && map_lets_.count(ident->name) != 0 ? method->receiver.get() : nullptr;
+    }
+
     // A `get` of a map local, whose Option points into the map's value box:
     // read anywhere but where only its payload is copied out, it may outlive
     // the map.
@@ -372,7 +385,12 @@ class Survey {
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(cx_, let->value, is_local_)) vector_lets_.insert(let->name);
-                if (makes_new_map(let->value, is_local_)) map_lets_.insert(let->name);
+                if (makes_new_map(let->value, is_local_)) {
+                    map_lets_.insert(let->name);
+                    // What its values hold is judged as a vector's elements
+                    // are; only String values are ever freed with it.
+                    note(let->name, Event::HoldsStrings);
+                }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
                 }
@@ -448,6 +466,11 @@ class Survey {
     void note_box_unwrap(const Expr& expr, bool kept, bool leaving = false) {
         const auto* method = expr.get_if<Expr::MethodCall>();
         if (!method || !(kept || in_lambda_)) return;
+        // A value of a map local copied out of the Option `get` gives.
+        if (const Expr* map = map_got(*method->receiver);
+            map && is_one_of(method->method, {"unwrap", "expect", "unwrap_or"})) {
+            note(map->as<Expr::Ident>().name, Event::ElementsShared);
+        }
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         if (ident && (box_string_lets.count(ident->name) != 0 ||
                       (holder_params_.count(ident->name) != 0 && !leaving &&
@@ -511,6 +534,12 @@ class Survey {
     // matches an Option or Result local of its own Strings.
     void note_box_aliases(const Expr& expr) {
         auto alias = [&](const Expr& matched, const Pattern& pattern) {
+            if (const Expr* map = map_got(matched)) {
+                for_each_bound_name(pattern, [&](const std::string& name) {
+                    map_aliases.emplace_back(&map->as<Expr::Ident>().name, &name);
+                });
+                return;
+            }
             const auto* ident = matched.get_if<Expr::Ident>();
             if (!ident || (box_string_lets.count(ident->name) == 0 &&
                            holder_params_.count(ident->name) == 0)) {
@@ -687,6 +716,22 @@ class Survey {
         }
     }
 
+    // Whether `arg` is the key given to a map's method: the map keeps a
+    // copy of a key's text, not the String.
+    bool is_map_key(const Expr& parent, const Expr& arg) const {
+        const auto* method = parent.get_if<Expr::MethodCall>();
+        if (in_lambda_ || !method || method->args.empty() || &method->args.front() != &arg ||
+            !is_one_of(method->method, {"insert", "get", "contains", "contains_key", "remove"})) {
+            return false;
+        }
+        const auto* ident = method->receiver->get_if<Expr::Ident>();
+        if (ident && (map_lets_.count(ident->name) != 0 || map_params_.count(ident->name) != 0)) {
+            return true;
+        }
+        const front::Type* type = recorded_type(cx_, *method->receiver);
+        return type && sema::generic_base(sema::without_refs(*type)) == "Map";
+    }
+
     bool changes_vector_in_place(const Expr& parent) const {
         const auto* method = parent.get_if<Expr::MethodCall>();
         if (!method || !leaves_vector_block(method->method)) return false;
@@ -827,6 +872,13 @@ class Survey {
                 return false;
             case Slot::Receiver: {
                 const auto& method = parent.as<Expr::MethodCall>();
+                // A map's `get` is judged where its payload is read.
+                if (const auto* map = method.receiver->get_if<Expr::Ident>();
+                    map && map_lets_.count(map->name) != 0 &&
+                    is_one_of(method.method, {"get", "contains", "contains_key", "remove", "len",
+                                              "is_empty"})) {
+                    return true;
+                }
                 if (method.method == "push" || method.method == "insert") {
                     return !method.args.empty() &&
                            (makes_new_string(cx_, method.args.back(), is_local_) ||
@@ -847,7 +899,8 @@ class Survey {
     }
 
     bool gives_own_elements(const Expr& value) const {
-        return makes_vector_of_new_strings(cx_, value, is_local_);
+        return makes_vector_of_new_strings(cx_, value, is_local_) ||
+               makes_new_map(value, is_local_);
     }
 
     // Whether an Option or Result standing in `child` of `parent` has only
@@ -911,7 +964,8 @@ class Survey {
                 stmts(*child.stmts);
             } else {
                 const bool payload_only = reads_payload_only(expr, child);
-                const bool retaining = !payload_only && retains(expr, child.slot, looks);
+                const bool retaining = !payload_only && !is_map_key(expr, *child.expr) &&
+                                       retains(expr, child.slot, looks);
                 note_map_get(*child.expr, payload_only);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
                               map_stays(expr, child.slot) || struct_stays(expr, child.slot),
@@ -1667,7 +1721,7 @@ std::vector<std::string> sole_owner_strings(
     Survey first(cx, nullptr, &asked);
     first.gives_struct_strings = !returned_struct_string_fields(cx).empty();
     for (const front::Param& param : params) {
-        first.note_param(param.name);
+        first.note_param(param);
         if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
     }
     first.run(body);
@@ -1687,7 +1741,7 @@ std::vector<std::string> sole_owner_strings(
         second.emplace(cx, &bound);
         second->gives_struct_strings = first.gives_struct_strings;
         for (const front::Param& param : params) {
-            second->note_param(param.name);
+            second->note_param(param);
             if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);
         }
         second->run(body);
@@ -1746,7 +1800,14 @@ std::vector<std::string> sole_owner_strings(
                 survey.loop_aliases.begin(), survey.loop_aliases.end(), [&](const auto& alias) {
                     return *alias.first == name && facts.at(*alias.second).retained;
                 });
-            if (!aliased) element_owners->push_back(name);
+            // A name bound to a map's value where its `get` is matched.
+            const bool bound = std::any_of(
+                survey.map_aliases.begin(), survey.map_aliases.end(), [&](const auto& alias) {
+                    if (*alias.first != name) return false;
+                    const NameFacts& f = facts.at(*alias.second);
+                    return f.retained || f.returned;
+                });
+            if (!aliased && !bound) element_owners->push_back(name);
         }
         // A tuple local owns the Strings of its literal while none of them
         // is read where a copy may be kept, by it or by a name taken from it.

@@ -240,6 +240,11 @@ bool owns_box_strings(GenerationContext& cx, const std::string& name) {
     return is_sole_owner_box(cx, name) &&
            std::find(names.begin(), names.end(), name) != names.end();
 }
+bool owns_map_strings(GenerationContext& cx, const std::string& name) {
+    const auto& names = function_state(cx).element_owner_vecs;
+    return is_sole_owner_map(cx, name) &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_tuple(cx, name) &&

@@ -88,6 +88,8 @@ bool is_unkept_binding(GenerationContext& cx, const std::string& name);
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name);
 // An Option or Result local that frees the String in its box with the box.
 bool owns_box_strings(GenerationContext& cx, const std::string& name);
+// A map local that frees the Strings its values hold with their boxes.
+bool owns_map_strings(GenerationContext& cx, const std::string& name);
 // The current function's parameters, as long as no `let` declares the name
 // again.
 void current_param_add(GenerationContext& cx, const std::string& name);

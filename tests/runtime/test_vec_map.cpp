@@ -297,4 +297,33 @@ TEST(RtMap, BoxFormsFreeTheReplacedAndRemovedValues) {
     rt_string_release(&key);
 }
 
+// The String-box forms release the String in a box they free, as a map
+// owning its Strings needs; the value stored last still reads whole.
+TEST(RtMap, StringBoxFormsReleaseTheTextOfAFreedBox) {
+    VyrMap m = rt_map_new();
+    rt_string_t key = rt_string_from("k");
+    auto boxed = [](const char* text) {
+        auto* box = static_cast<rt_string_t*>(malloc(sizeof(rt_string_t)));
+        *box = rt_string_from(text);
+        return (int64_t)(intptr_t)box;
+    };
+    rt_map_insert_string_box(&m, key, boxed("first"));
+    rt_map_insert_string_box(&m, key, boxed("second"));
+    rt_map_insert_string_box_int(&m, 3, boxed("three"));
+    rt_map_insert_string_box_int(&m, 4, boxed("four"));
+    VyrOption o = rt_map_get(&m, key);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    EXPECT_STREQ(((rt_string_t*)(intptr_t)o.data.int_val)->data, "second");
+    EXPECT_TRUE(rt_map_remove_string_box_int(&m, 3));
+    EXPECT_FALSE(rt_map_remove_string_box_int(&m, 3));
+    o = rt_map_get_int(&m, 4);
+    ASSERT_EQ(o.tag, OPTION_SOME);
+    EXPECT_STREQ(((rt_string_t*)(intptr_t)o.data.int_val)->data, "four");
+    EXPECT_TRUE(rt_map_remove_string_box(&m, key));
+    EXPECT_EQ(m.len, 1u);
+    rt_map_free_string_boxes(&m);
+    EXPECT_EQ(m.len, 0u);
+    rt_string_release(&key);
+}
+
 }  // namespace
