@@ -350,12 +350,18 @@ class Survey {
                                           "contains_key"});
     }
 
-    // The map local named on its own whose `get` `expr` is, if it is one.
+    // The local named on its own whose value `expr` hands out in an Option
+    // pointing into it or holding a copy of it, if it is one: a map's `get`,
+    // a vector's `first` or `last`.
     const Expr* map_got(const Expr& expr) const {
         const auto* method = expr.get_if<Expr::MethodCall>();
-        if (!method || method->method != "get") return nullptr;
-        const auto* ident = method->receiver->get_if<Expr::Ident>();
-        return ident && map_lets_.count(ident->name) != 0 ? method->receiver.get() : nullptr;
+        const auto* ident = method ? method->receiver->get_if<Expr::Ident>() : nullptr;
+        if (!ident) return nullptr;
+        const bool got = method->method == "get" ? map_lets_.count(ident->name) != 0
+                         : method->method == "first" || method->method == "last"
+                             ? vector_lets_.count(ident->name) != 0
+                             : false;
+        return got ? method->receiver.get() : nullptr;
     }
 
     // A `get` of a map local, whose Option points into the map's value box:
@@ -364,9 +370,17 @@ class Survey {
     void note_map_get(const Expr& got, bool payload_only) {
         if (payload_only) return;
         const auto* method = got.get_if<Expr::MethodCall>();
-        if (!method || method->method != "get") return;
+        if (!method) return;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
-        if (ident && map_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
+        if (!ident) return;
+        if (method->method == "get" && map_lets_.count(ident->name) != 0) {
+            note(ident->name, Event::Retained);
+        }
+        // A vector's end read whole shares the element's Strings.
+        if ((method->method == "first" || method->method == "last") &&
+            vector_lets_.count(ident->name) != 0) {
+            note(ident->name, Event::ElementsShared);
+        }
     }
 
     // The statements of a body; the value of `leaving`, an expression
@@ -828,6 +842,13 @@ class Survey {
                 note(vector->name, Event::ElementsShared);
             }
         }
+        if (const auto* method = expr.get_if<Expr::MethodCall>();
+            method && method->method == "get" && (retaining || in_lambda_)) {
+            const auto* vector = method->receiver->get_if<Expr::Ident>();
+            if (vector && vector_lets_.count(vector->name) != 0) {
+                note(vector->name, Event::ElementsShared);
+            }
+        }
         work_.push_back({&expr, in_lambda_});
     }
 
@@ -877,6 +898,13 @@ class Survey {
                     map && map_lets_.count(map->name) != 0 &&
                     is_one_of(method.method, {"get", "contains", "contains_key", "remove", "len",
                                               "is_empty"})) {
+                    return true;
+                }
+                // An element a vector's `get`, `first` or `last` gives is
+                // judged where it is read.
+                if (const auto* vector = method.receiver->get_if<Expr::Ident>();
+                    vector && vector_lets_.count(vector->name) != 0 && !in_lambda_ &&
+                    is_one_of(method.method, {"get", "first", "last"})) {
                     return true;
                 }
                 if (method.method == "push" || method.method == "insert") {
