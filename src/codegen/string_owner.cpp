@@ -137,6 +137,36 @@ const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& na
     return sema::find_builtin(sema::BuiltinReceiver::None, name);
 }
 
+// The row of a builtin module's function a method call writes as a call of
+// its runtime function (`string.concat(a, b)`, `std.fs().read_to_string(p)`),
+// as the call lowering finds it; null for any other value. `string.from`
+// gives back its argument.
+const sema::Builtin* called_module_builtin(GenerationContext& cx, const Expr& value,
+                                          const IsLocal& is_local) {
+    const auto* call = value.get_if<Expr::MethodCall>();
+    if (!call) return nullptr;
+    std::string module;
+    if (const auto* std_call = call->receiver->get_if<Expr::MethodCall>()) {
+        const auto* ident = std_call->receiver->get_if<Expr::Ident>();
+        if (!std_call->args.empty() || !ident || ident->name != "std") return nullptr;
+        module = std_call->method;
+    } else if (const auto* ident = call->receiver->get_if<Expr::Ident>()) {
+        if (is_local(ident->name) || imported_modules_contains(cx, ident->name) ||
+            !is_one_of(ident->name, {"io", "fs", "env", "string"}) ||
+            fn_params_find(cx, call->method) != nullptr ||
+            fn_params_find(cx, ident->name + "." + call->method) != nullptr) {
+            return nullptr;
+        }
+        module = ident->name;
+    } else {
+        return nullptr;
+    }
+    const auto kind = sema::builtin_module(module);
+    if (!kind || (*kind == sema::BuiltinReceiver::Str && call->method == "from")) return nullptr;
+    const sema::Builtin* row = sema::find_builtin(*kind, call->method);
+    return row && !row->c_function().empty() ? row : nullptr;
+}
+
 // Whether a pattern, at its top or in one of its alternatives, binds the
 // whole value it is matched against to a name (a unit variant such as
 // `None` binds nothing).
@@ -756,6 +786,10 @@ class Survey {
 
     bool only_looks(const Expr& parent) const {
         if (const auto* method = parent.get_if<Expr::MethodCall>()) {
+            // A builtin module's runtime function copies what it keeps.
+            if (const sema::Builtin* row = called_module_builtin(cx_, parent, is_local_)) {
+                return builtin_keeps_no_argument(*row);
+            }
             return only_looks_at(method->method) && is_string_value(cx_, *method->receiver);
         }
         const auto* call = parent.get_if<Expr::Call>();
@@ -1230,6 +1264,9 @@ std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& va
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             return boxed_return_type(cx, *c_name);
         }
+        // The runtime functions behind a builtin module's functions make a
+        // new box for every Option or Result they give.
+        if (called_module_builtin(cx, value, is_local)) return recorded_boxed_type(cx, value);
         return builtin_box_type(cx, value, *method);
     }
     const auto* call = value.get_if<Expr::Call>();
@@ -1267,6 +1304,9 @@ std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr&
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             type = boxed_return_type(cx, *c_name);
+        } else if (const sema::Builtin* row = called_module_builtin(cx, value, is_local);
+                   row && builtin_keeps_no_argument(*row)) {
+            type = recorded_boxed_type(cx, value);
         }
     } else if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* callee = call->callee->get_if<Expr::Ident>();
@@ -1364,6 +1404,16 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         }
         // A vector's Strings joined make a new text.
         if (method->method == "join") return is_vector_type(receiver);
+        if (const sema::Builtin* row = called_module_builtin(cx, value, is_local)) {
+            return builtin_gives_new_string(*row);
+        }
+        // `string.from(s)` gives back the String it is given.
+        if (const auto* module = method->receiver->get_if<Expr::Ident>();
+            module && module->name == "string" && method->method == "from" &&
+            method->args.size() == 1 && !is_local(module->name) &&
+            !imported_modules_contains(cx, module->name)) {
+            return makes_new_string(cx, method->args.front(), is_local);
+        }
         return makes_new_text(method->method) && is_string_value(cx, *method->receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
