@@ -12,7 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,7 +89,48 @@ class OrderedMap {
     static constexpr std::size_t linear_limit = 16;
     static constexpr std::size_t small_reserve = 8;
 
-    static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    // Eight bytes, or four, at `p` as a number (in the machine's byte order:
+    // a hash only needs the same bytes to give the same number).
+    static std::uint64_t load8(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    static std::uint64_t load4(const char* p) {
+        std::uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+
+    // A hash of the key's bytes, read eight at a time and then the last
+    // eight (overlapping the words before); a shorter key as two overlapping
+    // fours, or as its first, middle and last byte. Each step is multiplied
+    // and folded so that every byte reaches the low bits the index masks.
+    // Inline, and a few instructions for the short names kept here, where a
+    // library call would cost more than the name.
+    static std::size_t hash(std::string_view text) {
+        constexpr std::uint64_t mix = 0xff51afd7ed558ccdULL;
+        const char* p = text.data();
+        const std::size_t size = text.size();
+        std::uint64_t h = size * 0x9e3779b97f4a7c15ULL;
+        std::uint64_t last = 0;
+        if (size >= 8) {
+            for (std::size_t i = 0; i + 8 < size; i += 8) {
+                h = (h ^ load8(p + i)) * mix;
+                h ^= h >> 32;
+            }
+            last = load8(p + size - 8);
+        } else if (size >= 4) {
+            last = (load4(p) << 32) | load4(p + size - 4);
+        } else if (size > 0) {
+            last = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+                   (std::uint64_t{static_cast<unsigned char>(p[size / 2])} << 8) |
+                   static_cast<unsigned char>(p[size - 1]);
+        }
+        h = (h ^ last) * mix;
+        h = (h ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ULL;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 
     // The smallest power of two that keeps `count` keys at most half full.
     static std::size_t slots_for(std::size_t count) {

@@ -109,3 +109,38 @@ TEST(OrderedMap, SubscriptAppendsADefaultOnlyWhenAbsent) {
         EXPECT_EQ((map.end() - 1)->first, "fresh");
     }
 }
+
+// The index hashes a key's bytes in pieces chosen by its length (single
+// bytes, overlapping fours, eights and an overlapping last eight). Keys of
+// every length up to past three pieces, each beside keys one byte away from
+// it at every position, are found as themselves and never as each other.
+TEST(OrderedMap, IndexFindsKeysOfEveryLengthApartFromTheirNeighbours) {
+    OrderedMap<int> map;
+    std::vector<std::string> keys;
+    for (std::size_t length = 0; length <= 26; ++length) {
+        std::string key;
+        for (std::size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i % 26);
+        keys.push_back(key);
+        for (std::size_t at = 0; at < length; ++at) {
+            if (at % 3 != 0 && at + 1 != length) continue;  // a few positions each
+            std::string near = key;
+            near[at] = 'Z';
+            keys.push_back(near);
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        map.insert_or_assign(keys[i], static_cast<int>(i));
+    }
+    ASSERT_EQ(map.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_NE(map.find(keys[i]), nullptr) << keys[i];
+        EXPECT_EQ(*map.find(keys[i]), static_cast<int>(i)) << keys[i];
+        // The same length with one more byte changed is absent.
+        if (!keys[i].empty()) {
+            std::string absent = keys[i];
+            absent.back() = '#';
+            EXPECT_FALSE(map.contains(absent)) << absent;
+        }
+        EXPECT_FALSE(map.contains(keys[i] + "#")) << keys[i];
+    }
+}
