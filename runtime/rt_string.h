@@ -147,6 +147,24 @@ static inline void rt_tuple_free_boxes(VyrTupleBoxes* holder) {
     }
 }
 
+/* The boxes of the tuples a vector variable alone holds, as VyrTupleBoxes marks them for
+ * each: as a cleanup, declared after the vector, it frees them in every tuple the vector
+ * holds then (a vector handed on, whose block is gone, is left alone). */
+typedef struct {
+    VyrVec* vector;
+    uint64_t boxed;
+    uint64_t vectors;
+    uint64_t strings;
+} VyrVecTupleBoxes;
+static inline void rt_vec_free_tuple_boxes(VyrVecTupleBoxes* holder) {
+    if (holder->vector == NULL || holder->vector->data == NULL) return;
+    for (uint64_t i = 0; i < holder->vector->len; ++i) {
+        VyrTupleBoxes boxes = {(void**)((char*)holder->vector->data + i * holder->vector->elem_size),
+                               holder->boxed, holder->vectors, holder->strings};
+        rt_tuple_free_boxes(&boxes);
+    }
+}
+
 /* The String in the payload box of the side `string_tag` names (OPTION_SOME or RESULT_OK for
  * Some or Ok, RESULT_ERR for Err) of a VyrOption or VyrResult whose tag and payload are given,
  * replaced by a copy of its own; the box must be its holder's own. Another side, or a side

@@ -22,6 +22,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -142,9 +143,34 @@ LinkText slot_link(const std::string& element, const std::string& member, bool p
     return text_after(whole.substr(0, cut), whole.substr(cut + marker.size()));
 }
 
+// An element read from a new tuple: the tuple is held for the read, then
+// its boxes are freed, with its vectors and its own Strings but the element
+// read, which the read takes over (a String element so read is a new
+// String).
+std::optional<LinkText> fresh_tuple_slot_link(GenerationContext& cx, const Expr::Field& field,
+                                              const std::string& element) {
+    const std::uint64_t mask = owned_tuple_box_mask(cx, *field.object);
+    if (mask == 0) return std::nullopt;
+    const front::Type& type = *recorded_type(cx, *field.object);
+    const std::size_t position = std::stoul(field.field.substr(1));
+    if (position >= 64) return std::nullopt;
+    const std::uint64_t read = std::uint64_t{1} << position;
+    const std::string temp = "_ftup_" + std::to_string(temp_counter_next(cx));
+    // The element read leaves its box before the box is freed, and keeps
+    // what it holds.
+    const std::string holder = tuple_boxes_holder(
+        cx, temp, type, mask, true, gives_own_tuple_strings(cx, *field.object), read);
+    const std::string value = tuple_slot_value(element, temp + "." + member_name(field.field));
+    return text_after("({ " + std::string(c_type_name(cx, type)) + " " + temp + " = (",
+                      "); " + holder + " " + value + "; })");
+}
+
 LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
     if (std::optional<std::string> element = recorded_tuple_element(cx, field)) {
         const bool pointer = is_pointer_text(infer_c_type(cx, *field.object, ""));
+        if (!pointer) {
+            if (auto fresh = fresh_tuple_slot_link(cx, field, *element)) return *fresh;
+        }
         return slot_link(*element, member_name(field.field), pointer);
     }
     const std::string member = member_name(field.field);

@@ -9,6 +9,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "codegen/value_helpers.h"
 #include "sema/type_shape.h"
 
@@ -181,7 +182,19 @@ void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix,
                 statements += segment.take_text() + "; ";
                 call = PrintfCall{};
             }
-            const std::string text = render_expr(cx, argument);
+            std::string text = render_expr(cx, argument);
+            // A new tuple printed is freed once printed, with the vectors and
+            // the Strings of its own in its boxes.
+            if (const std::uint64_t mask =
+                    shown->pointer ? 0 : owned_tuple_box_mask(cx, argument)) {
+                const front::Type& type = *recorded_type(cx, argument);
+                const std::string temp = "_ptup_" + std::to_string(temp_counter_next(cx));
+                temps += std::string(c_type_name(cx, type)) + " " + temp + " = {0}; " +
+                         tuple_boxes_holder(cx, temp, type, mask, true,
+                                            gives_own_tuple_strings(cx, argument)) +
+                         " ";
+                text = "(" + temp + " = " + text + ")";
+            }
             statements +=
                 show_statements(cx, shown->type, stream, shown->pointer ? "*(" + text + ")" : text);
             continue;

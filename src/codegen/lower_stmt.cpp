@@ -265,12 +265,20 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         if (cleanup.empty()) cleanup = payload_box_cleanup(cx, *lang);
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
     }
+    // A vector that owns the boxes of the tuples it holds frees them before
+    // its block, by a holder declared after it.
+    std::optional<front::Type> owned_tuples;
     if (owns_string_elements(cx, let.name)) {
         const front::Type* type = recorded_type(cx, let.value);
         const auto element = type ? vec_element_type(*type) : std::nullopt;
         const bool of_vectors = element && vec_element_type(*element).has_value();
-        out << " __attribute__((cleanup(rt_vec_release_" << (of_vectors ? "vectors" : "strings")
-            << ")))";
+        if (element && element->is<front::Type::Tuple>()) {
+            owned_tuples = *element;
+            out << " __attribute__((cleanup(rt_vec_release)))";
+        } else {
+            out << " __attribute__((cleanup(rt_vec_release_"
+                << (of_vectors ? "vectors" : "strings") << ")))";
+        }
     } else if (is_sole_owner_vec(cx, let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
     }
@@ -303,6 +311,20 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         return;
     }
     out << value << ";\n";
+    if (owned_tuples) {
+        // Each tuple of the literal boxed as its type says (see
+        // owned_tuple_box_mask); an empty vector has none yet.
+        const std::uint64_t mask = tuple_box_mask(*owned_tuples);
+        const auto* literal = let.value.get_if<Expr::Call>();
+        const bool boxed_as_typed =
+            !literal || std::all_of(literal->args.begin(), literal->args.end(),
+                                    [&](const Expr& element) {
+                                        return owned_tuple_box_mask(cx, element) == mask;
+                                    });
+        if (mask != 0 && boxed_as_typed) {
+            out << vector_tuple_boxes_holder(cx, c_name, *owned_tuples, mask) << "\n";
+        }
+    }
     release_string_fields_at_end(cx, out, let.name, t, c_name);
     if (is_sole_owner_tuple(cx, let.name)) {
         if (const std::uint64_t mask = owned_tuple_box_mask(cx, let.value)) {

@@ -335,6 +335,44 @@ bool is_ordering(BinOp op) {
     return op == BinOp::Lt || op == BinOp::Le || op == BinOp::Gt || op == BinOp::Ge;
 }
 
+// The cleanup of a new Option or Result operand of type `type`: its box
+// goes once compared, with the String in it when that is its own. Empty for
+// an operand that another holder may share, or a type without a box.
+std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
+                                 const front::Type& type, bool pointer) {
+    if (pointer || !is_fresh_payload_box(cx, operand)) return {};
+    std::string cleanup =
+        gives_own_payload_strings(cx, operand) ? payload_string_box_cleanup(cx, type) : "";
+    if (cleanup.empty()) cleanup = payload_box_cleanup(cx, type);
+    return cleanup;
+}
+
+// `before left between right after`, an equality of two Options or
+// Results, with each new operand caught in a holder that frees its box
+// once the comparison is made; unchanged when neither operand is new.
+BinaryText held_box_operands(GenerationContext& cx, const BinaryLevel& level,
+                             const front::Type& type, bool left_pointer, bool right_pointer,
+                             std::string before, std::string between, std::string after) {
+    const std::string left_cleanup =
+        compared_box_cleanup(cx, *level.node->left, type, left_pointer);
+    const std::string right_cleanup =
+        compared_box_cleanup(cx, *level.node->right, type, right_pointer);
+    if (left_cleanup.empty() && right_cleanup.empty()) {
+        return BinaryText{std::move(before), std::move(between), std::move(after)};
+    }
+    const std::string holder = is_option_type(type) ? "VyrOption " : "VyrResult ";
+    const std::string k = std::to_string(temp_counter_next(cx));
+    const std::string left = "_bl_" + k, right = "_br_" + k;
+    auto declared = [&](const std::string& name, const std::string& cleanup, bool pointer) {
+        const std::string c_type = pointer ? holder.substr(0, holder.size() - 1) + "* " : holder;
+        return c_type + name +
+               (cleanup.empty() ? "" : " __attribute__((cleanup(" + cleanup + ")))") + " = ";
+    };
+    return BinaryText{"({ " + declared(left, left_cleanup, left_pointer),
+                      "; " + declared(right, right_cleanup, right_pointer),
+                      "; " + before + left + between + right + after + "; })"};
+}
+
 // `==` and `!=` on values that are more than one C scalar: equal values,
 // element by element. Nothing for numbers, Bool, Char and String.
 std::optional<BinaryText> composite_equality(GenerationContext& cx, const BinaryLevel& level) {
@@ -350,13 +388,23 @@ std::optional<BinaryText> composite_equality(GenerationContext& cx, const Binary
         // Against None only the variants matter.
         const bool lp = compared ? compared->left_pointer : is_pointer_text(level.left_type);
         const bool rp = compared ? compared->right_pointer : is_pointer_text(level.right_type);
-        return BinaryText{std::string("(") + (lp ? "(*(" : "(("),
-                          std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "(("),
-                          ")).tag)"};
+        std::string before = std::string("(") + (lp ? "(*(" : "((");
+        std::string between =
+            std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "((");
+        if (compared && (is_option_type(compared->type) || is_result_type(compared->type))) {
+            return held_box_operands(cx, level, compared->type, lp, rp, std::move(before),
+                                     std::move(between), ")).tag)");
+        }
+        return BinaryText{std::move(before), std::move(between), ")).tag)"};
     }
     if (compared && uses_value_helper(cx, compared->type)) {
         auto texts = equality_texts(cx, compared->type, compared->left_pointer,
                                     compared->right_pointer, negated);
+        if (is_option_type(compared->type) || is_result_type(compared->type)) {
+            return held_box_operands(cx, level, compared->type, compared->left_pointer,
+                                     compared->right_pointer, std::move(texts.before),
+                                     std::move(texts.between), std::move(texts.after));
+        }
         return BinaryText{texts.before, texts.between, texts.after};
     }
     if (enum_defs_contains_base(cx, level.left_type) ||

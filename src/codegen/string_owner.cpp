@@ -40,6 +40,7 @@
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "front/ast_children.h"
 #include "sema/builtin_table.h"
 #include "sema/type_shape.h"
@@ -330,6 +331,7 @@ class Survey {
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
     std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
+    std::unordered_set<std::string> loop_vars_;  // variables walking a vector named on its own
 
     bool fresh(const Expr& value) const {
         return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
@@ -422,8 +424,11 @@ class Survey {
                 if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
                 if (const front::Type* type = recorded_type(cx_, let->value)) {
                     const auto element = sema::vector_element(*type);
-                    // Inner vectors are owned like Strings, known by the `let` alone.
-                    if (element && (is_string_type(&*element) || is_vector_type(&*element))) {
+                    // Inner vectors are owned like Strings, known by the `let` alone,
+                    // and so are the boxes of tuples.
+                    if (element && (is_string_type(&*element) || is_vector_type(&*element) ||
+                                    (element->is<front::Type::Tuple>() &&
+                                     tuple_box_mask(*element) != 0))) {
                         note(let->name, Event::HoldsStrings);
                     }
                 }
@@ -439,7 +444,8 @@ class Survey {
                     struct_lets_.insert(let->name);
                 }
                 if (makes_tuple_of_new_strings(cx_, let->value, is_local_) ||
-                    (let->value.is<Expr::Call>() && makes_new_tuple(cx_, let->value, is_local_))) {
+                    (makes_new_tuple(cx_, let->value, is_local_) &&
+                     gives_own_tuple_strings(cx_, let->value, is_local_))) {
                     tuple_lets.insert(let->name);
                 }
                 const front::Type* declared =
@@ -609,10 +615,19 @@ class Survey {
     }
 
     // A String of a tuple local read where a copy of it may be kept.
+    // An element of a vector, or a loop variable walking one, whose String
+    // is read so shares the vector's.
     void note_tuple_field(const Expr& expr, bool kept, bool leaving = false) {
         const auto* field = expr.get_if<Expr::Field>();
         if (!field || !(kept || in_lambda_)) return;
+        if (const auto* index = field->object->get_if<Expr::Index>()) {
+            const auto* vector = index->object->get_if<Expr::Ident>();
+            if (vector && may_hold_string(expr)) note(vector->name, Event::ElementsShared);
+        }
         const auto* ident = field->object->get_if<Expr::Ident>();
+        if (ident && loop_vars_.count(ident->name) != 0 && may_hold_string(expr)) {
+            note(ident->name, Event::StringsKept);
+        }
         if (ident && (tuple_lets.count(ident->name) != 0 ||
                       (holder_params_.count(ident->name) != 0 && !leaving &&
                        may_hold_string(expr)))) {
@@ -1008,8 +1023,10 @@ class Survey {
                 pattern_names.insert(name);
             }
             if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
-                for (const std::string& name : loop->vars)
+                for (const std::string& name : loop->vars) {
                     loop_aliases.emplace_back(&vector->name, &name);
+                    loop_vars_.insert(name);
+                }
             }
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
             for (const front::Param& param : lambda->params) {
@@ -1384,8 +1401,15 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     }
     // A String field of the struct a call of the program's own function or
     // method gives: the caller owns it, and the rest of the struct is freed
-    // where the field is read.
+    // where the field is read. A String element read from a new tuple of its
+    // own Strings likewise: the read takes it over as the tuple's boxes are
+    // freed.
     if (const auto* field = value.get_if<Expr::Field>()) {
+        if (field->field.size() >= 2 && field->field[0] == '.') {
+            return is_string_type(recorded_type(cx, value)) &&
+                   makes_new_tuple(cx, *field->object, is_local) &&
+                   gives_own_tuple_strings(cx, *field->object, is_local);
+        }
         return is_string_type(recorded_type(cx, value)) &&
                struct_owning_call(cx, *field->object, is_local);
     }
@@ -1522,22 +1546,37 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     const bool of_vectors = element && is_vector_type(&*element);
+    // Tuples belong to a literal of new tuples of their own Strings alone.
+    const bool of_tuples = element && element->is<front::Type::Tuple>();
     // Empty, or the result of a program function or a builtin function.
-    if (!callee || callee->name != "vec") return !of_vectors;
+    if (!callee || callee->name != "vec") {
+        return !of_vectors && (!of_tuples || is_empty_vector(value, is_local));
+    }
     return std::all_of(call.args.begin(), call.args.end(), [&](const Expr& element) {
+        if (of_tuples) {
+            return makes_new_tuple(cx, element, is_local) &&
+                   gives_own_tuple_strings(cx, element, is_local);
+        }
         return of_vectors ? makes_new_vector(cx, element, is_local)
                           : makes_new_string(cx, element, is_local);
     });
 }
 
 bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
-    if (const auto* tuple = value.get_if<Expr::Tuple>()) return tuple->elements.size() >= 2;
-    const auto* call = value.get_if<Expr::Call>();
-    const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
-    if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local)) {
-        return false;
-    }
-    return fn_c_return_type_get(cx, callee->name).value_or("").rfind("VyrTuple", 0) == 0;
+    return every_value(value, [&](const Expr& leaf) {
+        if (const auto* tuple = leaf.get_if<Expr::Tuple>()) return tuple->elements.size() >= 2;
+        const auto* call = leaf.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        if (!callee || !call->type_args.empty() ||
+            !is_program_function(cx, callee->name, is_local)) {
+            return false;
+        }
+        return fn_c_return_type_get(cx, callee->name).value_or("").rfind("VyrTuple", 0) == 0;
+    });
+}
+
+bool every_chosen_value(const Expr& value, const std::function<bool(const Expr&)>& leaf) {
+    return every_value(value, leaf);
 }
 
 bool is_fresh_tuple(GenerationContext& cx, const Expr& value) {
@@ -1637,15 +1676,17 @@ bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value,
 }
 
 bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
-    if (value.is<Expr::Call>()) return makes_new_tuple(cx, value, is_local);
-    const auto* literal = value.get_if<Expr::Tuple>();
-    if (!literal || literal->elements.size() < 2) return false;
-    return std::all_of(
-        literal->elements.begin(), literal->elements.end(), [&](const Expr& element) {
-            const front::Type* type = recorded_type(cx, element);
-            return type &&
-                   (!type->is<front::Type::String>() || makes_new_string(cx, element, is_local));
-        });
+    return every_value(value, [&](const Expr& leaf) {
+        if (leaf.is<Expr::Call>()) return makes_new_tuple(cx, leaf, is_local);
+        const auto* literal = leaf.get_if<Expr::Tuple>();
+        if (!literal || literal->elements.size() < 2) return false;
+        return std::all_of(literal->elements.begin(), literal->elements.end(),
+                           [&](const Expr& element) {
+                               const front::Type* type = recorded_type(cx, element);
+                               return type && (!type->is<front::Type::String>() ||
+                                               makes_new_string(cx, element, is_local));
+                           });
+    });
 }
 
 bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value) {
@@ -1873,10 +1914,12 @@ std::vector<std::string> sole_owner_strings(
             const NameFacts& f = facts.at(name);
             if (f.elements_shared || !f.holds_strings) continue;
             // A loop variable stands for an element while the loop runs; one
-            // read where a copy may be kept shares the element.
+            // read where a copy may be kept, or a String of a tuple it holds
+            // so read, shares the element.
             const bool aliased = std::any_of(
                 survey.loop_aliases.begin(), survey.loop_aliases.end(), [&](const auto& alias) {
-                    return *alias.first == name && facts.at(*alias.second).retained;
+                    const NameFacts& f = facts.at(*alias.second);
+                    return *alias.first == name && (f.retained || f.strings_kept);
                 });
             // A name bound to a map's value where its `get` is matched.
             const bool bound = std::any_of(

@@ -98,18 +98,23 @@ std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
 bool makes_tuple_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                 const std::function<bool(const std::string&)>& is_local);
 // Whether a tuple value's Strings belong to it alone: a literal of new
-// Strings (or of no String), or a call of one of the program's own
-// functions returning a tuple (each gives its caller Strings of its own).
+// Strings (or of no String), a call of one of the program's own functions
+// returning a tuple (each gives its caller Strings of its own), or an if,
+// match or block choosing among these.
 bool gives_own_tuple_strings(GenerationContext& cx, const front::Expr& value,
                              const std::function<bool(const std::string&)>& is_local);
 bool gives_own_tuple_strings(GenerationContext& cx, const front::Expr& value);
-// A tuple value whose boxes nothing else holds: a tuple literal, or a call
-// of one of the program's own functions returning a tuple (those give their
-// caller boxes of their own).
+// A tuple value whose boxes nothing else holds: a tuple literal, a call of
+// one of the program's own functions returning a tuple (those give their
+// caller boxes of their own), or an if, match or block choosing among these.
 bool makes_new_tuple(GenerationContext& cx, const front::Expr& value,
                      const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
 bool is_fresh_tuple(GenerationContext& cx, const front::Expr& value);
+// Whether every value an if, if-let (with an else), match, block or `loop`
+// may give, or `value` itself when it is none of these, passes `leaf`.
+bool every_chosen_value(const front::Expr& value,
+                        const std::function<bool(const front::Expr&)>& leaf);
 
 // A new vector whose Strings, if it holds any, belong to it alone: an empty
 // vector, a literal of new Strings, the pieces or lines of a String, or a

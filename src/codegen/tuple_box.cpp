@@ -52,32 +52,49 @@ std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const Expr& value) {
     if (!is_fresh_tuple(cx, value)) return 0;
     const front::Type* type = recorded_type(cx, value);
     if (!type) return 0;
-    std::uint64_t mask = tuple_box_mask(*type);
-    if (const auto* literal = value.get_if<Expr::Tuple>()) {
-        // A literal boxes its elements by the C types it finds for them: one
-        // that boxes other slots than its type's is left alone.
+    const std::uint64_t mask = tuple_box_mask(*type);
+    // A literal boxes its elements by the C types it finds for them: one
+    // that boxes other slots than its type's is left alone, as is a branch
+    // choosing such a literal.
+    const bool boxed_as_typed = every_chosen_value(value, [&](const Expr& leaf) {
+        const auto* literal = leaf.get_if<Expr::Tuple>();
+        if (!literal) return true;
         for (std::size_t i = 0; i < literal->elements.size() && i < 64; ++i) {
             const std::string t = tuple_element_c_type(cx, literal->elements[i]);
-            if ((tuple_slot_of(t) == TupleSlot::Boxed) != (((mask >> i) & 1u) != 0)) return 0;
+            if ((tuple_slot_of(t) == TupleSlot::Boxed) != (((mask >> i) & 1u) != 0)) return false;
             if (vector_element(type->as<front::Type::Tuple>().elements[i]) && t != "VyrVec") {
-                return 0;
+                return false;
             }
         }
-    }
-    return mask;
+        return true;
+    });
+    return boxed_as_typed ? mask : 0;
 }
 
 std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
                                const front::Type& type, std::uint64_t mask, bool with_vectors,
-                               bool with_strings) {
-    const std::uint64_t vectors = with_vectors ? mask & slots_where(type, vector_element) : 0;
+                               bool with_strings, std::uint64_t contents_kept) {
+    const std::uint64_t vectors =
+        with_vectors ? mask & ~contents_kept & slots_where(type, vector_element) : 0;
     const std::uint64_t strings =
-        with_strings ? mask & slots_where(type, [](const front::Type& element) {
+        with_strings ? mask & ~contents_kept & slots_where(type, [](const front::Type& element) {
             return element.is<front::Type::String>();
         })
                      : 0;
     return "VyrTupleBoxes _tboxes_" + std::to_string(temp_counter_next(cx)) +
            " __attribute__((cleanup(rt_tuple_free_boxes))) = {(void**)&" + tuple + ", " +
+           std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL, " +
+           std::to_string(strings) + "ULL};";
+}
+
+std::string vector_tuple_boxes_holder(GenerationContext& cx, const std::string& vector,
+                                      const front::Type& element, std::uint64_t mask) {
+    const std::uint64_t vectors = mask & slots_where(element, vector_element);
+    const std::uint64_t strings = mask & slots_where(element, [](const front::Type& slot) {
+                                      return slot.is<front::Type::String>();
+                                  });
+    return "VyrVecTupleBoxes _vtboxes_" + std::to_string(temp_counter_next(cx)) +
+           " __attribute__((cleanup(rt_vec_free_tuple_boxes))) = {&" + vector + ", " +
            std::to_string(mask) + "ULL, " + std::to_string(vectors) + "ULL, " +
            std::to_string(strings) + "ULL};";
 }

@@ -23,10 +23,17 @@ std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const front::Expr& val
 // A declaration of a holder that frees, when its scope is left, the boxes
 // that `mask` marks in the tuple variable `tuple` of `type`, with
 // `with_vectors` the blocks of the vectors among them and with
-// `with_strings` the texts of the Strings among them.
+// `with_strings` the texts of the Strings among them, but for the slots
+// `contents_kept` marks, whose box alone is freed.
 std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
                                const front::Type& type, std::uint64_t mask, bool with_vectors,
-                               bool with_strings = false);
+                               bool with_strings = false, std::uint64_t contents_kept = 0);
+
+// A declaration of a holder that frees, when its scope is left, the boxes
+// that `mask` marks in each tuple of `element` type the vector variable
+// `vector` holds then, with the vectors and Strings in them.
+std::string vector_tuple_boxes_holder(GenerationContext& cx, const std::string& vector,
+                                      const front::Type& element, std::uint64_t mask);
 
 // `text`, a tuple of `type` whose boxes are its own, with the String in each
 // String slot's box replaced by a copy of its own; unchanged when `type` has
