@@ -43,7 +43,8 @@ class LocalScope;
 // locals, who owns what among them, its parameters, its return facts and
 // the open loops and scopes of the code being written. A function starts
 // with a fresh one (reset_function_locals in tables.h), so nothing of one
-// function's body reaches the next.
+// function's body reaches the next; clear() empties every member below, so
+// a member added here is added there too.
 struct FunctionState {
     support::OrderedMap<std::string> var_elem_types;
     support::OrderedMap<std::string> local_c_types;
@@ -82,6 +83,10 @@ struct FunctionState {
     // The open local scopes that have not kept their start yet, innermost
     // last; each keeps it before the tables next change.
     std::vector<LocalScope*> unkept_scopes;
+
+    // Empties every fact for the next function, keeping the room the tables
+    // have grown to: a program of many functions allocates them once.
+    void clear();
 };
 
 // The code-generation tables. The declaration tables live for the whole

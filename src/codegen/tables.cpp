@@ -95,7 +95,26 @@ void reset_file_tables(GenerationContext& cx) {
 }
 
 void reset_function_locals(GenerationContext& cx) {
-    note_change(cx).function = FunctionState{};
+    note_change(cx).function.clear();
+}
+
+void FunctionState::clear() {
+    var_elem_types.clear();
+    local_c_types.clear();
+    local_types.clear();
+    local_c_names.clear();
+    sole_owner_strings.clear();
+    element_owner_vecs.clear();
+    sole_owner_futures.clear();
+    unkept_bindings.clear();
+    box_owning_maps.clear();
+    capturing_closure_locals.clear();
+    current_params.clear();
+    current_return_type.reset();
+    current_return_c_type.reset();
+    current_return_elem_type.reset();
+    loop_results.clear();
+    unkept_scopes.clear();
 }
 
 // ---------------------------------------------------------------- locals
