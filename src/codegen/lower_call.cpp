@@ -750,12 +750,7 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             emit_expr(cx, value, arg);
             value << ")";
         } else if (tuple_mask != 0) {
-            const front::Type& type = *recorded_type(cx, arg);
-            const std::string holder = "_atup_" + std::to_string(temp_counter_next(cx));
-            temps += std::string(c_type_name(cx, type)) + " " + holder + " = {0}; " +
-                     tuple_boxes_holder(cx, holder, type, tuple_mask, true,
-                                        gives_own_tuple_strings(cx, arg)) +
-                     " ";
+            const std::string holder = declare_tuple_temporary(cx, "_atup_", arg, tuple_mask, temps);
             value << "(" << holder << " = ";
             emit_expr(cx, value, arg);
             value << ")";

@@ -187,12 +187,7 @@ void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix,
             // the Strings of its own in its boxes.
             if (const std::uint64_t mask =
                     shown->pointer ? 0 : owned_tuple_box_mask(cx, argument)) {
-                const front::Type& type = *recorded_type(cx, argument);
-                const std::string temp = "_ptup_" + std::to_string(temp_counter_next(cx));
-                temps += std::string(c_type_name(cx, type)) + " " + temp + " = {0}; " +
-                         tuple_boxes_holder(cx, temp, type, mask, true,
-                                            gives_own_tuple_strings(cx, argument)) +
-                         " ";
+                const std::string temp = declare_tuple_temporary(cx, "_ptup_", argument, mask, temps);
                 text = "(" + temp + " = " + text + ")";
             }
             statements +=

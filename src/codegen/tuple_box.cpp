@@ -87,6 +87,17 @@ std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
            std::to_string(strings) + "ULL};";
 }
 
+std::string declare_tuple_temporary(GenerationContext& cx, const char* prefix,
+                                    const front::Expr& value, std::uint64_t mask,
+                                    std::string& temps) {
+    const front::Type& type = *recorded_type(cx, value);
+    std::string name = prefix + std::to_string(temp_counter_next(cx));
+    temps += std::string(c_type_name(cx, type)) + " " + name + " = {0}; " +
+             tuple_boxes_holder(cx, name, type, mask, true, gives_own_tuple_strings(cx, value)) +
+             " ";
+    return name;
+}
+
 std::string vector_tuple_boxes_holder(GenerationContext& cx, const std::string& vector,
                                       const front::Type& element, std::uint64_t mask) {
     const std::uint64_t vectors = mask & slots_where(element, vector_element);

@@ -29,6 +29,13 @@ std::string tuple_boxes_holder(GenerationContext& cx, const std::string& tuple,
                                const front::Type& type, std::uint64_t mask, bool with_vectors,
                                bool with_strings = false, std::uint64_t contents_kept = 0);
 
+// A new tuple temporary for the new tuple `value` (named from `prefix`),
+// declared with its holder as tuple_boxes_holder above (vectors and, when
+// the value gives its own, Strings) on the end of `temps`; gives its name.
+std::string declare_tuple_temporary(GenerationContext& cx, const char* prefix,
+                                    const front::Expr& value, std::uint64_t mask,
+                                    std::string& temps);
+
 // A declaration of a holder that frees, when its scope is left, the boxes
 // that `mask` marks in each tuple of `element` type the vector variable
 // `vector` holds then, with the vectors and Strings in them.
