@@ -21,6 +21,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/tuple_box.h"
 #include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 #include "sema/type_shape.h"
@@ -347,24 +348,61 @@ std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
     return cleanup;
 }
 
-// `before left between right after`, an equality of two Options or
-// Results, with each new operand caught in a holder that frees its box
-// once the comparison is made; unchanged when neither operand is new.
-BinaryText held_box_operands(GenerationContext& cx, const BinaryLevel& level,
-                             const front::Type& type, bool left_pointer, bool right_pointer,
-                             std::string before, std::string between, std::string after) {
-    const std::string left_cleanup =
-        compared_box_cleanup(cx, *level.node->left, type, left_pointer);
+// The cleanup of a new operand of `==` or `!=` of type `type`: an Option's
+// or Result's box (compared_box_cleanup), or the block of a vector made
+// where it stands, with its Strings when they are its own. Empty for an
+// operand another holder may share.
+std::string compared_cleanup(GenerationContext& cx, const Expr& operand, const front::Type& type,
+                             bool pointer) {
+    if (is_option_type(type) || is_result_type(type)) {
+        return compared_box_cleanup(cx, operand, type, pointer);
+    }
+    if (pointer || !sema::vector_element(type)) return {};
+    return std::string(temporary_vector_cleanup(cx, operand).value_or(""));
+}
+
+// `before left between right after`, an equality of two tuples, with each
+// new operand caught in a temporary whose boxes (and the vectors and the
+// Strings of its own in them) go once the comparison is made; unchanged
+// when neither operand is new.
+BinaryText held_tuple_operands(GenerationContext& cx, const BinaryLevel& level, bool left_pointer,
+                               bool right_pointer, std::string before, std::string between,
+                               std::string after) {
+    std::string temps;
+    auto caught = [&](const Expr& operand, bool pointer) -> std::pair<std::string, std::string> {
+        const std::uint64_t mask = pointer ? 0 : owned_tuple_box_mask(cx, operand);
+        if (mask == 0) return {"", ""};
+        return {"(" + declare_tuple_temporary(cx, "_etup_", operand, mask, temps) + " = ", ")"};
+    };
+    const auto [left_open, left_close] = caught(*level.node->left, left_pointer);
+    const auto [right_open, right_close] = caught(*level.node->right, right_pointer);
+    if (temps.empty()) return BinaryText{std::move(before), std::move(between), std::move(after)};
+    return BinaryText{"({ " + temps + before + left_open, left_close + between + right_open,
+                      right_close + after + "; })"};
+}
+
+// `before left between right after`, an equality of two Options, Results
+// or vectors, with each new operand caught in a holder that frees its box
+// or block once the comparison is made; unchanged when neither operand is
+// new.
+BinaryText held_operands(GenerationContext& cx, const BinaryLevel& level, const front::Type& type,
+                         bool left_pointer, bool right_pointer, std::string before,
+                         std::string between, std::string after) {
+    if (tuple_box_mask(type) != 0) {
+        return held_tuple_operands(cx, level, left_pointer, right_pointer, std::move(before),
+                                   std::move(between), std::move(after));
+    }
+    const std::string left_cleanup = compared_cleanup(cx, *level.node->left, type, left_pointer);
     const std::string right_cleanup =
-        compared_box_cleanup(cx, *level.node->right, type, right_pointer);
+        compared_cleanup(cx, *level.node->right, type, right_pointer);
     if (left_cleanup.empty() && right_cleanup.empty()) {
         return BinaryText{std::move(before), std::move(between), std::move(after)};
     }
-    const std::string holder = is_option_type(type) ? "VyrOption " : "VyrResult ";
+    const std::string holder = c_type_of_type_expr(cx, type);
     const std::string k = std::to_string(temp_counter_next(cx));
     const std::string left = "_bl_" + k, right = "_br_" + k;
     auto declared = [&](const std::string& name, const std::string& cleanup, bool pointer) {
-        const std::string c_type = pointer ? holder.substr(0, holder.size() - 1) + "* " : holder;
+        const std::string c_type = holder + (pointer ? "* " : " ");
         return c_type + name +
                (cleanup.empty() ? "" : " __attribute__((cleanup(" + cleanup + ")))") + " = ";
     };
@@ -392,20 +430,17 @@ std::optional<BinaryText> composite_equality(GenerationContext& cx, const Binary
         std::string between =
             std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "((");
         if (compared && (is_option_type(compared->type) || is_result_type(compared->type))) {
-            return held_box_operands(cx, level, compared->type, lp, rp, std::move(before),
-                                     std::move(between), ")).tag)");
+            return held_operands(cx, level, compared->type, lp, rp, std::move(before),
+                                 std::move(between), ")).tag)");
         }
         return BinaryText{std::move(before), std::move(between), ")).tag)"};
     }
     if (compared && uses_value_helper(cx, compared->type)) {
         auto texts = equality_texts(cx, compared->type, compared->left_pointer,
                                     compared->right_pointer, negated);
-        if (is_option_type(compared->type) || is_result_type(compared->type)) {
-            return held_box_operands(cx, level, compared->type, compared->left_pointer,
-                                     compared->right_pointer, std::move(texts.before),
-                                     std::move(texts.between), std::move(texts.after));
-        }
-        return BinaryText{texts.before, texts.between, texts.after};
+        return held_operands(cx, level, compared->type, compared->left_pointer,
+                             compared->right_pointer, std::move(texts.before),
+                             std::move(texts.between), std::move(texts.after));
     }
     if (enum_defs_contains_base(cx, level.left_type) ||
         enum_defs_contains_base(cx, level.right_type)) {

@@ -921,6 +921,14 @@ class Survey {
             note(name->name, Event::HoldsStrings);
     }
 
+    // Whether a value standing in `slot` of `parent` is an operand of `==`
+    // or `!=`, which only reads it (elements, fields, boxes and all).
+    bool compared(const Expr& parent, Slot slot) const {
+        const auto* binary = parent.get_if<Expr::Binary>();
+        return !in_lambda_ && binary && (slot == Slot::Left || slot == Slot::Right) &&
+               (binary->op == BinOp::Eq || binary->op == BinOp::Ne);
+    }
+
     // Whether a vector standing in `slot` of `parent` keeps its elements to
     // itself: indexed (the element read is judged where it stands), walked
     // by `for` (its variables are judged by their own reads), measured,
@@ -928,6 +936,7 @@ class Survey {
     // `insert` or an element assignment. `pop` and `remove` hand an element
     // out, which then leaks rather than be freed twice.
     bool elements_stay(const Expr& parent, Slot slot) const {
+        if (compared(parent, slot)) return true;
         switch (slot) {
             case Slot::Object:
                 return parent.is<Expr::Index>();
@@ -1047,7 +1056,8 @@ class Survey {
                                        retains(expr, child.slot, looks);
                 note_map_get(*child.expr, payload_only);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
-                              map_stays(expr, child.slot) || struct_stays(expr, child.slot),
+                              map_stays(expr, child.slot) || struct_stays(expr, child.slot) ||
+                                  compared(expr, child.slot),
                               box_strings_stay(expr, child.slot), lent_whole(expr, child.slot));
             }
         });
@@ -1237,6 +1247,21 @@ std::optional<std::string> program_method_c_name(GenerationContext& cx,
     return key;
 }
 
+// The C name (`Type_method`) of the program's own method a call written
+// `Type::method(..)` reaches, when that type defines the method.
+std::optional<std::string> program_path_c_name(GenerationContext& cx, const Expr::Call& call) {
+    const auto* path = call.callee->get_if<Expr::Path>();
+    if (!path || path->segments.size() != 2 || !call.type_args.empty() ||
+        !is_known_type_name(cx, path->segments[0])) {
+        return std::nullopt;
+    }
+    std::string key = method_c_name(path->segments[0], path->segments[1]);
+    if (!fn_params_find(cx, key) || generic_fn_contains(cx, key) || extern_fn_contains(cx, key)) {
+        return std::nullopt;
+    }
+    return key;
+}
+
 // The declared Option or Result type the program's function or method
 // `c_name` returns, when a side of it is boxed.
 std::optional<front::Type> boxed_return_type(GenerationContext& cx, const std::string& c_name) {
@@ -1414,6 +1439,11 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
                struct_owning_call(cx, *field->object, is_local);
     }
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        // The program's own methods give their caller a text of their own,
+        // as its functions do.
+        if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
+            return fn_c_return_type_get(cx, *c_name) == "rt_string_t";
+        }
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
@@ -1441,6 +1471,9 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         return makes_new_text(method->method) && is_string_value(cx, *method->receiver);
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
+        if (const auto c_name = program_path_c_name(cx, *call)) {
+            return fn_c_return_type_get(cx, *c_name) == "rt_string_t";
+        }
         const auto* callee = call->callee->get_if<Expr::Ident>();
         if (!callee || !call->type_args.empty()) return false;
         if (is_program_function(cx, callee->name, is_local)) {
@@ -1474,6 +1507,26 @@ bool is_empty_vector(const Expr& value, const IsLocal& is_local) {
            method->args.empty();
 }
 
+// Whether the program's own method a method call reaches returns `c_type`.
+bool program_method_gives(GenerationContext& cx, const Expr::MethodCall& method,
+                          const IsLocal& is_local, std::string_view c_type) {
+    const auto c_name = program_method_c_name(cx, method, is_local);
+    return c_name && fn_c_return_type_get(cx, *c_name) == c_type;
+}
+
+// Whether the Strings of a new vector that is not a literal (an empty one,
+// or the result of a program function or method or of a builtin function)
+// are its own. Inner vectors belong to a literal of new vectors alone: a
+// function may give a vector sharing its inner vectors with another holder;
+// tuples belong to a literal of new tuples of their own Strings alone.
+bool owns_returned_elements(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    const front::Type* type = recorded_type(cx, value);
+    const auto element = type ? sema::vector_element(*type) : std::nullopt;
+    const bool of_vectors = element && is_vector_type(&*element);
+    const bool of_tuples = element && element->is<front::Type::Tuple>();
+    return !of_vectors && (!of_tuples || is_empty_vector(value, is_local));
+}
+
 }  // namespace
 
 bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
@@ -1488,6 +1541,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
             ident && ident->name == "Vec" && !is_local("Vec")) {
             return method->method == "new" && method->args.empty();
         }
+        if (program_method_gives(cx, *method, is_local, "VyrVec")) return true;
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         // A String's pieces, characters or bytes, and a vector's elements
         // mapped or filtered, land in a new block.
@@ -1499,6 +1553,9 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
     if (const auto* path = call->callee->get_if<Expr::Path>()) {
+        if (const auto c_name = program_path_c_name(cx, *call)) {
+            return fn_c_return_type_get(cx, *c_name) == "VyrVec";
+        }
         return call->args.empty() && path->segments.size() == 2 && path->segments[0] == "Vec" &&
                path->segments[1] == "new";
     }
@@ -1520,6 +1577,9 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     // String a closure gives `map` (a closure gives its caller texts of its
     // own).
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        if (program_method_gives(cx, *method, is_local, "VyrVec")) {
+            return owns_returned_elements(cx, value, is_local);
+        }
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         if ((method->method == "split" || method->method == "lines") && is_string_type(receiver)) {
             return true;
@@ -1541,17 +1601,12 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     if (!makes_new_vector(cx, value, is_local)) return false;
     const auto& call = value.as<Expr::Call>();
     const auto* callee = call.callee->get_if<Expr::Ident>();
-    // Inner vectors belong to a literal of new vectors alone: a function may
-    // give a vector sharing its inner vectors with another holder.
+    // Empty, or the result of a program function or a builtin function.
+    if (!callee || callee->name != "vec") return owns_returned_elements(cx, value, is_local);
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     const bool of_vectors = element && is_vector_type(&*element);
-    // Tuples belong to a literal of new tuples of their own Strings alone.
     const bool of_tuples = element && element->is<front::Type::Tuple>();
-    // Empty, or the result of a program function or a builtin function.
-    if (!callee || callee->name != "vec") {
-        return !of_vectors && (!of_tuples || is_empty_vector(value, is_local));
-    }
     return std::all_of(call.args.begin(), call.args.end(), [&](const Expr& element) {
         if (of_tuples) {
             return makes_new_tuple(cx, element, is_local) &&
