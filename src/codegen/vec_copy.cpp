@@ -278,11 +278,10 @@ void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
     out << ")";
 }
 
-// Whether the function being written gives its caller the Strings of the
-// vector it returns as well: a function (not a method) returning a vector
-// of Strings does.
+// Whether the function or method being written gives its caller the
+// Strings of the vector it returns as well: one returning a vector of
+// Strings does.
 bool returns_owned_strings(GenerationContext& cx) {
-    if (current_self_type_get(cx)) return false;
     const auto type = current_return_type_get(cx);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     return element && element->is<front::Type::String>();
