@@ -329,9 +329,13 @@ void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool
     if (loop.vars.size() == 2) {
         declare_loop_variable(cx, loop.vars[0], key_c, key);
         declare_loop_variable(cx, loop.vars[1], value_c, value);
-        out << "    " << c_declaration(key_c, local_c_name(cx, loop.vars[0])) << " = " << key_text
-            << ";\n    " << c_declaration(value_c, local_c_name(cx, loop.vars[1])) << " = "
-            << value_text << ";\n";
+        // A String key is a new text each round, freed when the round ends
+        // unless the key variable is read where a copy may be kept.
+        const bool key_freed = key.is<front::Type::String>() && is_unkept_binding(cx, loop.vars[0]);
+        out << "    " << c_declaration(key_c, local_c_name(cx, loop.vars[0]))
+            << (key_freed ? " __attribute__((cleanup(rt_string_release)))" : "") << " = "
+            << key_text << ";\n    " << c_declaration(value_c, local_c_name(cx, loop.vars[1]))
+            << " = " << value_text << ";\n";
         return;
     }
     declare_loop_variable(cx, v, "VyrTuple2", front::Type::tuple({key, value}));

@@ -469,6 +469,25 @@ Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::stri
     return subject;
 }
 
+// The sides of an Option or Result a pattern may match: `Some(..)` and
+// `Ok(..)` the set side, `Err(..)` the clear side, any other pattern both.
+StringSides matched_sides(const Pattern& pattern) {
+    if (const auto* variant = pattern.get_if<Pattern::TupleStruct>()) {
+        if (variant->variant == "Some" || variant->variant == "Ok") return StringSides{true, false};
+        if (variant->variant == "Err") return StringSides{false, true};
+    }
+    if (const auto* either = pattern.get_if<Pattern::Or>()) {
+        StringSides sides;
+        for (const Pattern& alternative : either->alternatives) {
+            const StringSides one = matched_sides(alternative);
+            sides.set = sides.set || one.set;
+            sides.clear = sides.clear || one.clear;
+        }
+        return sides;
+    }
+    return StringSides{true, true};
+}
+
 // The cleanup that frees the payload box of a subject that alone holds it:
 // the value of a call of the program's own functions or methods or of a
 // builtin, whose boxes are the caller's, or a Some, Ok or Err made there,
@@ -477,8 +496,9 @@ Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::stri
 // A new String matched (`match name.trim() { "a" => .. }`) is released the
 // same way once the match is done, unless a pattern binds it.
 // The String in the box goes with it when the call is one of the program's
-// functions (which give their caller Strings of their own) and no name the
-// patterns bind is read where a copy may be kept.
+// functions (which give their caller Strings of their own), on each side no
+// name bound by a pattern matching that side is read where a copy may be
+// kept.
 std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
                             const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
@@ -488,16 +508,20 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
     const bool new_string =
         recorded && recorded->is<front::Type::String>() && is_fresh_string(cx, value);
     if (!owned && !new_string) return {};
-    bool strings = owned && string_owning_call(cx, value).has_value();
+    const bool strings = owned && string_owning_call(cx, value).has_value();
+    StringSides freed{true, true};
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
-            if (!is_unkept_binding(cx, binding.name)) strings = false;
+            if (is_unkept_binding(cx, binding.name)) continue;
+            const StringSides kept = matched_sides(*pattern);
+            freed.set = freed.set && !kept.set;
+            freed.clear = freed.clear && !kept.clear;
         }
     }
     if (!owned) return "rt_string_release";
     if (strings) {
-        const std::string cleanup = payload_string_box_cleanup(cx, *owned);
+        const std::string cleanup = payload_string_box_cleanup(cx, *owned, freed);
         if (!cleanup.empty()) return cleanup;
     }
     return payload_box_cleanup(cx, *owned);

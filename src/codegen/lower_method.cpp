@@ -141,7 +141,17 @@ bool emit_new(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
     const std::string from = ident->name + "." + call.method;
     if (from == "String.from_char" || from == "String.from_utf8") {
         if (call.args.size() != 1) refuse("`" + from + "` without exactly one argument");
-        out << (call.method == "from_char" ? "rt_string_from_char(" : "rt_string_from_utf8(");
+        const std::string function =
+            call.method == "from_char" ? "rt_string_from_char" : "rt_string_from_utf8";
+        // Bytes made for the call are freed once it is done.
+        if (const auto cleanup = temporary_vector_cleanup(cx, call.args[0])) {
+            const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
+            out << "({ VyrVec " << holder << " __attribute__((cleanup(" << *cleanup
+                << "))) = " << render_expr(cx, call.args[0]) << "; " << function << "(" << holder
+                << "); })";
+            return true;
+        }
+        out << function << "(";
         emit_expr(cx, out, call.args[0]);
         out << ")";
         return true;

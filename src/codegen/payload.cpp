@@ -212,11 +212,17 @@ std::string payload_strings_copied_text(const Type& type, const std::string& val
 }
 
 std::string payload_string_box_cleanup(GenerationContext& cx, const Type& type) {
-    const StringSides strings = payload_string_sides(type);
+    return payload_string_box_cleanup(cx, type, StringSides{true, true});
+}
+
+std::string payload_string_box_cleanup(GenerationContext& cx, const Type& type, StringSides freed) {
+    StringSides strings = payload_string_sides(type);
+    strings.set = strings.set && freed.set;
+    strings.clear = strings.clear && freed.clear;
     const auto sides = boxed_sides(cx, type);
     if (!strings.any() || !sides) return {};
-    if (sides->clear_size == "0") return "rt_payload_free_set_string_box";
-    if (sides->set_size == "0") return "rt_payload_free_clear_string_box";
+    if (sides->clear_size == "0") return strings.set ? "rt_payload_free_set_string_box" : "";
+    if (sides->set_size == "0") return strings.clear ? "rt_payload_free_clear_string_box" : "";
     if (strings.set && strings.clear) return "rt_payload_free_either_string_box";
     return strings.set ? "rt_payload_free_either_box_set_string"
                        : "rt_payload_free_either_box_clear_string";

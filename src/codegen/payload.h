@@ -77,6 +77,10 @@ std::string payload_strings_copied_text(const front::Type& type, const std::stri
 // The cleanup that frees the box of a variable of `type` that alone holds it
 // and the String in it; empty when no side of `type` is a String.
 std::string payload_string_box_cleanup(GenerationContext& cx, const front::Type& type);
+// The same, freeing the String of the sides `freed` names only; empty when
+// no String side of `type` is among them.
+std::string payload_string_box_cleanup(GenerationContext& cx, const front::Type& type,
+                                       StringSides freed);
 
 // A complete option value: `Some(value)` of C type `c_type`, or None.
 std::string option_some_text(const std::string& c_type, const std::string& value_text);

@@ -138,6 +138,24 @@ const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& na
     return sema::find_builtin(sema::BuiltinReceiver::None, name);
 }
 
+}  // namespace
+
+std::string type_function_called(const Expr& value, const IsLocal& is_local) {
+    const auto* call = value.get_if<Expr::MethodCall>();
+    const auto* type = call ? call->receiver->get_if<Expr::Ident>() : nullptr;
+    if (!type || call->args.size() != 1 || is_local(type->name)) return "";
+    std::string called = type->name + "." + call->method;
+    return is_one_of(called, {"String.from_utf8", "String.from_char", "Vec.from_slice"}) ? called
+                                                                                         : "";
+}
+
+std::string type_function_called(GenerationContext& cx, const Expr& value) {
+    return type_function_called(
+        value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+}
+
+namespace {
+
 // The row of a builtin module's function a method call writes as a call of
 // its runtime function (`string.concat(a, b)`, `std.fs().read_to_string(p)`),
 // as the call lowering finds it; null for any other value. `string.from`
@@ -331,7 +349,8 @@ class Survey {
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
     std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
-    std::unordered_set<std::string> loop_vars_;  // variables walking a vector named on its own
+    std::unordered_set<std::string> loop_vars_;      // variables walking a vector named on its own
+    bool lent_to_program_ = false;  // the value read is an argument of the program's own function
 
     bool fresh(const Expr& value) const {
         return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
@@ -805,6 +824,7 @@ class Survey {
             if (const sema::Builtin* row = called_module_builtin(cx_, parent, is_local_)) {
                 return builtin_keeps_no_argument(*row);
             }
+            if (!type_function_called(parent, is_local_).empty()) return true;
             return only_looks_at(method->method) && is_string_value(cx_, *method->receiver);
         }
         const auto* call = parent.get_if<Expr::Call>();
@@ -853,6 +873,16 @@ class Survey {
             unary && !in_lambda_ && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref) &&
             unary->operand->is<Expr::Ident>()) {
             return read_or_queue(*unary->operand, retaining, elements_stay, map_stays);
+        }
+        // A vector lent by `&mut name` where no copy is kept (to the
+        // program's own function) stays its holder's: the callee copies the
+        // block where it keeps it, and a block it puts in its place is one
+        // of its own; the elements may be shared with that block.
+        if (const auto* unary = expr.get_if<Expr::Unary>();
+            unary && !in_lambda_ && !retaining && lent_to_program_ &&
+            unary->op == UnaryOp::RefMut && unary->operand->is<Expr::Ident>() &&
+            is_vector_type(recorded_type(cx_, *unary->operand))) {
+            return read_or_queue(*unary->operand, false, false);
         }
         if (const auto* ident = expr.get_if<Expr::Ident>()) {
             if (!in_lambda_ && leaving_names_.count(&expr) != 0) {
@@ -1055,10 +1085,14 @@ class Survey {
                 const bool retaining = !payload_only && !is_map_key(expr, *child.expr) &&
                                        retains(expr, child.slot, looks);
                 note_map_get(*child.expr, payload_only);
+                const auto* call = expr.get_if<Expr::Call>();
+                lent_to_program_ = child.slot == Slot::Argument && call &&
+                                   borrows_arguments(cx_, *call, is_local_);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
                               map_stays(expr, child.slot) || struct_stays(expr, child.slot) ||
                                   compared(expr, child.slot),
                               box_strings_stay(expr, child.slot), lent_whole(expr, child.slot));
+                lent_to_program_ = false;
             }
         });
     }
@@ -1308,7 +1342,10 @@ std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& va
         }
         // The runtime functions behind a builtin module's functions make a
         // new box for every Option or Result they give.
-        if (called_module_builtin(cx, value, is_local)) return recorded_boxed_type(cx, value);
+        if (called_module_builtin(cx, value, is_local) ||
+            type_function_called(value, is_local) == "String.from_utf8") {
+            return recorded_boxed_type(cx, value);
+        }
         return builtin_box_type(cx, value, *method);
     }
     const auto* call = value.get_if<Expr::Call>();
@@ -1347,7 +1384,8 @@ std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr&
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             type = boxed_return_type(cx, *c_name);
         } else if (const sema::Builtin* row = called_module_builtin(cx, value, is_local);
-                   row && builtin_keeps_no_argument(*row)) {
+                   (row && builtin_keeps_no_argument(*row)) ||
+                   type_function_called(value, is_local) == "String.from_utf8") {
             type = recorded_boxed_type(cx, value);
         }
     } else if (const auto* call = value.get_if<Expr::Call>()) {
@@ -1461,6 +1499,7 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         if (const sema::Builtin* row = called_module_builtin(cx, value, is_local)) {
             return builtin_gives_new_string(*row);
         }
+        if (type_function_called(value, is_local) == "String.from_char") return true;
         // `string.from(s)` gives back the String it is given.
         if (const auto* module = method->receiver->get_if<Expr::Ident>();
             module && module->name == "string" && method->method == "from" &&
@@ -1539,7 +1578,8 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
         if (const auto* ident = method->receiver->get_if<Expr::Ident>();
             ident && ident->name == "Vec" && !is_local("Vec")) {
-            return method->method == "new" && method->args.empty();
+            return (method->method == "new" && method->args.empty()) ||
+                   type_function_called(value, is_local) == "Vec.from_slice";
         }
         if (program_method_gives(cx, *method, is_local, "VyrVec")) return true;
         const front::Type* receiver = recorded_type(cx, *method->receiver);

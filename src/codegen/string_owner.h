@@ -134,6 +134,15 @@ bool string_method_only_looks(const std::string& method);
 bool builtin_gives_new_string(const sema::Builtin& row);
 bool builtin_keeps_no_argument(const sema::Builtin& row);
 
+// The builtin type function a static call names (`String.from_utf8`,
+// `String.from_char`, `Vec.from_slice`), as "Type.function", when no local
+// takes the type's name; empty for any other value. Each reads its argument
+// only and gives a value of its own: a Result in a new box holding a new
+// String, a new String, a new block (sharing the Strings it copies).
+std::string type_function_called(const front::Expr& value,
+                                 const std::function<bool(const std::string&)>& is_local);
+std::string type_function_called(GenerationContext& cx, const front::Expr& value);
+
 // The parameters a closure may keep beyond its call (stored, captured by a
 // closure inside it, bound to another name); it copies its String ones on
 // entry, as a function does, so that every function value borrows its

@@ -543,6 +543,9 @@ class ParamSurvey {
         if (const auto* call = parent.get_if<Expr::Call>()) {
             return call_argument(*call, static_cast<std::size_t>(&arg - call->args.data()));
         }
+        // `Vec.from_slice(v)` copies the elements it is given, and
+        // `String.from_utf8(v)` reads its bytes.
+        if (!type_function_called(cx_, parent).empty()) return Use::Read;
         const std::string& method = parent.as<Expr::MethodCall>().method;
         return reads_receiver(method) || method == "push" ? Use::Read : Use::Change;
     }
