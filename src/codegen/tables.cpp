@@ -134,6 +134,10 @@ void current_return_type_set(GenerationContext& cx, std::optional<front::Type> t
 std::optional<front::Type> current_return_type_get(GenerationContext& cx) {
     return function_state(cx).current_return_type;
 }
+const front::Type* current_return_type_find(GenerationContext& cx) {
+    const auto& type = function_state(cx).current_return_type;
+    return type ? &*type : nullptr;
+}
 
 // A local recorded this way is written under its own name.
 std::optional<std::string> local_c_type_insert(GenerationContext& cx, const std::string& name,

@@ -44,6 +44,9 @@ std::optional<front::Type> local_type_get(GenerationContext& cx, const std::stri
 // The declared return type of the function being emitted.
 void current_return_type_set(GenerationContext& cx, std::optional<front::Type> type);
 std::optional<front::Type> current_return_type_get(GenerationContext& cx);
+// The same without a copy; null outside a function or for one returning
+// nothing. Valid until the function's facts next change.
+const front::Type* current_return_type_find(GenerationContext& cx);
 // The C name under which a local is declared next: the name itself (kept
 // apart from C's names) when no local of that name is visible, else a fresh
 // name, so a second `let` of a name in one block is a new C variable.

@@ -337,11 +337,34 @@ std::string struct_strings_copied_text(GenerationContext& cx, const Expr& value,
     return result + temp + "; })";
 }
 
+// A returned value as it was given: a name as it is (the caller takes it
+// over), anything else as a value of its own.
+void emit_returned_as_given(GenerationContext& cx, CSink& out, const Expr& value) {
+    if (value.is<Expr::Ident>()) return emit_expr(cx, out, value);
+    emit_owned_value(cx, out, value);
+}
+
 void emit_returned_holder(GenerationContext& cx, CSink& out, const Expr& value) {
     if (auto converted = with_declared_payload(cx, value))
         return emit_owned_value(cx, out, *converted);
-    if (value.is<Expr::Ident>()) return emit_expr(cx, out, value);
-    emit_owned_value(cx, out, value);
+    emit_returned_as_given(cx, out, value);
+}
+
+// Whether the function being written returns a number, Bool or Char: a
+// value holding no String, box or vector block for its caller to own, and
+// none of a payload type to convert.
+bool returns_plain_value(GenerationContext& cx) {
+    const front::Type* type = current_return_type_find(cx);
+    if (!type) return false;
+    switch (type->kind()) {
+        case front::TypeKind::Int:
+        case front::TypeKind::Float:
+        case front::TypeKind::Bool:
+        case front::TypeKind::Char:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The Option or Result type the function returns when the returned value's
@@ -369,6 +392,7 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     // function around it and what it returns play no part.
     if (inside_string_lambda(cx)) return emit_owned_string(cx, out, value);
     if (inside_lambda(cx)) return emit_expr(cx, out, value);
+    if (returns_plain_value(cx)) return emit_returned_as_given(cx, out, value);
     refuse_option_as_vector(cx, current_return_c_type_get(cx).value_or(""), value);
     if (current_return_c_type_get(cx) == "rt_string_t") return emit_returned_string(cx, out, value);
     if (current_return_c_type_get(cx) == "VyrVec") return emit_returned_vector(cx, out, value);
