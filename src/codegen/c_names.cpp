@@ -283,9 +283,11 @@ namespace {
 // last bytes.
 struct ReservedNames {
     std::vector<std::vector<std::string_view>> buckets;
-    std::bitset<4096> ends;  // the (first byte, last byte) pairs of the names
+    std::bitset<16384> ends;  // the (first byte, last byte, length mod 4) of the names
 
-    ReservedNames() : buckets(std::size_t{256} * 64) {
+    // Out of line, as is the bucket search: the test's common path then
+    // needs no registers saved.
+    [[gnu::noinline]] ReservedNames() : buckets(std::size_t{256} * 64) {
         for (std::string_view name : c_keywords) add(name);
         for (std::string_view name : reserved_names) add(name);
         // The C functions the builtin table names, each kind of a "f_%" or
@@ -310,8 +312,8 @@ struct ReservedNames {
         return static_cast<std::size_t>(static_cast<unsigned char>(name.front())) * 64 + length;
     }
     static std::size_t ends_bit(std::string_view name) {
-        return (static_cast<unsigned char>(name.front()) & 63u) << 6 |
-               (static_cast<unsigned char>(name.back()) & 63u);
+        return (static_cast<unsigned char>(name.front()) & 63u) << 8 |
+               (static_cast<unsigned char>(name.back()) & 63u) << 2 | (name.size() & 3u);
     }
     void add(std::string_view name) {
         ends.set(ends_bit(name));
@@ -319,9 +321,11 @@ struct ReservedNames {
         if (std::find(bucket.begin(), bucket.end(), name) == bucket.end()) bucket.push_back(name);
     }
     bool contains(std::string_view name) const {
-        // The first and last bytes turn away most names before any bucket
-        // is searched (f1 .. f9999 against fabs, free, floor).
-        if (name.empty() || !ends.test(ends_bit(name))) return false;
+        // The first and last bytes and the length turn away most names
+        // before any bucket is searched (f1 .. f9999 against fabs, free, floor).
+        return !name.empty() && ends[ends_bit(name)] && bucket_contains(name);
+    }
+    [[gnu::noinline]] bool bucket_contains(std::string_view name) const {
         for (std::string_view candidate : buckets[bucket_of(name)]) {
             if (candidate.back() == name.back() && candidate == name) return true;
         }
