@@ -91,7 +91,9 @@ void TypeRecord::add(Site site, const void* node, std::size_t position, const Ty
     if ((entries_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint32_t key = key_of(site, position);
     const std::size_t slot = slot_of(node, key);
-    const std::uint32_t index = intern(type);
+    // Most types noted are plain ones, found without a call.
+    const std::uint32_t plain = plain_place(type);
+    const std::uint32_t index = plain < plain_places ? plain : intern(type);
     if (slots_[slot]) {
         entries_[slots_[slot] - 1].type = index;  // noted again: the last type holds
         return;
