@@ -1883,21 +1883,28 @@ bool may_be_new(GenerationContext& cx, const Expr& value) {
 // With `patterns`, a match, if-let or while-let counts too, as its
 // patterns may bind Strings freed with what it matches.
 bool may_bind_new_value(GenerationContext& cx, const std::vector<Stmt>& body, bool patterns) {
-    std::vector<const std::vector<Stmt>*> lists{&body};
-    std::vector<const Expr*> exprs;
+    // The statement lists and expressions still to look at, in one stack
+    // (the answer does not depend on the order), with room for a common body.
+    struct Pending {
+        const std::vector<Stmt>* stmts;
+        const Expr* expr;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(32);
+    pending.push_back({&body, nullptr});
     auto take = [&](const front::Child& child) {
         if (child.stmts) {
-            lists.push_back(child.stmts);
+            pending.push_back({child.stmts, nullptr});
         } else if (child.expr && !child.expr->is<Expr::Literal>() &&
                    !child.expr->is<Expr::Ident>()) {
-            exprs.push_back(child.expr);  // a literal or a name holds no statement
+            pending.push_back({nullptr, child.expr});  // a literal or a name holds no statement
         }
     };
-    while (!lists.empty() || !exprs.empty()) {
-        if (exprs.empty()) {
-            const std::vector<Stmt>* list = lists.back();
-            lists.pop_back();
-            for (const Stmt& stmt : *list) {
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (next.stmts) {
+            for (const Stmt& stmt : *next.stmts) {
                 const auto* let = stmt.get_if<Stmt::Let>();
                 if (let && may_be_new(cx, let->value)) return true;
                 const auto* tuple = stmt.get_if<Stmt::LetTuple>();
@@ -1905,8 +1912,7 @@ bool may_bind_new_value(GenerationContext& cx, const std::vector<Stmt>& body, bo
                 front::for_each_child(stmt, take);
             }
         } else {
-            const Expr* expr = exprs.back();
-            exprs.pop_back();
+            const Expr* expr = next.expr;
             if (patterns && (expr->is<Expr::Match>() || expr->is<Expr::IfLet>() ||
                              expr->is<Expr::WhileLet>() || expr->is<Expr::For>())) {
                 return true;
