@@ -46,6 +46,12 @@ FunctionState& changing_function(GenerationContext& cx) {
     return note_change(cx).function;
 }
 
+// Whether `names` holds `name`. Most of a function's name lists are empty,
+// and an empty one is answered without a search.
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return !names.empty() && std::find(names.begin(), names.end(), name) != names.end();
+}
+
 template <class V>
 std::optional<V> copy_of(const OrderedMap<V>& map, const std::string& key) {
     if (const V* found = map.find(key)) return *found;
@@ -170,14 +176,14 @@ void current_param_add(GenerationContext& cx, const std::string& name) {
 }
 bool is_current_param(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).current_params;
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return listed(names, name);
 }
 void sole_owner_futures_assign(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).sole_owner_futures = std::move(names);
 }
 bool is_sole_owner_future(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).sole_owner_futures;
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return listed(names, name);
 }
 void element_owner_vecs_set(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).element_owner_vecs = std::move(names);
@@ -185,7 +191,7 @@ void element_owner_vecs_set(GenerationContext& cx, std::vector<std::string> name
 bool owns_string_elements(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_vec(cx, name) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+           listed(names, name);
 }
 namespace {
 // Whether `name` is a local that alone holds its value and whose type is of
@@ -195,7 +201,7 @@ template <typename IsKind, typename IsCKind>
 bool sole_owner_of_kind(GenerationContext& cx, const std::string& name, IsKind is_kind,
                         IsCKind is_c_kind) {
     const auto& names = function_state(cx).sole_owner_strings;
-    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+    if (!listed(names, name)) return false;
     const std::string* c_type = function_state(cx).local_c_types.find(name);
     if (!c_type) return false;
     if (const front::Type* type = function_state(cx).local_types.find(name)) return is_kind(*type);
@@ -242,7 +248,7 @@ bool is_sole_owner_string_struct(GenerationContext& cx, const std::string& name)
     // The (usually empty) list of sole owners first: most locals need no
     // look-up of their C type then.
     const auto& names = function_state(cx).sole_owner_strings;
-    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+    if (!listed(names, name)) return false;
     const std::string* c_type = function_state(cx).local_c_types.find(name);
     return c_type && struct_defs_contains(cx, *c_type);
 }
@@ -256,22 +262,22 @@ void unkept_bindings_set(GenerationContext& cx, std::vector<std::string> names) 
 }
 bool is_unkept_binding(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).unkept_bindings;
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return listed(names, name);
 }
 bool owns_box_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_box(cx, name) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+           listed(names, name);
 }
 bool owns_map_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_map(cx, name) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+           listed(names, name);
 }
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_tuple(cx, name) &&
-           std::find(names.begin(), names.end(), name) != names.end();
+           listed(names, name);
 }
 bool is_sole_owner_box(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
