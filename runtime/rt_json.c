@@ -844,6 +844,16 @@ VyrResult rt_json_parse(rt_string_t text) {
     return r;
 }
 
+void rt_json_result_free(const void* holder) {
+    VyrResult value;
+    memcpy(&value, holder, sizeof value);
+    if (value.tag == RESULT_OK) {
+        json_free(value.data.ptr_val);
+    } else {
+        rt_payload_free_clear_string_box(holder);
+    }
+}
+
 rt_string_t rt_json_stringify(VyrJsonValue* root) {
     VyrJsonDoc doc;
     doc.root = root;

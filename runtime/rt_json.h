@@ -88,6 +88,10 @@ rt_string_t stringify(VyrJsonDoc doc);
  * heap rt_string_t (count 1) in ptr_val, as every builtin's Err does. */
 VyrResult rt_json_parse(rt_string_t text);
 
+/* Cleanup for a VyrResult variable holding what rt_json_parse gave and nothing else holds:
+ * the tree of an Ok (json_free), or the String of an Err and its box. */
+void rt_json_result_free(const void* holder);
+
 /* stringify of the tree whose root is root (the builtin stringify of a parsed value). */
 rt_string_t rt_json_stringify(VyrJsonValue* root);
 

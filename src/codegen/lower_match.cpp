@@ -498,7 +498,7 @@ StringSides matched_sides(const Pattern& pattern) {
 // The String in the box goes with it when the call is one of the program's
 // functions (which give their caller Strings of their own), on each side no
 // name bound by a pattern matching that side is read where a copy may be
-// kept.
+// kept; so does the tree a builtin parse gives in its Ok.
 std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
                             const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
@@ -520,6 +520,7 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
         }
     }
     if (!owned) return "rt_string_release";
+    if (strings && parses_json_tree(cx, value)) return "rt_json_result_free";
     if (strings) {
         const std::string cleanup = payload_string_box_cleanup(cx, *owned, freed);
         if (!cleanup.empty()) return cleanup;

@@ -156,6 +156,17 @@ std::string type_function_called(GenerationContext& cx, const Expr& value) {
 
 namespace {
 
+// A parsed JSON tree (the builtin Json, unless the program names a type of
+// its own so). Its nodes cannot be copied, so whoever frees the tree must
+// be sure that no other name holds it.
+bool is_json_tree(GenerationContext& cx, const front::Type* type) {
+    if (!type) return false;
+    const auto* custom = sema::without_refs(*type).get_if<front::Type::Custom>();
+    return custom && custom->args.empty() && custom->name == "Json" &&
+           sema::builtin_handle_c_type(custom->name) && !struct_defs_contains(cx, custom->name) &&
+           !enum_defs_contains(cx, custom->name) && !type_alias_get(cx, custom->name);
+}
+
 // The row of a builtin module's function a method call writes as a call of
 // its runtime function (`string.concat(a, b)`, `std.fs().read_to_string(p)`),
 // as the call lowering finds it; null for any other value. `string.from`
@@ -794,6 +805,23 @@ class Survey {
         }
     }
 
+    // Whether a JSON tree `arg` names may be kept by the call `parent` gives
+    // it to: any call but a builtin's, whose runtime function only reads it
+    // (a function of the program borrows a String and copies what it keeps,
+    // but a tree has no copy).
+    bool keeps_tree(const Expr& parent, const Expr& arg) const {
+        const Expr* name = &arg;
+        if (const auto* unary = arg.get_if<Expr::Unary>();
+            unary && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref)) {
+            name = unary->operand.get();
+        }
+        if (!name->is<Expr::Ident>() || !is_json_tree(cx_, recorded_type(cx_, *name))) return false;
+        const auto* call = parent.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        const sema::Builtin* row = callee ? called_builtin(cx_, callee->name, is_local_) : nullptr;
+        return !row || !builtin_keeps_no_argument(*row);
+    }
+
     // Whether `arg` is the key given to a map's method: the map keeps a
     // copy of a key's text, not the String.
     bool is_map_key(const Expr& parent, const Expr& arg) const {
@@ -1082,8 +1110,9 @@ class Survey {
                 stmts(*child.stmts);
             } else {
                 const bool payload_only = reads_payload_only(expr, child);
-                const bool retaining = !payload_only && !is_map_key(expr, *child.expr) &&
-                                       retains(expr, child.slot, looks);
+                const bool retaining =
+                    !payload_only && !is_map_key(expr, *child.expr) &&
+                    (retains(expr, child.slot, looks) || keeps_tree(expr, *child.expr));
                 note_map_get(*child.expr, payload_only);
                 const auto* call = expr.get_if<Expr::Call>();
                 lent_to_program_ = child.slot == Slot::Argument && call &&
@@ -1467,6 +1496,12 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     // where the field is read. A String element read from a new tuple of its
     // own Strings likewise: the read takes it over as the tuple's boxes are
     // freed.
+    // The String `?` takes out of an Option or Result whose Strings are its
+    // own: the box is freed as the String is read out.
+    if (const auto* tried = value.get_if<Expr::Try>()) {
+        return is_string_type(recorded_type(cx, value)) &&
+               gives_own_payload_strings(cx, *tried->operand, is_local);
+    }
     if (const auto* field = value.get_if<Expr::Field>()) {
         if (field->field.size() >= 2 && field->field[0] == '.') {
             return is_string_type(recorded_type(cx, value)) &&
@@ -1816,6 +1851,17 @@ bool string_method_only_looks(const std::string& method) {
     return only_looks_at(method);
 }
 
+bool parses_json_tree(GenerationContext& cx, const Expr& value) {
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+    if (!callee || !call->type_args.empty()) return false;
+    const sema::Builtin* row = called_builtin(
+        cx, callee->name, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+    const front::Type* type = recorded_type(cx, value);
+    const auto ok = type ? result_ok_type(*type) : std::nullopt;
+    return row && row->c_function() == "rt_json_parse" && ok && is_json_tree(cx, &*ok);
+}
+
 bool is_fresh_string(GenerationContext& cx, const Expr& value) {
     return makes_new_string(
         cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
@@ -1872,6 +1918,7 @@ bool may_be_new(GenerationContext& cx, const Expr& value) {
         case front::ExprKind::Match:
         case front::ExprKind::Block:
         case front::ExprKind::Loop:
+        case front::ExprKind::Try:
             return true;
         default:
             return false;

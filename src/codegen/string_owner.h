@@ -58,6 +58,11 @@ bool gives_own_payload_strings(GenerationContext& cx, const front::Expr& value,
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
 std::optional<front::Type> owned_box_type(GenerationContext& cx, const front::Expr& value);
 
+// A call of the builtin that parses JSON text: the tree of its Ok belongs to
+// the caller, who frees it with the Result (rt_json_result_free) when no
+// other name holds it.
+bool parses_json_tree(GenerationContext& cx, const front::Expr& value);
+
 // A vector value that nothing else holds yet: a literal, a repetition, a
 // range used as a value, `Vec.new()`, a slice, a clone, and a call of one of
 // the program's own functions returning a vector (those give their caller a
