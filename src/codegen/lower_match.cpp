@@ -520,7 +520,10 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
         }
     }
     if (!owned) return "rt_string_release";
-    if (strings && parses_json_tree(cx, value)) return "rt_json_result_free";
+    // The tree and the Err String go together: only when neither side's
+    // names are kept.
+    if (strings && freed.set && freed.clear && parses_json_tree(cx, value))
+        return "rt_json_result_free";
     if (strings) {
         const std::string cleanup = payload_string_box_cleanup(cx, *owned, freed);
         if (!cleanup.empty()) return cleanup;
