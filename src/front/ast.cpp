@@ -7,6 +7,26 @@
 #include <utility>
 #include <vector>
 
+// Under AddressSanitizer a slot of the expression pool is poisoned while it
+// is free, so a use of an expression after its free is still caught (until
+// the slot is handed out again).
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_POISON_FREE_SLOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_POISON_FREE_SLOTS 1
+#endif
+#endif
+
+#ifdef VYR_POISON_FREE_SLOTS
+#include <sanitizer/asan_interface.h>
+#define VYR_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define VYR_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define VYR_POISON(at, size) ((void)(at), (void)(size))
+#define VYR_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace vyr::front {
 
 // ---------------------------------------------------------------- kind names
@@ -357,20 +377,6 @@ Expr::~Expr() {
 
 // ----------------------------------------------------- expression allocation
 
-// Under AddressSanitizer every expression gets its own allocation, so that a
-// use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define VYR_EXPR_POOL 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYR_EXPR_POOL 1
-#endif
-#endif
-#ifndef VYR_EXPR_POOL
-#define VYR_EXPR_POOL 1
-#endif
-
-#if VYR_EXPR_POOL
 namespace {
 
 struct FreeSlot {
@@ -392,12 +398,14 @@ class ExprPool {
         Hold hold(lock_);
         if (free_ != nullptr) {
             FreeSlot* slot = free_;
+            VYR_UNPOISON(slot, sizeof(Expr));
             free_ = slot->next;
             return slot;
         }
         if (next_ == end_) refill();
         void* slot = next_;
         next_ += sizeof(Expr);
+        VYR_UNPOISON(slot, sizeof(Expr));
         return slot;
     }
     void give(void* node) {
@@ -405,6 +413,7 @@ class ExprPool {
         Hold hold(lock_);
         slot->next = free_;
         free_ = slot;
+        VYR_POISON(slot, sizeof(Expr));
     }
     std::size_t blocks() {
         Hold hold(lock_);
@@ -436,6 +445,7 @@ class ExprPool {
         ++blocks_;
         next_ = static_cast<char*>(block) + sizeof(Expr);
         end_ = static_cast<char*>(block) + slots_per_block * sizeof(Expr);
+        VYR_POISON(next_, static_cast<std::size_t>(end_ - next_));
     }
 
     std::atomic_flag lock_;  // clear until taken
@@ -467,19 +477,6 @@ void Expr::operator delete(void* node, std::size_t size) noexcept {
     }
     expr_pool.give(node);
 }
-#else
-void* Expr::operator new(std::size_t size) {
-    return ::operator new(size);
-}
-
-void Expr::operator delete(void* node, std::size_t) noexcept {
-    ::operator delete(node);
-}
-
-std::size_t Expr::blocks_taken() {
-    return 0;
-}
-#endif
 
 bool ends_in_return(const Expr& body) {
     if (body.is<Expr::Return>()) return true;

@@ -609,8 +609,7 @@ struct Expr {
     // process (ast.cpp) instead of costing one heap allocation each.
     static void* operator new(std::size_t size);
     static void operator delete(void* node, std::size_t size) noexcept;
-    // How many such blocks the process has taken so far (0 where every
-    // expression is its own allocation, as under AddressSanitizer).
+    // How many such blocks the process has taken so far.
     static std::size_t blocks_taken();
 };
 

@@ -142,3 +142,23 @@ TEST(Move, LeavesAnEmptyNodeOfTheFirstKindBehind) {
     EXPECT_TRUE(let.is<Stmt::Return>());
     EXPECT_EQ(let.get_if<Stmt::Let>(), nullptr);
 }
+
+// A freed expression's slot goes back to the pool. Under AddressSanitizer it
+// stays poisoned until it is handed out again, so a read through a pointer
+// kept past the free is reported; a slot handed out again is usable.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+TEST(ExprPool, FreedSlotIsPoisonedUntilTakenAgain) {
+    Box<Expr> first = make_box(ident("a"));
+    Box<Expr> second = make_box(ident("b"));
+    const void* slot = first.get();
+    EXPECT_FALSE(__asan_address_is_poisoned(slot));
+    first = Box<Expr>();
+    EXPECT_TRUE(__asan_address_is_poisoned(slot));
+    EXPECT_FALSE(__asan_address_is_poisoned(second.get()));
+    Box<Expr> again = make_box(ident("c"));
+    EXPECT_EQ(static_cast<const void*>(again.get()), slot);
+    EXPECT_FALSE(__asan_address_is_poisoned(slot));
+    EXPECT_EQ(again->as<Expr::Ident>().name, "c");
+}
+#endif
