@@ -495,8 +495,10 @@ StringSides matched_sides(const Pattern& pattern) {
 // when a pattern binds the whole value, which may then be kept.
 // A new String matched (`match name.trim() { "a" => .. }`) is released the
 // same way once the match is done, unless a pattern binds it.
-// The String in the box goes with it when the call is one of the program's
-// functions (which give their caller Strings of their own), on each side no
+// The String in the box goes with it when the value's Strings are its own
+// (a call of one of the program's functions, which give their caller
+// Strings of their own, or a Some, Ok or Err made there of a new String), on
+// each side no
 // name bound by a pattern matching that side is read where a copy may be
 // kept; so does the tree a builtin parse gives in its Ok.
 std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
@@ -508,7 +510,7 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
     const bool new_string =
         recorded && recorded->is<front::Type::String>() && is_fresh_string(cx, value);
     if (!owned && !new_string) return {};
-    const bool strings = owned && string_owning_call(cx, value).has_value();
+    const bool strings = owned && gives_own_payload_strings(cx, value);
     StringSides freed{true, true};
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {

@@ -1465,10 +1465,43 @@ bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const I
     });
 }
 
+namespace {
+
+// The Result an `Ok(..)` or `Err(..)` made where it stands is, when nothing
+// tells the checker the type of its other side (`match Err("bad") {..}`):
+// that side is never set, so it is taken as one holding nothing to free.
+std::optional<front::Type> made_result_type(GenerationContext& cx, const Expr& value) {
+    const auto* call = value.get_if<Expr::Call>();
+    const std::string* name = call ? callee_name(*call->callee) : nullptr;
+    if (!name || (*name != "Ok" && *name != "Err") || local_c_type_contains(cx, *name)) {
+        return std::nullopt;
+    }
+    // The record's type, spelled or not: the side it leaves unknown is the
+    // one filled here.
+    const front::Type* recorded = cx.record ? cx.record->find(value) : nullptr;
+    if (!recorded || recorded->is<front::Type::Ref>() || !is_result_type(*recorded)) {
+        return std::nullopt;
+    }
+    const bool ok = *name == "Ok";
+    const auto made = ok ? result_ok_type(*recorded) : result_err_type(*recorded);
+    const auto other = ok ? result_err_type(*recorded) : result_ok_type(*recorded);
+    if (!made || made->is<front::Type::Unknown>() ||
+        (other && !other->is<front::Type::Unknown>())) {
+        return std::nullopt;
+    }
+    const front::Type unset = front::Type::Int{};
+    front::Type type = sema::generic_type("Result", {ok ? *made : unset, ok ? unset : *made});
+    if (!boxed_sides(cx, type)) return std::nullopt;
+    return type;
+}
+
+}  // namespace
+
 std::optional<front::Type> owned_box_type(GenerationContext& cx, const Expr& value) {
     if (auto type = box_owning_call(cx, value)) return type;
     if (!is_fresh_payload_box(cx, value)) return std::nullopt;
     if (auto type = recorded_boxed_type(cx, value)) return type;
+    if (auto type = made_result_type(cx, value)) return type;
     auto type = lang_type_of(cx, value);
     if (!type || !boxed_sides(cx, *type)) return std::nullopt;
     return type;
