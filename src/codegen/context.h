@@ -33,8 +33,9 @@ using VariantList = std::vector<std::pair<std::string, std::vector<front::Type>>
 // name, what it does and the language type it works on.
 struct ValueHelperRequest {
     std::string name;
-    bool show = false;  // printing; else equality
+    bool show = false;  // printing; else equality (or release)
     front::Type type;
+    bool release = false;  // freeing what a program enum value holds
 };
 
 class LocalScope;

@@ -349,13 +349,20 @@ std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
 }
 
 // The cleanup of a new operand of `==` or `!=` of type `type`: an Option's
-// or Result's box (compared_box_cleanup), or the block of a vector made
-// where it stands, with its Strings when they are its own. Empty for an
-// operand another holder may share.
+// or Result's box (compared_box_cleanup), the block of a vector made where
+// it stands, with its Strings when they are its own, or what a variant of a
+// program enum made there of new Strings holds (by the enum's release
+// helper, asked for into `release`). Empty for an operand another holder
+// may share.
 std::string compared_cleanup(GenerationContext& cx, const Expr& operand, const front::Type& type,
-                             bool pointer) {
+                             bool pointer, std::optional<ReleaseHelper>& release) {
     if (is_option_type(type) || is_result_type(type)) {
         return compared_box_cleanup(cx, operand, type, pointer);
+    }
+    if (enum_holds_released_parts(cx, type)) {
+        if (pointer || !is_fresh_enum_of_new_strings(cx, operand)) return {};
+        if (!release) release = enum_release_helper(cx, type);
+        return release ? release->name : "";
     }
     if (pointer || !sema::vector_element(type)) return {};
     return std::string(temporary_vector_cleanup(cx, operand).value_or(""));
@@ -392,9 +399,11 @@ BinaryText held_operands(GenerationContext& cx, const BinaryLevel& level, const 
         return held_tuple_operands(cx, level, left_pointer, right_pointer, std::move(before),
                                    std::move(between), std::move(after));
     }
-    const std::string left_cleanup = compared_cleanup(cx, *level.node->left, type, left_pointer);
+    std::optional<ReleaseHelper> release;
+    const std::string left_cleanup =
+        compared_cleanup(cx, *level.node->left, type, left_pointer, release);
     const std::string right_cleanup =
-        compared_cleanup(cx, *level.node->right, type, right_pointer);
+        compared_cleanup(cx, *level.node->right, type, right_pointer, release);
     if (left_cleanup.empty() && right_cleanup.empty()) {
         return BinaryText{std::move(before), std::move(between), std::move(after)};
     }
@@ -406,7 +415,8 @@ BinaryText held_operands(GenerationContext& cx, const BinaryLevel& level, const 
         return c_type + name +
                (cleanup.empty() ? "" : " __attribute__((cleanup(" + cleanup + ")))") + " = ";
     };
-    return BinaryText{"({ " + declared(left, left_cleanup, left_pointer),
+    return BinaryText{"({ " + (release ? release->declaration : "") +
+                          declared(left, left_cleanup, left_pointer),
                       "; " + declared(right, right_cleanup, right_pointer),
                       "; " + before + left + between + right + after + "; })"};
 }

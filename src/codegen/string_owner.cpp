@@ -41,6 +41,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "front/ast_children.h"
 #include "sema/builtin_table.h"
 #include "sema/type_shape.h"
@@ -1836,6 +1837,85 @@ bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value,
         any_string = true;
     }
     return any_string;
+}
+
+namespace {
+
+// The variant of a program enum a value makes where it stands
+// (`Shape.Label("x", 2)`, `Shape::Label { text: t, size: 1.5 }`, `Shape.Dot`),
+// and its payload values, each at its place among the variant's payloads;
+// none for any other value.
+struct MadeVariant {
+    std::string enum_name, variant;
+    std::vector<std::pair<std::size_t, const Expr*>> payloads;
+};
+std::optional<MadeVariant> made_variant(GenerationContext& cx, const Expr& value,
+                                        const IsLocal& is_local) {
+    const front::Type* type = recorded_type(cx, value);
+    const auto* custom = type ? type->get_if<front::Type::Custom>() : nullptr;
+    if (!custom || custom->args.size() != 0 || !enum_defs_contains(cx, custom->name)) {
+        return std::nullopt;
+    }
+    MadeVariant made{custom->name, "", {}};
+    const std::vector<Expr>* args = nullptr;
+    if (const auto* call = value.get_if<Expr::Call>()) {
+        const auto* field = call->callee->get_if<Expr::Field>();
+        const std::string* name = field ? &field->field : callee_name(*call->callee);
+        if (!name || (call->callee->is<Expr::Ident>() && is_local(*name))) return std::nullopt;
+        made.variant = *name;
+        args = &call->args;
+    } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
+        const auto* receiver = method->receiver->get_if<Expr::Ident>();
+        if (!receiver || is_local(receiver->name)) return std::nullopt;
+        made.variant = method->method;
+        args = &method->args;
+    } else if (const auto* literal = value.get_if<Expr::StructLit>()) {
+        const std::size_t dot = literal->name.find_last_of(".:");
+        made.variant = dot == std::string::npos ? literal->name : literal->name.substr(dot + 1);
+        const auto names = variant_fields_get(cx, made.enum_name, made.variant);
+        if (!names) return std::nullopt;
+        for (const auto& [name, field] : literal->fields) {
+            const auto at = std::find(names->begin(), names->end(), name);
+            if (at == names->end()) return std::nullopt;
+            made.payloads.emplace_back(static_cast<std::size_t>(at - names->begin()), &field);
+        }
+    } else if (const auto* path = value.get_if<Expr::Path>()) {
+        if (path->segments.empty()) return std::nullopt;
+        made.variant = path->segments.back();
+    } else if (const auto* field = value.get_if<Expr::Field>()) {
+        const auto* object = field->object->get_if<Expr::Ident>();
+        if (!object || is_local(object->name)) return std::nullopt;
+        made.variant = field->field;
+    } else {
+        return std::nullopt;
+    }
+    if (!enum_has_variant(cx, made.enum_name, made.variant)) return std::nullopt;
+    for (std::size_t i = 0; args && i < args->size(); ++i) made.payloads.emplace_back(i, &(*args)[i]);
+    return made;
+}
+
+}  // namespace
+
+bool makes_enum_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    const auto made = made_variant(cx, value, is_local);
+    if (!made) return false;
+    const std::vector<front::Type> declared =
+        enum_variant_payload_types(cx, made->enum_name, made->variant);
+    return std::all_of(made->payloads.begin(), made->payloads.end(), [&](const auto& payload) {
+        const auto& [at, arg] = payload;
+        if (at >= declared.size()) return false;
+        if (declared[at].template is<front::Type::String>()) {
+            return makes_new_string(cx, *arg, is_local);
+        }
+        // An enum whose release frees nothing may come from anywhere.
+        return !enum_holds_released_parts(cx, declared[at]) ||
+               makes_enum_of_new_strings(cx, *arg, is_local);
+    });
+}
+
+bool is_fresh_enum_of_new_strings(GenerationContext& cx, const Expr& value) {
+    return makes_enum_of_new_strings(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
 bool gives_own_tuple_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {

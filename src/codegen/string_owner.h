@@ -98,6 +98,14 @@ std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& 
 // returns (none when it returns no struct): it gives its caller those
 // Strings as its own.
 std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
+// A variant of a program enum made where it stands whose Strings are all
+// new, and whose enum payloads holding Strings (or the enum itself) are in
+// turn such values: the release helper of its enum (value_helpers.h) frees
+// what it holds without touching anything another holder has.
+bool makes_enum_of_new_strings(GenerationContext& cx, const front::Expr& value,
+                               const std::function<bool(const std::string&)>& is_local);
+// The same, with the locals the generator has declared so far.
+bool is_fresh_enum_of_new_strings(GenerationContext& cx, const front::Expr& value);
 // A tuple literal holding at least one String, every one of them new (its
 // other elements may hold anything).
 bool makes_tuple_of_new_strings(GenerationContext& cx, const front::Expr& value,

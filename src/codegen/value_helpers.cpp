@@ -154,6 +154,17 @@ std::string request(GenerationContext& cx, bool show, const Type& type) {
     return name;
 }
 
+// The name of the release helper for the program enum `type`, asked for in
+// the current file.
+std::string request_release(GenerationContext& cx, const Type& type) {
+    std::string name = "vyr_free_" + *spelling(cx, type);
+    Tables& tables = cx.tables;
+    if (tables.value_helper_names.insert(name).second) {
+        tables.value_helpers.push_back(ValueHelperRequest{name, false, type, true});
+    }
+    return name;
+}
+
 // The C type that holds values of `type`.
 std::string c_type_of(GenerationContext& cx, const Type& type) {
     return std::string(c_type_name(cx, type));
@@ -389,9 +400,58 @@ std::string show_body(GenerationContext& cx, const Type& type) {
     }
 }
 
+// ---------------------------------------------------------------- release
+
+// Whether `payload`, a payload of enum `e`, is the enum itself, which the
+// value holds by the address of a heap box of its own.
+bool is_self_payload(const std::string& e, const Type& payload) {
+    const auto* custom = payload.get_if<Type::Custom>();
+    return custom && custom->name == e && custom->args.size() == 0;
+}
+
+// Whether a value of `type` holds anything its release helper frees: a
+// program enum with a String payload, a payload holding the enum itself,
+// or an enum payload (held in place) that does.
+bool enum_releases(GenerationContext& cx, const Type& type) {
+    const auto shape = shape_of(cx, type);
+    if (!shape || shape->kind != Kind::Enum || !spelling(cx, type)) return false;
+    const std::string& e = type.as<Type::Custom>().name;
+    const auto variants = enum_variants(cx, e);
+    for (const auto& [variant, payloads] : *variants) {
+        for (const Type& payload : payloads) {
+            if (payload.is<Type::String>() || is_self_payload(e, payload)) return true;
+            // Enums held in place nest without a cycle: C gives each a size.
+            if (enum_releases(cx, payload)) return true;
+        }
+    }
+    return false;
+}
+
+std::string release_body(GenerationContext& cx, const Type& type) {
+    const std::string& e = type.as<Type::Custom>().name;
+    std::string body = "    switch (v->tag) {\n";
+    const auto variants = enum_variants(cx, e);
+    for (const auto& [variant, payloads] : *variants) {
+        std::string frees;
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            const std::string field = "v->data." + variant + ".f" + std::to_string(i);
+            if (payloads[i].is<Type::String>()) {
+                frees += "rt_string_release(&" + field + "); ";
+            } else if (is_self_payload(e, payloads[i])) {
+                frees += request_release(cx, type) + "(" + field + "); free(" + field + "); ";
+            } else if (enum_releases(cx, payloads[i])) {
+                frees += request_release(cx, payloads[i]) + "(&" + field + "); ";
+            }
+        }
+        if (!frees.empty()) body += "    case TAG_" + e + "_" + variant + ": " + frees + "break;\n";
+    }
+    return body + "    default: break;\n    }\n";
+}
+
 std::string prototype(GenerationContext& cx, const ValueHelperRequest& helper) {
     if (helper.name == order_helper) return "int " + helper.name + "(rt_string_t a, rt_string_t b)";
     const std::string c = c_type_of(cx, helper.type);
+    if (helper.release) return "void " + helper.name + "(" + c + "* v)";
     if (helper.show) return "void " + helper.name + "(FILE* f, " + c + " v)";
     return "int " + helper.name + "(" + c + " a, " + c + " b)";
 }
@@ -499,6 +559,17 @@ std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr&
     return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
 }
 
+bool enum_holds_released_parts(GenerationContext& cx, const Type& type) {
+    return enum_releases(cx, type);
+}
+
+std::optional<ReleaseHelper> enum_release_helper(GenerationContext& cx, const Type& type) {
+    if (!enum_releases(cx, type)) return std::nullopt;
+    std::string name = request_release(cx, type);
+    std::string declaration = "void " + name + "(" + c_type_of(cx, type) + "*); ";
+    return ReleaseHelper{std::move(name), std::move(declaration)};
+}
+
 OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer,
                             bool right_pointer, bool negated) {
     if (!uses_value_helper(cx, type)) refuse_type("`==`", type);
@@ -543,7 +614,9 @@ void emit_value_helpers(GenerationContext& cx, CSink& out) {
                 "    return (a.length > b.length) - (a.length < b.length);\n");
             continue;
         }
-        bodies.push_back(helper.show ? show_body(cx, helper.type) : equality_body(cx, helper.type));
+        bodies.push_back(helper.release ? release_body(cx, helper.type)
+                         : helper.show  ? show_body(cx, helper.type)
+                                        : equality_body(cx, helper.type));
     }
     out << "\n";
     for (const ValueHelperRequest& helper : helpers) out << prototype(cx, helper) << ";\n";

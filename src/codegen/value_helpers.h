@@ -53,6 +53,18 @@ OperandTexts string_order_texts(GenerationContext& cx, const std::string& op, bo
 std::string show_statements(GenerationContext& cx, const front::Type& type,
                             const std::string& stream, const std::string& value);
 
+// The helper `vyr_free_<type>` that frees what a value of the program enum
+// `type` holds: the Strings of its variant's payloads, the enums held in it
+// (in turn), and the heap box of a payload holding the enum itself. It
+// takes the value's address, as a cleanup does. `declaration` is what a
+// body writes before naming it. None when the enum holds nothing of that.
+struct ReleaseHelper {
+    std::string name, declaration;
+};
+std::optional<ReleaseHelper> enum_release_helper(GenerationContext& cx, const front::Type& type);
+// Whether `type` is a program enum whose release helper frees anything.
+bool enum_holds_released_parts(GenerationContext& cx, const front::Type& type);
+
 // Writes the helpers the current file asked for (and those they ask for in
 // turn): every prototype, then each definition once in the merged program.
 void emit_value_helpers(GenerationContext& cx, CSink& out);
