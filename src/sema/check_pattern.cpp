@@ -76,6 +76,37 @@ Type result_payload(std::string_view inner) {
 
 }  // namespace
 
+// Variant `v` of the enum `expected` names: its payload types, with an
+// instance's arguments in place of a generic enum's parameters, and its field
+// names. Nothing when no enum of that name declares the variant.
+std::optional<TypeChecker::DeclaredVariant> TypeChecker::declared_variant(
+    const Type& expected, const std::string& v) const {
+    const auto* custom = expected.get_if<Type::Custom>();
+    if (!custom) return std::nullopt;
+    const auto found = [&v](const EnumDeclaration& decl) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < decl.variants.size(); ++i)
+            if (decl.variants[i].first == v) return i;
+        return std::nullopt;
+    };
+    const EnumDeclaration* decl = decls_.enums.find(custom->name);
+    std::optional<std::size_t> at = decl ? found(*decl) : std::nullopt;
+    const bool instance = !at;
+    if (instance) {
+        const std::string base(generic_base(expected));
+        decl = type_generics(base) ? decls_.enums.find(base) : nullptr;
+        if (!decl || decl->generics.size() != custom->args.size()) return std::nullopt;
+        at = found(*decl);
+        if (!at) return std::nullopt;
+    }
+    DeclaredVariant variant;
+    for (const Type& p : decl->variants[*at].second)
+        variant.payload.push_back(instance ? substitute_type_params(p, decl->generics, custom->args)
+                                           : p);
+    if (*at < decl->variant_fields.size() && decl->variant_fields[*at].first == v)
+        variant.fields = decl->variant_fields[*at].second;
+    return variant;
+}
+
 std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& pattern,
                                                     const Type& expected) const {
     const std::string& v = pattern.variant;
@@ -98,23 +129,8 @@ std::vector<Type> TypeChecker::tuple_struct_payload(const Pattern::TupleStruct& 
             const std::string_view inner = strip_wrapper(n, "Result<");
             return {result_payload(trim(first_argument(inner)))};
         }
-        if (const auto* decl = decls_.enums.find(n)) {
-            for (const auto& [name, payload] : decl->variants)
-                if (name == v) return payload;
-        }
-        // A variant of a generic enum's instance: its payloads with the
-        // instance's arguments in place of the parameters.
-        const std::string base(generic_base(expected));
-        const auto* decl = type_generics(base) ? decls_.enums.find(base) : nullptr;
-        if (decl && decl->generics.size() == custom->args.size()) {
-            for (const auto& [name, payload] : decl->variants) {
-                if (name != v) continue;
-                std::vector<Type> payloads;
-                for (const Type& p : payload)
-                    payloads.push_back(substitute_type_params(p, decl->generics, custom->args));
-                return payloads;
-            }
-        }
+        if (std::optional<DeclaredVariant> declared = declared_variant(expected, v))
+            return std::move(declared->payload);
         return {};
     }
     if (const auto* optional = expected.get_if<Type::Optional>()) {
@@ -244,10 +260,10 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
             const std::string base(generic_base(expected));
             const std::string& type_name = type_generics(base) ? base : custom->name;
             bool variant = false;
+            const std::size_t dot = name.rfind('.');
+            const std::string member = dot == std::string::npos ? name : name.substr(dot + 1);
             if (!names_same_struct(name, type_name)) {
-                const std::size_t dot = name.rfind('.');
                 const std::string owner = dot == std::string::npos ? "" : name.substr(0, dot);
-                const std::string member = dot == std::string::npos ? name : name.substr(dot + 1);
                 const auto* decl = decls_.enums.find(type_name);
                 const bool owner_matches =
                     owner.empty() || owner == type_name || type_name.ends_with("." + owner);
@@ -257,9 +273,10 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
                 }
                 if (!variant) fail("Struct pattern mismatch: " + name + " vs " + type_name);
             }
-            // Field patterns bind their names: by the struct's field types; a
-            // variant's field names are not kept here, so its fields bind
-            // names of a type left to the code generator.
+            // Field patterns bind their names by the field types: the
+            // struct's, or the variant's payload at the field's place.
+            const std::optional<DeclaredVariant> payload =
+                variant ? declared_variant(expected, member) : std::nullopt;
             const auto* fields = variant ? nullptr : decls_.structs.find(custom->name);
             if (!variant && !fields) fields = decls_.structs.find(name);
             for (const auto& [field, sub] : struct_pattern.fields) {
@@ -270,6 +287,11 @@ void TypeChecker::check_pattern_kind(const Pattern& pattern, const Type& expecte
                 }
                 if (std::optional<Type> instance = instance_field_type(expected, field))
                     field_type = std::move(*instance);
+                if (payload) {
+                    for (std::size_t i = 0; i < payload->fields.size(); ++i)
+                        if (payload->fields[i] == field && i < payload->payload.size())
+                            field_type = payload->payload[i];
+                }
                 check_pattern(sub, field_type);
             }
             return;

@@ -19,7 +19,7 @@ StructDeclaration struct_declaration(const Item::Struct& s) {
 }
 
 EnumDeclaration enum_declaration(const Item::Enum& e) {
-    return {e.generics, e.variants};
+    return {e.generics, e.variants, e.variant_fields};
 }
 
 FunctionSignature extern_signature(const front::ExternFn& fn) {

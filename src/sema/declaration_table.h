@@ -26,6 +26,9 @@ struct StructDeclaration {
 struct EnumDeclaration {
     std::vector<std::string> generics;
     std::vector<std::pair<std::string, std::vector<front::Type>>> variants;
+    // The field names of each variant, in the order of `variants`: "f0",
+    // "f1", ... for a tuple-like one, the declared names for a struct-like one.
+    std::vector<std::pair<std::string, std::vector<std::string>>> variant_fields = {};
 };
 
 struct FunctionSignature {

@@ -728,6 +728,7 @@ class InstanceMaker {
                     decl.variants.emplace_back(variant, payloads);
                     for (Type& payload : payloads) payload = rename(payload);
                 }
+                decl.variant_fields = en.variant_fields;
                 decls_.enums.insert_or_assign(instance.name, std::move(decl));
             }
             type_items_.emplace_back(std::move(item), generic.home);

@@ -176,6 +176,12 @@ class TypeChecker {
                                 const front::Type& payload, const front::Type& expected) const;
     std::vector<front::Type> tuple_struct_payload(const front::Pattern::TupleStruct& pattern,
                                                   const front::Type& expected) const;
+    struct DeclaredVariant {
+        std::vector<front::Type> payload;
+        std::vector<std::string> fields;
+    };
+    std::optional<DeclaredVariant> declared_variant(const front::Type& expected,
+                                                    const std::string& v) const;
 
     // Expressions (check_expr.cpp). Chains of left operands, receivers and
     // objects are walked by a loop: check_link types one link from its
