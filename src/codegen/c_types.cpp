@@ -1,10 +1,13 @@
 // Language types to C type text.
 #include "codegen/c_types.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "codegen/context.h"
@@ -332,6 +335,78 @@ std::string_view extern_c_type_name(GenerationContext& cx, const Type& type) {
         if (auto exact = lookup_row(rows, custom->name)) return *exact;
     }
     return c_type_name(cx, type);
+}
+
+bool is_c_number(std::string_view c_type) {
+    static const std::unordered_set<std::string_view> numbers = {
+        "float",   "double",   "int",     "int8_t",   "uint8_t", "int16_t", "uint16_t",
+        "int32_t", "uint32_t", "int64_t", "uint64_t", "char",    "void"};
+    return numbers.contains(c_type);
+}
+
+namespace {
+
+// The functions of the C library (and the system) that the prelude's headers
+// declare with C types of their own, in sorted order. The runtime's
+// functions, which the prelude's headers declare too, take and give the
+// language's values and are not among them.
+bool is_c_library_function(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "abort",   "abs",       "access",   "acos",     "acosh",     "alarm",   "aligned_alloc",
+        "asin",    "asinh",     "atan",     "atan2",    "atanh",     "atexit",  "atof",
+        "atoi",    "atol",      "atoll",    "bind",     "bsearch",   "calloc",  "cbrt",
+        "ceil",    "chdir",     "clearerr", "clock",    "close",     "connect", "copysign",
+        "cos",     "cosh",      "creat",    "div",      "dup",       "dup2",    "erf",
+        "execv",   "execve",    "execvp",   "exit",     "exp",       "exp2",    "expm1",
+        "fabs",    "fclose",    "fcntl",    "fdim",     "feof",      "ferror",  "fflush",
+        "fgetc",   "fgets",     "floor",    "fma",      "fmax",      "fmin",    "fmod",
+        "fopen",   "fork",      "fprintf",  "fputc",    "fputs",     "fread",   "free",
+        "freopen", "frexp",     "fscanf",   "fseek",    "ftell",     "fwrite",  "getc",
+        "getchar", "getenv",    "getpid",   "gets",     "hypot",     "isalnum", "isalpha",
+        "isdigit", "isspace",   "kill",     "labs",     "ldexp",     "lgamma",  "link",
+        "listen",  "llabs",     "llround",  "log",      "log10",     "log1p",   "log2",
+        "lround",  "lseek",     "malloc",   "memchr",   "memcmp",    "memcpy",  "memmove",
+        "memset",  "mkdir",     "modf",     "nan",      "nanosleep", "open",    "pause",
+        "perror",  "pipe",      "poll",     "pow",      "printf",    "putc",    "putchar",
+        "puts",    "qsort",     "raise",    "rand",     "random",    "read",    "realloc",
+        "recv",    "remainder", "remove",   "rename",   "rewind",    "rint",    "rmdir",
+        "round",   "scanf",     "select",   "send",     "setenv",    "signal",  "sin",
+        "sinh",    "sleep",     "snprintf", "socket",   "sprintf",   "sqrt",    "srand",
+        "srandom", "sscanf",    "strcat",   "strchr",   "strcmp",    "strcpy",  "strdup",
+        "strlen",  "strncat",   "strncmp",  "strncpy",  "strrchr",   "strstr",  "strtod",
+        "strtok",  "strtol",    "strtoll",  "strtoul",  "symlink",   "sync",    "system",
+        "tan",     "tanh",      "tgamma",   "time",     "tmpfile",   "tolower", "toupper",
+        "trunc",   "ungetc",    "unlink",   "unsetenv", "usleep",    "wait",    "write",
+    };
+    return std::binary_search(std::begin(names), std::end(names), name);
+}
+
+}  // namespace
+
+void refuse_library_extern_values(GenerationContext& cx, const front::ExternFn& function) {
+    if (!is_c_library_function(function.name)) return;
+    const auto passes = [&cx](const front::Type& type) {
+        const std::string_view c_type = extern_c_type_name(cx, type);
+        return is_c_number(c_type) || (!c_type.empty() && c_type.back() == '*') ||
+               c_type.find("(*)") != std::string_view::npos;
+    };
+    const std::string start = "`" + function.name +
+                              "` is a function of the C library, which takes and gives only "
+                              "numbers and pointers: ";
+    for (std::size_t i = 0; i < function.param_types.size(); ++i) {
+        const front::Type& type = function.param_types[i];
+        if (passes(type)) continue;
+        std::string message = start + "its parameter " + std::to_string(i + 1) + " of type " +
+                              sema::type_text(type) + " cannot be passed to it";
+        if (type.is<front::Type::String>())
+            message += " (declare the parameter as *u8 and pass the String's .data)";
+        throw GenerationError(message);
+    }
+    if (passes(function.return_type)) return;
+    std::string message =
+        start + "it cannot give a value of type " + sema::type_text(function.return_type);
+    if (function.return_type.is<front::Type::String>()) message += " (declare the result as *u8)";
+    throw GenerationError(message);
 }
 
 std::string_view c_type_name(GenerationContext& cx, const Type& type) {

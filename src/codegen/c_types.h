@@ -32,6 +32,17 @@ std::string c_type_of_type_expr(GenerationContext& cx, const front::Type& type);
 // float parameter, an Int to a uint32_t one); any other type is c_type_name.
 std::string_view extern_c_type_name(GenerationContext& cx, const front::Type& type);
 
+// Whether a C type is that of a number, or "void": what C converts into one
+// another in a call.
+bool is_c_number(std::string_view c_type);
+
+// Stops the generation (GenerationError) when an extern function of the C
+// library (one the prelude's headers declare with C types, such as atoi or
+// getenv) is given a parameter or result the library cannot take or give:
+// a value the runtime keeps in a struct, such as a String, a vector or a
+// tuple.
+void refuse_library_extern_values(GenerationContext& cx, const front::ExternFn& function);
+
 // The declarator of a parameter: "T name", or "R (*name)(A, B)" for a
 // function type; just the type when the name is empty.
 std::string c_declarator(GenerationContext& cx, const front::Type& type, const std::string& name);

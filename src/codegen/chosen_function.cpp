@@ -178,25 +178,29 @@ bool chosen_closure_captures(GenerationContext& cx, const Expr& expr) {
 
 namespace {
 
-// Whether one value is a closure, or a local holding a function pointer.
-bool is_closure_value(GenerationContext& cx, const Expr& value) {
-    if (value.is<Expr::Lambda>()) return true;
+// Whether one value may be tied to the frame of the function being written:
+// a closure that uses its locals, or a local holding a function pointer
+// (which may hold such a closure; a parameter's was made by a caller, whose
+// frame outlives this one).
+bool is_frame_bound_value(GenerationContext& cx, const Expr& value) {
+    if (const auto* lambda = value.get_if<Expr::Lambda>()) return captures_locals(cx, *lambda);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         const std::string* local = local_c_type_find(cx, ident->name);
-        return local && local->find(" (*)(") != std::string::npos;
+        return local && local->find(" (*)(") != std::string::npos &&
+               !is_current_param(cx, ident->name);
     }
     return false;
 }
 
 }  // namespace
 
-bool chooses_closure(GenerationContext& cx, const Expr& expr) {
+bool chooses_frame_bound_closure(GenerationContext& cx, const Expr& expr) {
     // Anything but an if, a match or a block is its own one value.
     if (!expr.is<Expr::If>() && !expr.is<Expr::Match>() && !expr.is<Expr::Block>()) {
-        return is_closure_value(cx, expr);
+        return is_frame_bound_value(cx, expr);
     }
     for (const Chosen& chosen : chosen_values(expr)) {
-        if (is_closure_value(cx, *chosen.value)) return true;
+        if (is_frame_bound_value(cx, *chosen.value)) return true;
     }
     return false;
 }

@@ -169,6 +169,16 @@ struct GenerationContext {
     };
     std::unordered_map<const front::Expr*, LangAnswer> lang_answers;
     bool lang_query_open = false;
+    // The closures that use no locals of the function making them, collected
+    // while one item is written: each is a static function of the file,
+    // named after that function (`owner`, empty outside a function
+    // definition) and written before the item, so it lives on after the frame
+    // that made it (a nested function does not). Null while no item collects.
+    struct HoistedClosures {
+        std::string owner;
+        std::vector<std::string> definitions;
+    };
+    HoistedClosures* hoisted_closures = nullptr;
     // How many closure bodies enclose the code being lowered or typed.
     int lambda_depth = 0;
     // Whether the innermost closure being lowered gives a String.

@@ -14,6 +14,7 @@
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
+#include "front/ast_children.h"
 
 namespace vyr::codegen {
 namespace {
@@ -228,10 +229,12 @@ void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& fu
         out << function_signature(cx, function, c_name, self_type);
     }
     out << " {\n";
+    if (cx.hoisted_closures) cx.hoisted_closures->owner = c_name;
     const ParamOwnership ownership = open_function_context(cx, function, self_type);
     emit_param_copies(cx, out, function, self_type, ownership);
     emit_body(cx, out, function.body);
     close_function_context(cx);
+    if (cx.hoisted_closures) cx.hoisted_closures->owner.clear();
     out << "}\n\n";
 }
 
@@ -382,7 +385,10 @@ namespace {
 // declaration, which a second one with other parameter types would contradict.
 void emit_extern_prototypes(GenerationContext& cx, CSink& out, const Item::Extern& block) {
     for (const front::ExternFn& function : block.functions) {
-        if (is_prelude_declared(function.name)) continue;
+        if (is_prelude_declared(function.name)) {
+            refuse_library_extern_values(cx, function);
+            continue;
+        }
         out << extern_c_type_name(cx, function.return_type) << " " << function.name << "(";
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             if (i) out << ", ";
@@ -478,7 +484,12 @@ void emit_prototypes(GenerationContext& cx, CSink& out, const Item& item) {
             }
         }
     } else if (const auto* block = item.get_if<Item::Extern>()) {
-        emit_extern_prototypes(cx, out, *block);
+        try {
+            emit_extern_prototypes(cx, out, *block);
+        } catch (GenerationError& error) {
+            error.place(item.pos);
+            throw;
+        }
     } else if (const auto* constant = item.get_if<Item::Const>()) {
         out << "extern " << constant_type_get(cx, constant->name).value_or("int64_t") << " "
             << c_ident(constant->name) << ";\n";
@@ -536,11 +547,64 @@ static void write_item(GenerationContext& cx, CSink& out, const Item& item) {
     }
 }
 
+namespace {
+
+// Whether a function or method of the item holds a closure.
+bool makes_closure(const Item& item) {
+    std::vector<const front::Expr*> work;
+    if (const auto* function = item.get_if<Item::Function>()) work.push_back(&function->body);
+    if (const auto* impl = item.get_if<Item::Impl>()) {
+        for (const Item& member : impl->methods) {
+            if (const auto* method = member.get_if<Item::Function>()) work.push_back(&method->body);
+        }
+    }
+    const auto push = [&work](const front::Child& child) {
+        if (child.expr) work.push_back(child.expr);
+    };
+    while (!work.empty()) {
+        const front::Expr& expr = *work.back();
+        work.pop_back();
+        if (expr.is<front::Expr::Lambda>()) return true;
+        front::for_each_child(expr, [&](const front::Child& child) {
+            push(child);
+            if (!child.stmts) return;
+            for (const front::Stmt& stmt : *child.stmts) front::for_each_child(stmt, push);
+        });
+    }
+    return false;
+}
+
+// Collects the closures an item hoists for as long as it is written.
+class ClosureCollection {
+  public:
+    explicit ClosureCollection(GenerationContext& cx) : cx_(cx), outer_(cx.hoisted_closures) {
+        cx.hoisted_closures = &closures_;
+    }
+    ClosureCollection(const ClosureCollection&) = delete;
+    ClosureCollection& operator=(const ClosureCollection&) = delete;
+    ~ClosureCollection() { cx_.hoisted_closures = outer_; }
+
+    const std::vector<std::string>& definitions() const { return closures_.definitions; }
+
+  private:
+    GenerationContext& cx_;
+    GenerationContext::HoistedClosures* outer_;
+    GenerationContext::HoistedClosures closures_;
+};
+
+}  // namespace
+
 // A refusal met while writing the item is placed at it, unless a part
-// of it already placed it.
+// of it already placed it. An item that makes closures is written aside
+// first, so the functions its closures become can precede it.
 void emit_item(GenerationContext& cx, CSink& out, const Item& item) {
     try {
-        write_item(cx, out, item);
+        if (!makes_closure(item)) return write_item(cx, out, item);
+        ClosureCollection closures(cx);
+        StringSink text;
+        write_item(cx, text, item);
+        for (const std::string& definition : closures.definitions()) out << definition;
+        out << text.text();
     } catch (GenerationError& error) {
         error.place(item.pos);
         throw;

@@ -12,6 +12,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -354,7 +355,9 @@ std::string infer_await(GenerationContext& cx, const Expr::Await& await,
         }
     }
     if (auto lang = lang_type_of(cx, *await.operand)) {
-        const std::string c(c_type_name(cx, *lang));
+        const front::Type& value =
+            sema::is_generic(*lang, "Future", 1) ? lang->as<front::Type::Custom>().args[0] : *lang;
+        const std::string c(c_type_name(cx, value));
         if (!c.empty() && c != "VyrFuture") return c;
     }
     return fallback;

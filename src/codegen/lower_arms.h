@@ -64,9 +64,10 @@ std::optional<std::string> chosen_function_type(GenerationContext& cx, const fro
 // True when a closure an if, a match or a block leaves uses locals of the
 // function being written.
 bool chosen_closure_captures(GenerationContext& cx, const front::Expr& expr);
-// True when an if, a match or a block leaves a closure (or a local holding
-// a function) as its value.
-bool chooses_closure(GenerationContext& cx, const front::Expr& expr);
+// True when the value, or a value an if, a match or a block leaves, may be
+// tied to the frame of the function being written: a closure that uses its
+// locals, or a local (not a parameter) holding a function.
+bool chooses_frame_bound_closure(GenerationContext& cx, const front::Expr& expr);
 // "R (*)(P...)" for a value that is a function: a lambda, a local holding a
 // function, a function of the program named as a value, or a field of a
 // function type.
@@ -198,6 +199,14 @@ TupleSlot tuple_slot_of(const std::string& c_type);
 // read back from the slot text `slot` (such as "_t.f0").
 std::string tuple_element_c_type(GenerationContext& cx, const front::Expr& element);
 std::string tuple_slot_value(const std::string& t, const std::string& slot);
+// The C member a field is read from: leading dots removed, a tuple index as
+// "f<n>" (the parser names t.0 ".0").
+std::string member_name(const std::string& field);
+// The type of the element a tuple field (".0", ".1", ...) of `object` names,
+// by the checker's record or the object's declared type; nothing for any
+// other field or object.
+std::optional<front::Type> tuple_element_type(GenerationContext& cx, const front::Expr& object,
+                                              const std::string& field);
 // The slot value of the C text `text` of type `t` (the inverse of tuple_slot_value).
 void emit_tuple_slot(CSink& out, const std::string& t, const std::string& text);
 // The C text of a value of type `to` made from the C text `text` of a value

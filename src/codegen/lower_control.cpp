@@ -124,8 +124,7 @@ std::string emit_vec_iterable(GenerationContext& cx, CSink& out, const Expr& ite
                               : is_fresh_vector(cx, iterable)
                                   ? " __attribute__((cleanup(rt_vec_release)))"
                                   : "";
-        out << "VyrVec _iterv_" << k << cleanup
-            << " = ";
+        out << "VyrVec _iterv_" << k << cleanup << " = ";
         emit_expr(cx, out, iterable);
         out << "; VyrVec* " << it << " = &_iterv_" << k << ";\n";
     }
@@ -622,11 +621,24 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
 
 void emit_field_assign(GenerationContext& cx, CSink& out, const Expr::FieldAssign& assign) {
     refuse_stored_closure(cx, *assign.value);
-    out << "(";
+    const std::optional<front::Type> element = tuple_element_type(cx, *assign.object, assign.field);
+    // A tuple read from its box is a dereference, bracketed before its member.
+    out << (element ? "((" : "(");
     emit_expr(cx, out, *assign.object);
-    out << (is_pointer_text(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
-        << c_ident(assign.field) << " = ";
-    emit_owned_as(cx, out, *assign.value, field_lang_type(cx, *assign.object, assign.field));
+    out << (element ? ")" : "")
+        << (is_pointer_text(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
+        << member_name(assign.field) << " = ";
+    if (!element) {
+        emit_owned_as(cx, out, *assign.value, field_lang_type(cx, *assign.object, assign.field));
+        out << ")";
+        return;
+    }
+    // A tuple's element is stored in its untyped slot as a tuple literal
+    // stores it; a boxed one gets a new box, since a copy of the tuple may
+    // share the old one.
+    StringSink value;
+    emit_owned_as(cx, value, *assign.value, element);
+    emit_tuple_slot(out, std::string(c_type_name(cx, *element)), value.text());
     out << ")";
 }
 
@@ -818,18 +830,27 @@ void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lam
 
 }  // namespace
 
-// A lambda is a GNU nested function, typed by its declared parameter types
-// (an untyped parameter is an Int); it may read and write the locals of the
-// enclosing function while that function runs.
+// A lambda is typed by its declared parameter types (an untyped parameter is
+// an Int). One that uses locals of the enclosing function is a GNU nested
+// function, which reads and writes them while that function runs. One that
+// uses none becomes a static function of the file, written before the item
+// (see GenerationContext::hoisted_closures): taking a nested function's
+// address makes GCC build a trampoline in the frame, which dies with it and
+// needs an executable stack.
 void emit_lambda(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
-    const std::string name = "__lambda_" + std::to_string(temp_counter_next(cx));
+    GenerationContext::HoistedClosures* hoisted = cx.hoisted_closures;
+    if (hoisted && (hoisted->owner.empty() || captures_locals(cx, lambda))) hoisted = nullptr;
+    const std::string number = std::to_string(temp_counter_next(cx));
+    const std::string name = (hoisted ? hoisted->owner : std::string()) + "__lambda_" + number;
+    StringSink definition;
+    CSink& text = hoisted ? definition : out;
     const LambdaSignature signature = lambda_signature(cx, lambda);
     LambdaParamScope scope(cx, lambda, signature.params);
-    out << "({ " << signature.result << " " << name << "(";
+    text << (hoisted ? "static " : "({ ") << signature.result << " " << name << "(";
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
-        out << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
+        text << (i ? ", " : "") << signature.params[i] << " " << c_ident(lambda.params[i].name);
     }
-    if (lambda.params.empty()) out << "void";
+    if (lambda.params.empty()) text << "void";
     // A closure giving a String gives its caller a text of its own, as a
     // function does: a new text as it is, any other copied.
     const front::Type* result = whole ? recorded_function_result(cx, *whole) : nullptr;
@@ -839,29 +860,35 @@ void emit_lambda(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda, 
     const bool outer_gives_string = cx.lambda_gives_string;
     cx.lambda_gives_string = gives_string;
     if (signature.result != "void" && !ends_in_return(*lambda.body)) {
-        out << ") { ";
-        emit_lambda_param_copies(cx, out, lambda, signature);
-        out << "return ";
+        text << ") { ";
+        emit_lambda_param_copies(cx, text, lambda, signature);
+        text << "return ";
         if (gives_string) {
-            emit_owned_string(cx, out, *lambda.body);
+            emit_owned_string(cx, text, *lambda.body);
         } else {
-            emit_expr(cx, out, *lambda.body);
+            emit_expr(cx, text, *lambda.body);
         }
-        out << "; } " << name << "; })";
-        cx.lambda_gives_string = outer_gives_string;
-        return;
-    }
-    // A body without a value, or one whose last step is a `return`, is
-    // written as statements.
-    out << ") {\n";
-    emit_lambda_param_copies(cx, out, lambda, signature);
-    if (const auto* block = lambda.body->get_if<Expr::Block>()) {
-        emit_stmts(cx, out, block->stmts);
+        text << "; }";
     } else {
-        emit_expression_statement(cx, out, *lambda.body);
+        // A body without a value, or one whose last step is a `return`, is
+        // written as statements.
+        text << ") {\n";
+        emit_lambda_param_copies(cx, text, lambda, signature);
+        if (const auto* block = lambda.body->get_if<Expr::Block>()) {
+            emit_stmts(cx, text, block->stmts);
+        } else {
+            emit_expression_statement(cx, text, *lambda.body);
+        }
+        text << "}";
     }
     cx.lambda_gives_string = outer_gives_string;
-    out << "} " << name << "; })";
+    if (!hoisted) {
+        out << " " << name << "; })";
+        return;
+    }
+    definition << "\n\n";
+    hoisted->definitions.push_back(definition.take_text());
+    out << name;
 }
 
 // A closure that reads or writes locals of the function that makes it is a

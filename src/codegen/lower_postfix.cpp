@@ -71,7 +71,8 @@ LinkText unary_link(GenerationContext& cx, const Expr::Unary& unary) {
     }
 }
 
-// The member name of a field: leading dots removed, a tuple index as "f<n>".
+}  // namespace
+
 std::string member_name(const std::string& field) {
     std::size_t start = 0;
     while (start < field.size() && field[start] == '.') ++start;
@@ -81,6 +82,8 @@ std::string member_name(const std::string& field) {
     if (digits) return "f" + std::string(name);
     return c_ident(start == 0 ? field : std::string(name));
 }
+
+namespace {
 
 std::optional<std::string> type_name_of(const Expr& object) {
     if (const auto* ident = object.get_if<Expr::Ident>()) return ident->name;
@@ -109,27 +112,37 @@ std::optional<std::string> runtime_variant_text(const std::string& object,
     return std::nullopt;
 }
 
-// A tuple's element is kept in an untyped slot: read as the element type
-// the checker recorded for the tuple, when it did.
-std::optional<std::string> recorded_tuple_element(GenerationContext& cx, const Expr::Field& field) {
+}  // namespace
+
+std::optional<front::Type> tuple_element_type(GenerationContext& cx, const Expr& object,
+                                              const std::string& field) {
     // The parser names the fields of t.0, t.1 ".0", ".1"; any other name
     // reads no tuple element, whatever the object's type.
-    const std::string& name = field.field;
-    if (name.size() < 2 || name.size() > 3 || name[0] != '.' ||
-        name.find_first_not_of("0123456789", 1) != std::string::npos)
+    if (field.size() < 2 || field.size() > 3 || field[0] != '.' ||
+        field.find_first_not_of("0123456789", 1) != std::string::npos)
         return std::nullopt;
     // A reference to a tuple is not spelled by the record; its declared
     // type tells the elements.
-    const front::Type* object = recorded_type(cx, *field.object);
-    if (!object) object = recorded_tuple_type(cx, *field.object);
+    const front::Type* recorded = recorded_type(cx, object);
+    if (!recorded) recorded = recorded_tuple_type(cx, object);
     std::optional<front::Type> declared;
-    if (!object && (declared = lang_type_of(cx, *field.object))) object = &*declared;
-    const front::Type* tuple = object ? &sema::without_refs(*object) : nullptr;
+    if (!recorded && (declared = lang_type_of(cx, object))) recorded = &*declared;
+    const front::Type* tuple = recorded ? &sema::without_refs(*recorded) : nullptr;
     if (!tuple || !tuple->is<front::Type::Tuple>()) return std::nullopt;
     const auto& elements = tuple->as<front::Type::Tuple>().elements;
-    const std::size_t position = std::stoul(name.substr(1));
+    const std::size_t position = std::stoul(field.substr(1));
     if (position >= elements.size()) return std::nullopt;
-    return std::string(c_type_name(cx, elements[position]));
+    return elements[position];
+}
+
+namespace {
+
+// A tuple's element is kept in an untyped slot: read as the element type
+// the checker recorded for the tuple, when it did.
+std::optional<std::string> recorded_tuple_element(GenerationContext& cx, const Expr::Field& field) {
+    const std::optional<front::Type> element = tuple_element_type(cx, *field.object, field.field);
+    if (!element) return std::nullopt;
+    return std::string(c_type_name(cx, *element));
 }
 
 // The element read from slot `member` of the tuple the link's child gives
@@ -158,8 +171,8 @@ std::optional<LinkText> fresh_tuple_slot_link(GenerationContext& cx, const Expr:
     const std::string temp = "_ftup_" + std::to_string(temp_counter_next(cx));
     // The element read leaves its box before the box is freed, and keeps
     // what it holds.
-    const std::string holder = tuple_boxes_holder(
-        cx, temp, type, mask, true, gives_own_tuple_strings(cx, *field.object), read);
+    const std::string holder = tuple_boxes_holder(cx, temp, type, mask, true,
+                                                  gives_own_tuple_strings(cx, *field.object), read);
     const std::string value = tuple_slot_value(element, temp + "." + member_name(field.field));
     return text_after("({ " + std::string(c_type_name(cx, type)) + " " + temp + " = (",
                       "); " + holder + " " + value + "; })");
@@ -247,10 +260,10 @@ LinkText index_link(GenerationContext& cx, const Expr::Index& index) {
             // them: C would leave the order of rt_vec_get's arguments open.
             // The element stays a place (the block gives its address).
             const std::string n = std::to_string(temp_counter_next(cx));
-            return {true, "(*({ VyrVec _ixv_" + n + " = " + deref,
-                    then("; int64_t _ixp_" + n + " = ",
-                         "; (" + c_pointer_to(et) + ")rt_vec_get(_ixv_" + n + ", _ixp_" + n +
-                             "); }))")};
+            return {
+                true, "(*({ VyrVec _ixv_" + n + " = " + deref,
+                then("; int64_t _ixp_" + n + " = ", "; (" + c_pointer_to(et) + ")rt_vec_get(_ixv_" +
+                                                        n + ", _ixp_" + n + "); }))")};
         }
         return {true, "(*(" + c_pointer_to(et) + ")rt_vec_get(" + deref, then(", ", "))")};
     }

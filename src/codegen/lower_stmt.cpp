@@ -18,6 +18,7 @@
 #include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
 #include "sema/generic_args.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -135,8 +136,11 @@ std::optional<front::Type> function_value_type(GenerationContext& cx, const Expr
             fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
     }
     if (!params) return std::nullopt;
-    return front::Type::func(*params,
-                             fn_return_type_get(cx, ident->name).value_or(front::Type::Void{}));
+    front::Type ret = fn_return_type_get(cx, ident->name).value_or(front::Type::Void{});
+    // An async function called through the value gives its future.
+    if (fn_c_return_type_is(cx, ident->name, "VyrFuture"))
+        ret = sema::generic_type("Future", {std::move(ret)});
+    return front::Type::func(*params, std::move(ret));
 }
 
 // A reference to a value holding an Option or Result (`&mut o`): typed as a
@@ -276,8 +280,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
             owned_tuples = *element;
             out << " __attribute__((cleanup(rt_vec_release)))";
         } else {
-            out << " __attribute__((cleanup(rt_vec_release_"
-                << (of_vectors ? "vectors" : "strings") << ")))";
+            out << " __attribute__((cleanup(rt_vec_release_" << (of_vectors ? "vectors" : "strings")
+                << ")))";
         }
     } else if (is_sole_owner_vec(cx, let.name)) {
         out << " __attribute__((cleanup(rt_vec_release)))";
@@ -288,8 +292,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         const auto& callee = let.value.as<Expr::Call>().callee->as<Expr::Ident>().name;
         const auto result = fn_return_type_get(cx, callee);
         const bool boxed = result && future_value_boxed(std::string(c_type_name(cx, *result)));
-        out << " __attribute__((cleanup(" << (boxed ? "vyr_future_release_boxed" : "vyr_future_release")
-            << ")))";
+        out << " __attribute__((cleanup("
+            << (boxed ? "vyr_future_release_boxed" : "vyr_future_release") << ")))";
     }
     if (is_sole_owner_map(cx, let.name)) {
         // Its value boxes go with it when its value type is known here; the
@@ -300,7 +304,9 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         // The Strings in those boxes too, when the map alone holds them.
         const bool strings = boxes && *held == "rt_string_t" && owns_map_strings(cx, let.name);
         out << " __attribute__((cleanup("
-            << (strings ? "rt_map_free_string_boxes" : boxes ? "rt_map_free_boxes" : "rt_map_free")
+            << (strings ? "rt_map_free_string_boxes"
+                : boxes ? "rt_map_free_boxes"
+                        : "rt_map_free")
             << ")))";
     }
     out << " = ";
@@ -317,10 +323,10 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         const std::uint64_t mask = tuple_box_mask(*owned_tuples);
         const auto* literal = let.value.get_if<Expr::Call>();
         const bool boxed_as_typed =
-            !literal || std::all_of(literal->args.begin(), literal->args.end(),
-                                    [&](const Expr& element) {
-                                        return owned_tuple_box_mask(cx, element) == mask;
-                                    });
+            !literal ||
+            std::all_of(literal->args.begin(), literal->args.end(), [&](const Expr& element) {
+                return owned_tuple_box_mask(cx, element) == mask;
+            });
         if (mask != 0 && boxed_as_typed) {
             out << vector_tuple_boxes_holder(cx, c_name, *owned_tuples, mask) << "\n";
         }
@@ -501,18 +507,14 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
     out << ";\n";
 }
 
-// A lambda lives in the frame of the function that makes it; returned, it
-// would be called after that frame is gone, so the build stops instead. A
-// parameter holding a function was made by a caller, whose frame outlives
-// this one, so it may be returned.
+// A closure that uses locals of the function making it lives in that
+// function's frame; returned, it would be called after the frame is gone, so
+// the build stops instead. One that uses none is a function of the file and
+// may be returned, as may a parameter holding a function.
 void refuse_escaping_closure(GenerationContext& cx, const Expr& value) {
-    bool closure = value.is<Expr::Lambda>() || chooses_closure(cx, value);
-    if (const auto* ident = value.get_if<Expr::Ident>()) {
-        const auto local = local_c_type_get(cx, ident->name);
-        closure = local && local->find(" (*)(") != std::string::npos &&
-                  !is_current_param(cx, ident->name);
+    if (chooses_frame_bound_closure(cx, value)) {
+        refuse("a closure returned from the function that makes it");
     }
-    if (closure) refuse("a closure returned from the function that makes it");
 }
 
 // The statements of a list, the last one returned.
@@ -577,7 +579,10 @@ void emit_extern_block(GenerationContext& cx, CSink& out, const Stmt::ExternBloc
     for (const front::ExternFn& function : block.functions) {
         extern_fn_insert(cx, function.name, function.param_types);
         // The prelude's own declaration stands; a second one would contradict it.
-        if (is_prelude_declared(function.name)) continue;
+        if (is_prelude_declared(function.name)) {
+            refuse_library_extern_values(cx, function);
+            continue;
+        }
         std::string params;
         for (std::size_t i = 0; i < function.param_types.size(); ++i) {
             params += std::string(i ? ", " : "") +

@@ -497,8 +497,26 @@ std::optional<BinaryText> string_ordering(GenerationContext& cx, const BinaryLev
     return std::nullopt;
 }
 
+// A Float subtraction whose right operand C could prove is not -0.0 (a
+// conversion from an Int, a sum, a call of fabs) and whose left operand it
+// folds to +0.0: GCC folds 0.0 - x to -x there, which gives -0.0 for an x
+// of 0.0 where the difference is +0.0. The right operand is read from a
+// temporary, which C proves nothing about; a Float variable, field or
+// literal needs none (a literal is folded exactly).
+bool needs_signed_zero_subtraction(const BinaryLevel& level) {
+    if (level.node->op != BinOp::Sub || level.type != "double") return false;
+    const Expr& right = *level.node->right;
+    if (right.is<Expr::Literal>()) return false;
+    const bool float_right = level.right_type == "double";
+    return !(float_right && (right.is<Expr::Ident>() || right.is<Expr::Field>()));
+}
+
 BinaryText binary_text(GenerationContext& cx, const BinaryLevel& level) {
     const BinOp op = level.node->op;
+    if (needs_signed_zero_subtraction(level)) {
+        const std::string right = "_fsr_" + std::to_string(temp_counter_next(cx));
+        return {"(", " - ({ double " + right + " = (", "); " + right + "; }))"};
+    }
     if (op == BinOp::Add && (level.left_string || level.right_string)) {
         return concatenation_text(cx, level);
     }

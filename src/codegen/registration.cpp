@@ -118,12 +118,8 @@ namespace {
 // C converts between its own types and the language's in a direct call: the
 // ones a function value can reach through a wrapper.
 bool numbers_only(GenerationContext& cx, const front::ExternFn& function) {
-    static const std::unordered_set<std::string_view> numbers = {
-        "float",   "double",   "int",     "int8_t",  "uint8_t", "int16_t", "uint16_t",
-        "int32_t", "uint32_t", "int64_t", "uint64_t", "char",   "void"};
     const auto number = [&cx](const front::Type& type) {
-        return numbers.contains(extern_c_type_name(cx, type)) &&
-               numbers.contains(c_type_name(cx, type));
+        return is_c_number(extern_c_type_name(cx, type)) && is_c_number(c_type_name(cx, type));
     };
     return number(function.return_type) &&
            std::all_of(function.param_types.begin(), function.param_types.end(), number);

@@ -618,6 +618,7 @@ std::vector<Item> ProjectBuild::other_files_copy(const std::vector<Item>* own) c
             signature.generics = function->generics;
             signature.params = function->params;
             signature.return_type = function->return_type;
+            signature.is_async = function->is_async;
             globals.push_back(Item(std::move(signature)));
         } else if (!item->is<Item::Impl>()) {
             globals.push_back(*item);

@@ -230,8 +230,19 @@ Type TypeChecker::check_link(const Expr& expr, Type first) {
             check_child(assign.index);
             return check_child(assign.value);
         }
-        case ExprKind::FieldAssign:
-            return check_child(expr.as<Expr::FieldAssign>().value);
+        case ExprKind::FieldAssign: {
+            const auto& assign = expr.as<Expr::FieldAssign>();
+            Type value = check_child(assign.value);
+            // An element of a tuple keeps its type, as a variable does.
+            const Type& object = without_refs(first);
+            if (object.is<Type::Tuple>()) {
+                const Type element = field_type(object, assign.field);
+                if (!types_compatible(element, value))
+                    fail("Assignment type mismatch: " + type_text(element) + " vs " +
+                         type_text(value));
+            }
+            return value;
+        }
         case ExprKind::Try: {
             // `?` gives the payload of Ok or Some where the type keeps it.
             if (std::optional<Type> ok = result_ok_payload(first)) return *ok;
