@@ -183,7 +183,8 @@ namespace {
 // (which may hold such a closure; a parameter's was made by a caller, whose
 // frame outlives this one).
 bool is_frame_bound_value(GenerationContext& cx, const Expr& value) {
-    if (const auto* lambda = value.get_if<Expr::Lambda>()) return captures_locals(cx, *lambda);
+    if (const auto* lambda = value.get_if<Expr::Lambda>())
+        return uses_enclosing_locals(cx, *lambda);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         const std::string* local = local_c_type_find(cx, ident->name);
         return local && local->find(" (*)(") != std::string::npos &&

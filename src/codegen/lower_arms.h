@@ -51,6 +51,10 @@ std::optional<std::string> function_result_c_type(GenerationContext& cx, const f
 // True when the closure uses a local of the function being written (its own
 // parameters aside).
 bool captures_locals(GenerationContext& cx, const front::Expr::Lambda& lambda);
+// Whether a closure's body names any local of the code around it (its own
+// parameters aside), looking through every kind of expression: a closure
+// that does is a nested function of the enclosing one.
+bool uses_enclosing_locals(GenerationContext& cx, const front::Expr::Lambda& lambda);
 // Stops the build when `value` is a closure that uses locals of its function
 // (or a local holding one) and is about to be stored in a value.
 void refuse_stored_closure(GenerationContext& cx, const front::Expr& value);

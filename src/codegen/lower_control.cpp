@@ -17,6 +17,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/vec_copy.h"
+#include "front/ast_children.h"
 #include "sema/closure_analysis.h"
 #include "sema/type_compat.h"
 #include "sema/type_shape.h"
@@ -830,6 +831,35 @@ void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lam
 
 }  // namespace
 
+bool uses_enclosing_locals(GenerationContext& cx, const Expr::Lambda& lambda) {
+    const auto outer = [&cx, &lambda](const std::string& name) {
+        const std::string head = name.substr(0, name.find('.'));
+        for (const front::Param& param : lambda.params) {
+            if (param.name == head) return false;
+        }
+        return local_c_type_contains(cx, head);
+    };
+    std::vector<const Expr*> work{lambda.body.get()};
+    const auto push = [&work](const front::Child& child) {
+        if (child.expr) work.push_back(child.expr);
+    };
+    while (!work.empty()) {
+        const Expr& expr = *work.back();
+        work.pop_back();
+        if (const auto* ident = expr.get_if<Expr::Ident>(); ident && outer(ident->name))
+            return true;
+        if (const auto* assign = expr.get_if<Expr::Assign>(); assign && outer(assign->name)) {
+            return true;
+        }
+        front::for_each_child(expr, [&](const front::Child& child) {
+            push(child);
+            if (!child.stmts) return;
+            for (const front::Stmt& stmt : *child.stmts) front::for_each_child(stmt, push);
+        });
+    }
+    return false;
+}
+
 // A lambda is typed by its declared parameter types (an untyped parameter is
 // an Int). One that uses locals of the enclosing function is a GNU nested
 // function, which reads and writes them while that function runs. One that
@@ -839,7 +869,7 @@ void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lam
 // needs an executable stack.
 void emit_lambda(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda, const Expr* whole) {
     GenerationContext::HoistedClosures* hoisted = cx.hoisted_closures;
-    if (hoisted && (hoisted->owner.empty() || captures_locals(cx, lambda))) hoisted = nullptr;
+    if (hoisted && (hoisted->owner.empty() || uses_enclosing_locals(cx, lambda))) hoisted = nullptr;
     const std::string number = std::to_string(temp_counter_next(cx));
     const std::string name = (hoisted ? hoisted->owner : std::string()) + "__lambda_" + number;
     StringSink definition;
