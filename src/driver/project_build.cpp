@@ -533,8 +533,10 @@ ProjectBuildResult ProjectBuild::generate_files(const std::string& fingerprint) 
     codegen::import_enum_defs(cx, table_);
     // The types of every file's items, for the C generator.
     sema::TypeRecord record;
-    for (const LoadedModule* module : modules) sema::record_types(table_, module->items, record);
-    sema::record_types(table_, items_, record);
+    for (const LoadedModule* module : modules) {
+        sema::record_types(table_, module->items, record, other_files_copy(&module->items));
+    }
+    sema::record_types(table_, items_, record, other_files_copy(&items_));
     codegen::use_type_record(cx, &record);  // the run, and with it this use, ends here
 
     ProjectBuildResult result;

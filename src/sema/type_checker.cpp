@@ -458,11 +458,13 @@ void TypeChecker::bare_return() {
     if (closure_returns_) closure_returns_->bare = true;
 }
 
-void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record) {
+void record_types(DeclarationTable& decls, const std::vector<Item>& items, TypeRecord& record,
+                  const std::vector<Item>& others) {
     TypeChecker checker(decls);
     checker.record_into(&record);
     checker.allow_undeclared_calls();
     try {
+        checker.bind_program_globals(others);
         checker.bind_program_globals(items);
     } catch (const TypeError&) {
         return;  // the check of the program reports it; nothing is recorded

@@ -387,9 +387,11 @@ class TypeChecker {
 // expression and binding in `record`, for the phases after the check (the
 // items may be the checked program after later passes changed it). An item
 // whose check fails keeps the types found before the failure; nothing is
-// reported.
+// reported. `others` are the globals of the program's other files (their
+// functions' signatures, structs, enums and constants), names of the items'
+// global scope too, as in the check of the file.
 void record_types(DeclarationTable& decls, const std::vector<front::Item>& items,
-                  TypeRecord& record);
+                  TypeRecord& record, const std::vector<front::Item>& others = {});
 
 // Types the checker builds around other types (&x, vec![x], (x, y), lambdas)
 // may hold at most this many nodes: without a bound, a chain of lets such as
