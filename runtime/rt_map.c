@@ -84,19 +84,29 @@ static uint64_t entry_room(uint64_t cap) {
     return cap / 4 * 3;
 }
 
+/* Tables of cap slots (a power of two) with no entry yet, for a map of len keys. */
+static VyrMap empty_tables(uint64_t cap, uint64_t len) {
+    VyrMap m = {rt_xmalloc((size_t)entry_room(cap) * sizeof(VyrMapEntry)),
+                rt_xcalloc((size_t)cap, sizeof(uint64_t)), cap, 0, len};
+    return m;
+}
+
+/* Puts *e after the entries of m and points a free slot of its probe run at it; m has room. */
+static void append_entry(VyrMap* m, const VyrMapEntry* e) {
+    m->entries[m->used] = *e;
+    uint64_t mask = m->cap - 1, s = e->hash & mask;
+    while (m->slots[s] != 0) s = (s + 1) & mask;
+    m->slots[s] = ++m->used;
+}
+
 /* Rebuilds the tables with cap slots, dropping removed entries and keeping the order. */
 static void rebuild(VyrMap* m, uint64_t cap) {
     if (cap > SIZE_MAX / sizeof(VyrMapEntry))
         rt_panic("map of %llu slots is too large", (unsigned long long)cap);
-    VyrMap grown = {rt_xmalloc((size_t)entry_room(cap) * sizeof(VyrMapEntry)),
-                    rt_xcalloc((size_t)cap, sizeof(uint64_t)), cap, 0, m->len};
+    VyrMap grown = empty_tables(cap, m->len);
     for (uint64_t i = 0; i < m->used; i++) {
         const VyrMapEntry* e = &m->entries[i];
-        if (e->kind == KEY_REMOVED) continue;
-        grown.entries[grown.used] = *e;
-        uint64_t mask = cap - 1, s = e->hash & mask;
-        while (grown.slots[s] != 0) s = (s + 1) & mask;
-        grown.slots[s] = ++grown.used;
+        if (e->kind != KEY_REMOVED) append_entry(&grown, e);
     }
     free(m->entries);
     free(m->slots);
@@ -304,6 +314,32 @@ int64_t rt_map_int_key_at(const VyrMap* m, int64_t pos) {
 
 int64_t rt_map_value_at(const VyrMap* m, int64_t pos) {
     return entry_at(m, pos)->value;
+}
+
+/* A heap box of box_size bytes holding what the box at value holds; a String in it is
+ * copied when strings is set, so each box owns its text. */
+static int64_t copied_box(int64_t value, int64_t box_size, int strings) {
+    const void* from = (const void*)(intptr_t)value;
+    void* box = rt_xmalloc((size_t)box_size);
+    memcpy(box, from, (size_t)box_size);
+    if (strings) *(rt_string_t*)box = rt_string_copy(*(const rt_string_t*)from);
+    return (int64_t)(intptr_t)box;
+}
+
+VyrMap rt_map_clone(VyrMap m, int64_t box_size, int strings) {
+    if (m.cap == 0) return rt_map_new();
+    VyrMap copy = empty_tables(m.cap, m.len);
+    for (uint64_t i = 0; i < m.used; i++) {
+        VyrMapEntry e = m.entries[i];
+        if (e.kind == KEY_REMOVED) continue;
+        if (e.key != NULL) {
+            e.key = rt_xmalloc((size_t)e.key_len + 1);
+            memcpy(e.key, m.entries[i].key, (size_t)e.key_len + 1);
+        }
+        if (box_size > 0) e.value = copied_box(e.value, box_size, strings);
+        append_entry(&copy, &e);
+    }
+    return copy;
 }
 
 void rt_map_free(VyrMap* m) {

@@ -5,7 +5,7 @@
  * other. The map owns copies of its string keys; the caller's key strings are neither kept
  * nor released. Values are 64-bit integers: generated code boxes wider values on the heap
  * and stores the pointer, which the map never frees. Copies of a VyrMap share its tables,
- * like copies of a vector share their block.
+ * like copies of a vector share their block; rt_map_clone makes one that does not.
  *
  * Entries keep the order in which their keys were first inserted; replacing a value keeps
  * the key's place. Iteration walks positions in that order:
@@ -86,6 +86,12 @@ int64_t rt_map_int_key_at(const VyrMap* m, int64_t pos);
 
 /* The value at a position rt_map_next gave. */
 int64_t rt_map_value_at(const VyrMap* m, int64_t pos);
+
+/* A map of its own with m's keys and values in m's order, for a copy of a map value that
+ * must not share m's tables. box_size 0: the values are copied as they are; otherwise each
+ * value is a heap box of box_size bytes and the copy gets new boxes with the same bytes,
+ * and with strings set each box holds a String, copied too. */
+VyrMap rt_map_clone(VyrMap m, int64_t box_size, int strings);
 
 /* Frees the tables and every key copy; the map is empty afterwards. */
 void rt_map_free(VyrMap* m);

@@ -6,13 +6,16 @@
 // value is still reached through its old owner, the generated C takes a copy
 // of the elements with rt_vec_clone. A struct that holds vectors (in its own
 // fields or those of the structs it holds) is copied the same way, each of
-// its vectors cloned. A fresh value (a literal, `Vec.new()`, a call's
+// its vectors cloned. A map shares its tables the same way (a copy would read
+// them after the holder grows and frees them) and is copied by rt_map_clone,
+// with new boxes for values held in boxes. A fresh value (a literal, `Vec.new()`, a call's
 // result, a field of a temporary) has no other owner and is used as it is,
 // so programs that never copy a vector get the C they always had.
 #include "codegen/vec_copy.h"
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "codegen/c_names.h"
@@ -113,10 +116,28 @@ bool may_yield_storage(GenerationContext& cx, const Expr& expr) {
 // malformed table from looping.
 constexpr int kMaxStructNesting = 64;
 
-// Appends the paths (".items", ".inner.items") of the vectors a value of the
-// C type `c_type` holds in its fields and in the fields of structs it holds.
-void collect_vector_paths(GenerationContext& cx, const std::string& c_type,
-                          const std::string& prefix, int depth, std::vector<std::string>& paths) {
+// The last two arguments of rt_map_clone for a map of the language type
+// `map`: the size of each value's box (0 for values held as they are) and
+// whether the boxes hold Strings, which the copy gets copies of.
+std::string map_clone_args(GenerationContext& cx, const front::Type* map) {
+    const auto value = map ? map_value_type(*map) : std::nullopt;
+    if (!value) return "0, 0";
+    const std::string c_type(c_type_name(cx, *value));
+    if (!map_value_is_boxed(c_type)) return "0, 0";
+    return "sizeof(" + c_type + "), " + (value->is<front::Type::String>() ? "1" : "0");
+}
+
+// What of a value shares storage with its copies: the vectors and maps it
+// holds in its fields and in the fields of structs it holds, by path
+// (".items", ".inner.items").
+struct SharedPaths {
+    std::vector<std::string> vectors;
+    // Each map's path with the rt_map_clone arguments for its value type.
+    std::vector<std::pair<std::string, std::string>> maps;
+};
+
+void collect_shared_paths(GenerationContext& cx, const std::string& c_type,
+                          const std::string& prefix, int depth, SharedPaths& paths) {
     if (depth > kMaxStructNesting) return;
     const FieldList* fields = struct_defs_find(cx, c_type);
     if (!fields) return;
@@ -124,28 +145,39 @@ void collect_vector_paths(GenerationContext& cx, const std::string& c_type,
         const std::string field_type(c_type_name(cx, type));
         const std::string path = prefix + "." + c_ident(name);
         if (field_type == "VyrVec") {
-            paths.push_back(path);
+            paths.vectors.push_back(path);
+        } else if (field_type == "VyrMap") {
+            paths.maps.emplace_back(path, map_clone_args(cx, &type));
         } else if (field_type != c_type) {
-            collect_vector_paths(cx, field_type, path, depth + 1, paths);
+            collect_shared_paths(cx, field_type, path, depth + 1, paths);
         }
     }
 }
 
-// How a value that shares storage is copied: a vector by rt_vec_clone, a
-// struct by cloning each vector it holds (`paths`); nothing else needs it.
+// How a value that shares storage is copied: a vector by rt_vec_clone, a map
+// by rt_map_clone (`map_args` its last arguments), a struct by cloning each
+// vector and map it holds (`paths`); nothing else needs it.
 struct CopyForm {
     bool vector = false;
+    std::string map_args;
     std::string struct_type;
-    std::vector<std::string> paths;
-    bool needed() const { return vector || !paths.empty(); }
+    SharedPaths paths;
+    bool needed() const {
+        return vector || !map_args.empty() || !paths.vectors.empty() || !paths.maps.empty();
+    }
 };
 
-CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type) {
+// `lang`, when known, is the value's language type: a map's value type
+// decides how its copy is made.
+CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type,
+                           const front::Type* lang = nullptr) {
     CopyForm form;
     if (c_type == "VyrVec") {
         form.vector = true;
+    } else if (c_type == "VyrMap") {
+        form.map_args = map_clone_args(cx, lang);
     } else if (!c_type.empty() && !is_pointer_text(c_type)) {
-        collect_vector_paths(cx, c_type, "", 0, form.paths);
+        collect_shared_paths(cx, c_type, "", 0, form.paths);
         form.struct_type = c_type;
     }
     return form;
@@ -156,7 +188,8 @@ CopyForm copy_form(GenerationContext& cx, const Expr& value) {
     // type is worked out.
     if (!may_yield_storage(cx, value)) return {};
     // A number, Bool, Char or String the checker recorded holds no vector.
-    if (const front::Type* recorded = recorded_type(cx, value)) {
+    const front::Type* recorded = recorded_type(cx, value);
+    if (recorded) {
         switch (recorded->kind()) {
             case front::TypeKind::Int:
             case front::TypeKind::Float:
@@ -168,16 +201,20 @@ CopyForm copy_form(GenerationContext& cx, const Expr& value) {
                 break;
         }
     }
-    return copy_form_of_type(cx, infer_c_type(cx, value, ""));
+    return copy_form_of_type(cx, infer_c_type(cx, value, ""), recorded);
 }
 
 // The copy of `text` in the given form.
 std::string copied_text(GenerationContext& cx, const CopyForm& form, const std::string& text) {
     if (form.vector) return "rt_vec_clone(" + text + ")";
+    if (!form.map_args.empty()) return "rt_map_clone(" + text + ", " + form.map_args + ")";
     const std::string temp = "_sc_" + std::to_string(temp_counter_next(cx));
     std::string copy = "({ " + form.struct_type + " " + temp + " = " + text + "; ";
-    for (const std::string& path : form.paths) {
+    for (const std::string& path : form.paths.vectors) {
         copy += temp + path + " = rt_vec_clone(" + temp + path + "); ";
+    }
+    for (const auto& [path, args] : form.paths.maps) {
+        copy += temp + path + " = rt_map_clone(" + temp + path + ", " + args + "); ";
     }
     return copy + temp + "; })";
 }
@@ -255,7 +292,7 @@ std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std
     const CopyForm form = copy_form_of_type(cx, c_type);
     std::vector<std::string> statements;
     if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
-    for (const std::string& path : form.paths) {
+    for (const std::string& path : form.paths.vectors) {
         statements.push_back(c_name + path + " = rt_vec_clone(" + c_name + path + ");");
     }
     return statements;

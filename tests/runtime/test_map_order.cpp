@@ -2,6 +2,7 @@
 // order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace {
 rt_string_t key(const std::string& k) {
     return rt_string_from_bytes(k.data(), k.size());
 }
+
+// A key string released at the end of the full expression that uses it.
+struct Text {
+    rt_string_t s;
+    explicit Text(const std::string& text) : s(key(text)) {}
+    ~Text() { rt_string_release(&s); }
+};
 
 // The map's keys in walk order, integer keys written as "#n".
 std::vector<std::string> walk(const VyrMap& m) {
@@ -114,6 +122,47 @@ TEST(RtMapKeys, OrderSurvivesGrowthAndCompaction) {
     EXPECT_EQ(m.len, want.size());
     EXPECT_LE(m.cap, 1024u) << "removed entries do not keep the table growing";
     rt_map_free(&m);
+}
+
+// A clone keeps the keys, values and order of its source (removed entries left out) and
+// shares nothing with it: the source growing, replacing and freeing its values leaves the
+// clone whole, and each frees its own tables and boxes.
+TEST(RtMapKeys, CloneSharesNoTablesOrBoxes) {
+    VyrMap plain = rt_map_new();
+    for (int64_t i = 0; i < 6; i++) rt_map_insert(&plain, Text("k" + std::to_string(i)).s, i);
+    rt_map_remove(&plain, Text("k2").s);
+    rt_map_insert_int(&plain, 7, 70);
+    const std::vector<std::string> before = walk(plain);
+    VyrMap copy = rt_map_clone(plain, 0, 0);
+    for (int64_t i = 0; i < 100; i++) rt_map_insert_int(&plain, 1000 + i, i);
+    EXPECT_EQ(walk(copy), before);
+    EXPECT_EQ(copy.len, 6u);
+    EXPECT_EQ(rt_map_get(&copy, Text("k2").s).tag, OPTION_NONE);
+    EXPECT_EQ(rt_map_get_int(&copy, 7).data.int_val, 70);
+    rt_map_free(&plain);
+    EXPECT_EQ(rt_map_get(&copy, Text("k5").s).data.int_val, 5);
+    rt_map_free(&copy);
+
+    VyrMap texts = rt_map_new();
+    auto boxed = [](const char* text) {
+        auto* box = static_cast<rt_string_t*>(malloc(sizeof(rt_string_t)));
+        *box = rt_string_from(text);
+        return (int64_t)(intptr_t)box;
+    };
+    rt_map_insert_string_box(&texts, Text("a").s, boxed("one"));
+    VyrMap texts_copy = rt_map_clone(texts, sizeof(rt_string_t), 1);
+    rt_map_insert_string_box(&texts, Text("a").s, boxed("two"));  // frees the box of "one"
+    rt_map_free_string_boxes(&texts);
+    VyrOption kept = rt_map_get(&texts_copy, Text("a").s);
+    ASSERT_EQ(kept.tag, OPTION_SOME);
+    const rt_string_t* text = (const rt_string_t*)(intptr_t)kept.data.int_val;
+    EXPECT_EQ(std::string(text->data, (size_t)text->length), "one");
+    rt_map_free_string_boxes(&texts_copy);
+
+    VyrMap empty = rt_map_new();
+    VyrMap empty_copy = rt_map_clone(empty, 8, 0);
+    EXPECT_EQ(empty_copy.cap, 0u);
+    EXPECT_EQ(empty_copy.len, 0u);
 }
 
 using RtMapKeysDeathTest = ::testing::Test;
