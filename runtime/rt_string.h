@@ -34,6 +34,12 @@ rt_string_t rt_string_from_bytes(const char* bytes, size_t length);
  * are neither released nor changed; count 1, caller owns the text. */
 rt_string_t rt_string_concat(rt_string_t a, rt_string_t b);
 
+/* left's bytes then right's, in left's own block where it has room (grown by doubling
+ * otherwise), so a run of appends to one string costs time linear in the bytes appended.
+ * The caller gives left up: it must be a heap string it alone holds, not read again; with a
+ * count other than 1 the result is a new string and left is released. right is neither
+ * released nor changed and may read left's text. */
+rt_string_t rt_string_append(rt_string_t left, rt_string_t right);
 /* New string holding s's bytes (NULL text gives ""); count 1, caller owns the text. */
 rt_string_t rt_string_copy(rt_string_t s);
 

@@ -84,6 +84,10 @@ struct FunctionState {
     // The open local scopes that have not kept their start yet, innermost
     // last; each keeps it before the tables next change.
     std::vector<LocalScope*> unkept_scopes;
+    // While `s = s + ...` is written for a String local only it holds: the
+    // `s` the concatenation starts from, whose text the first `+` takes
+    // over and appends to (see emit_expr_stmt).
+    const front::Expr* consumed_string = nullptr;
 
     // Empties every fact for the next function, keeping the room the tables
     // have grown to: a program of many functions allocates them once.

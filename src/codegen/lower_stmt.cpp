@@ -17,6 +17,7 @@
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
 #include "codegen/vec_copy.h"
+#include "front/ast_children.h"
 #include "sema/generic_args.h"
 #include "sema/type_shape.h"
 
@@ -408,6 +409,68 @@ void emit_let_tuple(GenerationContext& cx, CSink& out, const Stmt::LetTuple& let
     }
 }
 
+// The `s` that `s = s + ...` starts from, when the concatenation may take
+// over the text of the String local `s` (which only it holds) and append to
+// it in place: nothing else in the value reads `s`, and nothing in it can run
+// code that does (a closure, a call through a local) or leave the statement
+// half done (`?`, a body with `return` or `break`). Otherwise null.
+namespace {
+
+const Expr* appended_string_local(GenerationContext& cx, const Expr::Assign& assign) {
+    const Expr* leaf = assign.value.get();
+    while (const auto* binary = leaf->get_if<Expr::Binary>()) {
+        if (binary->op != front::BinOp::Add) return nullptr;
+        leaf = binary->left.get();
+    }
+    const auto* start = leaf->get_if<Expr::Ident>();
+    if (!start || start->name != assign.name || leaf == assign.value.get()) return nullptr;
+    std::vector<const Expr*> pending{assign.value.get()};
+    while (!pending.empty()) {
+        const Expr* value = pending.back();
+        pending.pop_back();
+        if (value == leaf) continue;
+        switch (value->kind()) {
+            case front::ExprKind::Literal:
+            case front::ExprKind::Binary:
+            case front::ExprKind::Unary:
+            case front::ExprKind::MethodCall:
+            case front::ExprKind::Field:
+            case front::ExprKind::Index:
+            case front::ExprKind::Slice:
+            case front::ExprKind::StructLit:
+            case front::ExprKind::Path:
+            case front::ExprKind::Cast:
+            case front::ExprKind::Tuple:
+            case front::ExprKind::Range:
+                break;
+            case front::ExprKind::Ident: {
+                const std::string& name = value->as<Expr::Ident>().name;
+                if (name == assign.name || closure_local_captures(cx, name)) return nullptr;
+                break;
+            }
+            case front::ExprKind::Call: {
+                const auto* callee = value->as<Expr::Call>().callee->get_if<Expr::Ident>();
+                if (!callee || local_c_type_contains(cx, callee->name)) return nullptr;
+                break;
+            }
+            default:
+                return nullptr;
+        }
+        bool holds_body = false;
+        front::for_each_child(*value, [&](const front::Child& child) {
+            if (child.expr) {
+                pending.push_back(child.expr);
+            } else {
+                holds_body = true;
+            }
+        });
+        if (holds_body) return nullptr;
+    }
+    return leaf;
+}
+
+}  // namespace
+
 void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
     if (const auto* assign = expr.get_if<Expr::Assign>()) {
         if (!local_c_type_contains(cx, assign->name)) {
@@ -429,6 +492,16 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
                                 *assign->value);
         const bool owned_string =
             is_sole_owner_string(cx, assign->name) && is_fresh_string(cx, *assign->value);
+        if (const Expr* start = owned_string ? appended_string_local(cx, *assign) : nullptr) {
+            // The text is appended to where it is, or moved to a bigger
+            // block: the local is given the result and nothing is freed.
+            out << ident_text(cx, assign->name) << " = ";
+            cx.function.consumed_string = start;
+            emit_expr(cx, out, *assign->value);
+            cx.function.consumed_string = nullptr;
+            out << ";\n";
+            return;
+        }
         if (owned_string ||
             (is_sole_owner_vec(cx, assign->name) && is_fresh_vector(cx, *assign->value))) {
             // Only this local held the text or block it replaces, so that is

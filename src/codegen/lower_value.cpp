@@ -262,13 +262,17 @@ bool is_fresh_operand(GenerationContext& cx, const Expr& operand, bool is_string
 // `+` with a string: both operands are evaluated once, in order, into
 // temporaries; those made only for this concatenation (numbers written as
 // text, literals, inner concatenations) are freed once it has copied them.
+// A left operand made only for it is appended to in its own block instead,
+// so `a + b + c + ...` and `s = s + x` in a loop copy each piece once.
 BinaryText concatenation_text(GenerationContext& cx, const BinaryLevel& level) {
     const std::string k = std::to_string(temp_counter_next(cx));
     const std::string left = "_cl_" + k, right = "_cr_" + k, result = "_cs_" + k;
+    const bool left_given_up = is_fresh_operand(cx, *level.node->left, level.left_string) ||
+                               level.node->left.get() == cx.function.consumed_string;
     std::string prefix = "({ rt_string_t " + left + " = ";
     std::string middle = "; rt_string_t " + right + " = ";
-    std::string suffix =
-        "; rt_string_t " + result + " = rt_string_concat(" + left + ", " + right + "); ";
+    std::string suffix = "; rt_string_t " + result + " = rt_string_" +
+                         (left_given_up ? "append(" : "concat(") + left + ", " + right + "); ";
     if (!level.left_string) {
         auto [before, after] = number_as_string(level.left_type);
         prefix += before;
@@ -278,9 +282,6 @@ BinaryText concatenation_text(GenerationContext& cx, const BinaryLevel& level) {
         auto [before, after] = number_as_string(level.right_type);
         middle += before;
         suffix = after + suffix;
-    }
-    if (is_fresh_operand(cx, *level.node->left, level.left_string)) {
-        suffix += "rt_string_release(&" + left + "); ";
     }
     if (is_fresh_operand(cx, *level.node->right, level.right_string)) {
         suffix += "rt_string_release(&" + right + "); ";

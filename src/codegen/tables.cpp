@@ -121,6 +121,7 @@ void FunctionState::clear() {
     current_return_elem_type.reset();
     loop_results.clear();
     unkept_scopes.clear();
+    consumed_string = nullptr;
 }
 
 // ---------------------------------------------------------------- locals

@@ -67,6 +67,46 @@ TEST(RtString, ConcatTreatsNullTextAsEmpty) {
     rt_string_release(&cd);
 }
 
+// Appending takes the left string over: a long run of appends builds the
+// whole text (in a block that grows by doubling), the right side may read
+// the left's own text, and a left string with another holder is left alone.
+TEST(RtString, AppendTakesTheLeftStringOver) {
+    rt_string_t built = rt_string_from("");
+    std::string want;
+    for (int i = 0; i < 5000; i++) {
+        rt_string_t piece = rt_string_from(i % 2 ? "ab" : "c");
+        built = rt_string_append(built, piece);
+        want += i % 2 ? "ab" : "c";
+        rt_string_release(&piece);
+    }
+    EXPECT_EQ(text_of(built), want);
+    EXPECT_EQ(built.ref_count, 1);
+    EXPECT_EQ(built.data[built.length], '\0');
+
+    rt_string_t twice = rt_string_from("xyz");
+    twice = rt_string_append(twice, twice);  // the right side reads the block that grows
+    EXPECT_EQ(text_of(twice), "xyzxyz");
+    rt_string_t tail = {twice.data + 3, 3, 1};
+    twice = rt_string_append(twice, tail);
+    EXPECT_EQ(text_of(twice), "xyzxyzxyz");
+
+    rt_string_t shared = rt_string_from("kept");
+    rt_string_retain(&shared);
+    rt_string_t bang = rt_string_from("!");
+    rt_string_t result = rt_string_append(shared, bang);
+    EXPECT_EQ(text_of(result), "kept!");
+    EXPECT_EQ(text_of(shared), "kept") << "a string someone else holds is not written to";
+    EXPECT_NE(result.data, shared.data);
+
+    rt_string_t none = {NULL, 0, 0};
+    rt_string_t from_none = rt_string_append(none, bang);
+    EXPECT_EQ(text_of(from_none), "!");
+
+    for (rt_string_t* s : {&built, &twice, &result, &bang, &from_none}) rt_string_release(s);
+    rt_string_release(&shared);  // its two holders let go
+    rt_string_release(&shared);
+}
+
 TEST(RtString, RetainReleaseCountRule) {
     rt_string_t s = rt_string_from("x");
     rt_string_retain(&s);

@@ -68,8 +68,7 @@ TEST_F(LowerTest, StatementsAndOperators) {
          "double m = (-2.5);\n"},
         {"concat", let("u", binary(str_lit("x="), BinOp::Add, ident("s"))),
          "rt_string_t u = ({ rt_string_t _cl_0 = rt_string_from(\"x=\"); rt_string_t _cr_0 = s; "
-         "rt_string_t _cs_0 = rt_string_concat(_cl_0, _cr_0); rt_string_release(&_cl_0); _cs_0; "
-         "});\n"},
+         "rt_string_t _cs_0 = rt_string_append(_cl_0, _cr_0); _cs_0; });\n"},
         {"concat int right", let("j", binary(ident("s"), BinOp::Add, int_lit(5))),
          "rt_string_t j = ({ rt_string_t _cl_1 = s; rt_string_t _cr_1 = ({ rt_string_t _s; _s.data "
          "= "
@@ -175,19 +174,19 @@ TEST_F(LowerTest, ChainsMixNumbersIntoStringsLevelByLevel) {
               "rt_string_from(\"n=\"); rt_string_t "
               "_cr_0 = ({ rt_string_t _s; _s.data = (char*)malloc(32); _s.length = "
               "snprintf(_s.data, 32, \"%lld\", (long long)a); _s.ref_count = 1; _s; }); "
-              "rt_string_t _cs_0 = rt_string_concat(_cl_0, _cr_0); rt_string_release(&_cl_0); "
+              "rt_string_t _cs_0 = rt_string_append(_cl_0, _cr_0); "
               "rt_string_release(&_cr_0); _cs_0; }); rt_string_t _cr_1 = ({ rt_string_t _s; "
               "_s.data = (char*)malloc(32); _s.length = snprintf(_s.data, 32, \"%lld\", (long "
-              "long)b); _s.ref_count = 1; _s; }); rt_string_t _cs_1 = rt_string_concat(_cl_1, "
-              "_cr_1); rt_string_release(&_cl_1); rt_string_release(&_cr_1); _cs_1; });\n");
+              "long)b); _s.ref_count = 1; _s; }); rt_string_t _cs_1 = rt_string_append(_cl_1, "
+              "_cr_1); rt_string_release(&_cr_1); _cs_1; });\n");
     // (a + b) + s: the sum of numbers is converted as one value.
     EXPECT_EQ(stmt_text(let(
                   "k", binary(binary(ident("a"), BinOp::Add, ident("b")), BinOp::Add, ident("s")))),
               "rt_string_t k = ({ rt_string_t _cl_2 = ({ rt_string_t _s; _s.data = "
               "(char*)malloc(32); _s.length = "
               "snprintf(_s.data, 32, \"%lld\", (long long)(a + b)); _s.ref_count = 1; _s; }); "
-              "rt_string_t _cr_2 = s; rt_string_t _cs_2 = rt_string_concat(_cl_2, _cr_2); "
-              "rt_string_release(&_cl_2); _cs_2; });\n");
+              "rt_string_t _cr_2 = s; rt_string_t _cs_2 = rt_string_append(_cl_2, _cr_2); "
+              "_cs_2; });\n");
 }
 
 TEST_F(LowerTest, LongOperatorChainsAreLoweredWithoutDeepRecursion) {
