@@ -503,14 +503,16 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
             return;
         }
         if (owned_string ||
-            (is_sole_owner_vec(cx, assign->name) && is_fresh_vector(cx, *assign->value))) {
+            (is_sole_owner_vec(cx, assign->name) &&
+             (is_fresh_vector(cx, *assign->value) || copies_vector_block(cx, *assign->value)))) {
             // Only this local held the text or block it replaces, so that is
-            // freed once the new value (which may read it) is made.
+            // freed once the new value (which may read it) is made; a vector
+            // name assigned is copied, so the local's new block is its own.
             const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
             const char* kind = owned_string ? "rt_string" : "rt_vec";
             out << "{ " << (owned_string ? "rt_string_t " : "VyrVec ") << old << " = "
                 << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = ";
-            emit_expr(cx, out, *assign->value);
+            emit_owned_value(cx, out, *assign->value);
             out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }

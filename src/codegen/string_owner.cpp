@@ -110,6 +110,17 @@ bool is_vector_type(const front::Type* type) {
     return type && sema::vector_element(*type).has_value();
 }
 
+}  // namespace
+
+bool copies_vector_block(GenerationContext& cx, const Expr& value) {
+    if (!value.is<Expr::Ident>()) return false;
+    const front::Type* type = recorded_type(cx, value);
+    return type && !type->is<front::Type::Ref>() && !type->is<front::Type::Ptr>() &&
+           is_vector_type(type);
+}
+
+namespace {
+
 // Vector methods whose result holds no part of the receiver's element
 // block: they read it, or change it in place through its holder.
 bool leaves_vector_block(std::string_view method) {
@@ -366,6 +377,7 @@ class Survey {
 
     bool fresh(const Expr& value) const {
         return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
+               copies_vector_block(cx_, value) ||
                makes_new_payload_box(cx_, value, is_local_) || makes_new_map(value, is_local_) ||
                makes_struct_of_new_strings(cx_, value, is_local_) ||
                makes_new_tuple(cx_, value, is_local_);
@@ -509,7 +521,11 @@ class Survey {
                     note_tuple_field(*child.expr, true, true);
                     note_box_unwrap(*child.expr, true, true);
                 }
-                read_or_queue(*child.expr, !leaves && !taken_apart, elements_stay, taken_apart);
+                // A `let` of a vector name binds a copy of its block.
+                const bool copied = stmt.is<Stmt::Let>() && !in_lambda_ &&
+                                    copies_vector_block(cx_, *child.expr);
+                read_or_queue(*child.expr, !leaves && !taken_apart && !copied, elements_stay,
+                              taken_apart);
             });
         }
     }
@@ -839,6 +855,35 @@ class Survey {
         return type && sema::generic_base(sema::without_refs(*type)) == "Map";
     }
 
+    // Whether a vector name standing in `slot` of `parent` is copied into
+    // the holder that takes it there: the value of an assignment (to a
+    // local, a field or an element), a field of a struct literal, an
+    // element of a vector literal, and what a vector's `push` or `insert`
+    // puts in each get a block of their own (see vec_copy.cpp).
+    bool copied_into_holder(const Expr& parent, Slot slot, const Expr& value) const {
+        if (in_lambda_ || !copies_vector_block(cx_, value)) return false;
+        switch (slot) {
+            case Slot::Value:
+                return parent.is<Expr::Assign>() || parent.is<Expr::FieldAssign>() ||
+                       parent.is<Expr::IndexAssign>();
+            case Slot::FieldValue:
+                return parent.is<Expr::StructLit>();
+            case Slot::Argument: {
+                if (const auto* method = parent.get_if<Expr::MethodCall>()) {
+                    return (method->method == "push" || method->method == "insert") &&
+                           !method->args.empty() && &method->args.back() == &value &&
+                           is_vector_type(recorded_type(cx_, *method->receiver));
+                }
+                const auto* call = parent.get_if<Expr::Call>();
+                const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+                return callee && callee->name == "vec" && call->type_args.empty() &&
+                       !is_local_(callee->name);
+            }
+            default:
+                return false;
+        }
+    }
+
     bool changes_vector_in_place(const Expr& parent) const {
         const auto* method = parent.get_if<Expr::MethodCall>();
         if (!method || !leaves_vector_block(method->method)) return false;
@@ -1027,7 +1072,8 @@ class Survey {
                 if (method.method == "push" || method.method == "insert") {
                     return !method.args.empty() &&
                            (makes_new_string(cx_, method.args.back(), is_local_) ||
-                            makes_new_vector(cx_, method.args.back(), is_local_));
+                            makes_new_vector(cx_, method.args.back(), is_local_) ||
+                            copies_vector_block(cx_, method.args.back()));
                 }
                 return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
                                                  "sort", "clear", "pop", "remove"});
@@ -1113,6 +1159,7 @@ class Survey {
                 const bool payload_only = reads_payload_only(expr, child);
                 const bool retaining =
                     !payload_only && !is_map_key(expr, *child.expr) &&
+                    !copied_into_holder(expr, child.slot, *child.expr) &&
                     (retains(expr, child.slot, looks) || keeps_tree(expr, *child.expr));
                 note_map_get(*child.expr, payload_only);
                 const auto* call = expr.get_if<Expr::Call>();
@@ -1721,7 +1768,9 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
             return makes_new_tuple(cx, element, is_local) &&
                    gives_own_tuple_strings(cx, element, is_local);
         }
-        return of_vectors ? makes_new_vector(cx, element, is_local)
+        // A vector name in the literal is copied into it.
+        return of_vectors ? makes_new_vector(cx, element, is_local) ||
+                                copies_vector_block(cx, element)
                           : makes_new_string(cx, element, is_local);
     });
 }
@@ -2011,6 +2060,8 @@ bool may_be_new(GenerationContext& cx, const Expr& value) {
             return value.as<Expr::Literal>().value.kind() == front::LiteralKind::String;
         case front::ExprKind::Binary:
             return value.as<Expr::Binary>().op == BinOp::Add;
+        case front::ExprKind::Ident:
+            return copies_vector_block(cx, value);
         case front::ExprKind::StructLit: {
             // Only a field the record does not type as something other
             // than a String can make the struct one of new Strings.

@@ -72,6 +72,13 @@ bool makes_new_vector(GenerationContext& cx, const front::Expr& value,
 // The same, with the locals the generator has declared so far.
 bool is_fresh_vector(GenerationContext& cx, const front::Expr& value);
 
+// A vector named on its own, typed by the checker's record as a vector and
+// not a reference to one. A `let` or an assignment of it, and a struct
+// field, a vector element, `push` or `insert` given it, take a copy of its
+// block (see vec_copy.cpp): the new holder's block is its own and the name
+// keeps its own; the elements stay shared.
+bool copies_vector_block(GenerationContext& cx, const front::Expr& value);
+
 // A map value that nothing else holds yet: `Map.new()`.
 bool makes_new_map(const front::Expr& value,
                    const std::function<bool(const std::string&)>& is_local);
