@@ -135,15 +135,15 @@ std::string c_escape(const std::string& text) {
 // value (an Option's payload, a map's removed flag) it is kept.
 bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
     std::string receiver = infer_c_type(cx, *call.receiver, "");
-    while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
+    receiver.resize(c_without_pointer(receiver).size());
     std::string key = receiver + "_" + call.method;
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
         ident && !local_c_type_contains(cx, ident->name)) {
         key = ident->name + "_" + call.method;
     }
-    if (auto recorded = fn_c_return_type_get(cx, key)) return *recorded == "void";
+    if (auto recorded = fn_c_return_type_get(cx, key)) return c_is_void(*recorded);
     if (auto builtin = builtin_method_c_type(cx, call, infer_c_type(cx, *call.receiver, ""))) {
-        return *builtin == "void";
+        return c_is_void(*builtin);
     }
     return is_one_of(call.method, {"push", "clear", "advance", "add_var", "push_str", "pop_scope",
                                    "skip_to_semicolon"});
@@ -152,11 +152,11 @@ bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
 bool field_yields_string(GenerationContext& cx, const Expr::Field& field) {
     if (field.field == "name" || field.field == "original_name") return true;
     std::string object = infer_c_type(cx, *field.object, "");
-    while (!object.empty() && object.back() == '*') object.pop_back();
+    object.resize(c_without_pointer(object).size());
     const FieldList* fields = struct_defs_find(cx, object);
     if (!fields) return false;
     for (const auto& [name, type] : *fields) {
-        if (name == field.field && c_type_name(cx, type) == "rt_string_t") return true;
+        if (name == field.field && c_is_string(c_type_name(cx, type))) return true;
     }
     return false;
 }
@@ -192,7 +192,7 @@ bool is_void_call(GenerationContext& cx, const Expr& expr) {
                 return true;
             }
             auto recorded = fn_c_return_type_get(cx, *name);
-            return recorded && *recorded == "void";
+            return recorded && c_is_void(*recorded);
         }
         case front::ExprKind::MethodCall:
             return is_void_method_call(cx, expr.as<Expr::MethodCall>());
@@ -215,7 +215,7 @@ bool yields_string(GenerationContext& cx, const Expr& expr) {
     // The checker's type, where it recorded one, decides (an Int field
     // called `name` is an Int).
     if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) {
-        return *recorded == "rt_string_t";
+        return c_is_string(*recorded);
     }
     switch (expr.kind()) {
         case front::ExprKind::Binary:
@@ -239,7 +239,7 @@ bool yields_string(GenerationContext& cx, const Expr& expr) {
         default:
             break;
     }
-    return infer_c_type(cx, expr, "") == "rt_string_t";
+    return c_is_string(infer_c_type(cx, expr, ""));
 }
 
 bool is_module_reference(GenerationContext& cx, const Expr& expr) {

@@ -491,4 +491,71 @@ std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_nam
     return std::string(c_type_name(cx, Type::custom(std::string(rest))));
 }
 
+bool c_is_void(std::string_view c_type) {
+    return c_type == "void";
+}
+bool c_is_unknown(std::string_view c_type) {
+    return c_type == "void*";
+}
+bool c_is_string(std::string_view c_type) {
+    return c_type == "rt_string_t";
+}
+bool c_is_string_pointer(std::string_view c_type) {
+    return c_type == "rt_string_t*";
+}
+bool c_is_vector(std::string_view c_type) {
+    return c_type == "VyrVec";
+}
+bool c_is_vector_pointer(std::string_view c_type) {
+    return c_type == "VyrVec*";
+}
+bool c_is_map(std::string_view c_type) {
+    return c_type == "VyrMap";
+}
+bool c_is_map_pointer(std::string_view c_type) {
+    return c_type == "VyrMap*";
+}
+bool c_is_option(std::string_view c_type) {
+    return c_type == "VyrOption";
+}
+bool c_is_result(std::string_view c_type) {
+    return c_type == "VyrResult";
+}
+bool c_is_future(std::string_view c_type) {
+    return c_type == "VyrFuture";
+}
+bool c_is_int(std::string_view c_type) {
+    return c_type == "int64_t";
+}
+bool c_is_float(std::string_view c_type) {
+    return c_type == "double";
+}
+bool c_is_bool(std::string_view c_type) {
+    return c_type == "int";
+}
+bool c_is_char(std::string_view c_type) {
+    return c_type == "char";
+}
+bool c_is_floating(std::string_view c_type) {
+    return c_is_float(c_type) || c_type == "float";
+}
+
+bool c_is_tuple(std::string_view c_type) {
+    return c_type.starts_with("VyrTuple");
+}
+bool c_is_pointer(std::string_view c_type) {
+    return !c_type.empty() && c_type.back() == '*';
+}
+bool c_is_function_pointer(std::string_view c_type) {
+    return c_type.find("(*)") != std::string_view::npos;
+}
+std::string_view c_without_pointer(std::string_view c_type) {
+    while (c_is_pointer(c_type)) c_type.remove_suffix(1);
+    return c_type;
+}
+
+std::string_view c_text_or_empty(const std::optional<std::string>& c_type) {
+    return c_type ? std::string_view(*c_type) : std::string_view();
+}
+
 }  // namespace vyr::codegen

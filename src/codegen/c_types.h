@@ -2,6 +2,7 @@
 // the C form of a type is decided in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,5 +60,40 @@ std::string c_type_of_name(const std::string& text);
 // trailing ">" removed, the rest mapped by c_type_name ("Vec<Vec<Int>>" gives
 // "int64_t").
 std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_name);
+
+}  // namespace vyr::codegen
+
+namespace vyr::codegen {
+
+// What a C type text written by the mapping above holds. Code that has the
+// language type (recorded_types.h, lang_types.h) asks that instead; these
+// serve where only the C type is at hand, so the text itself is examined here
+// and where C text is written, nowhere else. An empty text (a type not known)
+// answers no to each.
+bool c_is_void(std::string_view c_type);            // no value
+bool c_is_unknown(std::string_view c_type);         // "void*": a type C cannot spell
+bool c_is_string(std::string_view c_type);          // a String held by value
+bool c_is_string_pointer(std::string_view c_type);  // a String behind a pointer
+bool c_is_vector(std::string_view c_type);          // a vector held by value
+bool c_is_vector_pointer(std::string_view c_type);  // a vector behind a pointer
+bool c_is_map(std::string_view c_type);             // a map held by value
+bool c_is_map_pointer(std::string_view c_type);     // a map behind a pointer
+bool c_is_option(std::string_view c_type);
+bool c_is_result(std::string_view c_type);
+bool c_is_future(std::string_view c_type);
+bool c_is_int(std::string_view c_type);    // an Int
+bool c_is_float(std::string_view c_type);  // a Float
+bool c_is_bool(std::string_view c_type);   // a Bool
+bool c_is_char(std::string_view c_type);   // a Char
+bool c_is_tuple(std::string_view c_type);  // a tuple of any size
+// A pointer type ("T*"), and a function pointer type ("R (*)(P...)").
+bool c_is_pointer(std::string_view c_type);
+bool c_is_function_pointer(std::string_view c_type);
+// The type with its trailing `*`s left off, viewed in place.
+std::string_view c_without_pointer(std::string_view c_type);
+// A C floating type: a Float, or the "float" an extern function takes.
+bool c_is_floating(std::string_view c_type);
+// The text of a C type that may not be known, empty when it is not.
+std::string_view c_text_or_empty(const std::optional<std::string>& c_type);
 
 }  // namespace vyr::codegen

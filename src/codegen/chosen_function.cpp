@@ -209,7 +209,7 @@ bool chooses_frame_bound_closure(GenerationContext& cx, const Expr& expr) {
 std::string vec_literal_elem_type(GenerationContext& cx, const Expr& first) {
     if (auto function = function_type_of_value(cx, first)) return *function;
     std::string t = infer_c_type(cx, first, "int64_t");
-    if (t.empty() || t == "void") t = "int64_t";
+    if (t.empty() || c_is_void(t)) t = "int64_t";
     return t;
 }
 

@@ -80,9 +80,9 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
         candidate = ref->inner->as<Type::Custom>().name;
     } else {
         candidate = c_type;
-        while (!candidate.empty() && candidate.back() == '*') candidate.pop_back();
+        candidate.resize(c_without_pointer(candidate).size());
     }
-    if (candidate.empty() || candidate == "void" || candidate == "int64_t") return std::nullopt;
+    if (candidate.empty() || c_is_void(candidate) || c_is_int(candidate)) return std::nullopt;
     return candidate;
 }
 
@@ -91,7 +91,7 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
 bool holds_payload_box(GenerationContext& cx, const front::Param& param,
                        const std::string& self_type) {
     const std::string c_type = param_c_type(cx, param, self_type);
-    return (c_type == "VyrOption" || c_type == "VyrResult") && boxed_sides(cx, param.ty);
+    return (c_is_option(c_type) || c_is_result(c_type)) && boxed_sides(cx, param.ty);
 }
 
 // Establishes the function context: return facts, fresh locals, and every
@@ -120,10 +120,10 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         // payload, is ever copied on entry.
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
-                return param_c_type(cx, param, self_type) == "rt_string_t" ||
+                return c_is_string(param_c_type(cx, param, self_type)) ||
                        holds_payload_box(cx, param, self_type) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
-                       param_c_type(cx, param, self_type) == "VyrVec";
+                       c_is_vector(param_c_type(cx, param, self_type));
             });
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
@@ -175,7 +175,7 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
                        const std::string& self_type, const ParamOwnership& ownership) {
     const std::vector<std::string>& kept = ownership.kept;
     for (const front::Param& param : function.params) {
-        if (param_c_type(cx, param, self_type) == "rt_string_t" &&
+        if (c_is_string(param_c_type(cx, param, self_type)) &&
             std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
@@ -206,7 +206,7 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         for (const std::string& statement : statements) out << statement << "\n";
         // A copy of a vector that the function neither keeps nor returns is
         // freed however the function is left.
-        if (param_c_type(cx, param, self_type) == "VyrVec" &&
+        if (c_is_vector(param_c_type(cx, param, self_type)) &&
             std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
                 ownership.released.end()) {
             out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
@@ -241,11 +241,11 @@ void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& fu
 // The completion value of a future is one 64-bit number: integers as they
 // are, a double by its bits, anything else as a pointer to a heap copy.
 std::string future_value(const std::string& c_type) {
-    if (c_type == "int64_t" || c_type == "int" || c_type == "char") return "(int64_t)value";
-    if (c_type == "double") {
+    if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return "(int64_t)value";
+    if (c_is_float(c_type)) {
         return "({ int64_t _bits; memcpy(&_bits, &value, sizeof _bits); _bits; })";
     }
-    if (!c_type.empty() && c_type.back() == '*') return "(int64_t)(intptr_t)value";
+    if (c_is_pointer(c_type)) return "(int64_t)(intptr_t)value";
     return "({ " + c_type + "* _box = malloc(sizeof(" + c_type + ")); *_box = value; " +
            "(int64_t)(intptr_t)_box; })";
 }
@@ -273,7 +273,7 @@ void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function
     out << "} " << env << ";\n\n";
     out << "VyrFuture " << name << "_iter(" << env << "* env) {\n";
     out << "    VyrFuture future = vyr_future_new(NULL, NULL);\n    ";
-    if (ret != "void") out << ret << " value = ";
+    if (!c_is_void(ret)) out << ret << " value = ";
     out << name << "_body(";
     for (std::size_t i = 0; i < function.params.size(); ++i) {
         out << (i ? ", " : "") << "env->" << c_ident(function.params[i].name);
@@ -283,7 +283,7 @@ void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function
         if (!is_string_param(param)) continue;
         out << "    rt_string_release(&env->" << c_ident(param.name) << ");\n";
     }
-    out << "    vyr_future_complete(future, " << (ret == "void" ? "0" : future_value(ret))
+    out << "    vyr_future_complete(future, " << (c_is_void(ret) ? "0" : future_value(ret))
         << ");\n";
     out << "    free(env);\n    return future;\n}\n\n";
     out << function_signature(cx, function, name, "") << " {\n";
@@ -363,7 +363,7 @@ void emit_extern_value_wrapper(GenerationContext& cx, CSink& out, const front::E
         args += (i ? ", " : "") + arg;
     }
     out << (function.param_types.empty() ? "void" : "") << ") { "
-        << (result == "void" ? "" : "return ") << function.name << "(" << args << "); }\n";
+        << (c_is_void(result) ? "" : "return ") << function.name << "(" << args << "); }\n";
     out << "#endif\n";
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "codegen/c_types.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
@@ -91,8 +92,8 @@ void sole_owner_futures_clear(GenerationContext& cx) {
 }
 
 bool future_value_boxed(const std::string& c_type) {
-    return !(c_type == "void" || c_type == "int64_t" || c_type == "int" || c_type == "char" ||
-             c_type == "double" || (!c_type.empty() && c_type.back() == '*'));
+    return !(c_is_void(c_type) || c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type) ||
+             c_is_float(c_type) || c_is_pointer(c_type));
 }
 
 }  // namespace vyr::codegen

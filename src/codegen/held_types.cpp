@@ -39,7 +39,7 @@ std::optional<std::string> known_c_type_of_text(GenerationContext& cx, const std
 }
 
 std::string strip_pointer(std::string t) {
-    while (!t.empty() && t.back() == '*') t.pop_back();
+    t.resize(c_without_pointer(t).size());
     return t;
 }
 
@@ -67,7 +67,7 @@ std::optional<std::string> held_of_call(GenerationContext& cx, const Expr::Call&
         if ((ident->name == "Some" || ident->name == "Ok") && call.args.size() == 1 &&
             !fn_params_find(cx, ident->name)) {
             std::string t = infer_c_type(cx, call.args.front(), "");
-            if (!t.empty() && t != "void") return t;
+            if (!t.empty() && !c_is_void(t)) return t;
         }
         return held_by_function(cx, ident->name);
     }
@@ -95,9 +95,9 @@ std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::Met
             if (auto held = held_by_function(cx, ident->name + "_" + m)) return held;
         }
     }
-    if (m == "split" && receiver == "rt_string_t") return "rt_string_t";
+    if (m == "split" && c_is_string(receiver)) return "rt_string_t";
     // A vector mapped holds what the function gives.
-    if (m == "map" && call.args.size() == 1 && receiver == "VyrVec")
+    if (m == "map" && call.args.size() == 1 && c_is_vector(receiver))
         return function_result_c_type(cx, call.args.front());
     // Methods whose result holds what their receiver holds.
     for (const char* same : {"first", "last", "last_mut", "pop", "get", "clone", "filter",
@@ -183,15 +183,15 @@ std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) 
 
 std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base) {
     using sema::BuiltinReceiver;
-    if (base == "VyrVec") return BuiltinReceiver::Vec;
-    if (base == "VyrMap") return BuiltinReceiver::Map;
-    if (base == "rt_string_t") return BuiltinReceiver::String;
-    if (base == "int64_t") return BuiltinReceiver::Int;
-    if (base == "double") return BuiltinReceiver::Float;
-    if (base == "int") return BuiltinReceiver::Bool;
-    if (base == "char") return BuiltinReceiver::Char;
-    if (base == "VyrOption") return BuiltinReceiver::Option;
-    if (base == "VyrResult") return BuiltinReceiver::Result;
+    if (c_is_vector(base)) return BuiltinReceiver::Vec;
+    if (c_is_map(base)) return BuiltinReceiver::Map;
+    if (c_is_string(base)) return BuiltinReceiver::String;
+    if (c_is_int(base)) return BuiltinReceiver::Int;
+    if (c_is_float(base)) return BuiltinReceiver::Float;
+    if (c_is_bool(base)) return BuiltinReceiver::Bool;
+    if (c_is_char(base)) return BuiltinReceiver::Char;
+    if (c_is_option(base)) return BuiltinReceiver::Option;
+    if (c_is_result(base)) return BuiltinReceiver::Result;
     return std::nullopt;
 }
 
@@ -205,7 +205,7 @@ std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
     if (!row) return std::nullopt;
     // An Int's min or max with a Float is a Float, as the lowering computes it.
     if (*kind == sema::BuiltinReceiver::Int && (call.method == "min" || call.method == "max") &&
-        !call.args.empty() && infer_c_type(cx, call.args.front(), "int64_t") == "double")
+        !call.args.empty() && c_is_float(infer_c_type(cx, call.args.front(), "int64_t")))
         return "double";
     if (const auto* placeholder = row->ret.get_if<Type::Generic>()) {
         // T and V: what the receiver holds; Self: the receiver.

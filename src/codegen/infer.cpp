@@ -29,12 +29,12 @@ bool is_one_of(const std::string& name, std::initializer_list<std::string_view> 
 }
 
 std::string strip_pointer(std::string text) {
-    while (!text.empty() && text.back() == '*') text.pop_back();
+    text.resize(c_without_pointer(text).size());
     return text;
 }
 
 bool is_value_text(const std::string& text) {
-    return !text.empty() && text != "void";
+    return !text.empty() && !c_is_void(text);
 }
 
 // "Result" and "Option" are spelled with the runtime's names in C.
@@ -57,7 +57,7 @@ const Expr* value_of_last(const std::vector<Stmt>& stmts) {
 std::optional<std::string> struct_field_type(GenerationContext& cx, const std::string& type_text,
                                              const std::string& field) {
     std::string_view base = type_text;
-    while (!base.empty() && base.back() == '*') base.remove_suffix(1);
+    base = c_without_pointer(base);
     const FieldList* fields = struct_defs_find(cx, base);
     if (!fields) return std::nullopt;
     for (const auto& [name, type] : *fields) {
@@ -85,12 +85,12 @@ std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary,
     using front::UnaryOp;
     switch (unary.op) {
         case UnaryOp::Neg:
-            return infer_c_type(cx, *unary.operand, "int64_t") == "double" ? "double" : "int64_t";
+            return c_is_float(infer_c_type(cx, *unary.operand, "int64_t")) ? "double" : "int64_t";
         case UnaryOp::Not:  // the checker takes only a Bool, so the result is one
             return "int";
         case UnaryOp::Deref: {
             std::string inner = infer_c_type(cx, *unary.operand, "");
-            if (inner.empty() || inner.back() != '*') return fallback;
+            if (!c_is_pointer(inner)) return fallback;
             inner = strip_pointer(inner);
             while (!inner.empty() && inner.back() == ' ') inner.pop_back();
             while (!inner.empty() && inner.front() == ' ') inner.erase(0, 1);
@@ -98,7 +98,7 @@ std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary,
         }
         default: {  // a reference
             const std::string inner = infer_c_type(cx, *unary.operand, "");
-            if (inner.empty() || inner == "void*") return "void*";
+            if (inner.empty() || c_is_unknown(inner)) return "void*";
             return inner + "*";
         }
     }
@@ -143,7 +143,7 @@ std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std:
     if (!qualifier.empty()) return infer_qualified_call(cx, qualifier, name);
     if (name == "abs" && !fn_params_find(cx, name) && call.args.size() == 1) {
         // abs keeps its argument's type: fabs for a Float, llabs for an Int.
-        return infer_c_type(cx, call.args.front(), "int64_t") == "double" ? "double" : "int64_t";
+        return c_is_float(infer_c_type(cx, call.args.front(), "int64_t")) ? "double" : "int64_t";
     }
     // The built-in len counts elements or bytes.
     if (name == "len" && !fn_params_find(cx, name) && call.args.size() == 1) return "int64_t";
@@ -199,7 +199,7 @@ std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
     if (is_one_of(m, {"contains", "is_empty", "has_errors"})) return "int";
     if (m == "get_option") return "VyrOption";
     if (m == "unwrap") {
-        return (receiver == "VyrOption" || receiver == "VyrResult") ? "rt_string_t" : fallback;
+        return (c_is_option(receiver) || c_is_result(receiver)) ? "rt_string_t" : fallback;
     }
     if (is_one_of(m, {"len", "count"})) return "int64_t";
     return std::nullopt;
@@ -242,8 +242,8 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
         if (auto own = fn_c_return_type_get(cx, type + "_" + m)) return *own;
     }
     if (auto builtin = builtin_method_c_type(cx, call, receiver)) return *builtin;
-    if ((receiver == "VyrMap" || receiver == "VyrMap*") && m == "get") return "VyrOption";
-    if ((receiver == "VyrVec" || receiver == "VyrVec*") && m == "pop") return "VyrOption";
+    if ((c_is_map(receiver) || c_is_map_pointer(receiver)) && m == "get") return "VyrOption";
+    if ((c_is_vector(receiver) || c_is_vector_pointer(receiver)) && m == "pop") return "VyrOption";
     if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
     if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
     const bool local_receiver = ident && local_c_type_contains(cx, ident->name);
@@ -256,7 +256,7 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
         return ident && local_c_type_is_string(cx, ident->name) ? "rt_string_t" : "int64_t";
     }
     if (m == "filter") {
-        return receiver_or("int64_t") == "VyrVec" ? "VyrVec" : fallback;
+        return c_is_vector(receiver_or("int64_t")) ? "VyrVec" : fallback;
     }
     if (ident && enum_has_variant(cx, ident->name, m)) return runtime_enum_name(ident->name);
     return fallback;
@@ -269,14 +269,14 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field,
         const std::string* local = local_c_type_find(cx, ident->name);
         std::string t = local ? *local : std::string();
         if (ident->name == "self") t = current_self_type_get(cx).value_or(t);
-        if (t == "rt_string_t" && f == "length") return "size_t";
-        if (t == "rt_string_t" && f == "data") return "char*";
+        if (c_is_string(t) && f == "length") return "size_t";
+        if (c_is_string(t) && f == "data") return "char*";
         if (enum_has_variant(cx, ident->name, f)) return ident->name;
         if (auto found = struct_field_type(cx, t, f)) return *found;
     }
     const std::string t2 = infer_c_type(cx, *field.object, "");
-    if (t2 == "rt_string_t" && f == "length") return "size_t";
-    if (t2 == "rt_string_t" && f == "data") return "char*";
+    if (c_is_string(t2) && f == "length") return "size_t";
+    if (c_is_string(t2) && f == "data") return "char*";
     if (auto found = struct_field_type(cx, t2, f)) return *found;
     if (auto found = struct_field_c_type(cx, f)) return *found;
     return fallback;
@@ -285,7 +285,7 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field,
 std::string infer_index(GenerationContext& cx, const Expr::Index& index,
                         const std::string& fallback) {
     const std::string t = infer_c_type(cx, *index.object, "int64_t");
-    if (t == "VyrVec" || t == "VyrVec*") {
+    if (c_is_vector(t) || c_is_vector_pointer(t)) {
         std::optional<std::string> elem;
         if (const auto* ident = index.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(cx, ident->name);
@@ -296,7 +296,7 @@ std::string infer_index(GenerationContext& cx, const Expr::Index& index,
         if (!elem) elem = held_c_type(cx, *index.object);
         return elem ? *elem : known_field_elem_type(*index.object);
     }
-    if (t == "rt_string_t") return "char";
+    if (c_is_string(t)) return "char";
     return fallback;
 }
 
@@ -358,7 +358,7 @@ std::string infer_await(GenerationContext& cx, const Expr::Await& await,
         const front::Type& value =
             sema::is_generic(*lang, "Future", 1) ? lang->as<front::Type::Custom>().args[0] : *lang;
         const std::string c(c_type_name(cx, value));
-        if (!c.empty() && c != "VyrFuture") return c;
+        if (!c.empty() && !c_is_future(c)) return c;
     }
     return fallback;
 }
@@ -387,18 +387,18 @@ std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr,
                 }
                 if (inner) {
                     std::string c(c_type_name(cx, front::Type::custom(*inner)));
-                    return (c == "void*" || c.empty()) ? *inner : c;
+                    return (c_is_unknown(c) || c.empty()) ? *inner : c;
                 }
             }
         }
         auto recorded = fn_c_return_type_get(cx, *f);
-        if (recorded && is_value_text(*recorded) && *recorded != "VyrResult" &&
-            *recorded != "VyrOption") {
+        if (recorded && is_value_text(*recorded) && !c_is_result(*recorded) &&
+            !c_is_option(*recorded)) {
             return *recorded;
         }
     }
     const std::string t = infer_c_type(cx, *try_expr.operand, fallback);
-    if (t != "VyrResult" && t != "VyrOption") return t;
+    if (!c_is_result(t) && !c_is_option(t)) return t;
     // A local, parameter or field: the payload its declaration holds.
     if (auto held = held_c_type(cx, *try_expr.operand); held && is_value_text(*held)) return *held;
     return fallback;
@@ -434,7 +434,7 @@ std::string infer_block(GenerationContext& cx, const std::vector<Stmt>& stmts,
         const auto* let = stmts[i].get_if<Stmt::Let>();
         if (!let) continue;
         std::string t = let->ty ? std::string(c_type_name(cx, *let->ty)) : std::string();
-        if (t.empty() || t == "void") {
+        if (t.empty() || c_is_void(t)) {
             auto function = function_type_of_value(cx, let->value);
             t = function ? *function : infer_c_type(cx, let->value, "int64_t");
         }
@@ -483,8 +483,8 @@ std::string infer_path(GenerationContext& cx, const Expr::Path& path, const std:
 std::string infer_slice(GenerationContext& cx, const Expr::Slice& slice,
                         const std::string& fallback) {
     const std::string t = infer_c_type(cx, *slice.object, "rt_string_t");
-    if (t == "VyrVec" || t == "VyrVec*") return "VyrVec";
-    return (t == "rt_string_t" || t == "char*" || t == "rt_string_t*") ? "rt_string_t" : fallback;
+    if (c_is_vector(t) || c_is_vector_pointer(t)) return "VyrVec";
+    return (c_is_string(t) || t == "char*" || c_is_string_pointer(t)) ? "rt_string_t" : fallback;
 }
 
 std::string infer_node(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
@@ -644,7 +644,7 @@ bool names_storage(GenerationContext& cx, const Expr& expr) {
     if (const auto* unary = expr.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
     if (const auto* field = expr.get_if<Expr::Field>()) {
         return names_storage(cx, *field->object) ||
-               is_pointer_text(infer_c_type(cx, *field->object, ""));
+               c_is_pointer(infer_c_type(cx, *field->object, ""));
     }
     return false;
 }

@@ -119,7 +119,7 @@ std::optional<Type> method_call_type(GenerationContext& cx, const Expr::MethodCa
         }
     }
     std::string type = infer_c_type(cx, *call.receiver, "");
-    while (!type.empty() && type.back() == '*') type.pop_back();
+    type.resize(c_without_pointer(type).size());
     if (type.empty()) return std::nullopt;
     const std::string key = method_c_name(type, call.method);
     if (fn_params_find(cx, key)) return fn_return_type_get(cx, key);
@@ -178,7 +178,7 @@ std::optional<Type> declared_type(GenerationContext& cx, const Expr& expr) {
 std::optional<Type> held_option_type(GenerationContext& cx, const Expr& expr) {
     if (!expr.is<Expr::MethodCall>()) return std::nullopt;
     const std::string c_type = infer_c_type(cx, expr, "");
-    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
+    if (!c_is_option(c_type) && !c_is_result(c_type)) return std::nullopt;
     const auto held = held_c_type(cx, expr);
     if (!held) return std::nullopt;
     const auto inner = lang_type_of_c_text(cx, *held);
@@ -201,7 +201,7 @@ std::optional<Type> referenced_type(GenerationContext& cx, const Expr& pointer) 
 std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object,
                                     const std::string& field) {
     std::string type = infer_c_type(cx, object, "");
-    while (!type.empty() && type.back() == '*') type.pop_back();
+    type.resize(c_without_pointer(type).size());
     auto fields = struct_defs_fields(cx, type);
     if (!fields) return std::nullopt;
     for (const auto& [name, t] : *fields) {
@@ -211,13 +211,13 @@ std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object,
 }
 
 std::optional<Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type) {
-    if (c_type == "int64_t") return Type(Type::Int{});
-    if (c_type == "double") return Type(Type::Float{});
-    if (c_type == "rt_string_t") return Type(Type::String{});
-    if (c_type == "char") return Type(Type::Char{});
-    if (c_type == "int") return Type(Type::Bool{});
+    if (c_is_int(c_type)) return Type(Type::Int{});
+    if (c_is_float(c_type)) return Type(Type::Float{});
+    if (c_is_string(c_type)) return Type(Type::String{});
+    if (c_is_char(c_type)) return Type(Type::Char{});
+    if (c_is_bool(c_type)) return Type(Type::Bool{});
     if (struct_defs_contains(cx, c_type) || enum_defs_contains(cx, c_type)) {
-        if (c_type != "VyrOption" && c_type != "VyrResult") return Type::custom(c_type);
+        if (!c_is_option(c_type) && !c_is_result(c_type)) return Type::custom(c_type);
     }
     return std::nullopt;
 }

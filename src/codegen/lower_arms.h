@@ -243,12 +243,9 @@ inline constexpr const char* heap_spill_closing = "; (void*)_stmp_; })";
 // A name as a value: Some, None, Ok and Err as runtime constants, a C
 // keyword that is not a local with the prefix "vyr_".
 std::string ident_text(GenerationContext& cx, const std::string& name);
-bool is_pointer_text(const std::string& c_type);
 // Whether a map keeps a value of this C type in a heap box of its own
 // (anything but an integer, a Float or a pointer).
 bool map_value_is_boxed(const std::string& c_type);
-// True for a function pointer type text, "R (*)(P...)".
-bool is_function_pointer_text(const std::string& c_type);
 // `items` written by emit_expr with ", " between them.
 void emit_joined(GenerationContext& cx, CSink& out, const std::vector<front::Expr>& items);
 

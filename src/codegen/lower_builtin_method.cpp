@@ -25,7 +25,7 @@ using front::Expr;
 using Args = std::vector<Expr>;
 
 std::string strip_pointer(std::string text) {
-    while (!text.empty() && text.back() == '*') text.pop_back();
+    text.resize(c_without_pointer(text).size());
     return text;
 }
 
@@ -50,7 +50,7 @@ struct Call {
     const Expr::MethodCall& call;
     std::string r;  // the receiver's C text
     std::string t;  // its C type, "" when unknown
-    bool pointer() const { return is_pointer_text(t); }
+    bool pointer() const { return c_is_pointer(t); }
     const Args& args() const { return call.args; }
     const std::string& m() const { return call.method; }
     // The receiver as a value (a pointer receiver dereferenced).
@@ -108,7 +108,7 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const Call& c) {
     }
     if (x.empty()) {
         x = a;
-        if (x.empty() || x == "void") x = yields_string(cx, value) ? "rt_string_t" : "int64_t";
+        if (x.empty() || c_is_void(x)) x = yields_string(cx, value) ? "rt_string_t" : "int64_t";
         if (ident) var_elem_type_insert(cx, ident->name, x);
     }
     const std::string v = owned_value_text(cx, value, render_expr(cx, value));
@@ -117,7 +117,7 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const Call& c) {
     // good while the push copies from it.
     with_address(cx, out, c, "VyrVec", [&](const std::string& addr) {
         const std::string sized = "rt_vec_sized(" + addr + ", sizeof(" + x + "))";
-        if (is_pointer_text(a) && strip_pointer(a) == x) {
+        if (c_is_pointer(a) && strip_pointer(a) == x) {
             return "rt_vec_push(" + sized + ", (" + v + "))";
         }
         const std::string temp = "_tmp_" + n;
@@ -132,7 +132,7 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const Call& c) {
 
 // Element types whose bits rt_vec_pop hands back as the payload itself.
 bool sizeof_fits(const std::string& x) {
-    return is_integer_text(x) || x == "double" || is_pointer_text(x);
+    return is_integer_text(x) || c_is_float(x) || c_is_pointer(x);
 }
 
 // v.pop(): Some(last element) or None. Elements of up to eight bytes that
@@ -177,7 +177,7 @@ void emit_vec_get(GenerationContext& cx, CSink& out, const Call& c) {
     if (is_integer_text(x)) {
         const std::string vec = c.pointer() ? "*((VyrVec*)(" + c.r + "))" : c.r;
         const std::string get = "rt_vec_get_at(" + vec + ", (size_t)(" + i + "))";
-        out << (x == "int64_t" ? get : "((" + x + ")" + get + ")");
+        out << (c_is_int(x) ? get : "((" + x + ")" + get + ")");
         return;
     }
     out << "(*(" << x << "*)rt_vec_get(" << c.r << ", (int64_t)(" << i << ")))";
@@ -283,7 +283,7 @@ bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
     // Collecting gives the vector itself, or the String of a vector of Chars.
     if (m == "collect") {
         need_args(c, 0);
-        if (elem_of(cx, c) == "char")
+        if (c_is_char(elem_of(cx, c)))
             return out << "rt_string_from_chars(" << c.value() << ")", true;
         return out << c.value(), true;
     }
@@ -309,8 +309,8 @@ bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
 std::pair<std::string, bool> map_key(GenerationContext& cx, const Call& c) {
     const Expr& key = c.args().front();
     const std::string t = infer_c_type(cx, key, "");
-    if (t == "rt_string_t" || yields_string(cx, key)) return {render_expr(cx, key), false};
-    if (t == "int64_t" || t == "char" || t == "int") {
+    if (c_is_string(t) || yields_string(cx, key)) return {render_expr(cx, key), false};
+    if (c_is_int(t) || c_is_char(t) || c_is_bool(t)) {
         return {"(int64_t)(" + render_expr(cx, key) + ")", true};
     }
     refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
@@ -326,7 +326,7 @@ std::string map_slot(GenerationContext& cx, const Call& c) {
     refuse_stored_closure(cx, value);
     std::string v = held_c_type(cx, *c.call.receiver).value_or("");
     if (v.empty()) v = infer_c_type(cx, value, "int64_t");
-    if (v.empty() || v == "void") v = "int64_t";
+    if (v.empty() || c_is_void(v)) v = "int64_t";
     const std::string text = owned_value_text(cx, value, render_expr(cx, value));
     // A map local that frees its value boxes was declared with this value type.
     if (const auto* ident = c.call.receiver->get_if<Expr::Ident>()) {
@@ -336,11 +336,11 @@ std::string map_slot(GenerationContext& cx, const Call& c) {
         }
     }
     if (is_integer_text(v)) return "(int64_t)(" + text + ")";
-    if (v == "double" || v == "float") {
+    if (c_is_floating(v)) {
         return "({ double _md = (" + text +
                "); int64_t _mbits; memcpy(&_mbits, &_md, sizeof _mbits); _mbits; })";
     }
-    if (is_pointer_text(v) || is_function_pointer_text(v)) {
+    if (c_is_pointer(v) || c_is_function_pointer(v)) {
         return "(int64_t)(intptr_t)(" + text + ")";
     }
     return "({ " + v + "* _mtmp = (" + v + "*)malloc(sizeof(" + v + ")); *_mtmp = " + text +
@@ -369,9 +369,8 @@ bool emit_map_method(GenerationContext& cx, CSink& out, const Call& c) {
                                ? map_owned_box_c_type(cx, receiver->name)
                                : std::nullopt) {
         // With the String such a box holds, when the map alone holds it.
-        function += *boxed == "rt_string_t" && owns_map_strings(cx, receiver->name)
-                        ? "_string_box"
-                        : "_box";
+        function +=
+            c_is_string(*boxed) && owns_map_strings(cx, receiver->name) ? "_string_box" : "_box";
     }
     auto [key, integer] = map_key(cx, c);
     if (integer) function = (m == "contains" ? "rt_map_contains_key" : function) + "_int";
@@ -425,16 +424,16 @@ constexpr MathMethod math_methods[] = {
 std::string number_to_string(const Call& c) {
     const std::string& t = c.t;
     const std::string& r = c.r;
-    if (t == "char") {
+    if (c_is_char(t)) {
         return "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = " + r +
                "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
     }
-    if (t == "double") {
+    if (c_is_float(t)) {
         return "({ rt_string_t _buf; _buf.data = (char*)malloc(64); _buf.length = snprintf("
                "_buf.data, 64, \"%f\", " +
                r + "); _buf.ref_count = 1; _buf; })";
     }
-    if (t == "int") return "rt_string_from((" + r + ") ? \"true\" : \"false\")";
+    if (c_is_bool(t)) return "rt_string_from((" + r + ") ? \"true\" : \"false\")";
     return "({ rt_string_t _buf; _buf.data = (char*)malloc(32); _buf.length = snprintf("
            "_buf.data, 32, \"%lld\", (long long)" +
            r + "); _buf.ref_count = 1; _buf; })";
@@ -442,10 +441,10 @@ std::string number_to_string(const Call& c) {
 
 bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
-    const bool is_float = c.t == "double";
+    const bool is_float = c_is_float(c.t);
     if (m == "to_string" || m == "to_str") return need_args(c, 0), out << number_to_string(c), true;
     if (m == "clone") return need_args(c, 0), out << c.r, true;
-    if (c.t == "int" || c.t == "char") return false;  // Bool and Char: no arithmetic
+    if (c_is_bool(c.t) || c_is_char(c.t)) return false;  // Bool and Char: no arithmetic
     if (m == "abs")
         return need_args(c, 0), out << (is_float ? "fabs(" : "llabs(") << c.r << ")", true;
     for (const MathMethod& method : math_methods) {
@@ -460,7 +459,7 @@ bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
     if (m == "min" || m == "max") {
         need_args(c, 1);
         const std::string other = infer_c_type(cx, c.args().front(), "int64_t");
-        const std::string t = (is_float || other == "double") ? "double" : "int64_t";
+        const std::string t = (is_float || c_is_float(other)) ? "double" : "int64_t";
         out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(cx, c, 0)
             << "); _a " << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
         return true;
@@ -573,8 +572,8 @@ bool emit_tagged_method(GenerationContext& cx, CSink& out, const Call& c, bool o
 std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx,
                                                     const Expr::MethodCall& call,
                                                     const std::string& base) {
-    const bool push = base == "VyrVec" && call.method == "push" && call.args.size() == 1;
-    const bool insert = base == "VyrMap" && call.method == "insert" && call.args.size() == 2;
+    const bool push = c_is_vector(base) && call.method == "push" && call.args.size() == 1;
+    const bool insert = c_is_map(base) && call.method == "insert" && call.args.size() == 2;
     if (!push && !insert) return std::nullopt;
     const auto receiver = lang_type_of(cx, *call.receiver);
     if (!receiver) return std::nullopt;
@@ -606,9 +605,9 @@ bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCa
         const Call c{call, render_expr(cx, *call.receiver), t};
         return emit(cx, out, c);
     };
-    if (base == "VyrVec") return lowered(emit_vec_method);
-    if (base == "VyrMap") return lowered(emit_map_method);
-    if (t == "rt_string_t" && string_method_only_looks(call.method) &&
+    if (c_is_vector(base)) return lowered(emit_vec_method);
+    if (c_is_map(base)) return lowered(emit_map_method);
+    if (c_is_string(t) && string_method_only_looks(call.method) &&
         is_fresh_string(cx, *call.receiver)) {
         // A new string only looked at: held until the method is done.
         const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
@@ -619,19 +618,19 @@ bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCa
             return true;
         }
     }
-    if (base == "rt_string_t") return lowered(emit_string_method);
+    if (c_is_string(base)) return lowered(emit_string_method);
     if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
     // An Option or Result reached through a reference is read where it is.
     if (is_one_of(t, {"VyrOption", "VyrResult", "VyrOption*", "VyrResult*"})) {
         const Call c{call, render_expr(cx, *call.receiver), t};
-        return emit_tagged_method(cx, out, c, base == "VyrOption");
+        return emit_tagged_method(cx, out, c, c_is_option(base));
     }
     return false;
 }
 
 bool map_value_is_boxed(const std::string& c_type) {
-    return !c_type.empty() && c_type != "void" && !is_integer_text(c_type) && c_type != "double" &&
-           c_type != "float" && !is_pointer_text(c_type) && !is_function_pointer_text(c_type);
+    return !c_type.empty() && !c_is_void(c_type) && !is_integer_text(c_type) &&
+           !c_is_floating(c_type) && !c_is_pointer(c_type) && !c_is_function_pointer(c_type);
 }
 
 }  // namespace vyr::codegen

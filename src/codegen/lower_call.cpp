@@ -64,7 +64,7 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const std::vector<Expr>& a
     const std::string t = infer_c_type(cx, args[1], "int64_t");
     // The vector may have been made before its element type was known; the
     // push gives it its element size (or stops on a size that differs).
-    if (is_pointer_text(t)) {
+    if (c_is_pointer(t)) {
         out << "rt_vec_push(rt_vec_sized(&";
         emit_expr(cx, out, args[0]);
         out << ", sizeof(*(" << t << ")0)), (" << t << ")";
@@ -192,7 +192,7 @@ bool several_may_act(const Expr* receiver, const std::vector<Expr>& args) {
 // place by &. A change to a value stored nowhere would be lost.
 void emit_address_of(GenerationContext& cx, CSink& out, const Expr& value,
                      const std::string& name) {
-    if (is_pointer_text(infer_c_type(cx, value, ""))) return emit_expr(cx, out, value);
+    if (c_is_pointer(infer_c_type(cx, value, ""))) return emit_expr(cx, out, value);
     if (!names_storage(cx, value)) refuse("`" + name + "` of a value that is not stored anywhere");
     out << "&(";
     emit_expr(cx, out, value);
@@ -299,7 +299,7 @@ void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& na
     if (receiver) {
         if (builtin.by_address()) {
             emit_address_of(cx, call, *receiver, name);
-        } else if (is_pointer_text(infer_c_type(cx, *receiver, ""))) {
+        } else if (c_is_pointer(infer_c_type(cx, *receiver, ""))) {
             call << "(*(";
             emit_expr(cx, call, *receiver);
             call << "))";
@@ -426,7 +426,7 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
         // C's abs takes an int: a Float needs fabs, an Int all 64 bits.
         const auto number = recorded_value_type(cx, args.front());
         const bool real = number ? number->type->is<front::Type::Float>()
-                                 : infer_c_type(cx, args.front(), "int64_t") == "double";
+                                 : c_is_float(infer_c_type(cx, args.front(), "int64_t"));
         out << (real ? "fabs(" : "llabs(");
         emit_expr(cx, out, args.front());
         out << ")";
@@ -480,7 +480,7 @@ void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& 
         out << (i ? ", " : "") << ".f" << std::to_string(i) << " = ";
         const std::string field = i < payloads.size() ? enum_payload_field_c_type(cx, e, v, i) : "";
         const std::string t = infer_c_type(cx, args[i], "");
-        if (!is_pointer_text(field) || is_pointer_text(t)) {
+        if (!c_is_pointer(field) || c_is_pointer(t)) {
             // A number in a Some, Ok or Err of the other kind than the
             // variant's payload is converted to it.
             emit_owned_as(
@@ -491,7 +491,7 @@ void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& 
         // A payload held by address gets a heap copy of the value, which
         // lives as long as the enum value does, not as long as this block.
         std::string pointee = field.substr(0, field.size() - 1);
-        if (pointee == "void") pointee = t.empty() ? tuple_element_c_type(cx, args[i]) : t;
+        if (c_is_void(pointee)) pointee = t.empty() ? tuple_element_c_type(cx, args[i]) : t;
         out << "(" << field << ")({ " << pointee << " _pv = ";
         emit_owned_value(cx, out, args[i]);
         out << "; rt_payload_box(&_pv, sizeof(" << pointee << ")); })";
@@ -570,7 +570,7 @@ void emit_string_by_value(GenerationContext& cx, CSink& out, const Expr& arg) {
         unary && (unary->op == front::UnaryOp::Ref || unary->op == front::UnaryOp::RefMut)) {
         return emit_string_by_value(cx, out, *unary->operand);
     }
-    if (!is_pointer_text(infer_c_type(cx, arg, ""))) return emit_expr(cx, out, arg);
+    if (!c_is_pointer(infer_c_type(cx, arg, ""))) return emit_expr(cx, out, arg);
     out << "(*";
     emit_expr(cx, out, arg);
     out << ")";
@@ -592,7 +592,7 @@ std::string called_c_name(GenerationContext& cx, const Expr& callee, const std::
 void emit_by_address(GenerationContext& cx, CSink& out, const Expr& arg, const std::string& temp,
                      std::string& temps) {
     const std::string t = infer_c_type(cx, arg, "");
-    if (is_pointer_text(t)) {
+    if (c_is_pointer(t)) {
         emit_expr(cx, out, arg);
     } else if (names_storage(cx, arg)) {
         out << "&(";
@@ -611,7 +611,8 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
     const auto params = local_c_type_contains(cx, f) && callee.is<Expr::Ident>()
                             ? std::nullopt
                             : fn_params_get(cx, f);
-    if (!params && callee.is<Expr::Ident>() && local_c_type_get(cx, f) == "void*") {
+    if (!params && callee.is<Expr::Ident>() &&
+        c_is_unknown(c_text_or_empty(local_c_type_get(cx, f)))) {
         // A local of no known C function type (an element of a vector whose
         // function type its declaration does not spell out): no C call of it
         // would compile.
@@ -675,8 +676,8 @@ const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows
                                const Expr& arg) {
     if (!borrows) return nullptr;
     const std::string c_type = infer_c_type(cx, arg, "");
-    if (c_type == "rt_string_t" && is_fresh_string(cx, arg)) return "rt_string_t";
-    if (borrows_boxes && c_type == "VyrVec" && is_fresh_vector(cx, arg)) return "VyrVec";
+    if (c_is_string(c_type) && is_fresh_string(cx, arg)) return "rt_string_t";
+    if (borrows_boxes && c_is_vector(c_type) && is_fresh_vector(cx, arg)) return "VyrVec";
     return nullptr;
 }
 
@@ -756,7 +757,7 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             value << ")";
         } else if (const char* owned =
                        borrowed_new_value(cx, borrows || borrows_strings, borrows_boxes, arg)) {
-            const bool text = std::string_view(owned) == "rt_string_t";
+            const bool text = c_is_string(std::string_view(owned));
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
                      (text ? "rt_string_release" : "rt_vec_release") + "))) = {0}; ";
@@ -850,7 +851,7 @@ void emit_module_call(GenerationContext& cx, CSink& out, const Expr& receiver,
     }
     if (module == "mem" && function == "discriminant") {
         if (args.empty()) return void(out << "0");
-        const bool pointer = is_pointer_text(infer_c_type(cx, args.front(), ""));
+        const bool pointer = c_is_pointer(infer_c_type(cx, args.front(), ""));
         out << (pointer ? "(*(" : "(");
         emit_expr(cx, out, args.front());
         out << (pointer ? ")).tag" : ").tag");

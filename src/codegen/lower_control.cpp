@@ -48,7 +48,7 @@ std::optional<std::string> vec_field_elem_type(GenerationContext& cx,
     const auto* field = target->get_if<Expr::Field>();
     if (!field) return std::nullopt;
     std::string owner = infer_c_type(cx, *field->object, "");
-    while (!owner.empty() && owner.back() == '*') owner.pop_back();
+    owner.resize(c_without_pointer(owner).size());
     return struct_field_elem_c_type(cx, owner, field->field);
 }
 
@@ -76,10 +76,10 @@ std::string tuple_binding_type(const std::string& name, std::size_t variable_cou
 std::string tuple_binding_line(const std::string& c_type, const std::string& name,
                                const std::string& tuple, std::size_t i) {
     const std::string field = tuple + ".f" + std::to_string(i);
-    if (c_type == "VyrVec") return "    VyrVec " + name + " = *(VyrVec*)(" + field + ");\n";
+    if (c_is_vector(c_type)) return "    VyrVec " + name + " = *(VyrVec*)(" + field + ");\n";
     if (c_type == "Expr*") return "    Expr* " + name + " = (Expr*)(" + field + ");\n";
     if (c_type == "Type") return "    Type " + name + " = *(Type*)(" + field + ");\n";
-    if (c_type == "rt_string_t") {
+    if (c_is_string(c_type)) {
         return "    rt_string_t " + name + " = *(rt_string_t*)(" + field + ");\n";
     }
     return "    int64_t " + name + " = (int64_t)(" + field + ");\n";
@@ -351,11 +351,11 @@ void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool
 void emit_if(GenerationContext& cx, CSink& out, const Expr::If& branch, const Expr& whole,
              bool statement) {
     std::string t = statement ? "" : infer_c_type(cx, whole, "");
-    if (!statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
+    if (!statement && (t.empty() || c_is_unknown(t) || c_is_function_pointer(t))) {
         // Branches choosing functions or closures give a function pointer.
         if (auto chosen = chosen_function_type(cx, whole)) t = *chosen;
     }
-    const bool has_value = !t.empty() && t != "void";
+    const bool has_value = !t.empty() && !c_is_void(t);
     const ValueTarget result("__if_res_" + std::to_string(temp_counter_bump(cx)),
                              has_value ? recorded_type_as(cx, whole, t) : nullptr);
     auto body = [&](const std::vector<front::Stmt>& stmts) {
@@ -431,7 +431,7 @@ const Expr* walked_receiver(GenerationContext& cx, const Expr& iterable, std::st
     const Expr& receiver = *call->receiver;
     if (method == "rev") return receiver.is<Expr::Range>() ? &receiver : nullptr;
     const std::string t = infer_c_type(cx, receiver, "");
-    return t == "VyrVec" || t == "VyrVec*" ? &receiver : nullptr;
+    return c_is_vector(t) || c_is_vector_pointer(t) ? &receiver : nullptr;
 }
 
 // The element still holds the vectors the loop variable `name` was given; a
@@ -452,7 +452,7 @@ void emit_for_enumerate(GenerationContext& cx, CSink& out, const Expr::For& loop
     if (recorded) et = std::string(c_type_name(cx, *recorded));
     if (!et) et = held_c_type(cx, vec);
     if (!et) refuse("`enumerate` of a vector whose element type is not known");
-    emit_for_one(cx, out, x, vec, is_pointer_text(it), *et, recorded);
+    emit_for_one(cx, out, x, vec, c_is_pointer(it), *et, recorded);
     const std::string c_name = local_c_name_for_declaration(cx, loop.vars[0]);
     local_declare(cx, loop.vars[0], "int64_t", c_name);
     local_type_insert(cx, loop.vars[0], front::Type(front::Type::Int{}));
@@ -477,7 +477,7 @@ void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
         emit_for_enumerate(cx, out, loop, *counted);
     } else {
         const std::string it = infer_c_type(cx, iterable, "");
-        const bool pointer = is_pointer_text(it);
+        const bool pointer = c_is_pointer(it);
         if (auto map = iterated_map(cx, iterable)) {
             emit_for_map(cx, out, loop, pointer, *map);
             emit_stmts(cx, out, loop.body);
@@ -587,7 +587,7 @@ void emit_owned_element_assign(GenerationContext& cx, CSink& out, const Expr::In
 void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssign& assign) {
     refuse_stored_closure(cx, *assign.value);
     const std::string t = infer_c_type(cx, *assign.object, "int64_t");
-    if (t == "VyrVec" || t == "VyrVec*") {
+    if (c_is_vector(t) || c_is_vector_pointer(t)) {
         // The element in the vector's block, bounds-checked, is written.
         std::optional<std::string> elem;
         if (const auto* ident = assign.object->get_if<Expr::Ident>()) {
@@ -610,7 +610,7 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
         out << ")";
         return;
     }
-    if (t == "rt_string_t" || t == "rt_string_t*") refuse("assignment to a character of a string");
+    if (c_is_string(t) || c_is_string_pointer(t)) refuse("assignment to a character of a string");
     out << "(";
     emit_expr(cx, out, *assign.object);
     out << "[";
@@ -627,7 +627,7 @@ void emit_field_assign(GenerationContext& cx, CSink& out, const Expr::FieldAssig
     out << (element ? "((" : "(");
     emit_expr(cx, out, *assign.object);
     out << (element ? ")" : "")
-        << (is_pointer_text(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
+        << (c_is_pointer(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
         << member_name(assign.field) << " = ";
     if (!element) {
         emit_owned_as(cx, out, *assign.value, field_lang_type(cx, *assign.object, assign.field));
@@ -696,13 +696,13 @@ void emit_block_last(GenerationContext& cx, CSink& out, const front::Stmt& last)
                                     stmt->expr.is<Expr::IfLet>() || stmt->expr.is<Expr::Block>());
     // A new String is the block's value, not a statement's result to free.
     if (stmt && !stmt->expr.is<Expr::Block>() && is_fresh_string(cx, stmt->expr) &&
-        infer_c_type(cx, stmt->expr, "") == "rt_string_t") {
+        c_is_string(infer_c_type(cx, stmt->expr, ""))) {
         emit_expr(cx, out, stmt->expr);
         return void(out << ";\n");
     }
     if (branching && !body_is_unit(stmt->expr)) {
         const std::string t = infer_c_type(cx, stmt->expr, "");
-        if ((!t.empty() && t != "void") || chosen_function_type(cx, stmt->expr)) {
+        if ((!t.empty() && !c_is_void(t)) || chosen_function_type(cx, stmt->expr)) {
             emit_expr(cx, out, stmt->expr);
             out << ";\n";
             return;
@@ -734,7 +734,7 @@ LambdaSignature lambda_signature(GenerationContext& cx, const Expr::Lambda& lamb
         } else if (const front::Type* recorded = recorded_lambda_param(cx, lambda, i)) {
             t = c_type_name(cx, *recorded);
         }
-        if (t.empty() || t == "void*" || t == "void") t = "int64_t";
+        if (t.empty() || c_is_unknown(t) || c_is_void(t)) t = "int64_t";
         signature.params.push_back(t);
     }
     {
@@ -742,7 +742,7 @@ LambdaSignature lambda_signature(GenerationContext& cx, const Expr::Lambda& lamb
         signature.result =
             body_is_unit(*lambda.body) ? "void" : infer_c_type(cx, *lambda.body, "int64_t");
     }
-    if (signature.result.empty() || signature.result == "void*") signature.result = "int64_t";
+    if (signature.result.empty() || c_is_unknown(signature.result)) signature.result = "int64_t";
     return signature;
 }
 
@@ -753,7 +753,7 @@ std::optional<std::string> function_result_c_type(GenerationContext& cx, const E
     }
     if (const auto* lambda = fn.get_if<Expr::Lambda>()) {
         std::string declared = lambda_signature(cx, *lambda).result;
-        if (declared != "void") return declared;
+        if (!c_is_void(declared)) return declared;
     }
     return std::nullopt;
 }
@@ -821,7 +821,7 @@ void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lam
     }
     for (std::size_t i = 0; i < lambda.params.size(); ++i) {
         const std::string& c_type = signature.params[i];
-        if (c_type == "int64_t") continue;  // the common case, known to hold no vector
+        if (c_is_int(c_type)) continue;  // the common case, known to hold no vector
         const front::Param& param = lambda.params[i];
         const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type);
         if (statements.empty() || !vec_param_needs_copy(cx, param.name, *lambda.body)) continue;
@@ -886,10 +886,10 @@ void emit_lambda(GenerationContext& cx, CSink& out, const Expr::Lambda& lambda, 
     const front::Type* result = whole ? recorded_function_result(cx, *whole) : nullptr;
     if (!result) result = recorded_type(cx, *lambda.body);
     const bool gives_string =
-        signature.result != "void" && result && result->is<front::Type::String>();
+        !c_is_void(signature.result) && result && result->is<front::Type::String>();
     const bool outer_gives_string = cx.lambda_gives_string;
     cx.lambda_gives_string = gives_string;
-    if (signature.result != "void" && !ends_in_return(*lambda.body)) {
+    if (!c_is_void(signature.result) && !ends_in_return(*lambda.body)) {
         text << ") { ";
         emit_lambda_param_copies(cx, text, lambda, signature);
         text << "return ";

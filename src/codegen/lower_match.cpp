@@ -123,7 +123,7 @@ void analyse(GenerationContext& cx, const Pattern& pattern, const Place& place, 
 
 void bind(const std::string& name, const Place& place, Analysis& out) {
     if (place.text.empty()) refuse("a name bound to a whole tuple scrutinee");
-    if (place.c_type.empty() || place.c_type == "void") {
+    if (place.c_type.empty() || c_is_void(place.c_type)) {
         refuse("a binding of `" + name + "` to a value whose type is not known");
     }
     out.bindings.push_back(Binding{name, place.c_type, place.lang, place.text});
@@ -162,7 +162,7 @@ std::string literal_test(GenerationContext& cx, const front::Literal& literal, c
         return "({ rt_string_t " + made + " __attribute__((cleanup(rt_string_release))) = " +
                text + "; rt_string_eq(" + place.text + ", " + made + "); })";
     }
-    if (place.c_type == "rt_string_t") {
+    if (c_is_string(place.c_type)) {
         return "rt_string_eq(" + place.text + ", " + text + ")";
     }
     return "(" + place.text + " == " + text + ")";
@@ -455,11 +455,12 @@ Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::stri
     }
     std::optional<Type> lang = lang_type_of(cx, scrutinee);
     std::string c_type = infer_c_type(cx, scrutinee, "");
-    if ((c_type.empty() || c_type == "void*") && lang) c_type = std::string(c_type_name(cx, *lang));
-    if (c_type.empty() || c_type == "void") refuse("a match on a value whose type is not known");
+    if ((c_type.empty() || c_is_unknown(c_type)) && lang)
+        c_type = std::string(c_type_name(cx, *lang));
+    if (c_type.empty() || c_is_void(c_type)) refuse("a match on a value whose type is not known");
     if (lang) lang = *strip_ref(*lang);
     subject.declarations.emplace_back(c_type + " " + name, &scrutinee);
-    if (is_pointer_text(c_type) && c_type != "void*" && c_type != "char*" &&
+    if (c_is_pointer(c_type) && !c_is_unknown(c_type) && c_type != "char*" &&
         c_type != "const char*") {
         c_type.pop_back();
         subject.place = Place{"(*" + name + ")", c_type, lang, {}};
@@ -632,7 +633,7 @@ void emit_iflet_chain(GenerationContext& cx, CSink& out, const Pattern& pattern,
 }
 
 std::string value_type_or_int(std::string t) {
-    if (t.empty() || t == "void") return "int64_t";
+    if (t.empty() || c_is_void(t)) return "int64_t";
     return t;
 }
 
@@ -703,7 +704,7 @@ std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match,
     // refused when it is emitted.
     if (!match.scrutinee->is<Expr::Tuple>() && !lang_type_of(cx, *match.scrutinee)) {
         const std::string t = infer_c_type(cx, *match.scrutinee, "");
-        if (t.empty() || t == "void") return fallback;
+        if (t.empty() || c_is_void(t)) return fallback;
     }
     const Subject subject = subject_of(cx, *match.scrutinee, "__match_val");
     for (const front::MatchArm& arm : match.arms) {
@@ -711,7 +712,7 @@ std::string match_value_c_type(GenerationContext& cx, const Expr::Match& match,
         const Analysis analysis = analysis_of(cx, arm.pattern, subject.place);
         BindingScope scope(cx, analysis.bindings, nullptr);
         const std::string t = infer_c_type(cx, arm.body, "");
-        if (!t.empty() && t != "void") return t;
+        if (!t.empty() && !c_is_void(t)) return t;
     }
     return fallback;
 }
@@ -722,7 +723,7 @@ std::string iflet_value_c_type(GenerationContext& cx, const Expr::IfLet& iflet,
     if (!lang_type_of(cx, *iflet.value)) {
         // As for a match: a value not typed yet gives the fallback.
         const std::string t = infer_c_type(cx, *iflet.value, "");
-        if (t.empty() || t == "void") return fallback;
+        if (t.empty() || c_is_void(t)) return fallback;
     }
     {
         const Subject subject = subject_of(cx, *iflet.value, "__iflet");
@@ -772,7 +773,7 @@ std::optional<Type> chosen_payload_type(GenerationContext& cx, const Expr& expr)
     if (const auto* match = expr.get_if<Expr::Match>()) {
         if (!match->scrutinee->is<Expr::Tuple>() && !lang_type_of(cx, *match->scrutinee)) {
             const std::string t = infer_c_type(cx, *match->scrutinee, "");
-            if (t.empty() || t == "void") return std::nullopt;
+            if (t.empty() || c_is_void(t)) return std::nullopt;
         }
         const Subject subject = subject_of(cx, *match->scrutinee, "__match_val");
         for (const front::MatchArm& arm : match->arms) {
@@ -854,7 +855,7 @@ void emit_match(GenerationContext& cx, CSink& out, const Expr::Match& match, con
     const std::string n = std::to_string(temp_counter_next(cx));
     const std::string result = "__match_result_" + n;
     std::string t = as_statement ? "" : infer_c_type(cx, whole, "");
-    if (!as_statement && (t.empty() || t == "void*" || t.find("(*)") != std::string::npos)) {
+    if (!as_statement && (t.empty() || c_is_unknown(t) || c_is_function_pointer(t))) {
         // Arms choosing functions or closures give a function pointer.
         if (auto chosen = chosen_function_type(cx, whole)) t = *chosen;
     }
@@ -887,7 +888,7 @@ void emit_if_let(GenerationContext& cx, CSink& out, const Expr::IfLet& iflet, co
                  bool as_statement) {
     std::string t = as_statement ? "void" : infer_c_type(cx, whole, "");
     if (t.empty() && iflet.else_body) t = "int64_t";
-    if (t == "void" || t.empty()) {
+    if (c_is_void(t) || t.empty()) {
         out << (as_statement ? "" : "({\n");
         emit_iflet_chain(cx, out, iflet.pattern, *iflet.value, iflet.then_body, iflet.else_ifs, 0,
                          iflet.else_body, Mode::Statement, "");

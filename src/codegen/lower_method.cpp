@@ -8,6 +8,7 @@
 // knows stops the build: no C is written for a function that does not exist.
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 #include "codegen/recorded_types.h"
@@ -24,7 +25,7 @@ using front::Expr;
 constexpr std::size_t max_method_chain = 2000;
 
 std::string strip_pointer(std::string text) {
-    while (!text.empty() && text.back() == '*') text.pop_back();
+    text.resize(c_without_pointer(text).size());
     return text;
 }
 
@@ -92,7 +93,7 @@ bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::Method
     auto params = fn_params_get(cx, key);
     if (!params || !fn_c_return_type_get(cx, key)) return false;
     const Expr& receiver = *call.receiver;
-    if (!is_pointer_text(t) && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
+    if (!c_is_pointer(t) && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
         !receiver.is<Expr::Index>()) {
         out << "({ " << type << " _stmp_ = ";
         emit_expr(cx, out, receiver);
@@ -181,7 +182,7 @@ bool emit_new(GenerationContext& cx, CSink& out, const Expr::MethodCall& call) {
 
 std::string vec_new_text(const std::optional<std::string>& elem) {
     std::string t = elem.value_or("int64_t");
-    if (t.empty() || t == "void") t = "int64_t";
+    if (t.empty() || c_is_void(t)) t = "int64_t";
     return "rt_vec_new(sizeof(" + t + "))";
 }
 

@@ -56,7 +56,7 @@ LinkText unary_link(GenerationContext& cx, const Expr::Unary& unary) {
         case UnaryOp::Not:
             return text_after("(!", ")");
         case UnaryOp::Deref:
-            if (!is_pointer_text(infer_c_type(cx, operand, ""))) return text_after("", "");
+            if (!c_is_pointer(infer_c_type(cx, operand, ""))) return text_after("", "");
             return text_after("(*(", "))");
         default:  // a reference: addressable operands directly, others through a heap copy
             if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
@@ -180,7 +180,7 @@ std::optional<LinkText> fresh_tuple_slot_link(GenerationContext& cx, const Expr:
 
 LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
     if (std::optional<std::string> element = recorded_tuple_element(cx, field)) {
-        const bool pointer = is_pointer_text(infer_c_type(cx, *field.object, ""));
+        const bool pointer = c_is_pointer(infer_c_type(cx, *field.object, ""));
         if (!pointer) {
             if (auto fresh = fresh_tuple_slot_link(cx, field, *element)) return *fresh;
         }
@@ -211,8 +211,8 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
                           after + temp + "." + member + "; })");
     }
     if (!ident) {
-        const bool deref = is_pointer_text(infer_c_type(cx, *field.object, "")) &&
-                           !field.object->is<Expr::Index>();
+        const bool deref =
+            c_is_pointer(infer_c_type(cx, *field.object, "")) && !field.object->is<Expr::Index>();
         return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
     }
     if (enum_has_variant(cx, ident->name, field.field)) {
@@ -277,8 +277,8 @@ LinkText try_link(GenerationContext& cx, const Expr& whole) {
     const Expr& operand = *whole.as<Expr::Try>().operand;
     const std::optional<front::Type> lang = lang_type_of(cx, operand);
     const std::string operand_c = infer_c_type(cx, operand, "");
-    const bool option = lang ? is_option_type(*lang) : operand_c == "VyrOption";
-    const bool result = lang ? is_result_type(*lang) : operand_c == "VyrResult";
+    const bool option = lang ? is_option_type(*lang) : c_is_option(operand_c);
+    const bool result = lang ? is_result_type(*lang) : c_is_result(operand_c);
     if (!option && !result) refuse("`?` on a value that is no Option or Result");
     if (inside_lambda(cx)) refuse("`?` inside a closure");
     const auto ret = current_return_type_get(cx);
@@ -328,7 +328,7 @@ LinkText try_link(GenerationContext& cx, const Expr& whole) {
 LinkText await_link(GenerationContext& cx, const Expr& whole) {
     const Expr& awaited = *whole.as<Expr::Await>().operand;
     const std::optional<bool> future = recorded_future(cx, awaited);
-    if (!(future ? *future : infer_c_type(cx, awaited, "") == "VyrFuture"))
+    if (!(future ? *future : c_is_future(infer_c_type(cx, awaited, ""))))
         refuse("`await` of a value that is not a future");
     const std::string t = infer_c_type(cx, whole, "");
     if (t.empty()) refuse("`await` of a future whose value type is not known");
@@ -337,14 +337,14 @@ LinkText await_link(GenerationContext& cx, const Expr& whole) {
     const bool fresh = makes_fresh_future(cx, awaited);
     const std::string value = fresh ? "vyr_future_take(_fut)" : "vyr_future_await(_fut)";
     std::string read;
-    if (t == "void") {
+    if (c_is_void(t)) {
         read = "(void)" + value;
-    } else if (t == "int64_t" || t == "int" || t == "char") {
+    } else if (c_is_int(t) || c_is_bool(t) || c_is_char(t)) {
         read = "(" + t + ")" + value;
-    } else if (t == "double") {
+    } else if (c_is_float(t)) {
         read =
             "({ int64_t _bits = " + value + "; double _d; memcpy(&_d, &_bits, sizeof _d); _d; })";
-    } else if (is_pointer_text(t)) {
+    } else if (c_is_pointer(t)) {
         read = "(" + t + ")(intptr_t)" + value;
     } else if (fresh) {
         read = "({ " + t + "* _box = (" + t + "*)(intptr_t)" + value + "; " + t +

@@ -31,7 +31,7 @@ std::string print_arg_c_type(GenerationContext& cx, const Expr& arg) {
         if (auto recorded = local_c_type_get(cx, ident->name)) return *recorded;
     }
     const std::string t = infer_c_type(cx, arg, "int64_t");
-    if (t != "rt_string_t" && yields_string(cx, arg)) return "rt_string_t";
+    if (!c_is_string(t) && yields_string(cx, arg)) return "rt_string_t";
     return t;
 }
 
@@ -126,8 +126,7 @@ PrintArg format_arg(GenerationContext& cx, const Expr& arg, const std::string& t
 // the print alone: it is held in a temporary and freed after the call.
 bool is_printed_concatenation(GenerationContext& cx, const Expr& argument,
                               const std::string& c_type) {
-    return c_type == "rt_string_t" && !argument.is<Expr::Literal>() &&
-           is_fresh_string(cx, argument);
+    return c_is_string(c_type) && !argument.is<Expr::Literal>() && is_fresh_string(cx, argument);
 }
 
 // The type of an argument printed through a value helper (a struct, an
@@ -136,10 +135,10 @@ bool is_printed_concatenation(GenerationContext& cx, const Expr& argument,
 std::optional<ValueType> shown_type(GenerationContext& cx, const Expr& arg,
                                     const std::string& c_type) {
     std::string base = c_type;
-    while (!base.empty() && base.back() == '*') base.pop_back();
+    base.resize(c_without_pointer(base).size());
     auto shown = value_type_of(cx, arg, c_type);
     if (!shown || !uses_value_helper(cx, shown->type) || c_type_name(cx, shown->type) != base ||
-        base == "VyrVec") {
+        c_is_vector(base)) {
         return std::nullopt;
     }
     return shown;

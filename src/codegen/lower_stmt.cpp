@@ -57,7 +57,7 @@ void record_vec_elem_type(GenerationContext& cx, const std::string& name, const 
         }
     } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
         std::string receiver = infer_c_type(cx, *method->receiver, "");
-        while (!receiver.empty() && receiver.back() == '*') receiver.pop_back();
+        receiver.resize(c_without_pointer(receiver).size());
         if (auto elem =
                 fn_elem_type_get_either(cx, method->method, receiver + "_" + method->method)) {
             var_elem_type_insert(cx, name, *elem);
@@ -180,7 +180,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     std::string t;
     if (let.ty) t = std::string(c_type_name(cx, *let.ty));
     refuse_option_as_vector(cx, t, let.value);
-    if (!let.ty || t == "void") t = infer_c_type(cx, let.value, "int64_t");
+    if (!let.ty || c_is_void(t)) t = infer_c_type(cx, let.value, "int64_t");
     t = c_type_of_name(t);
     // An element of a vector of functions, or a call returning one.
     if (!fn_pointer && t.find(" (*)(") != std::string::npos) fn_pointer = t;
@@ -223,7 +223,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
             var_elem_type_insert(cx, let.name, vec_element_c_type(cx, custom->name));
         }
     }
-    if (t == "VyrVec") record_vec_elem_type(cx, let.name, let.value);
+    if (c_is_vector(t)) record_vec_elem_type(cx, let.name, let.value);
     record_held_type(cx, let);
     if (const auto* lambda = let.value.get_if<Expr::Lambda>()) {
         // A local holding a lambda is a pointer to it, typed by its signature.
@@ -238,7 +238,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
             const front::Type* result = recorded_function_result(cx, let.value);
             if (!result) result = recorded_type(cx, *lambda->body);
             front::Type typed = *lang;
-            if (signature.result == "void") {
+            if (c_is_void(signature.result)) {
                 *typed.as<front::Type::Func>().ret = front::Type(front::Type::Void{});
             } else if (result && !result->is<front::Type::Void>()) {
                 *typed.as<front::Type::Func>().ret = *result;
@@ -258,7 +258,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         t = "VyrVec";
         local_declare(cx, let.name, t, c_name);
         std::string elem = infer_c_type(cx, *repeat->value, "int64_t");
-        if (elem.empty() || elem == "void") elem = "int64_t";
+        if (elem.empty() || c_is_void(elem)) elem = "int64_t";
         var_elem_type_insert(cx, let.name, elem);
     }
     out << t << " " << c_name;
@@ -303,7 +303,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         const bool boxes = held && map_value_is_boxed(*held);
         if (boxes) map_owns_boxes_set(cx, let.name, *held);
         // The Strings in those boxes too, when the map alone holds them.
-        const bool strings = boxes && *held == "rt_string_t" && owns_map_strings(cx, let.name);
+        const bool strings = boxes && c_is_string(*held) && owns_map_strings(cx, let.name);
         out << " __attribute__((cleanup("
             << (strings ? "rt_map_free_string_boxes"
                 : boxes ? "rt_map_free_boxes"
@@ -398,7 +398,7 @@ void emit_let_tuple(GenerationContext& cx, CSink& out, const Stmt::LetTuple& let
         local_type_erase(cx, let.names[i]);
         out << c_declaration(types[i], c_name);
         // A new String taken from a tuple literal is this name's own.
-        if (types[i] == "rt_string_t" && is_sole_owner_string(cx, let.names[i])) {
+        if (c_is_string(types[i]) && is_sole_owner_string(cx, let.names[i])) {
             out << " __attribute__((cleanup(rt_string_release)))";
         }
         out << " = " << tuple_slot_value(types[i], temp + ".f" + std::to_string(i)) << ";\n";

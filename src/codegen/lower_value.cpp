@@ -180,7 +180,7 @@ const char* binary_op_text(BinOp op) {
 // integer, and its buffer is sized by a measuring snprintf first, since "%f"
 // of a large double needs far more than 32 bytes.
 std::pair<std::string, std::string> number_as_string(const std::string& c_type) {
-    if (c_type == "double") {
+    if (c_is_float(c_type)) {
         return {"({ rt_string_t _s; double _d = ",
                 "; int _n = snprintf(NULL, 0, \"%f\", _d); _s.data = (char*)malloc(_n + 1); "
                 "_s.length = snprintf(_s.data, _n + 1, \"%f\", _d); _s.ref_count = 1; _s; })"};
@@ -301,8 +301,8 @@ std::optional<ComparedType> compared_type(GenerationContext& cx, const BinaryLev
     const auto right = value_type_of(cx, *level.node->right, level.right_type);
     if (!left && !right) return std::nullopt;
     ComparedType compared;
-    compared.left_pointer = left ? left->pointer : is_pointer_text(level.left_type);
-    compared.right_pointer = right ? right->pointer : is_pointer_text(level.right_type);
+    compared.left_pointer = left ? left->pointer : c_is_pointer(level.left_type);
+    compared.right_pointer = right ? right->pointer : c_is_pointer(level.right_type);
     if (left && right) {
         // The side C can spell whole (a declared type, not a bare `Err(1)`)
         // leads; the other fills what it leaves Unknown.
@@ -330,7 +330,7 @@ bool is_float_operand(GenerationContext& cx, const Expr& operand, const std::str
     if (auto recorded = recorded_value_type(cx, operand)) {
         return recorded->type->is<front::Type::Float>();
     }
-    return c_type == "double" || c_type == "float";
+    return c_is_floating(c_type);
 }
 
 bool is_ordering(BinOp op) {
@@ -435,8 +435,8 @@ std::optional<BinaryText> composite_equality(GenerationContext& cx, const Binary
                                (compared && is_option_type(compared->type));
     if (holds_options && (is_bare_none(*level.node->left) || is_bare_none(*level.node->right))) {
         // Against None only the variants matter.
-        const bool lp = compared ? compared->left_pointer : is_pointer_text(level.left_type);
-        const bool rp = compared ? compared->right_pointer : is_pointer_text(level.right_type);
+        const bool lp = compared ? compared->left_pointer : c_is_pointer(level.left_type);
+        const bool rp = compared ? compared->right_pointer : c_is_pointer(level.right_type);
         std::string before = std::string("(") + (lp ? "(*(" : "((");
         std::string between =
             std::string(")).tag") + (negated ? " != " : " == ") + (rp ? "(*(" : "((");
@@ -745,9 +745,9 @@ void emit_path(GenerationContext& cx, CSink& out, const Expr::Path& path) {
 // it is, and any other value (a string, a struct) in a heap copy, so the
 // tuple never points into a block that has ended.
 TupleSlot tuple_slot_of(const std::string& c_type) {
-    if (is_pointer_text(c_type) || is_function_pointer_text(c_type)) return TupleSlot::Pointer;
-    if (c_type == "int64_t" || c_type == "int" || c_type == "char") return TupleSlot::Number;
-    if (c_type == "double" || c_type == "float") return TupleSlot::Float;
+    if (c_is_pointer(c_type) || c_is_function_pointer(c_type)) return TupleSlot::Pointer;
+    if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return TupleSlot::Number;
+    if (c_is_floating(c_type)) return TupleSlot::Float;
     return TupleSlot::Boxed;
 }
 
@@ -931,7 +931,7 @@ void emit_slice(GenerationContext& cx, CSink& out, const Expr::Slice& slice) {
 // once.
 void emit_array_repeat(GenerationContext& cx, CSink& out, const Expr::ArrayRepeat& repeat) {
     std::string t = infer_c_type(cx, *repeat.value, "int64_t");
-    if (t.empty() || t == "void") t = "int64_t";
+    if (t.empty() || c_is_void(t)) t = "int64_t";
     const std::string k = std::to_string(temp_counter_next(cx));
     out << "({ " << t << " _rpv_" << k << " = ";
     emit_expr(cx, out, *repeat.value);
@@ -972,8 +972,8 @@ std::string tuple_element_c_type(GenerationContext& cx, const Expr& element) {
     // A function or closure is held as a function pointer.
     if (auto function = function_type_of_value(cx, element)) return *function;
     std::string t = infer_c_type(cx, element, "int64_t");
-    if (t.empty() || t == "void") t = "int64_t";
-    if (t != "rt_string_t" && yields_string(cx, element)) t = "rt_string_t";
+    if (t.empty() || c_is_void(t)) t = "int64_t";
+    if (!c_is_string(t) && yields_string(cx, element)) t = "rt_string_t";
     return t;
 }
 
@@ -982,7 +982,7 @@ std::optional<std::vector<std::string>> tuple_c_types(GenerationContext& cx,
     std::vector<std::string> types;
     auto add = [&types, &cx](const front::Type& element) {
         std::string t(c_type_name(cx, element));
-        if (t.empty() || t == "void") t = "int64_t";
+        if (t.empty() || c_is_void(t)) t = "int64_t";
         types.push_back(t);
     };
     if (const auto* tuple = type.get_if<front::Type::Tuple>()) {
@@ -1035,14 +1035,6 @@ std::string tuple_slot_value(const std::string& t, const std::string& slot) {
 
 std::string ident_text(GenerationContext& cx, const std::string& name) {
     return ident_text_of(cx, name);
-}
-
-bool is_function_pointer_text(const std::string& c_type) {
-    return c_type.find("(*)") != std::string::npos;
-}
-
-bool is_pointer_text(const std::string& c_type) {
-    return !c_type.empty() && c_type.back() == '*';
 }
 
 void emit_joined(GenerationContext& cx, CSink& out, const std::vector<Expr>& items) {

@@ -80,9 +80,9 @@ const Type& referenced(const Type& type) {
 
 PayloadSlot payload_slot(const std::string& c_type) {
     if (is_integer_text(c_type)) return PayloadSlot::Int;
-    if (c_type == "double" || c_type == "float") return PayloadSlot::Float;
+    if (c_is_floating(c_type)) return PayloadSlot::Float;
     // A function pointer is kept by its address, as a data pointer is.
-    if (c_type.back() == '*' || c_type.find("(*)") != std::string::npos) {
+    if (c_is_pointer(c_type) || c_is_function_pointer(c_type)) {
         return PayloadSlot::Pointer;
     }
     return PayloadSlot::Boxed;
@@ -128,7 +128,7 @@ std::string payload_assign(const std::string& c_type, const std::string& holder_
 std::string payload_load(const std::string& c_type, const std::string& holder_text) {
     switch (payload_slot(c_type)) {
         case PayloadSlot::Int:
-            if (c_type.empty() || c_type == "void" || c_type == "int64_t") {
+            if (c_type.empty() || c_is_void(c_type) || c_is_int(c_type)) {
                 return holder_text + ".data.int_val";
             }
             return "((" + c_type + ")" + holder_text + ".data.int_val)";
@@ -151,7 +151,7 @@ std::optional<std::string> side_size(GenerationContext& cx, const std::optional<
     // A function is held by its address: nothing of it to free.
     if (side->is<Type::Func>()) return "0";
     const std::string c_type(c_type_name(cx, *side));
-    if (c_type.empty() || c_type == "void*" || c_type.find('(') != std::string::npos) {
+    if (c_type.empty() || c_is_unknown(c_type) || c_type.find('(') != std::string::npos) {
         return std::nullopt;
     }
     if (payload_slot(c_type) != PayloadSlot::Boxed) return "0";
@@ -240,7 +240,7 @@ std::string option_none_text() {
 std::string result_text(bool ok, const std::string& c_type, const std::string& value_text) {
     const std::string head =
         std::string("({ VyrResult _tmp; _tmp.tag = ") + (ok ? "RESULT_OK" : "RESULT_ERR") + "; ";
-    if (c_type.empty() || c_type == "void") return head + "_tmp.data.ptr_val = 0; _tmp; })";
+    if (c_type.empty() || c_is_void(c_type)) return head + "_tmp.data.ptr_val = 0; _tmp; })";
     return head + payload_assign(c_type, "_tmp", value_text) + "; _tmp; })";
 }
 

@@ -150,7 +150,7 @@ std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const fr
     RecordedValue value;
     while (type && type->is<Type::Ref>()) {
         const std::string_view c_type = c_type_name(cx, *type);
-        value.pointer = value.pointer || (!c_type.empty() && c_type.back() == '*');
+        value.pointer = value.pointer || c_is_pointer(c_type);
         type = type->as<Type::Ref>().inner.get();
     }
     if (!type || !is_spelled_type(cx, *type)) return std::nullopt;
@@ -164,9 +164,9 @@ SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr,
         return {value->type->is<Type::String>(), sema::vector_element(*value->type).has_value(),
                 value->pointer, true};
     }
-    const bool pointer = !c_type.empty() && c_type.back() == '*';
+    const bool pointer = c_is_pointer(c_type);
     const std::string_view base = pointer ? c_type.substr(0, c_type.size() - 1) : c_type;
-    return {base == "rt_string_t", base == "VyrVec", pointer, false};
+    return {c_is_string(base), c_is_vector(base), pointer, false};
 }
 
 std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::Expr& expr) {

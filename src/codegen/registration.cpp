@@ -161,7 +161,7 @@ void register_item_signatures(GenerationContext& cx, const Item& item) {
         // name the program does not declare (a C module's struct) as it is.
         for (const front::ExternFn& function : block->functions) {
             std::string c_type(extern_c_type_name(cx, function.return_type));
-            if (c_type == "void*") c_type = c_type_of_type_expr(cx, function.return_type);
+            if (c_is_unknown(c_type)) c_type = c_type_of_type_expr(cx, function.return_type);
             fn_c_return_type_insert(cx, function.name, std::move(c_type));
             fn_return_type_insert(cx, function.name, function.return_type);
         }

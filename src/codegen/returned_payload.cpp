@@ -27,7 +27,7 @@ using front::Stmt;
 using front::Type;
 
 bool is_number_kind(const std::string& c_type) {
-    return c_type == "int64_t" || c_type == "double";
+    return c_is_int(c_type) || c_is_float(c_type);
 }
 
 bool payload_kinds_differ(GenerationContext& cx, const Type& given, const Type& declared);

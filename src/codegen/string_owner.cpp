@@ -617,7 +617,7 @@ class Survey {
         if (!call || !borrows_arguments(cx_, *call, is_local_)) return false;
         const auto& callee = call->callee->as<Expr::Ident>().name;
         if (const std::optional<bool> future = recorded_future(cx_, parent);
-            future ? *future : fn_c_return_type_get(cx_, callee) == "VyrFuture") {
+            future ? *future : c_is_future(c_text_or_empty(fn_c_return_type_get(cx_, callee)))) {
             return false;
         }
         const std::vector<front::Type>* params = fn_params_find(cx_, callee);
@@ -907,7 +907,7 @@ class Survey {
         if (borrows_arguments(cx_, *call, is_local_)) {
             const auto& callee = call->callee->as<Expr::Ident>().name;
             if (const std::optional<bool> future = recorded_future(cx_, parent)) return !*future;
-            return fn_c_return_type_get(cx_, callee) != "VyrFuture";
+            return !c_is_future(c_text_or_empty(fn_c_return_type_get(cx_, callee)));
         }
         // A C function of an extern block, and the builtins below, use
         // their arguments only while they run.
@@ -1377,7 +1377,7 @@ std::optional<std::string> program_path_c_name(GenerationContext& cx, const Expr
 // `c_name` returns, when a side of it is boxed.
 std::optional<front::Type> boxed_return_type(GenerationContext& cx, const std::string& c_name) {
     const auto c_type = fn_c_return_type_get(cx, c_name);
-    if (c_type != "VyrOption" && c_type != "VyrResult") return std::nullopt;
+    if (!c_type || (!c_is_option(*c_type) && !c_is_result(*c_type))) return std::nullopt;
     auto type = fn_return_type_get(cx, c_name);
     if (!type || !boxed_sides(cx, *type)) return std::nullopt;
     return type;
@@ -1596,7 +1596,7 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         // The program's own methods give their caller a text of their own,
         // as its functions do.
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
-            return fn_c_return_type_get(cx, *c_name) == "rt_string_t";
+            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
         }
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
@@ -1627,12 +1627,12 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         if (const auto c_name = program_path_c_name(cx, *call)) {
-            return fn_c_return_type_get(cx, *c_name) == "rt_string_t";
+            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
         }
         const auto* callee = call->callee->get_if<Expr::Ident>();
         if (!callee || !call->type_args.empty()) return false;
         if (is_program_function(cx, callee->name, is_local)) {
-            return fn_c_return_type_get(cx, callee->name) == "rt_string_t";
+            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
         }
         // A local or parameter holding a function holds a closure or one of
         // the program's functions, and both give their caller a text of
@@ -1710,7 +1710,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     if (!call) return false;
     if (const auto* path = call->callee->get_if<Expr::Path>()) {
         if (const auto c_name = program_path_c_name(cx, *call)) {
-            return fn_c_return_type_get(cx, *c_name) == "VyrVec";
+            return c_is_vector(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
         }
         return call->args.empty() && path->segments.size() == 2 && path->segments[0] == "Vec" &&
                path->segments[1] == "new";
@@ -1719,7 +1719,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     if (!callee || !call->type_args.empty()) return false;
     if (callee->name == "vec" || callee->name == "vec_new") return !is_local(callee->name);
     if (is_program_function(cx, callee->name, is_local)) {
-        return fn_c_return_type_get(cx, callee->name) == "VyrVec";
+        return c_is_vector(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
     }
     // A builtin function giving a vector (digests, random bytes, the
     // program's arguments) makes it anew.
@@ -1784,7 +1784,7 @@ bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is
             !is_program_function(cx, callee->name, is_local)) {
             return false;
         }
-        return fn_c_return_type_get(cx, callee->name).value_or("").rfind("VyrTuple", 0) == 0;
+        return c_is_tuple(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
     });
 }
 

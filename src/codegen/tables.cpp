@@ -66,7 +66,7 @@ std::optional<std::string> replace(OrderedMap<V>& map, const std::string& key, V
 }
 
 std::string strip_pointer(std::string text) {
-    while (!text.empty() && text.back() == '*') text.pop_back();
+    text.resize(c_without_pointer(text).size());
     return text;
 }
 
@@ -215,18 +215,18 @@ std::string_view base_of(const front::Type& type) {
 bool is_sole_owner_string(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
         cx, name, [](const front::Type& t) { return t.is<front::Type::String>(); },
-        [](const std::string& c) { return c == "rt_string_t"; });
+        [](const std::string& c) { return c_is_string(c); });
 }
 bool is_sole_owner_vec(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
         cx, name,
         [](const front::Type& t) { return t.is<front::Type::Array>() || base_of(t) == "Vec"; },
-        [](const std::string& c) { return c == "VyrVec"; });
+        [](const std::string& c) { return c_is_vector(c); });
 }
 bool is_sole_owner_map(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
         cx, name, [](const front::Type& t) { return base_of(t) == "Map"; },
-        [](const std::string& c) { return c == "VyrMap"; });
+        [](const std::string& c) { return c_is_map(c); });
 }
 void map_owns_boxes_set(GenerationContext& cx, const std::string& name, const std::string& c_type) {
     changing_function(cx).box_owning_maps.insert_or_assign(name, c_type);
@@ -256,7 +256,7 @@ bool is_sole_owner_string_struct(GenerationContext& cx, const std::string& name)
 bool is_sole_owner_tuple(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
         cx, name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },
-        [](const std::string& c) { return c.rfind("VyrTuple", 0) == 0; });
+        [](const std::string& c) { return c_is_tuple(c); });
 }
 void unkept_bindings_set(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).unkept_bindings = std::move(names);
@@ -287,7 +287,7 @@ bool is_sole_owner_box(GenerationContext& cx, const std::string& name) {
             return t.is<front::Type::Optional>() || base_of(t) == "Option" ||
                    base_of(t) == "Result";
         },
-        [](const std::string& c) { return c == "VyrOption" || c == "VyrResult"; });
+        [](const std::string& c) { return c_is_option(c) || c_is_result(c); });
 }
 std::vector<std::string> local_names(GenerationContext& cx) {
     std::vector<std::string> names;
@@ -354,7 +354,7 @@ bool local_c_type_is_pointer(GenerationContext& cx, const std::string& name) {
 }
 bool local_c_type_is_string(GenerationContext& cx, const std::string& name) {
     const std::string* found = function_state(cx).local_c_types.find(name);
-    return found && *found == "rt_string_t";
+    return found && c_is_string(*found);
 }
 
 // ---------------------------------------------------------- element types

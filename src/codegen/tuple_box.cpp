@@ -62,7 +62,7 @@ std::uint64_t owned_tuple_box_mask(GenerationContext& cx, const Expr& value) {
         for (std::size_t i = 0; i < literal->elements.size() && i < 64; ++i) {
             const std::string t = tuple_element_c_type(cx, literal->elements[i]);
             if ((tuple_slot_of(t) == TupleSlot::Boxed) != (((mask >> i) & 1u) != 0)) return false;
-            if (vector_element(type->as<front::Type::Tuple>().elements[i]) && t != "VyrVec") {
+            if (vector_element(type->as<front::Type::Tuple>().elements[i]) && !c_is_vector(t)) {
                 return false;
             }
         }

@@ -196,7 +196,7 @@ Stored enum_payload(GenerationContext& cx, const std::string& enum_name, const T
 std::string tuple_element(GenerationContext& cx, const Type& element, const std::string& v,
                           std::size_t i) {
     std::string c = c_type_of(cx, element);
-    if (c.empty() || c == "void") c = "int64_t";
+    if (c.empty() || c_is_void(c)) c = "int64_t";
     return tuple_slot_value(c, v + ".f" + std::to_string(i));
 }
 
@@ -552,11 +552,11 @@ std::optional<ValueType> value_type_of(GenerationContext& cx, const front::Expr&
         return ValueType{*recorded->type, recorded->pointer};
     }
     if (const Type* tuple = recorded_tuple_type(cx, value)) {
-        return ValueType{*tuple, is_pointer_text(c_type)};
+        return ValueType{*tuple, c_is_pointer(c_type)};
     }
     auto declared = lang_type_of(cx, value);
     if (!declared || declared->is<Type::Unknown>()) return std::nullopt;
-    return ValueType{sema::without_refs(*declared), is_pointer_text(c_type)};
+    return ValueType{sema::without_refs(*declared), c_is_pointer(c_type)};
 }
 
 bool enum_holds_released_parts(GenerationContext& cx, const Type& type) {

@@ -56,7 +56,7 @@ bool reads_storage(GenerationContext& cx, const Expr* expr) {
             return unary->op == front::UnaryOp::Deref;
         }
         if (const auto* field = expr->get_if<Expr::Field>()) {
-            if (is_pointer_text(infer_c_type(cx, *field->object, ""))) return true;
+            if (c_is_pointer(infer_c_type(cx, *field->object, ""))) return true;
             expr = field->object.get();
         } else if (const auto* index = expr->get_if<Expr::Index>()) {
             expr = index->object.get();
@@ -144,9 +144,9 @@ void collect_shared_paths(GenerationContext& cx, const std::string& c_type,
     for (const auto& [name, type] : *fields) {
         const std::string field_type(c_type_name(cx, type));
         const std::string path = prefix + "." + c_ident(name);
-        if (field_type == "VyrVec") {
+        if (c_is_vector(field_type)) {
             paths.vectors.push_back(path);
-        } else if (field_type == "VyrMap") {
+        } else if (c_is_map(field_type)) {
             paths.maps.emplace_back(path, map_clone_args(cx, &type));
         } else if (field_type != c_type) {
             collect_shared_paths(cx, field_type, path, depth + 1, paths);
@@ -172,11 +172,11 @@ struct CopyForm {
 CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type,
                            const front::Type* lang = nullptr) {
     CopyForm form;
-    if (c_type == "VyrVec") {
+    if (c_is_vector(c_type)) {
         form.vector = true;
-    } else if (c_type == "VyrMap") {
+    } else if (c_is_map(c_type)) {
         form.map_args = map_clone_args(cx, lang);
-    } else if (!c_type.empty() && !is_pointer_text(c_type)) {
+    } else if (!c_type.empty() && !c_is_pointer(c_type)) {
         collect_shared_paths(cx, c_type, "", 0, form.paths);
         form.struct_type = c_type;
     }
@@ -431,8 +431,10 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     if (inside_lambda(cx)) return emit_expr(cx, out, value);
     if (returns_plain_value(cx)) return emit_returned_as_given(cx, out, value);
     refuse_option_as_vector(cx, current_return_c_type_get(cx).value_or(""), value);
-    if (current_return_c_type_get(cx) == "rt_string_t") return emit_returned_string(cx, out, value);
-    if (current_return_c_type_get(cx) == "VyrVec") return emit_returned_vector(cx, out, value);
+    if (c_is_string(c_text_or_empty(current_return_c_type_get(cx))))
+        return emit_returned_string(cx, out, value);
+    if (c_is_vector(c_text_or_empty(current_return_c_type_get(cx))))
+        return emit_returned_vector(cx, out, value);
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
     if (const auto declared = current_return_type_get(cx); declared &&

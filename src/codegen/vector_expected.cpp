@@ -7,28 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
 
 namespace vyr::codegen {
-namespace {
-
-// The type with its trailing `*`s left off, viewed in place.
-std::string_view without_pointer(std::string_view c_type) {
-    while (!c_type.empty() && c_type.back() == '*') c_type.remove_suffix(1);
-    return c_type;
-}
-
-}  // namespace
-
 bool is_option_or_result_text(const std::string& c_type) {
-    const std::string_view base = without_pointer(c_type);
-    return base == "VyrOption" || base == "VyrResult";
+    const std::string_view base = c_without_pointer(c_type);
+    return c_is_option(base) || c_is_result(base);
 }
 
 void refuse_option_as_vector(GenerationContext&, const std::string& expected,
                              const std::string& value_c_type) {
-    if (without_pointer(expected) != "VyrVec" || !is_option_or_result_text(value_c_type)) return;
+    if (!c_is_vector(c_without_pointer(expected)) || !is_option_or_result_text(value_c_type))
+        return;
     refuse(
         "an Option or Result where a vector is expected (`first` and `last` give an Option "
         "of the element)");
@@ -36,7 +28,7 @@ void refuse_option_as_vector(GenerationContext&, const std::string& expected,
 
 void refuse_option_as_vector(GenerationContext& cx, const std::string& expected,
                              const front::Expr& value) {
-    if (without_pointer(expected) != "VyrVec") return;
+    if (!c_is_vector(c_without_pointer(expected))) return;
     refuse_option_as_vector(cx, expected, infer_c_type(cx, value, ""));
 }
 
