@@ -549,6 +549,9 @@ bool c_is_pointer(std::string_view c_type) {
 bool c_is_function_pointer(std::string_view c_type) {
     return c_type.find("(*)") != std::string_view::npos;
 }
+bool c_is_byte_pointer(std::string_view c_type) {
+    return c_type == "char*" || c_type == "const char*";
+}
 std::string_view c_without_pointer(std::string_view c_type) {
     while (c_is_pointer(c_type)) c_type.remove_suffix(1);
     return c_type;

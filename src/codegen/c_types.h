@@ -89,6 +89,9 @@ bool c_is_tuple(std::string_view c_type);  // a tuple of any size
 // A pointer type ("T*"), and a function pointer type ("R (*)(P...)").
 bool c_is_pointer(std::string_view c_type);
 bool c_is_function_pointer(std::string_view c_type);
+// The pointer to bytes an extern function takes or gives ("char*",
+// "const char*").
+bool c_is_byte_pointer(std::string_view c_type);
 // The type with its trailing `*`s left off, viewed in place.
 std::string_view c_without_pointer(std::string_view c_type);
 // A C floating type: a Float, or the "float" an extern function takes.

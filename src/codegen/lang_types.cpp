@@ -183,7 +183,7 @@ std::optional<Type> held_option_type(GenerationContext& cx, const Expr& expr) {
     if (!held) return std::nullopt;
     const auto inner = lang_type_of_c_text(cx, *held);
     if (!inner) return std::nullopt;
-    if (c_type == "VyrOption") return instance("Option", {inner});
+    if (c_is_option(c_type)) return instance("Option", {inner});
     return instance("Result", {inner, std::nullopt});
 }
 

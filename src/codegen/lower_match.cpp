@@ -460,8 +460,7 @@ Subject subject_of(GenerationContext& cx, const Expr& scrutinee, const std::stri
     if (c_type.empty() || c_is_void(c_type)) refuse("a match on a value whose type is not known");
     if (lang) lang = *strip_ref(*lang);
     subject.declarations.emplace_back(c_type + " " + name, &scrutinee);
-    if (c_is_pointer(c_type) && !c_is_unknown(c_type) && c_type != "char*" &&
-        c_type != "const char*") {
+    if (c_is_pointer(c_type) && !c_is_unknown(c_type) && !c_is_byte_pointer(c_type)) {
         c_type.pop_back();
         subject.place = Place{"(*" + name + ")", c_type, lang, {}};
     } else {
