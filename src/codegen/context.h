@@ -36,6 +36,7 @@ struct ValueHelperRequest {
     bool show = false;  // printing; else equality (or release)
     front::Type type;
     bool release = false;  // freeing what a program enum value holds
+    bool copy = false;     // copying it so that the copy holds the same of its own
 };
 
 class LocalScope;

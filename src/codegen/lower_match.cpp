@@ -19,6 +19,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
@@ -533,10 +534,42 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
     return payload_box_cleanup(cx, *owned);
 }
 
+// The release helper of an enum subject whose Strings are its own (a
+// variant of the program's enum made there of new Strings, or a call of the
+// program's function giving one), when no pattern binds the whole value or
+// an enum in it that its release frees, and no String a pattern binds is
+// read where a copy may be kept: what the value holds is freed once the
+// match is done.
+std::optional<ReleaseHelper> enum_subject_release(GenerationContext& cx, const Subject& subject,
+                                                  const std::vector<const Pattern*>& patterns) {
+    if (subject.declarations.size() != 1) return std::nullopt;
+    const Expr& value = *subject.declarations.front().second;
+    const front::Type* type = recorded_type(cx, value);
+    if (!type || !enum_holds_released_parts(cx, *type) || !is_fresh_enum_of_new_strings(cx, value)) {
+        return std::nullopt;
+    }
+    for (const Pattern* pattern : patterns) {
+        for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
+            if (binding.value == subject.place.text) return std::nullopt;
+            const bool string =
+                binding.c_type == "rt_string_t" || (binding.lang && binding.lang->is<Type::String>());
+            if (string ? !is_unkept_binding(cx, binding.name)
+                       : !binding.lang || enum_holds_released_parts(cx, *binding.lang)) {
+                return std::nullopt;
+            }
+        }
+    }
+    return enum_release_helper(cx, *type);
+}
+
 // Declares the subject's variables; `patterns` are those that will read it.
 void write_subject(GenerationContext& cx, CSink& out, const Subject& subject,
                    const std::vector<const Pattern*>& patterns) {
-    const std::string cleanup = subject_cleanup(cx, subject, patterns);
+    std::string cleanup = subject_cleanup(cx, subject, patterns);
+    if (const auto release = enum_subject_release(cx, subject, patterns)) {
+        out << release->declaration << "\n";
+        cleanup = release->name;
+    }
     for (const auto& [declaration, value] : subject.declarations) {
         out << declaration;
         if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";

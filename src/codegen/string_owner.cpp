@@ -1945,7 +1945,17 @@ std::optional<MadeVariant> made_variant(GenerationContext& cx, const Expr& value
 
 }  // namespace
 
+bool enum_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    const front::Type* type = recorded_type(cx, value);
+    const auto* custom = type ? type->get_if<front::Type::Custom>() : nullptr;
+    if (!custom || custom->args.size() != 0 || !enum_holds_released_parts(cx, *type)) return false;
+    // An async function's call gives its future, not the enum.
+    const auto c_type = program_call_c_type(cx, value, is_local);
+    return c_type && *c_type == c_type_name(cx, *type);
+}
+
 bool makes_enum_of_new_strings(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    if (enum_owning_call(cx, value, is_local)) return true;
     const auto made = made_variant(cx, value, is_local);
     if (!made) return false;
     const std::vector<front::Type> declared =

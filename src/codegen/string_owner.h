@@ -105,10 +105,16 @@ std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& 
 // returns (none when it returns no struct): it gives its caller those
 // Strings as its own.
 std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
+// A call of one of the program's own functions or methods (not a generic
+// one) returning a program enum that holds Strings: each gives its caller
+// an enum value whose Strings (and the enums in it) are its own.
+bool enum_owning_call(GenerationContext& cx, const front::Expr& value,
+                      const std::function<bool(const std::string&)>& is_local);
 // A variant of a program enum made where it stands whose Strings are all
 // new, and whose enum payloads holding Strings (or the enum itself) are in
-// turn such values: the release helper of its enum (value_helpers.h) frees
-// what it holds without touching anything another holder has.
+// turn such values, or an enum_owning_call: the release helper of its enum
+// (value_helpers.h) frees what it holds without touching anything another
+// holder has.
 bool makes_enum_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.

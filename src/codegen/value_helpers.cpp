@@ -4,6 +4,8 @@
 // every file, and the merged program keeps one definition of each.
 #include "codegen/value_helpers.h"
 
+#include <functional>
+
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/context.h"
@@ -154,13 +156,18 @@ std::string request(GenerationContext& cx, bool show, const Type& type) {
     return name;
 }
 
-// The name of the release helper for the program enum `type`, asked for in
-// the current file.
-std::string request_release(GenerationContext& cx, const Type& type) {
-    std::string name = "vyr_free_" + *spelling(cx, type);
+// The helpers of a program enum: freeing what a value holds, and copying
+// it so that the copy holds the same of its own.
+enum class HelperKind { Release, Copy };
+
+// The name of such a helper for the program enum `type`, asked for in the
+// current file.
+std::string request_helper(GenerationContext& cx, HelperKind kind, const Type& type) {
+    const bool release = kind == HelperKind::Release;
+    std::string name = (release ? "vyr_free_" : "vyr_copy_") + *spelling(cx, type);
     Tables& tables = cx.tables;
     if (tables.value_helper_names.insert(name).second) {
-        tables.value_helpers.push_back(ValueHelperRequest{name, false, type, true});
+        tables.value_helpers.push_back(ValueHelperRequest{name, false, type, release, !release});
     }
     return name;
 }
@@ -427,31 +434,80 @@ bool enum_releases(GenerationContext& cx, const Type& type) {
     return false;
 }
 
-std::string release_body(GenerationContext& cx, const Type& type) {
+// A switch over the variant of the enum value `*v` (`v` a pointer, or the
+// value itself when `by_value`) running, for each payload its release helper
+// frees, the statements `step` gives: for a String, for the enum itself (by
+// the address of its box) or for another enum held in place.
+enum class PayloadKind { String, Self, Nested };
+std::string payload_switch(
+    GenerationContext& cx, const Type& type, bool by_value,
+    const std::function<std::string(PayloadKind, const Type&, const std::string&)>& step) {
     const std::string& e = type.as<Type::Custom>().name;
-    std::string body = "    switch (v->tag) {\n";
+    const std::string v = by_value ? "v." : "v->";
+    std::string body = "    switch (" + v + "tag) {\n";
     const auto variants = enum_variants(cx, e);
     for (const auto& [variant, payloads] : *variants) {
-        std::string frees;
+        std::string steps;
         for (std::size_t i = 0; i < payloads.size(); ++i) {
-            const std::string field = "v->data." + variant + ".f" + std::to_string(i);
+            const std::string field = v + "data." + variant + ".f" + std::to_string(i);
             if (payloads[i].is<Type::String>()) {
-                frees += "rt_string_release(&" + field + "); ";
+                steps += step(PayloadKind::String, payloads[i], field);
             } else if (is_self_payload(e, payloads[i])) {
-                frees += request_release(cx, type) + "(" + field + "); free(" + field + "); ";
+                steps += step(PayloadKind::Self, payloads[i], field);
             } else if (enum_releases(cx, payloads[i])) {
-                frees += request_release(cx, payloads[i]) + "(&" + field + "); ";
+                steps += step(PayloadKind::Nested, payloads[i], field);
             }
         }
-        if (!frees.empty()) body += "    case TAG_" + e + "_" + variant + ": " + frees + "break;\n";
+        if (!steps.empty()) body += "    case TAG_" + e + "_" + variant + ": " + steps + "break;\n";
     }
     return body + "    default: break;\n    }\n";
+}
+
+std::string release_body(GenerationContext& cx, const Type& type) {
+    return payload_switch(cx, type, false,
+                          [&](PayloadKind kind, const Type& payload, const std::string& field) {
+                              switch (kind) {
+                                  case PayloadKind::String:
+                                      return "rt_string_release(&" + field + "); ";
+                                  case PayloadKind::Self:
+                                      return request_helper(cx, HelperKind::Release, type) + "(" +
+                                             field + "); free(" + field + "); ";
+                                  case PayloadKind::Nested:
+                                      break;
+                              }
+                              return request_helper(cx, HelperKind::Release, payload) + "(&" +
+                                     field + "); ";
+                          });
+}
+
+// A copy of `v` whose Strings, enums and boxes (those its release helper
+// frees) are its own.
+std::string copy_body(GenerationContext& cx, const Type& type) {
+    const std::string c = c_type_of(cx, type);
+    return payload_switch(
+               cx, type, true,
+               [&](PayloadKind kind, const Type& payload, const std::string& field) {
+                   switch (kind) {
+                       case PayloadKind::String:
+                           return field + " = rt_string_copy(" + field + "); ";
+                       case PayloadKind::Self:
+                           return "{ " + c + "* box = (" + c + "*)malloc(sizeof(" + c +
+                                  ")); *box = " + request_helper(cx, HelperKind::Copy, type) +
+                                  "(*" + field + "); " + field + " = box; } ";
+                       case PayloadKind::Nested:
+                           break;
+                   }
+                   return field + " = " + request_helper(cx, HelperKind::Copy, payload) + "(" +
+                          field + "); ";
+               }) +
+           "    return v;\n";
 }
 
 std::string prototype(GenerationContext& cx, const ValueHelperRequest& helper) {
     if (helper.name == order_helper) return "int " + helper.name + "(rt_string_t a, rt_string_t b)";
     const std::string c = c_type_of(cx, helper.type);
     if (helper.release) return "void " + helper.name + "(" + c + "* v)";
+    if (helper.copy) return c + " " + helper.name + "(" + c + " v)";
     if (helper.show) return "void " + helper.name + "(FILE* f, " + c + " v)";
     return "int " + helper.name + "(" + c + " a, " + c + " b)";
 }
@@ -565,9 +621,17 @@ bool enum_holds_released_parts(GenerationContext& cx, const Type& type) {
 
 std::optional<ReleaseHelper> enum_release_helper(GenerationContext& cx, const Type& type) {
     if (!enum_releases(cx, type)) return std::nullopt;
-    std::string name = request_release(cx, type);
+    std::string name = request_helper(cx, HelperKind::Release, type);
     std::string declaration = "void " + name + "(" + c_type_of(cx, type) + "*); ";
     return ReleaseHelper{std::move(name), std::move(declaration)};
+}
+
+std::optional<std::string> enum_copied_text(GenerationContext& cx, const Type& type,
+                                            const std::string& value) {
+    if (!enum_releases(cx, type)) return std::nullopt;
+    const std::string name = request_helper(cx, HelperKind::Copy, type);
+    const std::string c = c_type_of(cx, type);
+    return "({ " + c + " " + name + "(" + c + "); " + name + "(" + value + "); })";
 }
 
 OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer,
@@ -615,6 +679,7 @@ void emit_value_helpers(GenerationContext& cx, CSink& out) {
             continue;
         }
         bodies.push_back(helper.release ? release_body(cx, helper.type)
+                         : helper.copy  ? copy_body(cx, helper.type)
                          : helper.show  ? show_body(cx, helper.type)
                                         : equality_body(cx, helper.type));
     }

@@ -62,6 +62,11 @@ struct ReleaseHelper {
     std::string name, declaration;
 };
 std::optional<ReleaseHelper> enum_release_helper(GenerationContext& cx, const front::Type& type);
+// `value`, a value of the program enum `type`, copied by the helper
+// `vyr_copy_<type>` so that the copy holds of its own all its release
+// helper would free; none when the enum holds nothing of that.
+std::optional<std::string> enum_copied_text(GenerationContext& cx, const front::Type& type,
+                                            const std::string& value);
 // Whether `type` is a program enum whose release helper frees anything.
 bool enum_holds_released_parts(GenerationContext& cx, const front::Type& type);
 

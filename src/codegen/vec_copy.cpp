@@ -28,6 +28,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "front/ast_children.h"
 #include "sema/type_shape.h"
 
@@ -451,6 +452,18 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
         StringSink holder;
         emit_returned_holder(cx, holder, value);
         return void(out << payload_reboxed_text(cx, *type, holder.text()));
+    }
+    // The caller owns what a value of the program's enum it is given holds
+    // (its Strings, the enums in it): a value not made for the return of
+    // new Strings, nor given by a call of the program's function, is copied.
+    if (const auto declared = current_return_type_get(cx);
+        declared && enum_holds_released_parts(cx, *declared)) {
+        StringSink holder;
+        emit_returned_holder(cx, holder, value);
+        const bool own = every_chosen_value(
+            value, [&](const Expr& leaf) { return is_fresh_enum_of_new_strings(cx, leaf); });
+        const auto copied = own ? std::nullopt : enum_copied_text(cx, *declared, holder.text());
+        return void(out << (copied ? *copied : holder.text()));
     }
     // The caller owns the String fields of a struct it is given too: one
     // not made for the return is copied.
