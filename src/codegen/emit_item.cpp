@@ -13,6 +13,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 #include "front/ast_children.h"
 
@@ -123,7 +124,8 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
                 return c_is_string(param_c_type(cx, param, self_type)) ||
                        holds_payload_box(cx, param, self_type) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
-                       c_is_vector(param_c_type(cx, param, self_type));
+                       c_is_vector(param_c_type(cx, param, self_type)) ||
+                       is_releasing_enum(cx, param.ty);
             });
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
@@ -174,17 +176,18 @@ void close_function_context(GenerationContext& cx) {
 void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& function,
                        const std::string& self_type, const ParamOwnership& ownership) {
     const std::vector<std::string>& kept = ownership.kept;
+    auto is_kept = [&kept](const std::string& name) {
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
+    };
     for (const front::Param& param : function.params) {
-        if (c_is_string(param_c_type(cx, param, self_type)) &&
-            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+        if (c_is_string(param_c_type(cx, param, self_type)) && is_kept(param.name)) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
         }
         // An Option or Result the function may keep, or whose String it may
         // keep, gets payload boxes and Strings of its own: the caller may
         // free those it passed once the call is done.
-        if (holds_payload_box(cx, param, self_type) &&
-            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+        if (holds_payload_box(cx, param, self_type) && is_kept(param.name)) {
             out << c_ident(param.name) << " = "
                 << payload_strings_copied_text(
                        param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
@@ -192,13 +195,20 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
             continue;
         }
         // So does a tuple with boxes.
-        if (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0 &&
-            std::find(kept.begin(), kept.end(), param.name) != kept.end()) {
+        if (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0 && is_kept(param.name)) {
             out << c_ident(param.name) << " = "
                 << tuple_strings_copied_text(cx, param.ty,
                                              tuple_reboxed_text(cx, param.ty, c_ident(param.name)))
                 << ";\n";
             continue;
+        }
+        // So does a value of the program's enum: its Strings, the enums in
+        // it and the boxes holding the enum itself.
+        if (is_releasing_enum(cx, param.ty) && is_kept(param.name)) {
+            if (const auto copied = enum_copied_text(cx, param.ty, c_ident(param.name))) {
+                out << c_ident(param.name) << " = " << *copied << ";\n";
+                continue;
+            }
         }
         const auto statements =
             owning_copy_statements(cx, c_ident(param.name), param_c_type(cx, param, self_type));

@@ -12,6 +12,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 #include "sema/builtin_table.h"
 #include "sema/type_compat.h"
@@ -739,6 +740,19 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             borrows_boxes && p < params->size() && (*params)[p].is<front::Type::Tuple>()
                 ? owned_tuple_box_mask(cx, arg)
                 : 0;
+        // And what a new value of the program's enum holds: the function
+        // copies on entry one it may keep.
+        const auto enum_release =
+            borrows_boxes && p < params->size() && is_releasing_enum(cx, (*params)[p]) &&
+                    is_fresh_enum_of_new_strings(cx, arg)
+                ? enum_release_helper(cx, (*params)[p])
+                : std::nullopt;
+        // The argument's value, assigned to the holder that frees it.
+        auto held_in = [&](const std::string& holder) {
+            value << "(" << holder << " = ";
+            emit_expr(cx, value, arg);
+            value << ")";
+        };
         if (params && p < params->size() && referenced_string((*params)[p])) {
             emit_string_by_value(cx, value, arg);
         } else if (!box_cleanup.empty()) {
@@ -747,23 +761,21 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(is_option_type((*params)[p]) ? "VyrOption " : "VyrResult ") +
                      holder + " __attribute__((cleanup(" + box_cleanup + "))) = {0}; ";
-            value << "(" << holder << " = ";
-            emit_expr(cx, value, arg);
-            value << ")";
+            held_in(holder);
         } else if (tuple_mask != 0) {
-            const std::string holder = declare_tuple_temporary(cx, "_atup_", arg, tuple_mask, temps);
-            value << "(" << holder << " = ";
-            emit_expr(cx, value, arg);
-            value << ")";
+            held_in(declare_tuple_temporary(cx, "_atup_", arg, tuple_mask, temps));
+        } else if (enum_release) {
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
+            temps += enum_release->declaration + std::string(c_type_name(cx, (*params)[p])) + " " +
+                     holder + " __attribute__((cleanup(" + enum_release->name + "))) = {0}; ";
+            held_in(holder);
         } else if (const char* owned =
                        borrowed_new_value(cx, borrows || borrows_strings, borrows_boxes, arg)) {
             const bool text = c_is_string(std::string_view(owned));
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
                      (text ? "rt_string_release" : "rt_vec_release") + "))) = {0}; ";
-            value << "(" << holder << " = ";
-            emit_expr(cx, value, arg);
-            value << ")";
+            held_in(holder);
         } else {
             emit_expr(cx, value, arg);
         }

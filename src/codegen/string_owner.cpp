@@ -249,6 +249,7 @@ struct NameFacts {
     bool returned = false;       // named on its own as the function's value
     bool strings_kept = false;   // a tuple whose Strings another holder may reach
     bool text_retained = false;  // retained where its value may be a String
+    bool enum_retained = false;  // retained as a value of the program's enum holding Strings
 };
 
 bool branch_values(const Expr& value, std::vector<const Expr*>& out);
@@ -266,6 +267,7 @@ enum class Event {
     HoldsStrings,  // a vector the checker's record shows holding Strings
     StringsKept,   // a tuple read whole, or a String of it read where a copy may be kept
     TextRetained,  // read where a copy may be kept, as a value that may be a String
+    EnumRetained,  // read so, as a value of the program's enum whose release frees anything
     Returned
 };
 
@@ -323,6 +325,19 @@ class Survey {
     // where a copy may be kept is noted as its Strings kept.
     void note_holder_param(const std::string& name) { holder_params_.insert(name); }
 
+    // A parameter of the program's enum holding Strings (or enums, or
+    // boxes of itself): matched without being bound whole, it keeps what
+    // it holds to itself, and the names its patterns bind, or bind in turn
+    // matching one of those, are its aliases (box_aliases).
+    void note_enum_param(const std::string& name) { enum_roots_.emplace(name, &name); }
+
+    // The parameter of the program's enum (note_enum_param) a name matched
+    // stands for: itself or a name a pattern bound out of it.
+    const std::string* enum_root(const std::string& name) const {
+        const auto found = enum_roots_.find(name);
+        return found == enum_roots_.end() ? nullptr : found->second;
+    }
+
     void run(const std::vector<Stmt>& body) {
         work_.reserve(64);
         for (const Stmt& stmt : body) {
@@ -372,6 +387,8 @@ class Survey {
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
     std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
+    // Enum parameters and the names patterns bind out of them: name -> parameter.
+    std::unordered_map<std::string, const std::string*> enum_roots_;
     std::unordered_set<std::string> loop_vars_;      // variables walking a vector named on its own
     bool lent_to_program_ = false;  // the value read is an argument of the program's own function
 
@@ -638,8 +655,18 @@ class Survey {
                 return;
             }
             const auto* ident = matched.get_if<Expr::Ident>();
-            if (!ident || (box_string_lets.count(ident->name) == 0 &&
-                           holder_params_.count(ident->name) == 0)) {
+            if (!ident) return;
+            // A name bound out of an enum parameter, at any depth, is its
+            // parameter's alias.
+            if (const std::string* root = enum_root(ident->name)) {
+                for_each_bound_name(pattern, [&](const std::string& name) {
+                    box_aliases.emplace_back(root, &name);
+                    enum_roots_.emplace(name, root);
+                });
+                return;
+            }
+            if (box_string_lets.count(ident->name) == 0 &&
+                holder_params_.count(ident->name) == 0) {
                 return;
             }
             for_each_bound_name(pattern, [&](const std::string& name) {
@@ -973,6 +1000,10 @@ class Survey {
             if (map || strings ? !map_stays : retaining) {
                 note(ident->name, Event::Retained);
                 if (may_hold_string(expr)) note(ident->name, Event::TextRetained);
+                if (const front::Type* type = recorded_type(cx_, expr);
+                    type && is_releasing_enum(cx_, *type)) {
+                    note(ident->name, Event::EnumRetained);
+                }
             }
             // A tuple of Strings keeps them to itself only where an element
             // is read or it is taken apart.
@@ -1100,6 +1131,12 @@ class Survey {
     // or the receiver of a method that tests it or copies its payload out.
     bool reads_payload_only(const Expr& parent, const front::Child& child) const {
         if (in_lambda_) return false;
+        // An enum parameter, or a name bound out of one, matched by patterns
+        // none of which binds it whole: the names they bind are its aliases.
+        if (const auto* ident = child.expr->get_if<Expr::Ident>();
+            ident && child.slot == Slot::Matched && enum_root(ident->name)) {
+            return !binds_whole_value(cx_, parent);
+        }
         const front::Type* type = recorded_type(cx_, *child.expr);
         // A String matched by patterns that bind none of it is only compared.
         if (type && type->is<front::Type::String>()) {
@@ -1210,6 +1247,9 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
                 break;
             case Event::TextRetained:
                 f.text_retained = true;
+                break;
+            case Event::EnumRetained:
+                f.enum_retained = true;
                 break;
         }
     }
@@ -1945,6 +1985,10 @@ std::optional<MadeVariant> made_variant(GenerationContext& cx, const Expr& value
 
 }  // namespace
 
+bool is_releasing_enum(GenerationContext& cx, const front::Type& type) {
+    return type.is<front::Type::Custom>() && enum_holds_released_parts(cx, type);
+}
+
 bool enum_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     const front::Type* type = recorded_type(cx, value);
     const auto* custom = type ? type->get_if<front::Type::Custom>() : nullptr;
@@ -2164,12 +2208,13 @@ std::vector<std::string> sole_owner_strings(
     for (const front::Param& param : params) {
         first.note_param(param);
         if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
+        if (is_releasing_enum(cx, param.ty)) first.note_enum_param(param.name);
     }
     first.run(body);
     std::unordered_set<std::string_view> bound;
     for (const auto& [name, event] : first.events) {
         if (event != Event::Retained && event != Event::TextRetained &&
-            event != Event::StaleAssign && event != Event::ElementsShared) {
+            event != Event::EnumRetained && event != Event::StaleAssign && event != Event::ElementsShared) {
             bound.insert(*name);
         }
     }
@@ -2184,6 +2229,7 @@ std::vector<std::string> sole_owner_strings(
         for (const front::Param& param : params) {
             second->note_param(param);
             if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);
+            if (is_releasing_enum(cx, param.ty)) second->note_enum_param(param.name);
         }
         second->run(body);
     }
@@ -2205,13 +2251,17 @@ std::vector<std::string> sole_owner_strings(
             const auto found = facts.find(param.name);
             // A holder parameter keeps its Strings too when one read out of
             // it may be kept: it then copies them on entry with its boxes.
+            // An enum parameter keeps them when any name bound out of it
+            // (a String, an enum in it) may be kept.
+            const bool enum_param = is_releasing_enum(cx, param.ty);
             auto kept_alias = [&](const auto& aliases) {
                 return std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
-                    return *alias.first == param.name && facts.at(*alias.second).text_retained;
+                    const NameFacts& f = facts.at(*alias.second);
+                    return *alias.first == param.name && (f.text_retained || (enum_param && f.enum_retained));
                 });
             };
             const bool strings_kept =
-                found != facts.end() && holds_boxed_strings(param.ty) &&
+                found != facts.end() && (holds_boxed_strings(param.ty) || enum_param) &&
                 (found->second.strings_kept || kept_alias(survey.box_aliases) ||
                  kept_alias(survey.tuple_aliases));
             if (found != facts.end() && (found->second.retained || strings_kept)) {

@@ -110,6 +110,11 @@ std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
 // an enum value whose Strings (and the enums in it) are its own.
 bool enum_owning_call(GenerationContext& cx, const front::Expr& value,
                       const std::function<bool(const std::string&)>& is_local);
+// A type of the program's own enum (not behind a reference) whose release
+// helper frees something. A function copies a parameter of it that it may
+// keep on entry, so that the caller may free a new value it passed once the
+// call is done.
+bool is_releasing_enum(GenerationContext& cx, const front::Type& type);
 // A variant of a program enum made where it stands whose Strings are all
 // new, and whose enum payloads holding Strings (or the enum itself) are in
 // turn such values, or an enum_owning_call: the release helper of its enum

@@ -470,8 +470,9 @@ std::string release_body(GenerationContext& cx, const Type& type) {
                                   case PayloadKind::String:
                                       return "rt_string_release(&" + field + "); ";
                                   case PayloadKind::Self:
-                                      return request_helper(cx, HelperKind::Release, type) + "(" +
-                                             field + "); free(" + field + "); ";
+                                      return "if (" + field + ") { " +
+                                             request_helper(cx, HelperKind::Release, type) + "(" +
+                                             field + "); free(" + field + "); } ";
                                   case PayloadKind::Nested:
                                       break;
                               }
