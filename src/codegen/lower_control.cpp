@@ -306,23 +306,31 @@ void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool
     if (loop.vars.size() > 2) refuse("a `for` over a map with more than two variables");
     const std::string k = std::to_string(temp_counter_next(cx));
     const std::string it = "_iter_" + k, pos = "_pos_" + k;
-    out << "{ VyrMap* " << it << " = ";
-    if (pointer) {
+    const auto& [key, value] = types;
+    const std::string key_c(c_type_name(cx, key)), value_c(c_type_name(cx, value));
+    if (!pointer && gives_own_map(cx, *loop.iter)) {
+        // A map made for the loop is freed when the loop is left, with the
+        // boxes of its values (what they hold may be shared).
+        const std::string owned = "_walked_" + k;
+        out << "{ VyrMap " << owned << " __attribute__((cleanup("
+            << (map_value_is_boxed(value_c) ? "rt_map_free_boxes" : "rt_map_free") << "))) = ";
+        emit_expr(cx, out, *loop.iter);
+        out << ";\nVyrMap* " << it << " = &" << owned << ";\n";
+    } else if (pointer) {
+        out << "{ VyrMap* " << it << " = ";
         emit_expr(cx, out, *loop.iter);
         out << ";\n";
     } else if (names_storage(cx, *loop.iter)) {
-        out << "&(";
+        out << "{ VyrMap* " << it << " = &(";
         emit_expr(cx, out, *loop.iter);
         out << ");\n";
     } else {
-        out << "&(VyrMap){0}; *" << it << " = ";
+        out << "{ VyrMap* " << it << " = &(VyrMap){0}; *" << it << " = ";
         emit_expr(cx, out, *loop.iter);
         out << ";\n";
     }
     out << "for (int64_t " << pos << " = rt_map_next(" << it << ", 0); " << pos << " >= 0; " << pos
         << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
-    const auto& [key, value] = types;
-    const std::string key_c(c_type_name(cx, key)), value_c(c_type_name(cx, value));
     const std::string key_text = map_key_text(cx, key, it, pos);
     const std::string value_text = map_value_text(value_c, it, pos);
     const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();

@@ -37,6 +37,7 @@
 #include "codegen/future_owner.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
+#include "codegen/lower_arms.h"
 #include "codegen/payload.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
@@ -117,6 +118,12 @@ bool copies_vector_block(GenerationContext& cx, const Expr& value) {
     const front::Type* type = recorded_type(cx, value);
     return type && !type->is<front::Type::Ref>() && !type->is<front::Type::Ptr>() &&
            is_vector_type(type);
+}
+
+bool copies_map_tables(GenerationContext& cx, const Expr& value) {
+    if (!value.is<Expr::Ident>()) return false;
+    const front::Type* type = recorded_type(cx, value);
+    return type && sema::generic_base(*type) == "Map";
 }
 
 namespace {
@@ -394,8 +401,8 @@ class Survey {
 
     bool fresh(const Expr& value) const {
         return makes_new_string(cx_, value, is_local_) || makes_new_vector(cx_, value, is_local_) ||
-               copies_vector_block(cx_, value) ||
-               makes_new_payload_box(cx_, value, is_local_) || makes_new_map(value, is_local_) ||
+               copies_vector_block(cx_, value) || copies_map_tables(cx_, value) ||
+               makes_new_payload_box(cx_, value, is_local_) || gives_own_map(cx_, value, is_local_) ||
                makes_struct_of_new_strings(cx_, value, is_local_) ||
                makes_new_tuple(cx_, value, is_local_);
     }
@@ -427,15 +434,24 @@ class Survey {
         if (ident && struct_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
     }
 
+    // A map local named on its own.
+    bool is_map_local(const Expr& expr) const {
+        const auto* ident = expr.get_if<Expr::Ident>();
+        return ident && map_lets_.count(ident->name) != 0;
+    }
+
     // Whether a map local standing in `slot` of `parent` keeps its tables to
     // itself: the receiver of a method that reads or changes it in place
     // (the Option `get` gives points into the map's value box, and is
-    // judged where it stands), or walked by `for`. Anything else (passed to
-    // a function, which does not copy a map it keeps; returned; bound to
-    // another name; captured) shares the tables.
-    bool map_stays(const Expr& parent, Slot slot) const {
+    // judged where it stands), walked by `for`, or returned (the function
+    // hands a map only it holds over to its caller). Anything else (passed
+    // to a function, which does not copy a map it keeps; bound to another
+    // name; captured) shares the tables.
+    bool map_stays(const Expr& parent, Slot slot, const Expr& child) const {
         if (in_lambda_) return false;
         if (slot == Slot::Iter) return true;
+        // Returned, it is handed over (or copied) for the caller.
+        if (slot == Slot::Returned) return is_map_local(child);
         const auto* method = parent.get_if<Expr::MethodCall>();
         return slot == Slot::Receiver && method &&
                is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
@@ -494,11 +510,13 @@ class Survey {
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(cx_, let->value, is_local_)) vector_lets_.insert(let->name);
-                if (makes_new_map(let->value, is_local_)) {
+                if (gives_own_map(cx_, let->value, is_local_) ||
+                    copies_map_tables(cx_, let->value)) {
                     map_lets_.insert(let->name);
                     // What its values hold is judged as a vector's elements
-                    // are; only String values are ever freed with it.
-                    note(let->name, Event::HoldsStrings);
+                    // are; only String values are ever freed with it, and
+                    // only those a new map was given here.
+                    if (makes_new_map(let->value, is_local_)) note(let->name, Event::HoldsStrings);
                 }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
@@ -538,11 +556,14 @@ class Survey {
                     note_tuple_field(*child.expr, true, true);
                     note_box_unwrap(*child.expr, true, true);
                 }
-                // A `let` of a vector name binds a copy of its block.
+                // A `let` of a vector name binds a copy of its block, of a
+                // map name a copy of its tables.
                 const bool copied = stmt.is<Stmt::Let>() && !in_lambda_ &&
                                     copies_vector_block(cx_, *child.expr);
+                const bool map_copied = stmt.is<Stmt::Let>() && !in_lambda_ &&
+                                        copies_map_tables(cx_, *child.expr);
                 read_or_queue(*child.expr, !leaves && !taken_apart && !copied, elements_stay,
-                              taken_apart);
+                              taken_apart || map_copied || (leaves && is_map_local(*child.expr)));
             });
         }
     }
@@ -628,16 +649,44 @@ class Survey {
     // Strings, an Option, Result or tuple parameter it may keep, or whose
     // Strings it may keep. An async function runs after the call has
     // returned, and a parameter taken by reference is not copied.
-    bool lent_whole(const Expr& parent, Slot slot) const {
-        if (in_lambda_ || slot != Slot::Argument) return false;
+    // An argument of a call of the program's own function that runs its
+    // body while it is called (not an async one).
+    const Expr::Call* argument_of_program_call(const Expr& parent, Slot slot) const {
+        if (in_lambda_ || slot != Slot::Argument) return nullptr;
         const auto* call = parent.get_if<Expr::Call>();
-        if (!call || !borrows_arguments(cx_, *call, is_local_)) return false;
+        if (!call || !borrows_arguments(cx_, *call, is_local_)) return nullptr;
         const auto& callee = call->callee->as<Expr::Ident>().name;
         if (const std::optional<bool> future = recorded_future(cx_, parent);
             future ? *future : c_is_future(c_text_or_empty(fn_c_return_type_get(cx_, callee)))) {
-            return false;
+            return nullptr;
         }
-        const std::vector<front::Type>* params = fn_params_find(cx_, callee);
+        return call;
+    }
+
+    // A map local of values held as they are (numbers, Bool, Char), given
+    // by value, `&` or `&mut` to the program's own function: its tables stay
+    // its own. The function copies a map it keeps (every new holder of a
+    // map name, and a returned parameter, takes a copy), a map it puts in
+    // place through `&mut` is a copy of its own, and with no value boxes
+    // nothing it reads points into the map.
+    bool lends_map(const Expr& parent, Slot slot, const Expr& child) const {
+        if (!argument_of_program_call(parent, slot)) return false;
+        const Expr* named = &child;
+        if (const auto* unary = child.get_if<Expr::Unary>();
+            unary && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::RefMut)) {
+            named = unary->operand.get();
+        }
+        if (!is_map_local(*named)) return false;
+        const front::Type* type = recorded_type(cx_, *named);
+        const auto value = type ? map_value_type(sema::without_refs(*type)) : std::nullopt;
+        return value && !map_value_is_boxed(std::string(c_type_name(cx_, *value)));
+    }
+
+    bool lent_whole(const Expr& parent, Slot slot) const {
+        const Expr::Call* call = argument_of_program_call(parent, slot);
+        if (!call) return false;
+        const std::vector<front::Type>* params =
+            fn_params_find(cx_, call->callee->as<Expr::Ident>().name);
         return params && params->size() == call->args.size() &&
                std::none_of(params->begin(), params->end(), [](const front::Type& type) {
                    return type.is<front::Type::Ref>() || type.is<front::Type::Ptr>();
@@ -971,7 +1020,9 @@ class Survey {
         // given `&s` borrows it as it borrows `s`, and copies on entry what
         // it keeps.
         if (const auto* unary = expr.get_if<Expr::Unary>();
-            unary && !in_lambda_ && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref) &&
+            unary && !in_lambda_ &&
+            (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref ||
+             (unary->op == UnaryOp::RefMut && map_stays && is_map_local(*unary->operand))) &&
             unary->operand->is<Expr::Ident>()) {
             return read_or_queue(*unary->operand, retaining, elements_stay, map_stays);
         }
@@ -990,7 +1041,7 @@ class Survey {
                 note(ident->name, Event::Returned);
                 retaining = false;
                 elements_stay = true;
-                map_stays = false;
+                map_stays = is_map_local(expr);
             }
             if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
             // Maps and structs of Strings are kept by any read but the few
@@ -1203,7 +1254,9 @@ class Survey {
                 lent_to_program_ = child.slot == Slot::Argument && call &&
                                    borrows_arguments(cx_, *call, is_local_);
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
-                              map_stays(expr, child.slot) || struct_stays(expr, child.slot) ||
+                              map_stays(expr, child.slot, *child.expr) ||
+                                  lends_map(expr, child.slot, *child.expr) ||
+                                  struct_stays(expr, child.slot) ||
                                   compared(expr, child.slot),
                               box_strings_stay(expr, child.slot), lent_whole(expr, child.slot));
                 lent_to_program_ = false;
@@ -1854,6 +1907,24 @@ bool makes_new_map(const Expr& value, const IsLocal& is_local) {
            path->segments[1] == "new";
 }
 
+bool gives_own_map(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    if (makes_new_map(value, is_local)) return true;
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+    if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local)) {
+        return false;
+    }
+    // An async function's call gives a future, whose C type is not a map's.
+    const auto returned = fn_return_type_get(cx, callee->name);
+    return returned && sema::generic_base(*returned) == "Map" &&
+           c_is_map(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
+}
+
+bool gives_own_map(GenerationContext& cx, const Expr& value) {
+    return gives_own_map(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+}
+
 namespace {
 
 // The C names of the String fields of the struct a C type names.
@@ -2115,7 +2186,7 @@ bool may_be_new(GenerationContext& cx, const Expr& value) {
         case front::ExprKind::Binary:
             return value.as<Expr::Binary>().op == BinOp::Add;
         case front::ExprKind::Ident:
-            return copies_vector_block(cx, value);
+            return copies_vector_block(cx, value) || copies_map_tables(cx, value);
         case front::ExprKind::StructLit: {
             // Only a field the record does not type as something other
             // than a String can make the struct one of new Strings.

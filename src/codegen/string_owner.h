@@ -79,9 +79,21 @@ bool is_fresh_vector(GenerationContext& cx, const front::Expr& value);
 // keeps its own; the elements stay shared.
 bool copies_vector_block(GenerationContext& cx, const front::Expr& value);
 
+// A map named on its own, typed by the checker's record as a map and not a
+// reference to one. A `let` of it takes a copy of its tables and value
+// boxes (see vec_copy.cpp): the new local's map is its own.
+bool copies_map_tables(GenerationContext& cx, const front::Expr& value);
+
 // A map value that nothing else holds yet: `Map.new()`.
 bool makes_new_map(const front::Expr& value,
                    const std::function<bool(const std::string&)>& is_local);
+// A map whose tables and value boxes belong to whoever takes it: `Map.new()`
+// or a call of one of the program's own functions returning a map (each
+// gives its caller a map of its own, see emit_returned_value). The Strings
+// in the boxes of a returned map may be shared.
+bool gives_own_map(GenerationContext& cx, const front::Expr& value,
+                   const std::function<bool(const std::string&)>& is_local);
+bool gives_own_map(GenerationContext& cx, const front::Expr& value);
 
 // A struct literal holding at least one String, every one of them new (its
 // other fields may hold anything), or a struct_owning_call.

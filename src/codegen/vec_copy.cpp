@@ -220,12 +220,13 @@ std::string copied_text(GenerationContext& cx, const CopyForm& form, const std::
     return copy + temp + "; })";
 }
 
-// Hands over the value of a local that owns it alone: the local is emptied,
-// so the end of its scope frees nothing.
+// Hands over the value of a local that owns it alone: the local is emptied
+// (`emptied` is what it is left holding, its block by default), so the end
+// of its scope frees nothing.
 void emit_moved_out(GenerationContext& cx, CSink& out, const char* c_type,
-                    const std::string& local) {
+                    const std::string& local, const char* emptied = ".data = NULL") {
     const std::string moved = "_mv_" + std::to_string(temp_counter_next(cx));
-    out << "({ " << c_type << " " << moved << " = " << local << "; " << local << ".data = NULL; "
+    out << "({ " << c_type << " " << moved << " = " << local << "; " << local << emptied << "; "
         << moved << "; })";
 }
 
@@ -314,6 +315,23 @@ void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
     out << "rt_vec_clone(";
     emit_expr(cx, out, value);
     out << ")";
+}
+
+// A function gives its caller a map of its own (tables and value boxes): a
+// local that holds it alone is handed over, a new map or the map a call of
+// the program's own function gives is its own already, and anything else
+// (a parameter, which shares its caller's tables, a name a pattern or a
+// `for` binds, a field) is copied here.
+void emit_returned_map(GenerationContext& cx, CSink& out, const Expr& value) {
+    const auto* ident = value.get_if<Expr::Ident>();
+    if (ident && is_sole_owner_map(cx, ident->name)) {
+        return emit_moved_out(cx, out, "VyrMap", ident_text(cx, ident->name), " = rt_map_new()");
+    }
+    if (gives_own_map(cx, value)) return emit_expr(cx, out, value);
+    const auto declared = current_return_type_get(cx);
+    out << "rt_map_clone(";
+    emit_expr(cx, out, value);
+    out << ", " << map_clone_args(cx, declared ? &*declared : nullptr) << ")";
 }
 
 // Whether the function or method being written gives its caller the
@@ -436,6 +454,8 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
         return emit_returned_string(cx, out, value);
     if (c_is_vector(c_text_or_empty(current_return_c_type_get(cx))))
         return emit_returned_vector(cx, out, value);
+    if (c_is_map(c_text_or_empty(current_return_c_type_get(cx))))
+        return emit_returned_map(cx, out, value);
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
     if (const auto declared = current_return_type_get(cx); declared &&
