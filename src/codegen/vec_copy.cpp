@@ -297,6 +297,16 @@ std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std
     for (const std::string& path : form.paths.vectors) {
         statements.push_back(c_name + path + " = rt_vec_clone(" + c_name + path + ");");
     }
+    // A map's tables are copied too (an insert that grows them frees the
+    // ones the holder still reads); its values stay shared, which the copy
+    // never frees.
+    if (!form.map_args.empty()) {
+        statements.push_back(c_name + " = rt_map_clone(" + c_name + ", 0, 0);");
+    }
+    for (const auto& path : form.paths.maps) {
+        statements.push_back(c_name + path.first + " = rt_map_clone(" + c_name + path.first +
+                             ", 0, 0);");
+    }
     return statements;
 }
 
@@ -540,7 +550,7 @@ bool is_one_of(const std::string& name, std::initializer_list<std::string_view> 
 // Vector methods that neither change the receiver nor keep its block.
 bool reads_receiver(const std::string& method) {
     return is_one_of(method, {"len", "is_empty", "get", "first", "last", "contains", "iter",
-                              "clone", "filter", "join", "to_owned"});
+                              "clone", "filter", "join", "to_owned", "contains_key"});
 }
 
 class ParamSurvey {
