@@ -559,27 +559,15 @@ static void write_item(GenerationContext& cx, CSink& out, const Item& item) {
 
 namespace {
 
-// Whether a function or method of the item holds a closure.
+// Whether a function or method of the item holds a closure, as the parser
+// found while reading its body.
 bool makes_closure(const Item& item) {
-    std::vector<const front::Expr*> work;
-    if (const auto* function = item.get_if<Item::Function>()) work.push_back(&function->body);
+    if (const auto* function = item.get_if<Item::Function>()) return function->holds_closure;
     if (const auto* impl = item.get_if<Item::Impl>()) {
         for (const Item& member : impl->methods) {
-            if (const auto* method = member.get_if<Item::Function>()) work.push_back(&method->body);
+            const auto* method = member.get_if<Item::Function>();
+            if (method && method->holds_closure) return true;
         }
-    }
-    const auto push = [&work](const front::Child& child) {
-        if (child.expr) work.push_back(child.expr);
-    };
-    while (!work.empty()) {
-        const front::Expr& expr = *work.back();
-        work.pop_back();
-        if (expr.is<front::Expr::Lambda>()) return true;
-        front::for_each_child(expr, [&](const front::Child& child) {
-            push(child);
-            if (!child.stmts) return;
-            for (const front::Stmt& stmt : *child.stmts) front::for_each_child(stmt, push);
-        });
     }
     return false;
 }

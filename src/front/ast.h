@@ -689,6 +689,9 @@ struct Item {
         Type return_type = Type::Void{};
         Expr body = Expr::Block{};  // always a Block
         bool is_async = false;
+        // Whether the body holds a closure: the C generator writes such a
+        // function aside, so the static functions of its closures precede it.
+        bool holds_closure = false;
     };
     struct Struct {
         std::string name;

@@ -440,6 +440,7 @@ Parser::CallArgs Parser::parse_call_args() {
 Expr Parser::parse_closure() {
     Expr result;
     auto& lambda = result.emplace<Expr::Lambda>();
+    ++closures_parsed;
     lambda.params = at(TokenKind::Pipe) ? parse_pipe_params() : parse_paren_params();
     lambda.body = parse_boxed_expression(0);
     return result;

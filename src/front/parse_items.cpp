@@ -422,8 +422,10 @@ Item Parser::parse_function(bool is_async) {
 
 void Parser::parse_function_body(Item::Function& function) {
     const SourcePos open = here();
+    const std::size_t closures_before = closures_parsed;
     expect_token(TokenKind::LBrace);
     std::vector<Stmt> body = parse_block();
+    function.holds_closure = closures_parsed != closures_before;
     expect_token(TokenKind::RBrace);
     make_implicit_return(function.return_type, body);
     function.body = Expr::Block{std::move(body)};

@@ -94,6 +94,7 @@ Expr Parser::parse_await() {
 // empty_closure = "||" expr        (the lexer reads `||` as one token)
 Expr Parser::parse_empty_closure() {
     advance();
+    ++closures_parsed;
     return Expr::Lambda{{}, parse_boxed_expression(0)};
 }
 

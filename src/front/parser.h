@@ -164,6 +164,9 @@ class Parser {
     bool skip_function_body = false;
     // Where the body passed over last began (its '{').
     std::uint64_t skipped_body_start = 0;
+    // Closures parsed so far: a function body holds one when the count
+    // moved while it was parsed.
+    std::size_t closures_parsed = 0;
     // Set when a block holds an extern block of its own (parse_local_extern).
     bool saw_local_extern = false;
 

@@ -823,6 +823,7 @@ std::optional<std::string> instantiate_generic(Monomorphizer& monomorphizer,
     instance.body = generic->body;
     substitute_in_body(instance.body, generic->generics, type_args);
     instance.is_async = generic->is_async;
+    instance.holds_closure = generic->holds_closure;
     std::string instance_name_text = instance.name;
     front::Item item(std::move(instance));
     // The instance is placed where its generic function is written.
