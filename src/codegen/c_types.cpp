@@ -539,6 +539,16 @@ bool c_is_char(std::string_view c_type) {
 bool c_is_floating(std::string_view c_type) {
     return c_is_float(c_type) || c_type == "float";
 }
+bool c_is_integer(std::string_view c_type) {
+    static constexpr std::string_view integers[] = {
+        "int64_t", "int32_t", "int16_t", "int8_t", "uint64_t", "uint32_t",  "uint16_t",
+        "uint8_t", "int",     "char",    "bool",   "size_t",   "long",      "long long",
+        "unsigned"};
+    for (std::string_view integer : integers) {
+        if (c_type == integer) return true;
+    }
+    return false;
+}
 
 bool c_is_tuple(std::string_view c_type) {
     return c_type.starts_with("VyrTuple");

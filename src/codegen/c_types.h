@@ -96,6 +96,10 @@ bool c_is_byte_pointer(std::string_view c_type);
 std::string_view c_without_pointer(std::string_view c_type);
 // A C floating type: a Float, or the "float" an extern function takes.
 bool c_is_floating(std::string_view c_type);
+// A C integer type: an Int, a Bool or Char as C holds them, the sized
+// integers and bool an extern function takes or gives, and a String's
+// size_t length.
+bool c_is_integer(std::string_view c_type);
 // The text of a C type that may not be known, empty when it is not.
 std::string_view c_text_or_empty(const std::optional<std::string>& c_type);
 

@@ -36,10 +36,6 @@ bool is_one_of(const std::string& name, std::initializer_list<std::string_view> 
     return false;
 }
 
-bool is_integer_text(const std::string& t) {
-    return is_one_of(t, {"int64_t", "int", "char", "int32_t", "uint32_t", "uint64_t", "size_t"});
-}
-
 bool is_place(GenerationContext& cx, const Expr& expr) {
     return names_storage(cx, expr);
 }
@@ -132,7 +128,7 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const Call& c) {
 
 // Element types whose bits rt_vec_pop hands back as the payload itself.
 bool sizeof_fits(const std::string& x) {
-    return is_integer_text(x) || c_is_float(x) || c_is_pointer(x);
+    return c_is_integer(x) || c_is_float(x) || c_is_pointer(x);
 }
 
 // v.pop(): Some(last element) or None. Elements of up to eight bytes that
@@ -174,7 +170,7 @@ void emit_vec_get(GenerationContext& cx, CSink& out, const Call& c) {
     need_args(c, 1);
     const std::string x = elem_of(cx, c);
     const std::string i = arg(cx, c, 0);
-    if (is_integer_text(x)) {
+    if (c_is_integer(x)) {
         const std::string vec = c.pointer() ? "*((VyrVec*)(" + c.r + "))" : c.r;
         const std::string get = "rt_vec_get_at(" + vec + ", (size_t)(" + i + "))";
         out << (c_is_int(x) ? get : "((" + x + ")" + get + ")");
@@ -335,7 +331,7 @@ std::string map_slot(GenerationContext& cx, const Call& c) {
             refuse("a map value of C type " + v + " in a map declared to hold " + *boxed);
         }
     }
-    if (is_integer_text(v)) return "(int64_t)(" + text + ")";
+    if (c_is_integer(v)) return "(int64_t)(" + text + ")";
     if (c_is_floating(v)) {
         return "({ double _md = (" + text +
                "); int64_t _mbits; memcpy(&_mbits, &_md, sizeof _mbits); _mbits; })";
@@ -629,7 +625,7 @@ bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCa
 }
 
 bool map_value_is_boxed(const std::string& c_type) {
-    return !c_type.empty() && !c_is_void(c_type) && !is_integer_text(c_type) &&
+    return !c_type.empty() && !c_is_void(c_type) && !c_is_integer(c_type) &&
            !c_is_floating(c_type) && !c_is_pointer(c_type) && !c_is_function_pointer(c_type);
 }
 

@@ -212,14 +212,6 @@ class BinaryText {
     std::unique_ptr<Texts> texts_;
 };
 
-bool is_integer_c_type(const std::string& c_type) {
-    using namespace std::string_view_literals;
-    const std::string_view t = c_type;
-    return t == "int64_t"sv || t == "int"sv || t == "char"sv || t == "int32_t"sv ||
-           t == "uint8_t"sv || t == "uint32_t"sv || t == "uint64_t"sv || t == "size_t"sv ||
-           t == "long long"sv;
-}
-
 // A literal divisor other than 0 and -1 needs no check.
 bool is_safe_divisor_literal(const Expr& expr) {
     const auto* literal = expr.get_if<Expr::Literal>();
@@ -550,8 +542,8 @@ BinaryText binary_text(GenerationContext& cx, const BinaryLevel& level) {
          is_float_operand(cx, *level.node->right, level.right_type, level.right_number))) {
         return {"fmod((double)(", "), (double)(", "))"};
     }
-    if ((op == BinOp::Div || op == BinOp::Mod) && is_integer_c_type(level.left_type) &&
-        is_integer_c_type(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {
+    if ((op == BinOp::Div || op == BinOp::Mod) && c_is_integer(level.left_type) &&
+        c_is_integer(level.right_type) && !is_safe_divisor_literal(*level.node->right)) {
         return checked_division(cx, op);
     }
     return BinaryText(binary_op_text(op));

@@ -1,7 +1,6 @@
 // The option and result payload convention (see payload.h).
 #include "codegen/payload.h"
 
-#include <array>
 #include <string_view>
 
 #include "codegen/c_types.h"
@@ -12,16 +11,6 @@ namespace vyr::codegen {
 namespace {
 
 using front::Type;
-
-bool is_integer_text(const std::string& t) {
-    static const std::array<std::string_view, 15> names = {
-        "int64_t", "int32_t", "int16_t", "int8_t", "uint64_t", "uint32_t", "uint16_t", "uint8_t",
-        "int",     "char",    "bool",    "size_t", "long",     "unsigned", "void"};
-    for (std::string_view name : names) {
-        if (t == name) return true;
-    }
-    return t.empty();
-}
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -79,7 +68,9 @@ const Type& referenced(const Type& type) {
 }  // namespace
 
 PayloadSlot payload_slot(const std::string& c_type) {
-    if (is_integer_text(c_type)) return PayloadSlot::Int;
+    // An unknown type and void take an Int's slot too.
+    if (c_type.empty() || c_is_void(c_type) || c_is_integer(c_type))
+        return PayloadSlot::Int;
     if (c_is_floating(c_type)) return PayloadSlot::Float;
     // A function pointer is kept by its address, as a data pointer is.
     if (c_is_pointer(c_type) || c_is_function_pointer(c_type)) {
