@@ -567,6 +567,13 @@ std::string_view c_without_pointer(std::string_view c_type) {
     return c_type;
 }
 
+bool names_option(std::string_view name) {
+    return name == "Option" || name == "VyrOption";
+}
+bool names_result(std::string_view name) {
+    return name == "Result" || name == "VyrResult";
+}
+
 std::string_view c_text_or_empty(const std::optional<std::string>& c_type) {
     return c_type ? std::string_view(*c_type) : std::string_view();
 }

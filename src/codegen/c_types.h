@@ -100,6 +100,11 @@ bool c_is_floating(std::string_view c_type);
 // integers and bool an extern function takes or gives, and a String's
 // size_t length.
 bool c_is_integer(std::string_view c_type);
+// Whether a type name names the runtime's Option (Result): the language's
+// word "Option" or the C name "VyrOption" the runtime gives it, as enum
+// tables, paths and variant names carry either.
+bool names_option(std::string_view name);
+bool names_result(std::string_view name);
 // The text of a C type that may not be known, empty when it is not.
 std::string_view c_text_or_empty(const std::optional<std::string>& c_type);
 

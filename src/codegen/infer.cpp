@@ -74,8 +74,8 @@ std::string infer_ident(GenerationContext& cx, const std::string& name,
     if (is_known_type_name(cx, name)) return name;
     if (name == "Vec" || name == "VyrVec") return "VyrVec";
     if (name == "Map" || name == "VyrMap") return "VyrMap";
-    if (name == "Result" || name == "VyrResult") return "VyrResult";
-    if (name == "Option" || name == "VyrOption") return "VyrOption";
+    if (names_result(name)) return "VyrResult";
+    if (names_option(name)) return "VyrOption";
     if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
     return local_c_type_get_or(cx, name, fallback);
 }

@@ -49,7 +49,7 @@ Type instance(const std::string& base, const std::vector<std::optional<Type>>& a
 // variant that enum.
 std::optional<Type> variant_value_type(GenerationContext& cx, const std::string& e,
                                        const std::string& v, const std::vector<Expr>& args) {
-    if (e == "Option" || e == "VyrOption") {
+    if (names_option(e)) {
         if (v != "Some" || args.empty()) {
             auto ret = current_return_type_get(cx);
             if (ret && is_option_type(*ret)) return ret;
@@ -57,7 +57,7 @@ std::optional<Type> variant_value_type(GenerationContext& cx, const std::string&
         }
         return instance("Option", {lang_type_of(cx, args.front())});
     }
-    if (e == "Result" || e == "VyrResult") {
+    if (names_result(e)) {
         auto ret = current_return_type_get(cx);
         std::optional<Type> payload;
         if (!args.empty()) payload = lang_type_of(cx, args.front());

@@ -521,9 +521,9 @@ bool emit_variant_constructor(GenerationContext& cx, CSink& out, const std::stri
 void emit_variant_value(GenerationContext& cx, CSink& out, const std::string& e,
                         const std::string& v, const std::vector<Expr>& args) {
     for (const Expr& arg : args) refuse_stored_closure(cx, arg);
-    if (e == "Option" || e == "VyrOption") {
+    if (names_option(e)) {
         emit_runtime_variant(cx, out, true, v == "Some", args);
-    } else if (e == "Result" || e == "VyrResult") {
+    } else if (names_result(e)) {
         emit_runtime_variant(cx, out, false, v == "Ok", args);
     } else {
         emit_program_variant(cx, out, e, v, args);

@@ -79,8 +79,8 @@ std::string last_segment(const std::string& name) {
 enum class Family { None, Option, Result, Enum };
 
 Family family_of_name(GenerationContext& cx, const std::string& name) {
-    if (name == "Option" || name == "VyrOption") return Family::Option;
-    if (name == "Result" || name == "VyrResult") return Family::Result;
+    if (names_option(name)) return Family::Option;
+    if (names_result(name)) return Family::Result;
     if (enum_defs_contains(cx, name)) return Family::Enum;
     return Family::None;
 }

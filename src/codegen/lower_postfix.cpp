@@ -95,17 +95,17 @@ std::optional<std::string> type_name_of(const Expr& object) {
 }
 
 bool is_runtime_enum_name(const std::string& name) {
-    return name == "Option" || name == "Result" || name == "VyrOption" || name == "VyrResult";
+    return names_option(name) || names_result(name);
 }
 
 // Option.None, Result.Ok and the like, when `field` names one of them.
 std::optional<std::string> runtime_variant_text(const std::string& object,
                                                 const std::string& field) {
-    if (object == "Option" || object == "VyrOption") {
+    if (names_option(object)) {
         if (field == "None") return "rt_option_none()";
         if (field == "Some") return "OPTION_SOME";
     }
-    if (object == "Result" || object == "VyrResult") {
+    if (names_result(object)) {
         if (field == "Ok") return "RESULT_OK";
         if (field == "Err") return "RESULT_ERR";
     }

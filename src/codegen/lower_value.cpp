@@ -715,10 +715,10 @@ void emit_path(GenerationContext& cx, CSink& out, const Expr::Path& path) {
     if (segments.size() == 1) return void(out << segments.front());
     const std::string& e = segments[segments.size() - 2];
     const std::string& v = segments.back();
-    if ((e == "Result" || e == "VyrResult") && (v == "Ok" || v == "Err")) {
+    if (names_result(e) && (v == "Ok" || v == "Err")) {
         return void(out << (v == "Ok" ? "RESULT_OK" : "RESULT_ERR"));
     }
-    if ((e == "Option" || e == "VyrOption") && (v == "None" || v == "Some")) {
+    if (names_option(e) && (v == "None" || v == "Some")) {
         return void(out << (v == "None" ? "rt_option_none()" : "OPTION_SOME"));
     }
     const std::vector<std::string> prefix(segments.begin(), segments.end() - 1);

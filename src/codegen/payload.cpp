@@ -281,12 +281,12 @@ bool is_option_type(const Type& type) {
     const Type& t = referenced(type);
     if (t.is<Type::Optional>()) return true;
     const std::string_view base = base_name(t);
-    return base == "Option" || base == "VyrOption";
+    return names_option(base);
 }
 
 bool is_result_type(const Type& type) {
     const std::string_view base = base_name(referenced(type));
-    return base == "Result" || base == "VyrResult";
+    return names_result(base);
 }
 
 std::optional<Type> option_payload_type(const Type& type) {

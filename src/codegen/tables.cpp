@@ -641,8 +641,7 @@ std::optional<std::pair<std::string, std::string>> find_enum_of_variant(
         if (auto found = declares(*variants)) return std::make_pair(hint, *found);
     }
     return first_enum_declaring(cx, variant, other_variant, [&hint](const std::string& name) {
-        return name != hint && name != "Option" && name != "Result" && name != "VyrOption" &&
-               name != "VyrResult";
+        return name != hint && !names_option(name) && !names_result(name);
     });
 }
 void variant_fields_insert(GenerationContext& cx, const front::Item::Enum& item) {
