@@ -16,6 +16,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 #include "front/ast_children.h"
 #include "sema/closure_analysis.h"
@@ -134,13 +135,20 @@ std::string emit_vec_iterable(GenerationContext& cx, CSink& out, const Expr& ite
 
 void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const Expr& iterable,
                   bool pointer, const std::string& et, const front::Type* recorded) {
+    auto is_local = [&cx](const std::string& name) { return local_c_type_contains(cx, name); };
     // A new vector whose Strings are its own, walked by a variable that
     // keeps none of them, frees them with its block.
-    const bool owns_strings =
-        !pointer && recorded && recorded->is<front::Type::String>() && is_unkept_binding(cx, v) &&
-        makes_vector_of_new_strings(cx, iterable, [&cx](const std::string& name) {
-            return local_c_type_contains(cx, name);
-        });
+    const bool owns_strings = !pointer && recorded && recorded->is<front::Type::String>() &&
+                              is_unkept_binding(cx, v) &&
+                              makes_vector_of_new_strings(cx, iterable, is_local);
+    // A new vector of values of the program's enum whose Strings are their
+    // own, walked by a variable that keeps nothing of them: each one's go
+    // when its round ends.
+    const auto element_release =
+        !pointer && recorded && is_releasing_enum(cx, *recorded) && is_unkept_binding(cx, v) &&
+                makes_vector_of_new_enums(cx, iterable, is_local)
+            ? enum_release_helper(cx, *recorded)
+            : std::nullopt;
     const std::string it = emit_vec_iterable(cx, out, iterable, pointer, owns_strings);
     const std::string index = "_" + v;
     out << "for (int64_t " << index << " = 0; " << index << " < (int64_t)" << it << "->len; "
@@ -161,8 +169,10 @@ void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const
     } else {
         local_type_erase(cx, v);
     }
-    out << "    " << c_declaration(et, c_name) << " = *(" << c_pointer_to(et) << ")rt_vec_get("
-        << it << ", " << index << ");\n";
+    if (element_release) out << "    " << element_release->declaration << "\n";
+    out << "    " << c_declaration(et, c_name);
+    if (element_release) out << " __attribute__((cleanup(" << element_release->name << ")))";
+    out << " = *(" << c_pointer_to(et) << ")rt_vec_get(" << it << ", " << index << ");\n";
 }
 
 // A range walked from its end down to its start, `(a..b).rev()`: the

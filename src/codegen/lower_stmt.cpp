@@ -16,6 +16,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 #include "front/ast_children.h"
 #include "sema/generic_args.h"
@@ -261,7 +262,14 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         if (elem.empty() || c_is_void(elem)) elem = "int64_t";
         var_elem_type_insert(cx, let.name, elem);
     }
+    // A value of the program's enum the local alone holds: what it holds
+    // goes when its scope is left by any road.
+    const auto enum_release = lang && is_releasing_enum(cx, *lang) && is_sole_owner_name(cx, let.name)
+                                  ? enum_release_helper(cx, *lang)
+                                  : std::nullopt;
+    if (enum_release) out << enum_release->declaration << "\n";
     out << t << " " << c_name;
+    if (enum_release) out << " __attribute__((cleanup(" << enum_release->name << ")))";
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
     if (lang && is_sole_owner_box(cx, let.name)) {

@@ -305,6 +305,9 @@ class Survey {
     std::vector<std::pair<const std::string*, const std::string*>> tuple_aliases;
     // The names a `let` gives a tuple literal of new Strings.
     std::unordered_set<std::string> tuple_lets;
+    // The names a `let` gives a value of the program's enum whose Strings
+    // are its own, and the variables walking a new vector of such values.
+    std::unordered_set<std::string> enum_holders;
     // The names a `let` gives an Option or Result whose Strings are its own.
     std::unordered_set<std::string> box_string_lets;
     // A name a pattern binds where an Option or Result local named on its
@@ -338,11 +341,27 @@ class Survey {
     // matching one of those, are its aliases (box_aliases).
     void note_enum_param(const std::string& name) { enum_roots_.emplace(name, &name); }
 
-    // The parameter of the program's enum (note_enum_param) a name matched
-    // stands for: itself or a name a pattern bound out of it.
-    const std::string* enum_root(const std::string& name) const {
-        const auto found = enum_roots_.find(name);
-        return found == enum_roots_.end() ? nullptr : found->second;
+    // The enum parameter (note_enum_param) or local (enum_holders) a value
+    // matched stands for: the name itself or a name a pattern bound out of
+    // it, typed by the record as such an enum.
+    const std::string* matches_enum_root(const Expr& matched) const {
+        const auto* ident = matched.get_if<Expr::Ident>();
+        if (!ident) return nullptr;
+        const auto found = enum_roots_.find(ident->name);
+        if (found == enum_roots_.end()) return nullptr;
+        const front::Type* type = recorded_type(cx_, matched);
+        return type && is_releasing_enum(cx_, *type) ? found->second : nullptr;
+    }
+
+    // Whether a value of the program's enum standing in `child` of
+    // `parent` is given to a local holding a function: a closure does not
+    // copy what it keeps of it.
+    bool lent_to_function_value(const Expr& parent, const front::Child& child) const {
+        const auto* call = parent.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        if (child.slot != Slot::Argument || !callee || !is_local_(callee->name)) return false;
+        const front::Type* type = recorded_type(cx_, *child.expr);
+        return !type || is_releasing_enum(cx_, *type);
     }
 
     void run(const std::vector<Stmt>& body) {
@@ -404,7 +423,8 @@ class Survey {
                copies_vector_block(cx_, value) || copies_map_tables(cx_, value) ||
                makes_new_payload_box(cx_, value, is_local_) || gives_own_map(cx_, value, is_local_) ||
                makes_struct_of_new_strings(cx_, value, is_local_) ||
-               makes_new_tuple(cx_, value, is_local_);
+               makes_new_tuple(cx_, value, is_local_) ||
+               makes_enum_of_new_strings(cx_, value, is_local_);
     }
 
     // Whether a struct local standing in `slot` of `parent` keeps its
@@ -520,6 +540,15 @@ class Survey {
                 }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
+                }
+                // A value of the program's enum whose Strings are its own is
+                // judged as an enum parameter is: by its reads and those of
+                // the names its patterns bind.
+                if (const front::Type* type = recorded_type(cx_, let->value);
+                    type && is_releasing_enum(cx_, *type) &&
+                    makes_enum_of_new_strings(cx_, let->value, is_local_)) {
+                    enum_roots_.emplace(let->name, &let->name);
+                    enum_holders.insert(let->name);
                 }
                 if (makes_tuple_of_new_strings(cx_, let->value, is_local_) ||
                     (makes_new_tuple(cx_, let->value, is_local_) &&
@@ -707,7 +736,7 @@ class Survey {
             if (!ident) return;
             // A name bound out of an enum parameter, at any depth, is its
             // parameter's alias.
-            if (const std::string* root = enum_root(ident->name)) {
+            if (const std::string* root = matches_enum_root(matched)) {
                 for_each_bound_name(pattern, [&](const std::string& name) {
                     box_aliases.emplace_back(root, &name);
                     enum_roots_.emplace(name, root);
@@ -1184,8 +1213,7 @@ class Survey {
         if (in_lambda_) return false;
         // An enum parameter, or a name bound out of one, matched by patterns
         // none of which binds it whole: the names they bind are its aliases.
-        if (const auto* ident = child.expr->get_if<Expr::Ident>();
-            ident && child.slot == Slot::Matched && enum_root(ident->name)) {
+        if (matches_enum_root(*child.expr) && child.slot == Slot::Matched) {
             return !binds_whole_value(cx_, parent);
         }
         const front::Type* type = recorded_type(cx_, *child.expr);
@@ -1230,6 +1258,10 @@ class Survey {
                     loop_vars_.insert(name);
                 }
             }
+            if (loop->vars.size() == 1 && makes_vector_of_new_enums(cx_, *loop->iter, is_local_)) {
+                enum_roots_.emplace(loop->vars[0], &loop->vars[0]);
+                enum_holders.insert(loop->vars[0]);
+            }
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
             for (const front::Param& param : lambda->params) {
                 note(param.name, Event::OtherBinding);
@@ -1248,7 +1280,8 @@ class Survey {
                 const bool retaining =
                     !payload_only && !is_map_key(expr, *child.expr) &&
                     !copied_into_holder(expr, child.slot, *child.expr) &&
-                    (retains(expr, child.slot, looks) || keeps_tree(expr, *child.expr));
+                    (retains(expr, child.slot, looks) || keeps_tree(expr, *child.expr) ||
+                     lent_to_function_value(expr, child));
                 note_map_get(*child.expr, payload_only);
                 const auto* call = expr.get_if<Expr::Call>();
                 lent_to_program_ = child.slot == Slot::Argument && call &&
@@ -1307,6 +1340,22 @@ std::unordered_map<std::string_view, NameFacts> facts_of(const Survey& survey) {
         }
     }
     return facts;
+}
+
+// Pairs of a holder and a name bound to a part of it (Survey::box_aliases,
+// tuple_aliases).
+using Aliases = std::vector<std::pair<const std::string*, const std::string*>>;
+
+// Whether a name bound to a part of `holder` is read where a copy of a
+// String, or with `enums` of a value of the program's enum holding one, may
+// be kept.
+bool alias_kept(const Aliases& aliases,
+                const std::unordered_map<std::string_view, NameFacts>& facts,
+                std::string_view holder, bool enums) {
+    return std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
+        const NameFacts& f = facts.at(*alias.second);
+        return *alias.first == holder && (f.text_retained || (enums && f.enum_retained));
+    });
 }
 
 }  // namespace
@@ -1868,6 +1917,21 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     });
 }
 
+bool makes_vector_of_new_enums(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    const auto* call = value.get_if<Expr::Call>();
+    const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+    if (!callee || callee->name != "vec" || !call->type_args.empty() || is_local(callee->name) ||
+        call->args.empty()) {
+        return false;
+    }
+    const front::Type* type = recorded_type(cx, value);
+    const auto element = type ? sema::vector_element(*type) : std::nullopt;
+    return element && is_releasing_enum(cx, *element) &&
+           std::all_of(call->args.begin(), call->args.end(), [&](const Expr& item) {
+               return makes_enum_of_new_strings(cx, item, is_local);
+           });
+}
+
 bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     return every_value(value, [&](const Expr& leaf) {
         if (const auto* tuple = leaf.get_if<Expr::Tuple>()) return tuple->elements.size() >= 2;
@@ -2312,7 +2376,11 @@ std::vector<std::string> sole_owner_strings(
     if (bindings) {
         for (const std::string& name : survey.pattern_names) {
             const NameFacts& f = facts.at(name);
-            if (!f.retained && !f.returned) unkept_bindings->push_back(name);
+            // A variable walking enum values keeps them when a name bound
+            // out of one is kept, or it is assigned.
+            const bool enum_kept = survey.enum_holders.count(name) != 0 &&
+                                   (f.stale_assign || alias_kept(survey.box_aliases, facts, name, true));
+            if (!f.retained && !f.returned && !enum_kept) unkept_bindings->push_back(name);
         }
         std::sort(unkept_bindings->begin(), unkept_bindings->end());
     }
@@ -2325,11 +2393,8 @@ std::vector<std::string> sole_owner_strings(
             // An enum parameter keeps them when any name bound out of it
             // (a String, an enum in it) may be kept.
             const bool enum_param = is_releasing_enum(cx, param.ty);
-            auto kept_alias = [&](const auto& aliases) {
-                return std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
-                    const NameFacts& f = facts.at(*alias.second);
-                    return *alias.first == param.name && (f.text_retained || (enum_param && f.enum_retained));
-                });
+            auto kept_alias = [&](const Aliases& aliases) {
+                return alias_kept(aliases, facts, param.name, enum_param);
             };
             const bool strings_kept =
                 found != facts.end() && (holds_boxed_strings(param.ty) || enum_param) &&
@@ -2344,9 +2409,16 @@ std::vector<std::string> sole_owner_strings(
             if (released_params && !held) released_params->push_back(param.name);
         }
     }
+    // An enum local keeps its Strings to itself while no name bound out of
+    // it, at any depth, is kept.
+    auto enum_part_kept = [&](std::string_view name) {
+        return survey.enum_holders.count(std::string(name)) != 0 &&
+               alias_kept(survey.box_aliases, facts, name, true);
+    };
     std::vector<std::string> owners;
     for (const auto& [name, f] : facts) {
-        if (f.lets == 1 && f.fresh_lets && !f.other_binding && !f.retained && !f.stale_assign) {
+        if (f.lets == 1 && f.fresh_lets && !f.other_binding && !f.retained && !f.stale_assign &&
+            !enum_part_kept(name)) {
             owners.emplace_back(name);
         }
     }

@@ -136,6 +136,10 @@ bool makes_enum_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                const std::function<bool(const std::string&)>& is_local);
 // The same, with the locals the generator has declared so far.
 bool is_fresh_enum_of_new_strings(GenerationContext& cx, const front::Expr& value);
+// A vector literal of values of the program's enum, each one whose Strings
+// are its own (makes_enum_of_new_strings).
+bool makes_vector_of_new_enums(GenerationContext& cx, const front::Expr& value,
+                               const std::function<bool(const std::string&)>& is_local);
 // A tuple literal holding at least one String, every one of them new (its
 // other elements may hold anything).
 bool makes_tuple_of_new_strings(GenerationContext& cx, const front::Expr& value,

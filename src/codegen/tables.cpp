@@ -253,6 +253,9 @@ bool is_sole_owner_string_struct(GenerationContext& cx, const std::string& name)
     const std::string* c_type = function_state(cx).local_c_types.find(name);
     return c_type && struct_defs_contains(cx, *c_type);
 }
+bool is_sole_owner_name(GenerationContext& cx, const std::string& name) {
+    return listed(function_state(cx).sole_owner_strings, name);
+}
 bool is_sole_owner_tuple(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
         cx, name, [](const front::Type& t) { return t.is<front::Type::Tuple>(); },

@@ -76,6 +76,8 @@ bool closure_local_captures(GenerationContext& cx, const std::string& name);
 bool is_sole_owner_box(GenerationContext& cx, const std::string& name);
 // A tuple local that alone holds the boxes of its elements.
 bool is_sole_owner_tuple(GenerationContext& cx, const std::string& name);
+// Whether a local is among the function's sole owners, whatever its type.
+bool is_sole_owner_name(GenerationContext& cx, const std::string& name);
 // The vector locals, among those, whose String elements belong to them too.
 // The locals that alone hold a future (found by future_owner.h).
 void sole_owner_futures_assign(GenerationContext& cx, std::vector<std::string> names);
