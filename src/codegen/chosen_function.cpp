@@ -9,7 +9,9 @@
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
+#include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "front/ast_children.h"
 #include "sema/closure_analysis.h"
 
 namespace vyr::codegen {
@@ -222,6 +224,96 @@ std::string c_declaration(const std::string& type, const std::string& name) {
     const std::size_t at = type.find("(*)");
     if (at == std::string::npos) return type + " " + name;
     return std::string(type).replace(at, 3, "(*" + name + ")");
+}
+
+namespace {
+
+// Whether a value of `type` can hold a function: a function type, or a
+// struct, enum, tuple or generic type with one anywhere inside. A type left
+// open may. `seen` holds the program types already being looked through, so
+// a type that holds itself ends the search.
+bool can_hold_function(GenerationContext& cx, const front::Type& type, Names& seen) {
+    switch (type.kind()) {
+        case front::TypeKind::Int:
+        case front::TypeKind::Float:
+        case front::TypeKind::Bool:
+        case front::TypeKind::String:
+        case front::TypeKind::Char:
+        case front::TypeKind::Void:
+            return false;
+        case front::TypeKind::Ref:
+            return can_hold_function(cx, *type.as<front::Type::Ref>().inner, seen);
+        case front::TypeKind::Ptr:
+            return can_hold_function(cx, *type.as<front::Type::Ptr>().inner, seen);
+        case front::TypeKind::Array:
+            return can_hold_function(cx, *type.as<front::Type::Array>().element, seen);
+        case front::TypeKind::Optional:
+            return can_hold_function(cx, *type.as<front::Type::Optional>().inner, seen);
+        case front::TypeKind::Tuple:
+            for (const front::Type& element : type.as<front::Type::Tuple>().elements) {
+                if (can_hold_function(cx, element, seen)) return true;
+            }
+            return false;
+        case front::TypeKind::Custom:
+            break;
+        default:
+            return true;  // a function, a type parameter or an open type
+    }
+    const auto& custom = type.as<front::Type::Custom>();
+    for (const front::Type& arg : custom.args) {
+        if (can_hold_function(cx, arg, seen)) return true;
+    }
+    const std::string name = custom.name.substr(0, custom.name.find('<'));
+    for (const std::string& held : seen) {
+        if (held == name) return false;
+    }
+    seen.push_back(name);
+    if (const FieldList* fields = struct_defs_find(cx, name)) {
+        for (const auto& field : *fields) {
+            if (can_hold_function(cx, field.second, seen)) return true;
+        }
+    }
+    if (const VariantList* variants = enum_defs_find(cx, name)) {
+        for (const auto& variant : *variants) {
+            for (const front::Type& payload : variant.second) {
+                if (can_hold_function(cx, payload, seen)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holds_frame_bound_closure(GenerationContext& cx, const Expr& value) {
+    std::vector<const Expr*> work{&value};
+    const auto push = [&work](const front::Child& child) {
+        if (child.expr) work.push_back(child.expr);
+    };
+    Names seen;
+    while (!work.empty()) {
+        const Expr& expr = *work.back();
+        work.pop_back();
+        if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
+            if (uses_enclosing_locals(cx, *lambda)) return true;
+            continue;
+        }
+        if (const auto* ident = expr.get_if<Expr::Ident>()) {
+            if (closure_local_captures(cx, ident->name)) return true;
+            continue;
+        }
+        // A part whose type holds no function carries no closure out, what
+        // it is given on the way (`apply(|x| x + n, 3)` is an Int).
+        const front::Type* type = recorded_type(cx, expr);
+        seen.clear();
+        if (type && !can_hold_function(cx, *type, seen)) continue;
+        front::for_each_child(expr, [&](const front::Child& child) {
+            push(child);
+            if (!child.stmts) return;
+            for (const Stmt& stmt : *child.stmts) front::for_each_child(stmt, push);
+        });
+    }
+    return false;
 }
 
 }  // namespace vyr::codegen

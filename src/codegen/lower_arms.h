@@ -72,6 +72,11 @@ bool chosen_closure_captures(GenerationContext& cx, const front::Expr& expr);
 // tied to the frame of the function being written: a closure that uses its
 // locals, or a local (not a parameter) holding a function.
 bool chooses_frame_bound_closure(GenerationContext& cx, const front::Expr& expr);
+// True when a closure that uses locals of the function being written, or a
+// local marked as holding one, is somewhere inside the value where the
+// value's type can carry it: given to a call whose result can hold a
+// function, or kept in a struct, tuple, vector or variant made there.
+bool holds_frame_bound_closure(GenerationContext& cx, const front::Expr& value);
 // "R (*)(P...)" for a value that is a function: a lambda, a local holding a
 // function, a function of the program named as a value, or a field of a
 // function type.

@@ -566,6 +566,11 @@ void emit_return_expr(GenerationContext& cx, CSink& out, const Expr::Return& ret
 void emit_assign(GenerationContext& cx, CSink& out, const Expr::Assign& assign) {
     const std::size_t dot = assign.name.find('.');
     if (dot == std::string::npos) {
+        // A local given a value that carries a closure of this frame is
+        // marked as such; it stays marked.
+        if (holds_frame_bound_closure(cx, *assign.value)) {
+            closure_local_captures_set(cx, assign.name, true);
+        }
         out << "(" << ident_text(cx, assign.name) << " = ";
         emit_owned_value(cx, out, *assign.value);
         out << ")";

@@ -212,7 +212,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     const Expr& stored = converted ? *converted : let.value;
     const std::string value = owned_value_text(cx, stored, render_expr(cx, stored));
     local_declare(cx, let.name, t, c_name);
-    closure_local_captures_set(cx, let.name, false);
+    closure_local_captures_set(cx, let.name, holds_frame_bound_closure(cx, let.value));
     if (lang) {
         local_type_insert(cx, let.name, *lang);
     } else {
@@ -252,7 +252,9 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     if (fn_pointer) {
         out << c_declaration(*fn_pointer, c_name) << " = " << value << ";\n";
         local_declare(cx, let.name, *fn_pointer, c_name);
-        closure_local_captures_set(cx, let.name, chosen_closure_captures(cx, let.value));
+        closure_local_captures_set(cx, let.name,
+                                   chosen_closure_captures(cx, let.value) ||
+                                       holds_frame_bound_closure(cx, let.value));
         return;
     }
     if (const auto* repeat = let.value.get_if<Expr::ArrayRepeat>()) {
@@ -600,6 +602,25 @@ void refuse_escaping_closure(GenerationContext& cx, const Expr& value) {
     }
 }
 
+// The same for a closure carried out inside the returned value: given to a
+// call whose result keeps it, or held in a local returned. Asked once the
+// value is written, so that a closure stored straight into a struct or a
+// vector there is refused as stored.
+void refuse_carried_closure(GenerationContext& cx, const Expr& value) {
+    if (holds_frame_bound_closure(cx, value)) {
+        refuse("a closure returned from the function that makes it");
+    }
+}
+
+// Returns `value`, refusing a closure of this frame that would go with it.
+void emit_return_of(GenerationContext& cx, CSink& out, const Expr& value) {
+    refuse_escaping_closure(cx, value);
+    out << "return ";
+    emit_returned_value(cx, out, value);
+    out << ";\n";
+    refuse_carried_closure(cx, value);
+}
+
 // The statements of a list, the last one returned.
 void emit_returning(GenerationContext& cx, CSink& out, const std::vector<Stmt>& stmts) {
     LocalScope scope(cx);
@@ -614,10 +635,7 @@ void emit_returning(GenerationContext& cx, CSink& out, const std::vector<Stmt>& 
             emit_stmt(cx, out, stmt);
             continue;
         }
-        refuse_escaping_closure(cx, *value);
-        out << "return ";
-        emit_returned_value(cx, out, *value);
-        out << ";\n";
+        emit_return_of(cx, out, *value);
     }
 }
 
@@ -652,10 +670,7 @@ void emit_return_stmt(GenerationContext& cx, CSink& out, const Stmt::Return& ret
     if (const auto* iflet = ret.value->get_if<Expr::IfLet>()) {
         return emit_iflet_return(cx, out, *iflet);
     }
-    refuse_escaping_closure(cx, *ret.value);
-    out << "return ";
-    emit_returned_value(cx, out, *ret.value);
-    out << ";\n";
+    emit_return_of(cx, out, *ret.value);
 }
 
 void emit_extern_block(GenerationContext& cx, CSink& out, const Stmt::ExternBlock& block) {

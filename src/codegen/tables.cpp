@@ -575,6 +575,9 @@ bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name,
 bool enum_defs_contains(GenerationContext& cx, const std::string& name) {
     return tables(cx).enum_defs.contains(name);
 }
+const VariantList* enum_defs_find(GenerationContext& cx, std::string_view name) {
+    return tables(cx).enum_defs.find(name);
+}
 bool enum_defs_contains_base(GenerationContext& cx, const std::string& type_text) {
     return enum_defs_contains(cx, strip_pointer(type_text));
 }

@@ -191,6 +191,7 @@ void enum_defs_insert(GenerationContext& cx, const front::Item::Enum& item);
 bool enum_defs_insert_if_absent(GenerationContext& cx, const std::string& name,
                                 VariantList variants);
 bool enum_defs_contains(GenerationContext& cx, const std::string& name);
+const VariantList* enum_defs_find(GenerationContext& cx, std::string_view name);
 bool enum_defs_contains_base(GenerationContext& cx,
                              const std::string& type_text);  // trailing '*' ignored
 bool enum_defs_contains_path(GenerationContext& cx, const std::string& name,
