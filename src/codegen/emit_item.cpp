@@ -210,10 +210,19 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
                 continue;
             }
         }
+        // A vector of Strings whose elements it may keep gets Strings of its
+        // own with its block: the caller may free those it passed.
+        const bool own_strings = is_vector_of_strings(param.ty) && is_kept(param.name);
         const auto statements =
             owning_copy_statements(cx, c_ident(param.name), param_c_type(cx, param, self_type));
-        if (statements.empty() || !vec_param_needs_copy(cx, param.name, function.body)) continue;
-        for (const std::string& statement : statements) out << statement << "\n";
+        if (own_strings) {
+            out << c_ident(param.name) << " = rt_vec_own_strings(rt_vec_clone("
+                << c_ident(param.name) << "));\n";
+        } else if (statements.empty() || !vec_param_needs_copy(cx, param.name, function.body)) {
+            continue;
+        } else {
+            for (const std::string& statement : statements) out << statement << "\n";
+        }
         // A copy of a vector that the function neither keeps nor returns is
         // freed however the function is left.
         if (c_is_vector(param_c_type(cx, param, self_type)) &&

@@ -396,10 +396,8 @@ bool emit_string_method(GenerationContext&, CSink& out, const Call& c) {
     if (is_one_of(m, {"to_string", "to_str", "as_str", "as_ref", "to_owned"})) {
         return out << c.value(), true;
     }
-    if (m == "clone") {
-        return out << "({ rt_string_t _c = " << c.value() << "; rt_string_retain(&_c); _c; })",
-               true;
-    }
+    // A clone is a text of its own: freeing it leaves the receiver's alone.
+    if (m == "clone") return need_args(c, 0), out << "rt_string_copy(" << c.value() << ")", true;
     if (m == "as_ptr") return out << "((char*)(" << c.value() << ".data))", true;
     return false;
 }

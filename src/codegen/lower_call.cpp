@@ -772,9 +772,19 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
         } else if (const char* owned =
                        borrowed_new_value(cx, borrows || borrows_strings, borrows_boxes, arg)) {
             const bool text = c_is_string(std::string_view(owned));
+            // A vector of new Strings goes with them: a function that may
+            // keep one copies its Strings on entry.
+            const bool strings = !text && p < params->size() &&
+                                 is_vector_of_strings((*params)[p]) &&
+                                 makes_vector_of_new_strings(cx, arg, [&cx](const std::string& name) {
+                                     return local_c_type_contains(cx, name);
+                                 });
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(owned) + " " + holder + " __attribute__((cleanup(" +
-                     (text ? "rt_string_release" : "rt_vec_release") + "))) = {0}; ";
+                     (text      ? "rt_string_release"
+                      : strings ? "rt_vec_release_strings"
+                                : "rt_vec_release") +
+                     "))) = {0}; ";
             held_in(holder);
         } else {
             emit_expr(cx, value, arg);

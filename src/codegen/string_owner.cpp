@@ -76,7 +76,7 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 // String methods that make a new text from their receiver.
 bool makes_new_text(std::string_view method) {
     return is_one_of(method, {"trim", "to_upper", "to_uppercase", "to_lower", "to_lowercase",
-                              "reverse", "replace"});
+                              "reverse", "replace", "clone"});
 }
 
 // Methods that only look at a String receiver and their arguments: what
@@ -1186,8 +1186,14 @@ class Survey {
                             makes_new_vector(cx_, method.args.back(), is_local_) ||
                             copies_vector_block(cx_, method.args.back()));
                 }
+                // An element `pop` or `remove` hands out of a vector the
+                // function did not make (a parameter) may be kept anywhere.
+                if (is_one_of(method.method, {"pop", "remove"})) {
+                    const auto* vector = method.receiver->get_if<Expr::Ident>();
+                    return vector && vector_lets_.count(vector->name) != 0;
+                }
                 return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
-                                                 "sort", "clear", "pop", "remove"});
+                                                 "sort", "clear"});
             }
             case Slot::Argument: {
                 const auto* call = parent.get_if<Expr::Call>();
@@ -2325,6 +2331,28 @@ bool may_bind_new_value(GenerationContext& cx, const std::vector<Stmt>& body, bo
 
 }  // namespace
 
+namespace {
+
+// A loop variable stands for an element of the vector it walks while the
+// loop runs; one read where a copy may be kept, or a String of a tuple it
+// holds so read, shares the element.
+template <class Facts>
+bool loop_alias_kept(const Survey& survey, const Facts& facts, const std::string& vector) {
+    return std::any_of(survey.loop_aliases.begin(), survey.loop_aliases.end(),
+                       [&](const auto& alias) {
+                           const NameFacts& f = facts.at(*alias.second);
+                           return *alias.first == vector && (f.retained || f.strings_kept);
+                       });
+}
+
+}  // namespace
+
+bool is_vector_of_strings(const front::Type& type) {
+    const auto element = sema::vector_element(type);
+    return !type.is<front::Type::Ref>() && !type.is<front::Type::Ptr>() && element &&
+           element->is<front::Type::String>();
+}
+
 std::vector<std::string> sole_owner_strings(
     GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
     std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
@@ -2400,7 +2428,15 @@ std::vector<std::string> sole_owner_strings(
                 found != facts.end() && (holds_boxed_strings(param.ty) || enum_param) &&
                 (found->second.strings_kept || kept_alias(survey.box_aliases) ||
                  kept_alias(survey.tuple_aliases));
-            if (found != facts.end() && (found->second.retained || strings_kept)) {
+            // A vector of Strings keeps them when it or one of its elements
+            // may be kept, or it is returned or assigned: it then copies them
+            // on entry with its block, so that a caller may free those it
+            // passed once the call is done.
+            const bool elements_kept =
+                found != facts.end() && is_vector_of_strings(param.ty) &&
+                (found->second.returned || found->second.stale_assign ||
+                 found->second.elements_shared || loop_alias_kept(survey, facts, param.name));
+            if (found != facts.end() && (found->second.retained || strings_kept || elements_kept)) {
                 kept_params->push_back(param.name);
             }
             const bool held =
@@ -2428,14 +2464,7 @@ std::vector<std::string> sole_owner_strings(
         for (const std::string& name : owners) {
             const NameFacts& f = facts.at(name);
             if (f.elements_shared || !f.holds_strings) continue;
-            // A loop variable stands for an element while the loop runs; one
-            // read where a copy may be kept, or a String of a tuple it holds
-            // so read, shares the element.
-            const bool aliased = std::any_of(
-                survey.loop_aliases.begin(), survey.loop_aliases.end(), [&](const auto& alias) {
-                    const NameFacts& f = facts.at(*alias.second);
-                    return *alias.first == name && (f.retained || f.strings_kept);
-                });
+            const bool aliased = loop_alias_kept(survey, facts, name);
             // A name bound to a map's value where its `get` is matched.
             const bool bound = std::any_of(
                 survey.map_aliases.begin(), survey.map_aliases.end(), [&](const auto& alias) {

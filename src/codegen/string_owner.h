@@ -170,6 +170,9 @@ bool every_chosen_value(const front::Expr& value,
 bool makes_vector_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
 
+// A vector of Strings taken by value (not a reference to one).
+bool is_vector_of_strings(const front::Type& type);
+
 // Whether a String method only looks at its receiver and arguments: what it
 // gives holds no part of either.
 bool string_method_only_looks(const std::string& method);
@@ -208,8 +211,9 @@ bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
 // text it replaces.
 //
 // `kept_params` receives the String parameters the function may keep beyond
-// the call (stored, captured, bound to another name); the function copies
-// them on entry, so that what it keeps is its own.
+// the call (stored, captured, bound to another name), and the vectors of
+// Strings whose elements it may so keep; the function copies them on entry,
+// so that what it keeps is its own.
 //
 // `released_params` receives the parameters that are neither kept, nor
 // returned, nor assigned a value that is not new: a copy the function takes
