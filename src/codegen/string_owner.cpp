@@ -1150,7 +1150,25 @@ class Survey {
     // printed, searched, sorted, emptied, or given a new String by `push`,
     // `insert` or an element assignment. `pop` and `remove` hand an element
     // out, which then leaks rather than be freed twice.
-    bool elements_stay(const Expr& parent, Slot slot) const {
+    // Whether `argument` of a call is a vector of Strings given to one of
+    // the program's own functions, which copies on entry the Strings it
+    // may keep (an async function runs after the call and is left out).
+    bool borrows_string_vector(const Expr::Call& call, const std::string& callee,
+                               const Expr& argument) const {
+        if (!call.type_args.empty() || !is_program_function(cx_, callee, is_local_) ||
+            fn_c_return_type_is(cx_, callee, "VyrFuture")) {
+            return false;
+        }
+        const auto* params = fn_params_find(cx_, callee);
+        for (std::size_t i = 0; i < call.args.size(); ++i) {
+            if (&call.args[i] == &argument) {
+                return i < params->size() && is_vector_of_strings((*params)[i]);
+            }
+        }
+        return false;
+    }
+
+    bool elements_stay(const Expr& parent, Slot slot, const Expr& child) const {
         if (compared(parent, slot)) return true;
         switch (slot) {
             case Slot::Object:
@@ -1199,7 +1217,8 @@ class Survey {
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
                 return callee && !is_local_(callee->name) &&
-                       is_one_of(callee->name, {"print", "println", "eprint", "eprintln", "len"});
+                       (is_one_of(callee->name, {"print", "println", "eprint", "eprintln", "len"}) ||
+                        borrows_string_vector(*call, callee->name, child));
             }
             default:
                 return false;
@@ -1292,7 +1311,7 @@ class Survey {
                 const auto* call = expr.get_if<Expr::Call>();
                 lent_to_program_ = child.slot == Slot::Argument && call &&
                                    borrows_arguments(cx_, *call, is_local_);
-                read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot),
+                read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot, *child.expr),
                               map_stays(expr, child.slot, *child.expr) ||
                                   lends_map(expr, child.slot, *child.expr) ||
                                   struct_stays(expr, child.slot) ||
