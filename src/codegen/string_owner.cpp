@@ -410,6 +410,7 @@ class Survey {
     std::unordered_set<std::string> map_params_;   // parameters of a map type
     std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
+    std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
     std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
@@ -799,6 +800,7 @@ class Survey {
     // String it did not make for the return into the holder it gives, so
     // the name is not kept and needs no copy of its own on entry.
     void note_leaving_tails(const Expr& value) {
+        note_leaving_elements(value);
         std::vector<const Expr*> pending;
         if (!branch_values(value, pending)) {
             note_leaving_holder(value);
@@ -814,6 +816,31 @@ class Survey {
             note_leaving_fields(*tail);
         }
         note_copied_tails(value);
+    }
+
+    // The String elements of vectors that a value leaving the function
+    // gives, on their own or as the payload of a Some, Ok or Err it makes:
+    // the return copies a String it did not make into what it gives, so
+    // the read keeps nothing of the vector's.
+    void note_leaving_elements(const Expr& value) {
+        std::vector<const Expr*> pending;
+        if (!branch_values(value, pending)) pending.push_back(&value);
+        while (!pending.empty()) {
+            const Expr* tail = pending.back();
+            pending.pop_back();
+            if (!tail || branch_values(*tail, pending)) continue;
+            if (const auto* call = tail->get_if<Expr::Call>()) {
+                const auto* callee = call->callee->get_if<Expr::Ident>();
+                if (callee && call->args.size() == 1 &&
+                    (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
+                    !is_local_(callee->name) && fn_params_find(cx_, callee->name) == nullptr) {
+                    tail = &call->args.front();
+                }
+            }
+            if (tail->is<Expr::Index>() && is_string_type(recorded_type(cx_, *tail))) {
+                leaving_elements_.insert(tail);
+            }
+        }
     }
 
     void note_leaving_holder(const Expr& value) {
@@ -1101,7 +1128,8 @@ class Survey {
         note_tuple_field(expr, retaining);
         note_box_unwrap(expr, retaining);
         // An element read where a copy of it may be kept.
-        if (const auto* index = expr.get_if<Expr::Index>(); index && retaining) {
+        const bool leaving_element = !in_lambda_ && leaving_elements_.count(&expr) != 0;
+        if (const auto* index = expr.get_if<Expr::Index>(); index && retaining && !leaving_element) {
             if (const auto* vector = index->object->get_if<Expr::Ident>()) {
                 note(vector->name, Event::ElementsShared);
             }
@@ -1255,6 +1283,9 @@ class Survey {
     }
 
     void visit(const Expr& expr) {
+        if (const auto* leaving = expr.get_if<Expr::Return>(); leaving && leaving->value) {
+            if (!in_lambda_) note_leaving_elements(*leaving->value);
+        }
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             // A tuple local frees the boxes its `let` gave it; one assigned
             // another tuple frees none.
@@ -1779,6 +1810,12 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         }
         // A vector's Strings joined make a new text.
         if (method->method == "join") return is_vector_type(receiver);
+        // The String `unwrap` or `expect` takes out of an Option or Result
+        // whose Strings are its own, as `?` does.
+        if (method->method == "unwrap" || method->method == "expect") {
+            return is_string_type(recorded_type(cx, value)) &&
+                   gives_own_payload_strings(cx, *method->receiver, is_local);
+        }
         if (const sema::Builtin* row = called_module_builtin(cx, value, is_local)) {
             return builtin_gives_new_string(*row);
         }
