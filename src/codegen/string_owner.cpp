@@ -2485,13 +2485,14 @@ std::vector<std::string> sole_owner_strings(
                 (found->second.strings_kept || kept_alias(survey.box_aliases) ||
                  kept_alias(survey.tuple_aliases));
             // A vector of Strings keeps them when it or one of its elements
-            // may be kept, or it is returned or assigned: it then copies them
-            // on entry with its block, so that a caller may free those it
-            // passed once the call is done.
+            // may be kept, or it is assigned: it then copies them on entry
+            // with its block, so that a caller may free those it passed once
+            // the call is done. Returned, it gives its caller copies of them
+            // (see emit_returned_vector).
             const bool elements_kept =
                 found != facts.end() && is_vector_of_strings(param.ty) &&
-                (found->second.returned || found->second.stale_assign ||
-                 found->second.elements_shared || loop_alias_kept(survey, facts, param.name));
+                (found->second.stale_assign || found->second.elements_shared ||
+                 loop_alias_kept(survey, facts, param.name));
             if (found != facts.end() && (found->second.retained || strings_kept || elements_kept)) {
                 kept_params->push_back(param.name);
             }
