@@ -96,6 +96,12 @@ VyrMap rt_map_clone(VyrMap m, int64_t box_size, int strings);
 /* Frees the tables and every key copy; the map is empty afterwards. */
 void rt_map_free(VyrMap* m);
 
+/* rt_map_free of the map *held points to: a cleanup for a pointer to a map whose tables its
+ * holder owns alone. */
+static inline void rt_map_free_held(VyrMap** held) {
+    rt_map_free(*held);
+}
+
 /* The same, and first frees each stored value as the heap box generated code made for it (a
  * map whose values are all such boxes, owned by the map alone). */
 void rt_map_free_boxes(VyrMap* m);

@@ -125,6 +125,7 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
                        holds_payload_box(cx, param, self_type) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
                        c_is_vector(param_c_type(cx, param, self_type)) ||
+                       c_is_map(param_c_type(cx, param, self_type)) ||
                        is_releasing_enum(cx, param.ty);
             });
         sole_owner_strings_set(
@@ -225,12 +226,16 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         }
         // A copy of a vector that the function neither keeps nor returns is
         // freed however the function is left.
-        if (c_is_vector(param_c_type(cx, param, self_type)) &&
+        // So are the tables of a copied map (its values stay shared with the
+        // caller's map, and nothing reading them points into the tables).
+        const std::string c_type = param_c_type(cx, param, self_type);
+        if ((c_is_vector(c_type) || c_is_map(c_type)) &&
             std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
                 ownership.released.end()) {
-            out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
-                << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
-                << ";\n";
+            const bool map = c_is_map(c_type);
+            out << (map ? "VyrMap* _held_" : "VyrVec* _held_") << std::to_string(temp_counter_next(cx))
+                << " __attribute__((cleanup(" << (map ? "rt_map_free_held" : "rt_vec_release_held")
+                << "))) = &" << c_ident(param.name) << ";\n";
         }
     }
 }

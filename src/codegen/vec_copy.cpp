@@ -328,20 +328,25 @@ void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
 }
 
 // A function gives its caller a map of its own (tables and value boxes): a
-// local that holds it alone is handed over, a new map or the map a call of
-// the program's own function gives is its own already, and anything else
-// (a parameter, which shares its caller's tables, a name a pattern or a
-// `for` binds, a field) is copied here.
+// local that holds it alone is handed over, a parameter of values held as
+// they are was copied on entry, a new map or the map a call of the
+// program's own function gives is its own already, and anything else (a
+// parameter of boxed values, whose copy shares the boxes, a name a pattern
+// or a `for` binds, a field) is copied here.
 void emit_returned_map(GenerationContext& cx, CSink& out, const Expr& value) {
     const auto* ident = value.get_if<Expr::Ident>();
     if (ident && is_sole_owner_map(cx, ident->name)) {
         return emit_moved_out(cx, out, "VyrMap", ident_text(cx, ident->name), " = rt_map_new()");
     }
-    if (gives_own_map(cx, value)) return emit_expr(cx, out, value);
     const auto declared = current_return_type_get(cx);
+    const std::string args = map_clone_args(cx, declared ? &*declared : nullptr);
+    if (ident && is_current_param(cx, ident->name) && args == "0, 0") {
+        return emit_expr(cx, out, value);
+    }
+    if (gives_own_map(cx, value)) return emit_expr(cx, out, value);
     out << "rt_map_clone(";
     emit_expr(cx, out, value);
-    out << ", " << map_clone_args(cx, declared ? &*declared : nullptr) << ")";
+    out << ", " << args << ")";
 }
 
 // Whether the function or method being written gives its caller the
