@@ -1018,7 +1018,15 @@ class Survey {
 
     bool changes_vector_in_place(const Expr& parent) const {
         const auto* method = parent.get_if<Expr::MethodCall>();
-        if (!method || !leaves_vector_block(method->method)) return false;
+        if (!method) return false;
+        // A map's methods read or change its tables in place.
+        if (const front::Type* receiver = recorded_type(cx_, *method->receiver);
+            receiver && sema::generic_base(sema::without_refs(*receiver)) == "Map" &&
+            is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
+                                       "contains_key"})) {
+            return true;
+        }
+        if (!leaves_vector_block(method->method)) return false;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         return (ident && vector_lets_.count(ident->name) != 0) ||
                is_vector_type(recorded_type(cx_, *method->receiver));
