@@ -13,6 +13,7 @@
 #include "codegen/tables.h"
 #include "front/ast_children.h"
 #include "sema/closure_analysis.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -263,7 +264,7 @@ bool can_hold_function(GenerationContext& cx, const front::Type& type, Names& se
     for (const front::Type& arg : custom.args) {
         if (can_hold_function(cx, arg, seen)) return true;
     }
-    const std::string name = custom.name.substr(0, custom.name.find('<'));
+    const std::string name(sema::generic_base(type));
     for (const std::string& held : seen) {
         if (held == name) return false;
     }

@@ -15,7 +15,6 @@
 #include "codegen/tuple_box.h"
 #include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
-#include "front/ast_children.h"
 
 namespace vyr::codegen {
 namespace {
@@ -87,11 +86,10 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
     return candidate;
 }
 
-// Whether a parameter is an Option or Result passed by value with a boxed
-// payload side.
+// Whether a parameter, of C type `c_type`, is an Option or Result passed by
+// value with a boxed payload side.
 bool holds_payload_box(GenerationContext& cx, const front::Param& param,
-                       const std::string& self_type) {
-    const std::string c_type = param_c_type(cx, param, self_type);
+                       const std::string& c_type) {
     return (c_is_option(c_type) || c_is_result(c_type)) && boxed_sides(cx, param.ty);
 }
 
@@ -121,12 +119,10 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         // payload, is ever copied on entry.
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
-                return c_is_string(param_c_type(cx, param, self_type)) ||
-                       holds_payload_box(cx, param, self_type) ||
+                const std::string c_type = param_c_type(cx, param, self_type);
+                return c_is_string(c_type) || holds_payload_box(cx, param, c_type) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
-                       c_is_vector(param_c_type(cx, param, self_type)) ||
-                       c_is_map(param_c_type(cx, param, self_type)) ||
-                       is_releasing_enum(cx, param.ty);
+                       c_is_vector(c_type) || c_is_map(c_type) || is_releasing_enum(cx, param.ty);
             });
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
@@ -181,14 +177,15 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         return std::find(kept.begin(), kept.end(), name) != kept.end();
     };
     for (const front::Param& param : function.params) {
-        if (c_is_string(param_c_type(cx, param, self_type)) && is_kept(param.name)) {
+        const std::string c_type = param_c_type(cx, param, self_type);
+        if (c_is_string(c_type) && is_kept(param.name)) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
         }
         // An Option or Result the function may keep, or whose String it may
         // keep, gets payload boxes and Strings of its own: the caller may
         // free those it passed once the call is done.
-        if (holds_payload_box(cx, param, self_type) && is_kept(param.name)) {
+        if (holds_payload_box(cx, param, c_type) && is_kept(param.name)) {
             out << c_ident(param.name) << " = "
                 << payload_strings_copied_text(
                        param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
@@ -214,8 +211,7 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // A vector of Strings whose elements it may keep gets Strings of its
         // own with its block: the caller may free those it passed.
         const bool own_strings = is_vector_of_strings(param.ty) && is_kept(param.name);
-        const auto statements =
-            owning_copy_statements(cx, c_ident(param.name), param_c_type(cx, param, self_type));
+        const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type);
         if (own_strings) {
             out << c_ident(param.name) << " = rt_vec_own_strings(rt_vec_clone("
                 << c_ident(param.name) << "));\n";
@@ -228,7 +224,6 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // freed however the function is left.
         // So are the tables of a copied map (its values stay shared with the
         // caller's map, and nothing reading them points into the tables).
-        const std::string c_type = param_c_type(cx, param, self_type);
         if ((c_is_vector(c_type) || c_is_map(c_type)) &&
             std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
                 ownership.released.end()) {

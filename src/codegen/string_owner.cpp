@@ -818,6 +818,18 @@ class Survey {
         note_copied_tails(value);
     }
 
+    // `Some(..)`, `Ok(..)` or `Err(..)` of the runtime's Option or Result,
+    // not a local or a function of the program of that name; else null.
+    const Expr::Call* runtime_variant_call(const Expr& value) const {
+        const auto* call = value.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        if (!callee || (callee->name != "Some" && callee->name != "Ok" && callee->name != "Err") ||
+            is_local_(callee->name) || fn_params_find(cx_, callee->name) != nullptr) {
+            return nullptr;
+        }
+        return call;
+    }
+
     // The String elements of vectors that a value leaving the function
     // gives, on their own or as the payload of a Some, Ok or Err it makes:
     // the return copies a String it did not make into what it gives, so
@@ -829,13 +841,8 @@ class Survey {
             const Expr* tail = pending.back();
             pending.pop_back();
             if (!tail || branch_values(*tail, pending)) continue;
-            if (const auto* call = tail->get_if<Expr::Call>()) {
-                const auto* callee = call->callee->get_if<Expr::Ident>();
-                if (callee && call->args.size() == 1 &&
-                    (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
-                    !is_local_(callee->name) && fn_params_find(cx_, callee->name) == nullptr) {
-                    tail = &call->args.front();
-                }
+            if (const auto* call = runtime_variant_call(*tail); call && call->args.size() == 1) {
+                tail = &call->args.front();
             }
             if (tail->is<Expr::Index>() && is_string_type(recorded_type(cx_, *tail))) {
                 leaving_elements_.insert(tail);
@@ -847,13 +854,8 @@ class Survey {
         const std::vector<Expr>* parts = nullptr;
         if (const auto* tuple = value.get_if<Expr::Tuple>()) {
             parts = &tuple->elements;
-        } else if (const auto* call = value.get_if<Expr::Call>()) {
-            const auto* callee = call->callee->get_if<Expr::Ident>();
-            if (callee &&
-                (callee->name == "Some" || callee->name == "Ok" || callee->name == "Err") &&
-                !is_local_(callee->name) && fn_params_find(cx_, callee->name) == nullptr) {
-                parts = &call->args;
-            }
+        } else if (const auto* call = runtime_variant_call(value)) {
+            parts = &call->args;
         }
         if (!parts) return;
         for (const Expr& part : *parts) {

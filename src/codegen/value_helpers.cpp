@@ -492,9 +492,10 @@ std::string copy_body(GenerationContext& cx, const Type& type) {
                        case PayloadKind::String:
                            return field + " = rt_string_copy(" + field + "); ";
                        case PayloadKind::Self:
-                           return "{ " + c + "* box = (" + c + "*)malloc(sizeof(" + c +
-                                  ")); *box = " + request_helper(cx, HelperKind::Copy, type) +
-                                  "(*" + field + "); " + field + " = box; } ";
+                           return "if (" + field + ") { " + c + "* box = (" + c +
+                                  "*)malloc(sizeof(" + c + ")); *box = " +
+                                  request_helper(cx, HelperKind::Copy, type) + "(*" + field +
+                                  "); " + field + " = box; } ";
                        case PayloadKind::Nested:
                            break;
                    }

@@ -464,13 +464,11 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     if (inside_string_lambda(cx)) return emit_owned_string(cx, out, value);
     if (inside_lambda(cx)) return emit_expr(cx, out, value);
     if (returns_plain_value(cx)) return emit_returned_as_given(cx, out, value);
-    refuse_option_as_vector(cx, current_return_c_type_get(cx).value_or(""), value);
-    if (c_is_string(c_text_or_empty(current_return_c_type_get(cx))))
-        return emit_returned_string(cx, out, value);
-    if (c_is_vector(c_text_or_empty(current_return_c_type_get(cx))))
-        return emit_returned_vector(cx, out, value);
-    if (c_is_map(c_text_or_empty(current_return_c_type_get(cx))))
-        return emit_returned_map(cx, out, value);
+    const std::string returned = current_return_c_type_get(cx).value_or("");
+    refuse_option_as_vector(cx, returned, value);
+    if (c_is_string(returned)) return emit_returned_string(cx, out, value);
+    if (c_is_vector(returned)) return emit_returned_vector(cx, out, value);
+    if (c_is_map(returned)) return emit_returned_map(cx, out, value);
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
     if (const auto declared = current_return_type_get(cx); declared &&
