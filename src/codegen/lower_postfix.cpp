@@ -23,6 +23,7 @@
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
+#include "codegen/value_helpers.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -199,13 +200,15 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
         }
     }
     // A field of the struct a call of the program's own function or method
-    // gives: the struct's Strings are the caller's, so all but the one read
-    // out (which whoever takes it then owns) are freed at once.
-    if (auto owned = struct_owning_call_strings(cx, *field.object)) {
+    // gives: the parts its release helper frees are the caller's, so all
+    // but the one read out (which whoever takes it then owns) are freed at
+    // once.
+    if (auto owned = struct_owning_call_parts(cx, *field.object)) {
         const std::string temp = "_fo_" + std::to_string(temp_counter_next(cx));
         std::string after = "); ";
-        for (const std::string& name : owned->fields) {
-            if (name != member) after += "rt_string_release(&" + temp + "." + name + "); ";
+        for (const StructField& part : owned->fields) {
+            if (part.c_name != member)
+                after += struct_field_release_text(cx, part, temp + "." + part.c_name);
         }
         return text_after("({ " + owned->c_type + " " + temp + " = (",
                           after + temp + "." + member + "; })");

@@ -159,22 +159,6 @@ std::optional<front::Type> option_reference_type(GenerationContext& cx, const Ex
     return front::Type::ref(std::move(*referenced));
 }
 
-// A struct local that alone holds the Strings of its fields frees them at
-// the end of its scope, however it is left: a pointer to each String field,
-// declared after the local, releases it when its own scope ends.
-void release_string_fields_at_end(GenerationContext& cx, CSink& out, const std::string& name,
-                                  const std::string& c_type, const std::string& c_name) {
-    if (!is_sole_owner_string_struct(cx, name)) return;
-    const auto fields = struct_defs_fields(cx, c_type);
-    if (!fields) return;
-    for (const auto& [field, type] : *fields) {
-        if (!type.is<front::Type::String>()) continue;
-        out << "rt_string_t* _own_" << std::to_string(temp_counter_next(cx))
-            << " __attribute__((cleanup(rt_string_release_at))) = &" << c_name << "."
-            << c_ident(field) << ";\n";
-    }
-}
-
 void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     std::optional<std::string> fn_pointer =
         let.value.is<Expr::Lambda>() ? std::nullopt : function_pointer_type(cx, let);
@@ -269,9 +253,16 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     const auto enum_release = lang && is_releasing_enum(cx, *lang) && is_sole_owner_name(cx, let.name)
                                   ? enum_release_helper(cx, *lang)
                                   : std::nullopt;
-    if (enum_release) out << enum_release->declaration << "\n";
+    // A struct local that alone holds the parts of its fields its release
+    // helper frees (Strings, vectors' blocks, enums and structs holding
+    // them) frees them when its scope is left by any road.
+    const auto struct_release = !enum_release && is_sole_owner_string_struct(cx, let.name)
+                                    ? struct_release_helper(cx, front::Type::custom(t))
+                                    : std::nullopt;
+    const auto& release = enum_release ? enum_release : struct_release;
+    if (release) out << release->declaration << "\n";
     out << t << " " << c_name;
-    if (enum_release) out << " __attribute__((cleanup(" << enum_release->name << ")))";
+    if (release) out << " __attribute__((cleanup(" << release->name << ")))";
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
     if (lang && is_sole_owner_box(cx, let.name)) {
@@ -342,7 +333,6 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
             out << vector_tuple_boxes_holder(cx, c_name, *owned_tuples, mask) << "\n";
         }
     }
-    release_string_fields_at_end(cx, out, let.name, t, c_name);
     if (is_sole_owner_tuple(cx, let.name)) {
         if (const std::uint64_t mask = owned_tuple_box_mask(cx, let.value)) {
             out << tuple_boxes_holder(cx, c_name, *recorded_type(cx, let.value), mask, true,

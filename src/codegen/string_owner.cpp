@@ -43,6 +43,7 @@
 #include "codegen/tables.h"
 #include "codegen/tuple_box.h"
 #include "codegen/value_helpers.h"
+#include "codegen/vec_copy.h"
 #include "front/ast_children.h"
 #include "sema/builtin_table.h"
 #include "sema/type_shape.h"
@@ -283,7 +284,7 @@ class Survey {
     std::vector<std::pair<const std::string*, Event>> events;
     bool any_fresh_let = false;
     // Whether the function surveyed gives its caller the String fields of
-    // the struct it returns (returned_struct_string_fields).
+    // the struct it returns (returned_struct_released_fields).
     bool gives_struct_strings = false;
 
     // `bound`: the names bound anywhere in the function (none on a first
@@ -409,6 +410,7 @@ class Survey {
     std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
     std::unordered_set<std::string> map_params_;   // parameters of a map type
     std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
+    std::unordered_set<const Expr*> staying_fields_;  // vector fields read keeping nothing
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
     std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
@@ -434,7 +436,10 @@ class Survey {
     // (the whole value read, bound, passed, returned, a method called on it,
     // a field assigned) shares its Strings or changes them.
     bool struct_stays(const Expr& parent, Slot slot) const {
-        if (in_lambda_ || slot != Slot::Object) return false;
+        if (in_lambda_) return false;
+        if (printed(parent, slot)) return true;
+        if (slot != Slot::Object) return false;
+        if (staying_fields_.count(&parent) != 0) return true;
         const auto* field = parent.get_if<Expr::Field>();
         const front::Type* type = field ? recorded_type(cx_, parent) : nullptr;
         return field && ((type && type->is<front::Type::String>()) || holds_no_string(cx_, parent));
@@ -644,6 +649,30 @@ class Survey {
         }
     }
 
+    // Whether a value standing in `slot` of `parent` is printed, which
+    // only reads it.
+    bool printed(const Expr& parent, Slot slot) const {
+        const auto* call = parent.get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        return slot == Slot::Argument && callee && !is_local_(callee->name) &&
+               is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
+    }
+
+    // A vector field of a value only measured, searched, joined or indexed
+    // there: the read keeps no part of the block, so a struct local of its
+    // own parts keeps it to itself (struct_stays).
+    void note_vector_field_read(const Expr& expr) {
+        const Expr* object = nullptr;
+        if (const auto* method = expr.get_if<Expr::MethodCall>()) {
+            if (is_one_of(method->method, {"len", "is_empty", "contains", "join"}))
+                object = method->receiver.get();
+        } else if (const auto* index = expr.get_if<Expr::Index>()) {
+            object = index->object.get();
+        }
+        if (object && object->is<Expr::Field>() && is_vector_type(recorded_type(cx_, *object)))
+            staying_fields_.insert(object);
+    }
+
     // Whether an Option or Result local standing in `slot` of `parent`
     // keeps its Strings to itself: matched (the names its patterns bind are
     // judged by their own reads) without binding it whole, tested, read by
@@ -662,13 +691,8 @@ class Survey {
                 return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
                                                             "unwrap", "expect", "unwrap_or"});
             }
-            case Slot::Argument: {
-                const auto* call = parent.get_if<Expr::Call>();
-                const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
-                return (callee && !is_local_(callee->name) &&
-                        is_one_of(callee->name, {"print", "println", "eprint", "eprintln"})) ||
-                       lent_whole(parent, slot);
-            }
+            case Slot::Argument:
+                return printed(parent, slot) || lent_whole(parent, slot);
             default:
                 return false;
         }
@@ -1336,6 +1360,7 @@ class Survey {
         }
         const bool looks = only_looks(expr);
         note_box_aliases(expr);
+        if (!in_lambda_) note_vector_field_read(expr);
         front::for_each_child(expr, [&](const front::Child& child) {
             if (child.pattern) {
                 bind_pattern(*child.pattern);
@@ -2063,22 +2088,16 @@ bool gives_own_map(GenerationContext& cx, const Expr& value) {
 
 namespace {
 
-// The C names of the String fields of the struct a C type names.
-std::vector<std::string> string_fields_of(GenerationContext& cx, const std::string& c_type) {
-    std::vector<std::string> names;
-    const auto fields = struct_defs_fields(cx, c_type);
-    if (!fields) return names;
-    for (const auto& [field, type] : *fields) {
-        if (type.is<front::Type::String>()) names.push_back(c_ident(field));
-    }
-    return names;
+// The fields of the struct a C type names that its release helper frees.
+std::vector<StructField> released_fields_of(GenerationContext& cx, const std::string& c_type) {
+    return struct_released_fields(cx, front::Type::custom(c_type));
 }
 
 }  // namespace
 
-std::vector<std::string> returned_struct_string_fields(GenerationContext& cx) {
+std::vector<StructField> returned_struct_released_fields(GenerationContext& cx) {
     const auto c_type = current_return_c_type_get(cx);
-    return c_type ? string_fields_of(cx, *c_type) : std::vector<std::string>{};
+    return c_type ? released_fields_of(cx, *c_type) : std::vector<StructField>{};
 }
 
 namespace {
@@ -2102,17 +2121,17 @@ std::optional<std::string> program_call_c_type(GenerationContext& cx, const Expr
 
 bool struct_owning_call(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     const auto c_type = program_call_c_type(cx, value, is_local);
-    return c_type && !string_fields_of(cx, *c_type).empty();
+    return c_type && !released_fields_of(cx, *c_type).empty();
 }
 
-std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& cx,
-                                                             const Expr& value) {
+std::optional<OwnedStructParts> struct_owning_call_parts(GenerationContext& cx,
+                                                         const Expr& value) {
     auto c_type = program_call_c_type(
         cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
     if (!c_type) return std::nullopt;
-    std::vector<std::string> fields = string_fields_of(cx, *c_type);
+    std::vector<StructField> fields = released_fields_of(cx, *c_type);
     if (fields.empty()) return std::nullopt;
-    return OwnedStructStrings{std::move(*c_type), std::move(fields)};
+    return OwnedStructParts{std::move(*c_type), std::move(fields)};
 }
 
 bool struct_owning_call(GenerationContext& cx, const Expr& value) {
@@ -2120,19 +2139,48 @@ bool struct_owning_call(GenerationContext& cx, const Expr& value) {
         cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
+bool gives_own_struct_field(GenerationContext& cx, const StructField& field, const Expr& value,
+                            const IsLocal& is_local) {
+    switch (field.part) {
+        case StructPart::String:
+            return makes_new_string(cx, value, is_local);
+        case StructPart::Vector:
+            // A vector another holder still reaches is stored as a copy of
+            // its block (see vec_copy.h).
+            return makes_new_vector(cx, value, is_local) || copies_vector_block(cx, value) ||
+                   shares_vec_storage(cx, value);
+        case StructPart::Enum:
+            return makes_enum_of_new_strings(cx, value, is_local);
+        case StructPart::Struct:
+            return makes_struct_of_new_strings(cx, value, is_local);
+        case StructPart::Kept:
+            break;
+    }
+    return true;
+}
+
+bool gives_own_struct_field(GenerationContext& cx, const StructField& field, const Expr& value) {
+    return gives_own_struct_field(
+        cx, field, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+}
+
 bool makes_struct_of_new_strings(GenerationContext& cx, const Expr& value,
                                  const IsLocal& is_local) {
     if (struct_owning_call(cx, value, is_local)) return true;
     const auto* literal = value.get_if<Expr::StructLit>();
-    if (!literal) return false;
-    bool any_string = false;
-    for (const auto& [name, field] : literal->fields) {
-        const front::Type* type = recorded_type(cx, field);
-        if ((type && !type->is<front::Type::String>()) || holds_no_string(cx, field)) continue;
-        if (!makes_new_string(cx, field, is_local)) return false;
-        any_string = true;
+    const front::Type* type = literal ? recorded_type(cx, value) : nullptr;
+    if (!type) return false;
+    // Every field the struct's release helper frees is given a value of
+    // its own, as that field's kind says.
+    const std::vector<StructField> fields = struct_released_fields(cx, *type);
+    for (const StructField& released : fields) {
+        const Expr* given = nullptr;
+        for (const auto& [name, field] : literal->fields) {
+            if (c_ident(name) == released.c_name) given = &field;
+        }
+        if (!given || !gives_own_struct_field(cx, released, *given, is_local)) return false;
     }
-    return any_string;
+    return !fields.empty();
 }
 
 namespace {
@@ -2433,7 +2481,7 @@ std::vector<std::string> sole_owner_strings(
     // of a local holding a function is not taken for a program function's.
     std::vector<std::string> asked;
     Survey first(cx, nullptr, &asked);
-    first.gives_struct_strings = !returned_struct_string_fields(cx).empty();
+    first.gives_struct_strings = !returned_struct_released_fields(cx).empty();
     for (const front::Param& param : params) {
         first.note_param(param);
         if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);

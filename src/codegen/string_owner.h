@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codegen/context.h"
+#include "codegen/value_helpers.h"
 #include "front/ast.h"
 #include "sema/builtin_table.h"
 
@@ -95,28 +96,41 @@ bool gives_own_map(GenerationContext& cx, const front::Expr& value,
                    const std::function<bool(const std::string&)>& is_local);
 bool gives_own_map(GenerationContext& cx, const front::Expr& value);
 
-// A struct literal holding at least one String, every one of them new (its
-// other fields may hold anything), or a struct_owning_call.
+// A struct literal whose every field the struct's release helper frees (a
+// String, a vector's block, an enum or struct holding Strings; see
+// struct_release_helper) is given a value of its own (a new String, a new
+// vector or a copy of a named one's block, an enum or struct made so), at
+// least one of them, or a struct_owning_call.
 bool makes_struct_of_new_strings(GenerationContext& cx, const front::Expr& value,
                                  const std::function<bool(const std::string&)>& is_local);
 // A call of one of the program's own functions or methods returning a
-// struct with a String field: each gives its caller the Strings of those
-// fields as its own.
+// struct whose release helper frees anything: each gives its caller what
+// that helper frees (its Strings, its vectors' blocks, the enums and
+// structs in it) as its own.
 bool struct_owning_call(GenerationContext& cx, const front::Expr& value,
                         const std::function<bool(const std::string&)>& is_local);
 bool struct_owning_call(GenerationContext& cx, const front::Expr& value);
-// The C type of the struct a struct_owning_call gives, and the C names of
-// its String fields.
-struct OwnedStructStrings {
+// The C type of the struct a struct_owning_call gives, and the fields its
+// release helper frees.
+struct OwnedStructParts {
     std::string c_type;
-    std::vector<std::string> fields;
+    std::vector<StructField> fields;
 };
-std::optional<OwnedStructStrings> struct_owning_call_strings(GenerationContext& cx,
-                                                             const front::Expr& value);
-// The C names of the String fields of the struct the function being written
-// returns (none when it returns no struct): it gives its caller those
-// Strings as its own.
-std::vector<std::string> returned_struct_string_fields(GenerationContext& cx);
+std::optional<OwnedStructParts> struct_owning_call_parts(GenerationContext& cx,
+                                                         const front::Expr& value);
+// The fields the release helper of the struct the function being written
+// returns frees (none when it returns no struct): it gives its caller
+// those parts as its own.
+std::vector<StructField> returned_struct_released_fields(GenerationContext& cx);
+// Whether `value`, given to a struct's field `field`, is one its struct
+// may own as its release helper frees it: a new String, a new vector or a
+// copy of a named one's block, an enum or struct of its own parts; any
+// value for a field the helper leaves alone.
+bool gives_own_struct_field(GenerationContext& cx, const StructField& field,
+                            const front::Expr& value,
+                            const std::function<bool(const std::string&)>& is_local);
+bool gives_own_struct_field(GenerationContext& cx, const StructField& field,
+                            const front::Expr& value);
 // A call of one of the program's own functions or methods (not a generic
 // one) returning a program enum that holds Strings: each gives its caller
 // an enum value whose Strings (and the enums in it) are its own.

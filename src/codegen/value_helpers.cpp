@@ -505,6 +505,108 @@ std::string copy_body(GenerationContext& cx, const Type& type) {
            "    return v;\n";
 }
 
+// ---------------------------------------------------------------- structs
+
+// The type a struct's helpers are keyed by: its C name, which tells apart
+// the instances of a generic struct, with no arguments.
+std::optional<Type> struct_key(GenerationContext& cx, const Type& type) {
+    if (type.is<Type::Ref>() || type.is<Type::Ptr>()) return std::nullopt;
+    const std::string c = c_type_of(cx, type);
+    if (!is_identifier(c) || !struct_defs_contains(cx, c)) return std::nullopt;
+    return Type::custom(c);
+}
+
+bool struct_releases(GenerationContext& cx, const Type& key);
+
+// What the release helper of a struct frees of a field of declared type
+// `type`, and the type of the helper that frees it when that is one.
+struct FieldRelease {
+    StructPart part = StructPart::Kept;
+    Type helper;
+};
+FieldRelease field_release(GenerationContext& cx, const Type& type) {
+    if (type.is<Type::Ref>() || type.is<Type::Ptr>()) return {};
+    const std::string c = c_type_of(cx, type);
+    if (c_is_string(c)) return {StructPart::String, type};
+    if (c_is_vector(c)) return {StructPart::Vector, type};
+    if (enum_releases(cx, type)) return {StructPart::Enum, type};
+    // Structs held in place nest without a cycle: C gives each a size.
+    if (const auto key = struct_key(cx, type); key && struct_releases(cx, *key))
+        return {StructPart::Struct, *key};
+    return {};
+}
+
+// The fields of the struct `key` names that its release helper frees.
+std::vector<std::pair<std::string, FieldRelease>> released_fields(GenerationContext& cx,
+                                                                  const Type& key) {
+    std::vector<std::pair<std::string, FieldRelease>> parts;
+    const FieldList* fields = struct_defs_find(cx, key.as<Type::Custom>().name);
+    if (!fields) return parts;
+    for (const auto& [field, type] : *fields) {
+        FieldRelease release = field_release(cx, type);
+        if (release.part != StructPart::Kept) parts.emplace_back(c_ident(field), std::move(release));
+    }
+    return parts;
+}
+
+bool struct_releases(GenerationContext& cx, const Type& key) {
+    return !released_fields(cx, key).empty();
+}
+
+// Statements freeing the field `field` (a C lvalue) as `release` says.
+std::string field_release_text(GenerationContext& cx, const FieldRelease& release,
+                               const std::string& field) {
+    switch (release.part) {
+        case StructPart::String:
+            return "rt_string_release(&" + field + "); ";
+        case StructPart::Vector:
+            return "rt_vec_release(&" + field + "); ";
+        case StructPart::Enum:
+        case StructPart::Struct:
+            return request_helper(cx, HelperKind::Release, release.helper) + "(&" + field + "); ";
+        case StructPart::Kept:
+            break;
+    }
+    return "";
+}
+
+// The value `value` of a field, copied so that the copy holds of its own
+// what `release` frees.
+std::string field_copy_text(GenerationContext& cx, const FieldRelease& release,
+                            const std::string& value) {
+    switch (release.part) {
+        case StructPart::String:
+            return "rt_string_copy(" + value + ")";
+        case StructPart::Vector:
+            return "rt_vec_clone(" + value + ")";
+        case StructPart::Enum:
+        case StructPart::Struct:
+            return request_helper(cx, HelperKind::Copy, release.helper) + "(" + value + ")";
+        case StructPart::Kept:
+            break;
+    }
+    return value;
+}
+
+std::string struct_release_body(GenerationContext& cx, const Type& key) {
+    std::string body = "    ";
+    for (const auto& [field, release] : released_fields(cx, key))
+        body += field_release_text(cx, release, "v->" + field);
+    return body + "\n";
+}
+
+std::string struct_copy_body(GenerationContext& cx, const Type& key) {
+    std::string body = "    ";
+    for (const auto& [field, release] : released_fields(cx, key))
+        body += "v." + field + " = " + field_copy_text(cx, release, "v." + field) + "; ";
+    return body + "\n    return v;\n";
+}
+
+bool is_struct_helper(GenerationContext& cx, const ValueHelperRequest& helper) {
+    const auto shape = shape_of(cx, helper.type);
+    return shape && shape->kind == Kind::Struct;
+}
+
 std::string prototype(GenerationContext& cx, const ValueHelperRequest& helper) {
     if (helper.name == order_helper) return "int " + helper.name + "(rt_string_t a, rt_string_t b)";
     const std::string c = c_type_of(cx, helper.type);
@@ -636,6 +738,52 @@ std::optional<std::string> enum_copied_text(GenerationContext& cx, const Type& t
     return "({ " + c + " " + name + "(" + c + "); " + name + "(" + value + "); })";
 }
 
+std::optional<ReleaseHelper> struct_release_helper(GenerationContext& cx, const Type& type) {
+    const auto key = struct_key(cx, type);
+    if (!key || !struct_releases(cx, *key)) return std::nullopt;
+    std::string name = request_helper(cx, HelperKind::Release, *key);
+    std::string declaration = "void " + name + "(" + c_type_of(cx, *key) + "*); ";
+    return ReleaseHelper{std::move(name), std::move(declaration)};
+}
+
+std::optional<std::string> struct_copied_text(GenerationContext& cx, const Type& type,
+                                              const std::string& value) {
+    const auto key = struct_key(cx, type);
+    if (!key || !struct_releases(cx, *key)) return std::nullopt;
+    const std::string name = request_helper(cx, HelperKind::Copy, *key);
+    const std::string c = c_type_of(cx, *key);
+    return "({ " + c + " " + name + "(" + c + "); " + name + "(" + value + "); })";
+}
+
+std::vector<StructField> struct_released_fields(GenerationContext& cx, const Type& type) {
+    std::vector<StructField> fields;
+    const auto key = struct_key(cx, type);
+    if (!key) return fields;
+    for (const auto& [field, release] : released_fields(cx, *key))
+        fields.push_back(StructField{field, release.part, release.helper});
+    return fields;
+}
+
+std::string struct_field_release_text(GenerationContext& cx, const StructField& field,
+                                      const std::string& place) {
+    // A helper is defined after the functions of the file: declared first.
+    std::string declared;
+    if (field.part == StructPart::Enum || field.part == StructPart::Struct) {
+        const std::string name = request_helper(cx, HelperKind::Release, field.type);
+        declared = "void " + name + "(" + c_type_of(cx, field.type) + "*); ";
+    }
+    return declared + field_release_text(cx, FieldRelease{field.part, field.type}, place);
+}
+
+std::string struct_field_copy_text(GenerationContext& cx, const StructField& field,
+                                   const std::string& value) {
+    const std::string copied = field_copy_text(cx, FieldRelease{field.part, field.type}, value);
+    if (field.part != StructPart::Enum && field.part != StructPart::Struct) return copied;
+    const std::string name = request_helper(cx, HelperKind::Copy, field.type);
+    const std::string c = c_type_of(cx, field.type);
+    return "({ " + c + " " + name + "(" + c + "); " + copied + "; })";
+}
+
 OperandTexts equality_texts(GenerationContext& cx, const Type& type, bool left_pointer,
                             bool right_pointer, bool negated) {
     if (!uses_value_helper(cx, type)) refuse_type("`==`", type);
@@ -680,8 +828,11 @@ void emit_value_helpers(GenerationContext& cx, CSink& out) {
                 "    return (a.length > b.length) - (a.length < b.length);\n");
             continue;
         }
-        bodies.push_back(helper.release ? release_body(cx, helper.type)
-                         : helper.copy  ? copy_body(cx, helper.type)
+        const bool of_struct = (helper.release || helper.copy) && is_struct_helper(cx, helper);
+        bodies.push_back(helper.release ? (of_struct ? struct_release_body(cx, helper.type)
+                                                     : release_body(cx, helper.type))
+                         : helper.copy  ? (of_struct ? struct_copy_body(cx, helper.type)
+                                                     : copy_body(cx, helper.type))
                          : helper.show  ? show_body(cx, helper.type)
                                         : equality_body(cx, helper.type));
     }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codegen/c_sink.h"
 #include "codegen/context.h"
@@ -69,6 +70,34 @@ std::optional<std::string> enum_copied_text(GenerationContext& cx, const front::
                                             const std::string& value);
 // Whether `type` is a program enum whose release helper frees anything.
 bool enum_holds_released_parts(GenerationContext& cx, const front::Type& type);
+
+// The helper `vyr_free_<type>` that frees what a value of the program
+// struct `type` (an instance of a generic one too) holds of its own: the
+// Strings of its String fields, the blocks of its vector fields (not their
+// elements), the enums (as their release helper frees them) and the structs
+// (in turn) held in its fields. None when it holds nothing of that.
+std::optional<ReleaseHelper> struct_release_helper(GenerationContext& cx, const front::Type& type);
+// `value`, a value of the program struct `type`, copied by the helper
+// `vyr_copy_<type>` so that the copy holds of its own all its release
+// helper would free; none when the struct holds nothing of that.
+std::optional<std::string> struct_copied_text(GenerationContext& cx, const front::Type& type,
+                                              const std::string& value);
+// What a struct's release helper frees of one of its fields.
+enum class StructPart { Kept, String, Vector, Enum, Struct };
+struct StructField {
+    std::string c_name;  // the field's C name
+    StructPart part;
+    front::Type type;  // the field's type (a struct by its C name)
+};
+// The fields of a value of the program struct `type` that its release
+// helper frees, in order; empty for any other type.
+std::vector<StructField> struct_released_fields(GenerationContext& cx, const front::Type& type);
+// Statements freeing the field `place` (a C lvalue) as the release helper
+// of its struct does; the value of that field copied as its copy helper does.
+std::string struct_field_release_text(GenerationContext& cx, const StructField& field,
+                                      const std::string& place);
+std::string struct_field_copy_text(GenerationContext& cx, const StructField& field,
+                                   const std::string& value);
 
 // Writes the helpers the current file asked for (and those they ask for in
 // turn): every prototype, then each definition once in the merged program.

@@ -379,31 +379,33 @@ void emit_returned_vector(GenerationContext& cx, CSink& out, const Expr& value) 
 
 namespace {
 
-// `text`, the struct `value` a function returns, with the String fields
-// (C names) it did not make for the return copied: a struct literal's
-// field of a value not new, and every one of any other value but a call of
-// the program's own function or method, which gives Strings of its own.
-std::string struct_strings_copied_text(GenerationContext& cx, const Expr& value,
-                                       const std::vector<std::string>& fields,
-                                       const std::string& text) {
+// `text`, the struct `value` a function returns, with the parts its
+// release helper frees (`fields`) that it did not make for the return
+// copied: a struct literal's field of a value not its own, and every one of
+// any other value but a call of the program's own function or method, which
+// gives parts of its own.
+std::string struct_parts_copied_text(GenerationContext& cx, const Expr& value,
+                                     const std::vector<StructField>& fields,
+                                     const std::string& text) {
     if (struct_owning_call(cx, value)) return text;
-    std::vector<const std::string*> copied;
+    std::vector<const StructField*> copied;
     const auto* literal = value.get_if<Expr::StructLit>();
-    for (const std::string& field : fields) {
+    for (const StructField& field : fields) {
         const Expr* given = nullptr;
         if (literal) {
             for (const auto& [name, field_value] : literal->fields) {
-                if (c_ident(name) == field) given = &field_value;
+                if (c_ident(name) == field.c_name) given = &field_value;
             }
         }
-        if (!given || !is_fresh_string(cx, *given)) copied.push_back(&field);
+        if (!given || !gives_own_struct_field(cx, field, *given)) copied.push_back(&field);
     }
     if (copied.empty()) return text;
     const std::string temp = "_ssc_" + std::to_string(temp_counter_next(cx));
     std::string result =
         "({ " + *current_return_c_type_get(cx) + " " + temp + " = " + text + "; ";
-    for (const std::string* field : copied) {
-        result += temp + "." + *field + " = rt_string_copy(" + temp + "." + *field + "); ";
+    for (const StructField* field : copied) {
+        const std::string place = temp + "." + field->c_name;
+        result += place + " = " + struct_field_copy_text(cx, *field, place) + "; ";
     }
     return result + temp + "; })";
 }
@@ -498,13 +500,13 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
         const auto copied = own ? std::nullopt : enum_copied_text(cx, *declared, holder.text());
         return void(out << (copied ? *copied : holder.text()));
     }
-    // The caller owns the String fields of a struct it is given too: one
-    // not made for the return is copied.
-    if (const std::vector<std::string> fields = returned_struct_string_fields(cx);
+    // The caller owns the parts of a struct it is given that its release
+    // helper frees too: one not made for the return is copied.
+    if (const std::vector<StructField> fields = returned_struct_released_fields(cx);
         !fields.empty()) {
         StringSink holder;
         emit_returned_holder(cx, holder, value);
-        return void(out << struct_strings_copied_text(cx, value, fields, holder.text()));
+        return void(out << struct_parts_copied_text(cx, value, fields, holder.text()));
     }
     // A tuple the function returns holds its elements as the declared type
     // says: an Int element given where a Float is declared is made one.
