@@ -288,10 +288,13 @@ std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
         const auto* callee = call->callee->get_if<Expr::Ident>();
         made = made || (callee && callee->name == "vec" && !local_c_type_contains(cx, "vec"));
     }
-    if (!made) return std::nullopt;
     const auto is_local = [&cx](const std::string& name) {
         return local_c_type_contains(cx, name);
     };
+    // A vector field read straight off a call of the program's own function
+    // or method giving a struct: the struct's block is the caller's.
+    made = made || (value.is<Expr::Field>() && makes_new_vector(cx, value, is_local));
+    if (!made) return std::nullopt;
     if (element->is<front::Type::String>() && makes_vector_of_new_strings(cx, value, is_local)) {
         return "rt_vec_release_strings";
     }

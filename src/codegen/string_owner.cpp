@@ -1928,6 +1928,13 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
         return is_vector_type(recorded_type(cx, *slice->object));
     }
     if (value.is<Expr::ArrayRepeat>()) return true;
+    // A vector field of the struct a call of the program's own function or
+    // method gives: the caller owns its block, and the rest of the struct
+    // is freed where the field is read.
+    if (const auto* field = value.get_if<Expr::Field>()) {
+        return is_vector_type(recorded_type(cx, value)) &&
+               struct_owning_call(cx, *field->object, is_local);
+    }
     // A range used as a value is the new vector of the Ints it runs through.
     if (const auto* range = value.get_if<Expr::Range>()) return range->start && range->end;
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
@@ -1989,10 +1996,12 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     // A range holds Ints only.
     if (value.is<Expr::Range>()) return makes_new_vector(cx, value, is_local);
     // A slice, a clone and a repetition share their Strings with another
-    // holder or among their own elements.
+    // holder or among their own elements; a struct owns the block of a
+    // vector field, not its elements.
     if (value.is<Expr::Slice>() || value.is<Expr::ArrayRepeat>() || value.is<Expr::MethodCall>()) {
         return is_empty_vector(value, is_local);
     }
+    if (value.is<Expr::Field>()) return false;
     if (!makes_new_vector(cx, value, is_local)) return false;
     const auto& call = value.as<Expr::Call>();
     const auto* callee = call.callee->get_if<Expr::Ident>();
@@ -2359,10 +2368,11 @@ bool borrows_arguments(GenerationContext& cx, const Expr::Call& call, const IsLo
 namespace {
 
 // Whether a `let` of this value may bind a new String, vector, map or
-// struct of new Strings: only a String literal, a `+`, a slice, a struct
-// literal with a String field, a call or method call, a repetition, or an
-// if, if-let, match, block or `loop` can give one (see makes_new_string,
-// makes_new_vector and makes_struct_of_new_strings).
+// struct of its own parts: only a String literal, a `+`, a slice, a struct
+// literal with a field that is not a number, Bool, Char or function, a
+// call or method call (or a field read straight off one), a repetition,
+// or an if, if-let, match, block or `loop` can give one (see
+// makes_new_string, makes_new_vector and makes_struct_of_new_strings).
 bool may_be_new(GenerationContext& cx, const Expr& value) {
     switch (value.kind()) {
         case front::ExprKind::Literal:
@@ -2372,13 +2382,16 @@ bool may_be_new(GenerationContext& cx, const Expr& value) {
         case front::ExprKind::Ident:
             return copies_vector_block(cx, value) || copies_map_tables(cx, value);
         case front::ExprKind::StructLit: {
-            // Only a field the record does not type as something other
-            // than a String can make the struct one of new Strings.
+            // Only a field that may hold a String, a vector, an enum or a
+            // struct can make the struct one of its own parts.
             const auto& fields = value.as<Expr::StructLit>().fields;
             return std::any_of(fields.begin(), fields.end(), [&cx](const auto& field) {
-                const front::Type* type = recorded_type(cx, field.second);
-                return !type || type->is<front::Type::String>();
+                return !holds_no_string(cx, field.second);
             });
+        }
+        case front::ExprKind::Field: {
+            const Expr& object = *value.as<Expr::Field>().object;
+            return object.is<Expr::Call>() || object.is<Expr::MethodCall>();
         }
         case front::ExprKind::Slice:
         case front::ExprKind::Tuple:
