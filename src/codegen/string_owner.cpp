@@ -891,17 +891,19 @@ class Survey {
         }
     }
 
-    // The String fields of a struct literal the function gives as its
-    // value: the function copies each one it did not make for its caller,
-    // so a parameter or a local of the function's own block named there
-    // leaves as a name returned on its own does.
+    // The String, enum and struct fields of a struct literal the function
+    // gives as its value: the function copies each one it did not make for
+    // its caller, so a parameter or a local of the function's own block
+    // named there leaves as a name returned on its own does.
     void note_leaving_fields(const Expr& value) {
         const auto* literal = value.get_if<Expr::StructLit>();
         if (!literal || !gives_struct_strings) return;
         for (const auto& [name, field] : literal->fields) {
             const auto* ident = field.get_if<Expr::Ident>();
+            const front::Type* type = recorded_type(cx_, field);
             if (ident && top_names_.count(ident->name) != 0 &&
-                is_string_type(recorded_type(cx_, field))) {
+                (is_string_type(type) || (type && is_releasing_enum(cx_, *type)) ||
+                 (type && !struct_released_fields(cx_, *type).empty()))) {
                 leaving_names_.insert(&field);
             }
         }
@@ -1131,7 +1133,8 @@ class Survey {
                 note(ident->name, Event::Returned);
                 retaining = false;
                 elements_stay = true;
-                map_stays = is_map_local(expr);
+                // A struct of its own parts leaves as a copy of them.
+                map_stays = is_map_local(expr) || struct_lets_.count(ident->name) != 0;
             }
             if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
             // Maps and structs of Strings are kept by any read but the few
