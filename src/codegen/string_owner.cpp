@@ -2422,8 +2422,10 @@ bool is_vector_of_strings(const front::Type& type) {
 std::vector<std::string> sole_owner_strings(
     GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
     std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
-    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings) {
+    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
+    std::vector<std::string>* handed_params) {
     if (released_params) released_params->clear();
+    if (handed_params) handed_params->clear();
     if (element_owners) element_owners->clear();
     if (unkept_bindings) unkept_bindings->clear();
     // No local can own its value alone then, no pattern binds a String that
@@ -2510,6 +2512,9 @@ std::vector<std::string> sole_owner_strings(
                 found != facts.end() &&
                 (found->second.retained || found->second.returned || found->second.stale_assign);
             if (released_params && !held) released_params->push_back(param.name);
+            const bool handed = found != facts.end() && found->second.returned &&
+                                !found->second.retained && !found->second.stale_assign;
+            if (handed_params && handed) handed_params->push_back(param.name);
         }
     }
     // An enum local keeps its Strings to itself while no name bound out of
