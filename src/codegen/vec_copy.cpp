@@ -289,6 +289,13 @@ void emit_owned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     out << copied_text(cx, form, render_expr(cx, value));
 }
 
+void emit_owned_string_value(GenerationContext& cx, CSink& out, const Expr& value, bool copy) {
+    if (!copy) return emit_owned_value(cx, out, value);
+    out << "rt_string_copy(";
+    emit_expr(cx, out, value);
+    out << ")";
+}
+
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type) {
     const CopyForm form = copy_form_of_type(cx, c_type);
