@@ -275,25 +275,16 @@ std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     if (!element) return std::nullopt;
-    // Blocks made here: neither a local's nor a call's of a program
-    // function (a generic one may give back the block of an argument).
-    bool made = is_runtime_vector(cx, value) || value.is<Expr::ArrayRepeat>() ||
-                value.is<Expr::Range>() || value.is<Expr::Slice>();
-    if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        const front::Type* receiver = recorded_type(cx, *method->receiver);
-        made = made || (is_one_of(method->method, {"map", "filter", "clone"}) && receiver &&
-                        sema::vector_element(*receiver));
-    }
-    if (const auto* call = value.get_if<Expr::Call>()) {
-        const auto* callee = call->callee->get_if<Expr::Ident>();
-        made = made || (callee && callee->name == "vec" && !local_c_type_contains(cx, "vec"));
-    }
     const auto is_local = [&cx](const std::string& name) {
         return local_c_type_contains(cx, name);
     };
-    // A vector field read straight off a call of the program's own function
-    // or method giving a struct: the struct's block is the caller's.
-    made = made || (value.is<Expr::Field>() && makes_new_vector(cx, value, is_local));
+    // Blocks made here, or given by a call of one of the program's own
+    // functions or methods, which gives its caller a block of its own (not
+    // a generic one, which may give back the block of an argument); never a
+    // local's.
+    const bool made = is_runtime_vector(cx, value) || value.is<Expr::ArrayRepeat>() ||
+                      value.is<Expr::Range>() || value.is<Expr::Slice>() ||
+                      makes_new_vector(cx, value, is_local);
     if (!made) return std::nullopt;
     if (element->is<front::Type::String>() && makes_vector_of_new_strings(cx, value, is_local)) {
         return "rt_vec_release_strings";

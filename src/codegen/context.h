@@ -74,6 +74,10 @@ struct FunctionState {
     support::OrderedMap<bool> capturing_closure_locals;
     // The parameters that no `let` has declared again.
     std::vector<std::string> current_params;
+    // The vector parameters whose copy taken on entry is freed on the way
+    // out unless a return hands it to the caller (it is returned, never
+    // kept nor assigned).
+    std::vector<std::string> handed_params;
     // The declared return type, its C type and the element C type of a
     // returned vector.
     std::optional<front::Type> current_return_type;

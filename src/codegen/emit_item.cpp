@@ -99,6 +99,7 @@ bool holds_payload_box(GenerationContext& cx, const front::Param& param,
 struct ParamOwnership {
     std::vector<std::string> kept;      // may be kept beyond the call: copied on entry
     std::vector<std::string> released;  // a copy taken on entry is freed on the way out
+    std::vector<std::string> handed;    // the same, unless a return hands it over
 };
 
 ParamOwnership open_function_context(GenerationContext& cx, const Item::Function& function,
@@ -127,7 +128,8 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
                                    string_params ? &params.kept : nullptr, &element_owners,
-                                   string_params ? &params.released : nullptr, &unkept_bindings));
+                                   string_params ? &params.released : nullptr, &unkept_bindings,
+                                   string_params ? &params.handed : nullptr));
         element_owner_vecs_set(cx, std::move(element_owners));
         unkept_bindings_set(cx, std::move(unkept_bindings));
         sole_owner_futures_set(cx, body->stmts);
@@ -221,12 +223,17 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
             for (const std::string& statement : statements) out << statement << "\n";
         }
         // A copy of a vector that the function neither keeps nor returns is
-        // freed however the function is left.
+        // freed however the function is left; so is one it only returns,
+        // on every way out but a return that hands it to the caller.
         // So are the tables of a copied map (its values stay shared with the
         // caller's map, and nothing reading them points into the tables).
-        if ((c_is_vector(c_type) || c_is_map(c_type)) &&
-            std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
-                ownership.released.end()) {
+        auto listed_in = [&param](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), param.name) != names.end();
+        };
+        const bool handed = c_is_vector(c_type) && listed_in(ownership.handed);
+        if (handed) handed_param_add(cx, param.name);
+        if (((c_is_vector(c_type) || c_is_map(c_type)) && listed_in(ownership.released)) ||
+            handed) {
             const bool map = c_is_map(c_type);
             out << (map ? "VyrMap* _held_" : "VyrVec* _held_") << std::to_string(temp_counter_next(cx))
                 << " __attribute__((cleanup(" << (map ? "rt_map_free_held" : "rt_vec_release_held")

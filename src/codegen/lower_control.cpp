@@ -571,8 +571,12 @@ void emit_assign(GenerationContext& cx, CSink& out, const Expr::Assign& assign) 
         if (holds_frame_bound_closure(cx, *assign.value)) {
             closure_local_captures_set(cx, assign.name, true);
         }
+        // A String local that alone holds its text takes a copy of one it
+        // did not make (the text it replaces is kept).
         out << "(" << ident_text(cx, assign.name) << " = ";
-        emit_owned_value(cx, out, *assign.value);
+        emit_owned_string_value(
+            cx, out, *assign.value,
+            is_sole_owner_string(cx, assign.name) && !is_fresh_string(cx, *assign.value));
         out << ")";
         return;
     }

@@ -490,8 +490,8 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
         }
         refuse_option_as_vector(cx, local_c_type_get(cx, assign->name).value_or(""),
                                 *assign->value);
-        const bool owned_string =
-            is_sole_owner_string(cx, assign->name) && is_fresh_string(cx, *assign->value);
+        const bool owner_string = is_sole_owner_string(cx, assign->name);
+        const bool owned_string = owner_string && is_fresh_string(cx, *assign->value);
         if (const Expr* start = owned_string ? appended_string_local(cx, *assign) : nullptr) {
             // The text is appended to where it is, or moved to a bigger
             // block: the local is given the result and nothing is freed.
@@ -502,17 +502,19 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
             out << ";\n";
             return;
         }
-        if (owned_string ||
+        if (owner_string ||
             (is_sole_owner_vec(cx, assign->name) &&
              (is_fresh_vector(cx, *assign->value) || copies_vector_block(cx, *assign->value)))) {
             // Only this local held the text or block it replaces, so that is
             // freed once the new value (which may read it) is made; a vector
             // name assigned is copied, so the local's new block is its own.
+            // A String the local did not make is copied: the local keeps a
+            // text of its own.
             const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
-            const char* kind = owned_string ? "rt_string" : "rt_vec";
-            out << "{ " << (owned_string ? "rt_string_t " : "VyrVec ") << old << " = "
+            const char* kind = owner_string ? "rt_string" : "rt_vec";
+            out << "{ " << (owner_string ? "rt_string_t " : "VyrVec ") << old << " = "
                 << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = ";
-            emit_owned_value(cx, out, *assign->value);
+            emit_owned_string_value(cx, out, *assign->value, owner_string && !owned_string);
             out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }

@@ -354,15 +354,15 @@ class Survey {
         return type && is_releasing_enum(cx_, *type) ? found->second : nullptr;
     }
 
-    // Whether a value of the program's enum standing in `child` of
-    // `parent` is given to a local holding a function: a closure does not
-    // copy what it keeps of it.
+    // Whether a value of the program's enum, or a vector, standing in
+    // `child` of `parent` is given to a local holding a function: a closure
+    // does not copy what it keeps of it, and may give the vector back.
     bool lent_to_function_value(const Expr& parent, const front::Child& child) const {
         const auto* call = parent.get_if<Expr::Call>();
         const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
         if (child.slot != Slot::Argument || !callee || !is_local_(callee->name)) return false;
         const front::Type* type = recorded_type(cx_, *child.expr);
-        return !type || is_releasing_enum(cx_, *type);
+        return !type || is_releasing_enum(cx_, *type) || is_vector_type(type);
     }
 
     void run(const std::vector<Stmt>& body) {
@@ -1325,9 +1325,14 @@ class Survey {
         }
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             // A tuple local frees the boxes its `let` gave it; one assigned
-            // another tuple frees none.
+            // another tuple frees none. A String local given a String it did
+            // not make takes a copy of it (outside a closure), so it still
+            // holds a text of its own.
             const front::Type* assigned = recorded_type(cx_, *assign->value);
-            if (!fresh(*assign->value) || (assigned && assigned->is<front::Type::Tuple>())) {
+            const bool copied_text =
+                !in_lambda_ && assigned && assigned->is<front::Type::String>();
+            if ((!fresh(*assign->value) && !copied_text) ||
+                (assigned && assigned->is<front::Type::Tuple>())) {
                 note(assign->name, Event::StaleAssign);
             }
             note(assign->name, Event::ElementsShared);
@@ -2486,8 +2491,10 @@ bool is_vector_of_strings(const front::Type& type) {
 std::vector<std::string> sole_owner_strings(
     GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
     std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
-    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings) {
+    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
+    std::vector<std::string>* handed_params) {
     if (released_params) released_params->clear();
+    if (handed_params) handed_params->clear();
     if (element_owners) element_owners->clear();
     if (unkept_bindings) unkept_bindings->clear();
     // No local can own its value alone then, no pattern binds a String that
@@ -2574,6 +2581,9 @@ std::vector<std::string> sole_owner_strings(
                 found != facts.end() &&
                 (found->second.retained || found->second.returned || found->second.stale_assign);
             if (released_params && !held) released_params->push_back(param.name);
+            const bool handed = found != facts.end() && found->second.returned &&
+                                !found->second.retained && !found->second.stale_assign;
+            if (handed_params && handed) handed_params->push_back(param.name);
         }
     }
     // An enum local keeps its Strings to itself while no name bound out of

@@ -244,12 +244,17 @@ bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
 // `unkept_bindings` receives the names that patterns bind (in a match,
 // if-let or while-let) or a `for` loop binds, and that are never read where
 // a copy may be kept nor returned, wherever the name is bound.
+//
+// `handed_params` receives the parameters that are returned but neither
+// kept otherwise nor assigned: a copy the function takes of one on entry is
+// its own until a return gives it to the caller.
 std::vector<std::string> sole_owner_strings(GenerationContext& cx,
                                             const std::vector<front::Param>& params,
                                             const std::vector<front::Stmt>& body,
                                             std::vector<std::string>* kept_params = nullptr,
                                             std::vector<std::string>* element_owners = nullptr,
                                             std::vector<std::string>* released_params = nullptr,
-                                            std::vector<std::string>* unkept_bindings = nullptr);
+                                            std::vector<std::string>* unkept_bindings = nullptr,
+                                            std::vector<std::string>* handed_params = nullptr);
 
 }  // namespace vyr::codegen

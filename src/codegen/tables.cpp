@@ -116,6 +116,7 @@ void FunctionState::clear() {
     box_owning_maps.clear();
     capturing_closure_locals.clear();
     current_params.clear();
+    handed_params.clear();
     current_return_type.reset();
     current_return_c_type.reset();
     current_return_elem_type.reset();
@@ -178,6 +179,12 @@ void current_param_add(GenerationContext& cx, const std::string& name) {
 bool is_current_param(GenerationContext& cx, const std::string& name) {
     const auto& names = function_state(cx).current_params;
     return listed(names, name);
+}
+void handed_param_add(GenerationContext& cx, const std::string& name) {
+    changing_function(cx).handed_params.push_back(name);
+}
+bool is_handed_param(GenerationContext& cx, const std::string& name) {
+    return is_current_param(cx, name) && listed(function_state(cx).handed_params, name);
 }
 void sole_owner_futures_assign(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).sole_owner_futures = std::move(names);

@@ -99,6 +99,10 @@ bool owns_map_strings(GenerationContext& cx, const std::string& name);
 // again.
 void current_param_add(GenerationContext& cx, const std::string& name);
 bool is_current_param(GenerationContext& cx, const std::string& name);
+// A vector parameter whose copy taken on entry the function frees on the
+// way out, unless a return hands it over (emptying the parameter).
+void handed_param_add(GenerationContext& cx, const std::string& name);
+bool is_handed_param(GenerationContext& cx, const std::string& name);
 // The names of the locals recorded now, in the order they were first recorded.
 std::vector<std::string> local_names(GenerationContext& cx);
 // The C name that uses of a local write.

@@ -289,6 +289,13 @@ void emit_owned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     out << copied_text(cx, form, render_expr(cx, value));
 }
 
+void emit_owned_string_value(GenerationContext& cx, CSink& out, const Expr& value, bool copy) {
+    if (!copy) return emit_owned_value(cx, out, value);
+    out << "rt_string_copy(";
+    emit_expr(cx, out, value);
+    out << ")";
+}
+
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type) {
     const CopyForm form = copy_form_of_type(cx, c_type);
@@ -321,6 +328,11 @@ void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
         return emit_moved_out(cx, out, "VyrVec", ident_text(cx, ident->name));
     }
     if (!ident) return emit_owned_value(cx, out, value);
+    // A parameter copied on entry and freed on the way out is handed over
+    // (a closure's return gives no value of the function's own).
+    if (is_handed_param(cx, ident->name) && !inside_lambda(cx)) {
+        return emit_moved_out(cx, out, "VyrVec", ident_text(cx, ident->name));
+    }
     if (is_current_param(cx, ident->name)) return emit_expr(cx, out, value);
     out << "rt_vec_clone(";
     emit_expr(cx, out, value);

@@ -32,6 +32,10 @@ std::string owned_value_text(GenerationContext& cx, const front::Expr& value,
 
 // Writes `value` as emit_expr does, copied as owned_value_text copies it.
 void emit_owned_value(GenerationContext& cx, CSink& out, const front::Expr& value);
+// The same, or, when `copy` is set, a copy of the String `value` gives
+// (for a String local that must hold a text of its own).
+void emit_owned_string_value(GenerationContext& cx, CSink& out, const front::Expr& value,
+                             bool copy);
 
 // A returned value: a local named on its own leaves with the function, so it
 // is written as it is; anything else as emit_owned_value writes it (a field
