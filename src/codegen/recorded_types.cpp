@@ -127,6 +127,17 @@ bool calls_async_function(GenerationContext& cx, const front::Expr& expr) {
     return fn_c_return_type_is(cx, ident->name, "VyrFuture");
 }
 
+// Whether C reaches the value of `expr` through a pointer, `by_type` being
+// what its recorded type says: a local's is how the local was declared, as a
+// local holding `&s` points to the String where a &String parameter is the
+// String itself.
+bool reached_by_pointer(GenerationContext& cx, const front::Expr& expr, bool by_type) {
+    const auto* ident = expr.get_if<front::Expr::Ident>();
+    const std::string* local = ident ? local_c_type_find(cx, ident->name) : nullptr;
+    if (!local || c_is_unknown(*local)) return by_type;
+    return c_is_pointer(*local);
+}
+
 }  // namespace
 
 const Type* recorded_type(GenerationContext& cx, const front::Expr& expr) {
@@ -155,6 +166,7 @@ std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const fr
     }
     if (!type || !is_spelled_type(cx, *type)) return std::nullopt;
     value.type = type;
+    value.pointer = reached_by_pointer(cx, expr, value.pointer);
     return value;
 }
 
@@ -167,13 +179,7 @@ std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const fron
     KindOfValue kind = type_value_kind(cx, *type);
     if (!kind.known()) return std::nullopt;
     kind.recorded = true;
-    // Whether C reaches the value through a pointer is how the local was
-    // declared: a local holding `&s` points to the String, where a &String
-    // parameter is the String itself.
-    if (const auto* ident = expr.get_if<front::Expr::Ident>()) {
-        if (const std::string* local = local_c_type_find(cx, ident->name))
-            kind.pointer = c_is_pointer(*local) && !c_is_unknown(*local);
-    }
+    kind.pointer = reached_by_pointer(cx, expr, kind.pointer);
     return kind;
 }
 
