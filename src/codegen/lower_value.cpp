@@ -497,10 +497,10 @@ std::optional<BinaryText> string_ordering(GenerationContext& cx, const BinaryLev
 // temporary, which C proves nothing about; a Float variable, field or
 // literal needs none (a literal is folded exactly).
 bool needs_signed_zero_subtraction(const BinaryLevel& level) {
-    if (level.node->op != BinOp::Sub || level.type != "double") return false;
+    if (level.node->op != BinOp::Sub || !c_is_float(level.type)) return false;
     const Expr& right = *level.node->right;
     if (right.is<Expr::Literal>()) return false;
-    const bool float_right = level.right_type == "double";
+    const bool float_right = c_is_float(level.right_type);
     return !(float_right && (right.is<Expr::Ident>() || right.is<Expr::Field>()));
 }
 
