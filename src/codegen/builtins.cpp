@@ -149,8 +149,9 @@ bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
                                    "skip_to_semicolon"});
 }
 
+// A field of a struct whose declared type is a String (the record, where it
+// has the field's type, has decided before this is asked).
 bool field_yields_string(GenerationContext& cx, const Expr::Field& field) {
-    if (field.field == "name" || field.field == "original_name") return true;
     std::string object = infer_c_type(cx, *field.object, "");
     object.resize(c_without_pointer(object).size());
     const FieldList* fields = struct_defs_find(cx, object);
@@ -214,8 +215,8 @@ bool is_void_call(GenerationContext& cx, const Expr& expr) {
 bool yields_string(GenerationContext& cx, const Expr& expr) {
     // The checker's type, where it recorded one, decides (an Int field
     // called `name` is an Int).
-    if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) {
-        return c_is_string(*recorded);
+    if (std::optional<KindOfValue> recorded = recorded_value_kind(cx, expr)) {
+        return recorded->is(ValueKind::String);
     }
     switch (expr.kind()) {
         case front::ExprKind::Binary:

@@ -491,6 +491,115 @@ std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_nam
     return std::string(c_type_name(cx, Type::custom(std::string(rest))));
 }
 
+namespace {
+
+// The C texts of the kinds whose values all have one C type.
+struct KindText {
+    std::string_view text;
+    ValueKind kind;
+};
+constexpr KindText kind_texts[] = {
+    {"void", ValueKind::Void},        {"int64_t", ValueKind::Int},
+    {"double", ValueKind::Float},     {"int", ValueKind::Bool},
+    {"char", ValueKind::Char},        {"rt_string_t", ValueKind::String},
+    {"VyrVec", ValueKind::Vector},    {"VyrMap", ValueKind::Map},
+    {"VyrOption", ValueKind::Option}, {"VyrResult", ValueKind::Result},
+    {"VyrFuture", ValueKind::Future},
+};
+
+// The kind a C type text of the mapping names, a pointer's left off.
+ValueKind kind_of_c_text(std::string_view base) {
+    for (const KindText& row : kind_texts) {
+        if (row.text == base) return row.kind;
+    }
+    if (c_is_tuple(base)) return ValueKind::Tuple;
+    if (c_is_function_pointer(base)) return ValueKind::Function;
+    return ValueKind::Unknown;
+}
+
+ValueKind declared_kind(GenerationContext& cx, const std::string& name) {
+    if (struct_defs_contains(cx, name)) return ValueKind::Struct;
+    if (enum_defs_contains(cx, name)) return ValueKind::Enum;
+    return ValueKind::Unknown;
+}
+
+// The kind of a named type, by the rules custom_c_type_name spells it by.
+KindOfValue custom_value_kind(GenerationContext& cx, const std::string& name) {
+    const std::string base = base_of(name);
+    if (auto target = alias_target(cx, base)) {
+        AliasMapping mapping(cx, base);
+        return type_value_kind(cx, *target);
+    }
+    if (base == "Future") return {ValueKind::Future};
+    if (auto fixed = lookup_row(resolved_name_rows(), base)) return {kind_of_c_text(*fixed)};
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        if (const ValueKind kind = declared_kind(cx, name.substr(dot + 1));
+            kind != ValueKind::Unknown)
+            return {kind};
+    }
+    if (const ValueKind kind = declared_kind(cx, base); kind != ValueKind::Unknown) return {kind};
+    if (sema::builtin_handle_c_type(base)) return {ValueKind::Handle};
+    if (auto tuple = tuple_name(base); tuple && !c_is_unknown(*tuple)) return {ValueKind::Tuple};
+    return {};
+}
+
+}  // namespace
+
+KindOfValue type_value_kind(GenerationContext& cx, const Type& type) {
+    switch (type.kind()) {
+        case front::TypeKind::Int:
+            return {ValueKind::Int};
+        case front::TypeKind::Float:
+            return {ValueKind::Float};
+        case front::TypeKind::Bool:
+            return {ValueKind::Bool};
+        case front::TypeKind::Char:
+            return {ValueKind::Char};
+        case front::TypeKind::String:
+            return {ValueKind::String};
+        case front::TypeKind::Void:
+            return {ValueKind::Void};
+        case front::TypeKind::Array:
+            return {ValueKind::Vector};
+        case front::TypeKind::Optional:
+            return {ValueKind::Option};
+        case front::TypeKind::Func:
+            return {ValueKind::Function};
+        case front::TypeKind::Custom:
+            return custom_value_kind(cx, type.as<Type::Custom>().name);
+        case front::TypeKind::Tuple: {
+            // The empty tuple is C's void, a parenthesised type that type.
+            const auto& elements = type.as<Type::Tuple>().elements;
+            if (elements.empty()) return {ValueKind::Void};
+            if (elements.size() == 1) return type_value_kind(cx, elements.front());
+            if (elements.size() > max_tuple_size) return {};
+            return {ValueKind::Tuple};
+        }
+        case front::TypeKind::Ref: {
+            KindOfValue inner = type_value_kind(cx, *type.as<Type::Ref>().inner);
+            inner.pointer = inner.pointer || c_is_pointer(c_type_name(cx, type));
+            return inner;
+        }
+        default:  // a type parameter, a raw pointer, a type not known
+            return {};
+    }
+}
+
+std::string_view c_text_of_kind(ValueKind kind) {
+    for (const KindText& row : kind_texts) {
+        if (row.kind == kind) return row.text;
+    }
+    return {};
+}
+
+KindOfValue c_value_kind(std::string_view c_type) {
+    if (c_type.empty() || c_is_unknown(c_type)) return {};
+    if (c_is_function_pointer(c_type)) return {ValueKind::Function};
+    const bool pointer = c_is_pointer(c_type);
+    return {kind_of_c_text(pointer ? c_type.substr(0, c_type.size() - 1) : c_type), pointer};
+}
+
 bool c_is_void(std::string_view c_type) {
     return c_type == "void";
 }

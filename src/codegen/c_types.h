@@ -65,6 +65,57 @@ std::string vec_element_c_type(GenerationContext& cx, const std::string& vec_nam
 
 namespace vyr::codegen {
 
+// The kind of value a type is in C, told from the language type: which
+// runtime value (a String, a vector, a map, an Option...) or C scalar holds
+// it. Unknown for a type C cannot spell (a type parameter, a name of no
+// known type) and for a raw pointer.
+enum class ValueKind {
+    Unknown,
+    Void,
+    Int,
+    Float,
+    Bool,
+    Char,
+    String,
+    Vector,
+    Map,
+    Option,
+    Result,
+    Tuple,
+    Struct,
+    Enum,
+    Function,
+    Future,
+    Handle,  // a runtime record such as a parsed JSON value or a database
+};
+
+// The kind of a value and whether its C value points to it (a reference to a
+// vector is a VyrVec*; a reference to a String is the String itself).
+// `recorded`: told by the checker's record rather than by a C type text.
+struct KindOfValue {
+    ValueKind kind = ValueKind::Unknown;
+    bool pointer = false;
+    bool recorded = false;
+    bool is(ValueKind other) const { return kind == other; }
+    bool known() const { return kind != ValueKind::Unknown; }
+    // A number C computes with: an Int or a Float.
+    bool number() const { return kind == ValueKind::Int || kind == ValueKind::Float; }
+};
+
+// The kind of `type`, references looked through (see KindOfValue for
+// whether they make a pointer); aliases are followed as c_type_name follows
+// them.
+KindOfValue type_value_kind(GenerationContext& cx, const front::Type& type);
+
+// The kind a C type text written by the mapping above holds, for a value the
+// record says nothing of.
+KindOfValue c_value_kind(std::string_view c_type);
+
+// The one C type text every value of `kind` has (an Int's "int64_t", a
+// vector's "VyrVec"); empty for a kind whose values differ in C type (a
+// tuple, a struct, a function) or that is not known.
+std::string_view c_text_of_kind(ValueKind kind);
+
 // What a C type text written by the mapping above holds. Code that has the
 // language type (recorded_types.h, lang_types.h) asks that instead; these
 // serve where only the C type is at hand, so the text itself is examined here

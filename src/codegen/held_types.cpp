@@ -95,9 +95,11 @@ std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::Met
             if (auto held = held_by_function(cx, ident->name + "_" + m)) return held;
         }
     }
-    if (m == "split" && c_is_string(receiver)) return "rt_string_t";
+    const KindOfValue receiver_kind = value_kind(cx, *call.receiver, receiver);
+    if (m == "split" && receiver_kind.is(ValueKind::String))
+        return std::string(c_text_of_kind(ValueKind::String));
     // A vector mapped holds what the function gives.
-    if (m == "map" && call.args.size() == 1 && c_is_vector(receiver))
+    if (m == "map" && call.args.size() == 1 && receiver_kind.is(ValueKind::Vector))
         return function_result_c_type(cx, call.args.front());
     // Methods whose result holds what their receiver holds.
     for (const char* same : {"first", "last", "last_mut", "pop", "get", "clone", "filter",
@@ -181,37 +183,50 @@ std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) 
     }
 }
 
-std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base) {
+std::optional<sema::BuiltinReceiver> builtin_receiver_of_kind(const KindOfValue& kind) {
     using sema::BuiltinReceiver;
-    if (c_is_vector(base)) return BuiltinReceiver::Vec;
-    if (c_is_map(base)) return BuiltinReceiver::Map;
-    if (c_is_string(base)) return BuiltinReceiver::String;
-    if (c_is_int(base)) return BuiltinReceiver::Int;
-    if (c_is_float(base)) return BuiltinReceiver::Float;
-    if (c_is_bool(base)) return BuiltinReceiver::Bool;
-    if (c_is_char(base)) return BuiltinReceiver::Char;
-    if (c_is_option(base)) return BuiltinReceiver::Option;
-    if (c_is_result(base)) return BuiltinReceiver::Result;
-    return std::nullopt;
+    switch (kind.kind) {
+        case ValueKind::Vector:
+            return BuiltinReceiver::Vec;
+        case ValueKind::Map:
+            return BuiltinReceiver::Map;
+        case ValueKind::String:
+            return BuiltinReceiver::String;
+        case ValueKind::Int:
+            return BuiltinReceiver::Int;
+        case ValueKind::Float:
+            return BuiltinReceiver::Float;
+        case ValueKind::Bool:
+            return BuiltinReceiver::Bool;
+        case ValueKind::Char:
+            return BuiltinReceiver::Char;
+        case ValueKind::Option:
+            return BuiltinReceiver::Option;
+        case ValueKind::Result:
+            return BuiltinReceiver::Result;
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
                                                  const Expr::MethodCall& call,
                                                  const std::string& receiver) {
-    const std::string base = strip_pointer(receiver);
-    const auto kind = builtin_receiver_of_c_type(base);
+    const KindOfValue receiver_kind = value_kind(cx, *call.receiver, receiver);
+    const auto kind = builtin_receiver_of_kind(receiver_kind);
     if (!kind) return std::nullopt;
     const sema::Builtin* row = sema::find_builtin(*kind, call.method);
     if (!row) return std::nullopt;
     // An Int's min or max with a Float is a Float, as the lowering computes it.
     if (*kind == sema::BuiltinReceiver::Int && (call.method == "min" || call.method == "max") &&
-        !call.args.empty() && c_is_float(infer_c_type(cx, call.args.front(), "int64_t")))
-        return "double";
+        !call.args.empty() && value_kind(cx, call.args.front()).is(ValueKind::Float))
+        return std::string(c_text_of_kind(ValueKind::Float));
     if (const auto* placeholder = row->ret.get_if<Type::Generic>()) {
         // T and V: what the receiver holds; Self: the receiver.
-        if (placeholder->name == "Self") return base;
+        if (placeholder->name == "Self") return std::string(c_text_of_kind(receiver_kind.kind));
         auto held = held_c_type(cx, *call.receiver);
-        if (!held && *kind == sema::BuiltinReceiver::Vec) return "int64_t";
+        if (!held && *kind == sema::BuiltinReceiver::Vec)
+            return std::string(c_text_of_kind(ValueKind::Int));
         return held;
     }
     return std::string(c_type_name(cx, sema::instantiate_builtin_type(row->ret, {})));

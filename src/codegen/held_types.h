@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "front/ast.h"
 #include "sema/builtin_table.h"
@@ -23,16 +24,17 @@ std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const fron
 // and the built-in methods that hand on what their receiver holds.
 std::optional<std::string> held_c_type(GenerationContext& cx, const front::Expr& expr);
 
-// The C type of a built-in method's result on a receiver of C type
-// `receiver` (vectors, maps, strings, numbers, options and results);
-// nothing when the method is not one of them or its type is not known.
+// The C type of a built-in method's result on a receiver whose C type is
+// `receiver` ("" when not known), the receiver's kind told by the record
+// first (vectors, maps, strings, numbers, options and results); nothing
+// when the method is not one of them or its type is not known.
 std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
                                                  const front::Expr::MethodCall& call,
                                                  const std::string& receiver);
 
-// The builtin table's receiver kind of a value of C type `base` (no
-// pointer): vectors, maps, strings, numbers, Bool, Char, options and
-// results; none for any other.
-std::optional<sema::BuiltinReceiver> builtin_receiver_of_c_type(const std::string& base);
+// The builtin table's receiver kind of a value of kind `kind`: vectors,
+// maps, strings, numbers, Bool, Char, options and results; none for any
+// other.
+std::optional<sema::BuiltinReceiver> builtin_receiver_of_kind(const KindOfValue& kind);
 
 }  // namespace vyr::codegen

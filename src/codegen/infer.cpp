@@ -80,12 +80,20 @@ std::string infer_ident(GenerationContext& cx, const std::string& name,
     return local_c_type_get_or(cx, name, fallback);
 }
 
+// The C type of a number computed from `operand` alone (its negation, its
+// absolute value): a Float stays a Float, anything else is an Int.
+std::string number_c_type(GenerationContext& cx, const Expr& operand) {
+    return std::string(
+        c_text_of_kind(value_kind(cx, operand).is(ValueKind::Float) ? ValueKind::Float
+                                                                     : ValueKind::Int));
+}
+
 std::string infer_unary(GenerationContext& cx, const Expr::Unary& unary,
                         const std::string& fallback) {
     using front::UnaryOp;
     switch (unary.op) {
         case UnaryOp::Neg:
-            return c_is_float(infer_c_type(cx, *unary.operand, "int64_t")) ? "double" : "int64_t";
+            return number_c_type(cx, *unary.operand);
         case UnaryOp::Not:  // the checker takes only a Bool, so the result is one
             return "int";
         case UnaryOp::Deref: {
@@ -143,7 +151,7 @@ std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std:
     if (!qualifier.empty()) return infer_qualified_call(cx, qualifier, name);
     if (name == "abs" && !fn_params_find(cx, name) && call.args.size() == 1) {
         // abs keeps its argument's type: fabs for a Float, llabs for an Int.
-        return c_is_float(infer_c_type(cx, call.args.front(), "int64_t")) ? "double" : "int64_t";
+        return number_c_type(cx, call.args.front());
     }
     // The built-in len counts elements or bytes.
     if (name == "len" && !fn_params_find(cx, name) && call.args.size() == 1) return "int64_t";
@@ -192,14 +200,15 @@ std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx,
 }
 
 std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
-                                                const std::string& receiver,
+                                                const KindOfValue& receiver,
                                                 const std::string& fallback) {
     const std::string& m = call.method;
     if (is_one_of(m, {"to_string", "to_str", "as_str", "join"})) return "rt_string_t";
     if (is_one_of(m, {"contains", "is_empty", "has_errors"})) return "int";
     if (m == "get_option") return "VyrOption";
     if (m == "unwrap") {
-        return (c_is_option(receiver) || c_is_result(receiver)) ? "rt_string_t" : fallback;
+        const bool tagged = receiver.is(ValueKind::Option) || receiver.is(ValueKind::Result);
+        return tagged && !receiver.pointer ? "rt_string_t" : fallback;
     }
     if (is_one_of(m, {"len", "count"})) return "int64_t";
     return std::nullopt;
@@ -242,21 +251,23 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
         if (auto own = fn_c_return_type_get(cx, type + "_" + m)) return *own;
     }
     if (auto builtin = builtin_method_c_type(cx, call, receiver)) return *builtin;
-    if ((c_is_map(receiver) || c_is_map_pointer(receiver)) && m == "get") return "VyrOption";
-    if ((c_is_vector(receiver) || c_is_vector_pointer(receiver)) && m == "pop") return "VyrOption";
+    const KindOfValue receiver_kind = value_kind(cx, *call.receiver, receiver);
+    if ((receiver_kind.is(ValueKind::Map) && m == "get") ||
+        (receiver_kind.is(ValueKind::Vector) && m == "pop"))
+        return std::string(c_text_of_kind(ValueKind::Option));
     if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
     if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
     const bool local_receiver = ident && local_c_type_contains(cx, ident->name);
     if (auto r = receiver_name(*call.receiver); r && !local_receiver) {
         if (auto found = infer_method_by_receiver_name(cx, *r, m)) return *found;
     }
-    if (auto found = infer_method_by_name(call, receiver, fallback)) return *found;
+    if (auto found = infer_method_by_name(call, receiver_kind, fallback)) return *found;
     if (auto found = infer_method_by_table(cx, call, receiver)) return *found;
     if (is_one_of(m, {"reverse", "to_upper", "to_lower", "trim"})) {
         return ident && local_c_type_is_string(cx, ident->name) ? "rt_string_t" : "int64_t";
     }
     if (m == "filter") {
-        return c_is_vector(receiver_or("int64_t")) ? "VyrVec" : fallback;
+        return receiver_kind.is(ValueKind::Vector) && !receiver_kind.pointer ? "VyrVec" : fallback;
     }
     if (ident && enum_has_variant(cx, ident->name, m)) return runtime_enum_name(ident->name);
     return fallback;
@@ -275,8 +286,11 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field,
         if (auto found = struct_field_type(cx, t, f)) return *found;
     }
     const std::string t2 = infer_c_type(cx, *field.object, "");
-    if (c_is_string(t2) && f == "length") return "size_t";
-    if (c_is_string(t2) && f == "data") return "char*";
+    if (const KindOfValue object = value_kind(cx, *field.object, t2);
+        object.is(ValueKind::String) && !object.pointer) {
+        if (f == "length") return "size_t";
+        if (f == "data") return "char*";
+    }
     if (auto found = struct_field_type(cx, t2, f)) return *found;
     if (auto found = struct_field_c_type(cx, f)) return *found;
     return fallback;
@@ -285,7 +299,8 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field,
 std::string infer_index(GenerationContext& cx, const Expr::Index& index,
                         const std::string& fallback) {
     const std::string t = infer_c_type(cx, *index.object, "int64_t");
-    if (c_is_vector(t) || c_is_vector_pointer(t)) {
+    const KindOfValue object = value_kind(cx, *index.object, t);
+    if (object.is(ValueKind::Vector)) {
         std::optional<std::string> elem;
         if (const auto* ident = index.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(cx, ident->name);
@@ -296,7 +311,7 @@ std::string infer_index(GenerationContext& cx, const Expr::Index& index,
         if (!elem) elem = held_c_type(cx, *index.object);
         return elem ? *elem : known_field_elem_type(*index.object);
     }
-    if (c_is_string(t)) return "char";
+    if (object.is(ValueKind::String) && !object.pointer) return "char";
     return fallback;
 }
 
@@ -483,8 +498,11 @@ std::string infer_path(GenerationContext& cx, const Expr::Path& path, const std:
 std::string infer_slice(GenerationContext& cx, const Expr::Slice& slice,
                         const std::string& fallback) {
     const std::string t = infer_c_type(cx, *slice.object, "rt_string_t");
-    if (c_is_vector(t) || c_is_vector_pointer(t)) return "VyrVec";
-    return (c_is_string(t) || t == "char*" || c_is_string_pointer(t)) ? "rt_string_t" : fallback;
+    const KindOfValue object = value_kind(cx, *slice.object, t);
+    if (object.is(ValueKind::Vector)) return "VyrVec";
+    // The bytes behind a C character pointer slice into a String too.
+    const bool text = object.is(ValueKind::String) || c_is_byte_pointer(t);
+    return text ? std::string(c_text_of_kind(ValueKind::String)) : fallback;
 }
 
 std::string infer_node(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
@@ -592,6 +610,11 @@ bool is_long_chain(const Expr& expr) {
 }
 
 }  // namespace
+
+KindOfValue value_kind(GenerationContext& cx, const Expr& expr) {
+    if (std::optional<KindOfValue> recorded = recorded_value_kind(cx, expr)) return *recorded;
+    return c_value_kind(infer_c_type(cx, expr, ""));
+}
 
 std::string infer_c_type(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
     if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) return *recorded;

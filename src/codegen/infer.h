@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "front/ast.h"
 
@@ -16,6 +17,10 @@ namespace vyr::codegen {
 
 std::string infer_c_type(GenerationContext& cx, const front::Expr& expr,
                          const std::string& fallback);
+
+// The kind of `expr`'s value: by the checker's record where it tells it,
+// else by the C type inferred here (worked out only then).
+KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr);
 
 // While a scope lives, the answers for the links of `expr`'s postfix chain
 // are kept, so asking for each link's type again costs no walk down the

@@ -40,13 +40,13 @@ bool is_place(GenerationContext& cx, const Expr& expr) {
     return names_storage(cx, expr);
 }
 
-// One method call being lowered: the receiver's text, written once, and its
-// C type.
+// One method call being lowered: the receiver's text, written once, and the
+// kind of its value.
 struct Call {
     const Expr::MethodCall& call;
-    std::string r;  // the receiver's C text
-    std::string t;  // its C type, "" when unknown
-    bool pointer() const { return c_is_pointer(t); }
+    std::string r;     // the receiver's C text
+    KindOfValue kind;  // its kind, and whether r points to it
+    bool pointer() const { return kind.pointer; }
     const Args& args() const { return call.args; }
     const std::string& m() const { return call.method; }
     // The receiver as a value (a pointer receiver dereferenced).
@@ -416,18 +416,17 @@ constexpr MathMethod math_methods[] = {
 };
 
 std::string number_to_string(const Call& c) {
-    const std::string& t = c.t;
     const std::string& r = c.r;
-    if (c_is_char(t)) {
+    if (c.kind.is(ValueKind::Char)) {
         return "({ rt_string_t _s; _s.data = (char*)malloc(2); _s.data[0] = " + r +
                "; _s.data[1] = 0; _s.length = 1; _s.ref_count = 1; _s; })";
     }
-    if (c_is_float(t)) {
+    if (c.kind.is(ValueKind::Float)) {
         return "({ rt_string_t _buf; _buf.data = (char*)malloc(64); _buf.length = snprintf("
                "_buf.data, 64, \"%f\", " +
                r + "); _buf.ref_count = 1; _buf; })";
     }
-    if (c_is_bool(t)) return "rt_string_from((" + r + ") ? \"true\" : \"false\")";
+    if (c.kind.is(ValueKind::Bool)) return "rt_string_from((" + r + ") ? \"true\" : \"false\")";
     return "({ rt_string_t _buf; _buf.data = (char*)malloc(32); _buf.length = snprintf("
            "_buf.data, 32, \"%lld\", (long long)" +
            r + "); _buf.ref_count = 1; _buf; })";
@@ -435,10 +434,10 @@ std::string number_to_string(const Call& c) {
 
 bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
     const std::string& m = c.m();
-    const bool is_float = c_is_float(c.t);
+    const bool is_float = c.kind.is(ValueKind::Float);
     if (m == "to_string" || m == "to_str") return need_args(c, 0), out << number_to_string(c), true;
     if (m == "clone") return need_args(c, 0), out << c.r, true;
-    if (c_is_bool(c.t) || c_is_char(c.t)) return false;  // Bool and Char: no arithmetic
+    if (!c.kind.number()) return false;  // Bool and Char: no arithmetic
     if (m == "abs")
         return need_args(c, 0), out << (is_float ? "fabs(" : "llabs(") << c.r << ")", true;
     for (const MathMethod& method : math_methods) {
@@ -452,8 +451,8 @@ bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
     }
     if (m == "min" || m == "max") {
         need_args(c, 1);
-        const std::string other = infer_c_type(cx, c.args().front(), "int64_t");
-        const std::string t = (is_float || c_is_float(other)) ? "double" : "int64_t";
+        const bool other_float = value_kind(cx, c.args().front()).is(ValueKind::Float);
+        const std::string t(c_text_of_kind(is_float || other_float ? ValueKind::Float : ValueKind::Int));
         out << "({ " << t << " _a = (" << c.r << "); " << t << " _b = (" << arg(cx, c, 0)
             << "); _a " << (m == "min" ? "<" : ">") << " _b ? _a : _b; })";
         return true;
@@ -565,9 +564,11 @@ bool emit_tagged_method(GenerationContext& cx, CSink& out, const Call& c, bool o
 // kind than that payload); none when nothing needs converting.
 std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx,
                                                     const Expr::MethodCall& call,
-                                                    const std::string& base) {
-    const bool push = c_is_vector(base) && call.method == "push" && call.args.size() == 1;
-    const bool insert = c_is_map(base) && call.method == "insert" && call.args.size() == 2;
+                                                    const KindOfValue& receiver_kind) {
+    const bool push =
+        receiver_kind.is(ValueKind::Vector) && call.method == "push" && call.args.size() == 1;
+    const bool insert =
+        receiver_kind.is(ValueKind::Map) && call.method == "insert" && call.args.size() == 2;
     if (!push && !insert) return std::nullopt;
     const auto receiver = lang_type_of(cx, *call.receiver);
     if (!receiver) return std::nullopt;
@@ -582,44 +583,55 @@ std::optional<Expr::MethodCall> with_stored_payload(GenerationContext& cx,
 }
 
 bool emit_builtin_method(GenerationContext& cx, CSink& out, const Expr::MethodCall& given) {
-    const std::string t = infer_c_type(cx, *given.receiver, "");
-    const std::string base = strip_pointer(t);
+    const KindOfValue kind = value_kind(cx, *given.receiver);
     // A row with a C function (or a refusal) is written as the row says;
     // the rows the lowering writes itself follow.
-    if (const auto kind = builtin_receiver_of_c_type(base)) {
-        const sema::Builtin* row = sema::find_builtin(*kind, given.method);
+    if (const auto receiver = builtin_receiver_of_kind(kind)) {
+        const sema::Builtin* row = sema::find_builtin(*receiver, given.method);
         if (row && !row->lowered_inline()) {
             emit_table_builtin(cx, out, given.method, *row, given.receiver.get(), given.args);
             return true;
         }
     }
-    const auto stored = with_stored_payload(cx, given, base);
+    const auto stored = with_stored_payload(cx, given, kind);
     const Expr::MethodCall& call = stored ? *stored : given;
     auto lowered = [&](auto&& emit) {
-        const Call c{call, render_expr(cx, *call.receiver), t};
+        const Call c{call, render_expr(cx, *call.receiver), kind};
         return emit(cx, out, c);
     };
-    if (c_is_vector(base)) return lowered(emit_vec_method);
-    if (c_is_map(base)) return lowered(emit_map_method);
-    if (c_is_string(t) && string_method_only_looks(call.method) &&
-        is_fresh_string(cx, *call.receiver)) {
-        // A new string only looked at: held until the method is done.
-        const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
-        StringSink text;
-        if (emit_string_method(cx, text, Call{call, holder, t})) {
-            out << "({ rt_string_t " << holder << " __attribute__((cleanup(rt_string_release))) = "
-                << render_expr(cx, *call.receiver) << "; " << text.text() << "; })";
-            return true;
-        }
+    switch (kind.kind) {
+        case ValueKind::Vector:
+            return lowered(emit_vec_method);
+        case ValueKind::Map:
+            return lowered(emit_map_method);
+        case ValueKind::String:
+            if (!kind.pointer && string_method_only_looks(call.method) &&
+                is_fresh_string(cx, *call.receiver)) {
+                // A new string only looked at: held until the method is done.
+                const std::string holder = "_rh_" + std::to_string(temp_counter_next(cx));
+                StringSink text;
+                if (emit_string_method(cx, text, Call{call, holder, kind})) {
+                    out << "({ rt_string_t " << holder
+                        << " __attribute__((cleanup(rt_string_release))) = "
+                        << render_expr(cx, *call.receiver) << "; " << text.text() << "; })";
+                    return true;
+                }
+            }
+            return lowered(emit_string_method);
+        case ValueKind::Int:
+        case ValueKind::Float:
+        case ValueKind::Bool:
+        case ValueKind::Char:
+            return !kind.pointer && lowered(emit_number_method);
+        // An Option or Result reached through a reference is read where it is.
+        case ValueKind::Option:
+        case ValueKind::Result:
+            return lowered([&kind](GenerationContext& cx, CSink& out, const Call& c) {
+                return emit_tagged_method(cx, out, c, kind.is(ValueKind::Option));
+            });
+        default:
+            return false;
     }
-    if (c_is_string(base)) return lowered(emit_string_method);
-    if (is_one_of(t, {"int64_t", "double", "int", "char"})) return lowered(emit_number_method);
-    // An Option or Result reached through a reference is read where it is.
-    if (is_one_of(t, {"VyrOption", "VyrResult", "VyrOption*", "VyrResult*"})) {
-        const Call c{call, render_expr(cx, *call.receiver), t};
-        return emit_tagged_method(cx, out, c, c_is_option(base));
-    }
-    return false;
 }
 
 bool map_value_is_boxed(const std::string& c_type) {

@@ -370,12 +370,11 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
     if (n == "len") {
         // The length of a string or a vector, as an Int.
         if (args.empty()) refuse("`len` of a value that is no string or vector");
-        const SequenceKind measured =
-            sequence_kind(cx, args.front(), infer_c_type(cx, args.front(), ""));
+        const KindOfValue measured = value_kind(cx, args.front());
         const bool string =
-            measured.string || (!measured.recorded && yields_string(cx, args.front()));
-        if (!string && !measured.vector) refuse("`len` of a value that is no string or vector");
-        if (measured.string && !measured.pointer && is_fresh_string(cx, args.front())) {
+            measured.is(ValueKind::String) || (!measured.recorded && yields_string(cx, args.front()));
+        if (!string && !measured.is(ValueKind::Vector)) refuse("`len` of a value that is no string or vector");
+        if (measured.is(ValueKind::String) && !measured.pointer && is_fresh_string(cx, args.front())) {
             // A new string measured and freed.
             const std::string held = "_lh_" + std::to_string(temp_counter_next(cx));
             out << "({ rt_string_t " << held << " __attribute__((cleanup(rt_string_release))) = ";

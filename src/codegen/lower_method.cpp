@@ -86,14 +86,27 @@ bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::Method
         ident && !local_c_type_contains(cx, ident->name) && is_known_type_name(cx, ident->name)) {
         return false;  // Type.f(...): a static call
     }
-    const std::string t = infer_c_type(cx, *call.receiver, "");
-    const std::string type = strip_pointer(t);
+    // The receiver's struct or enum by the record, else by its C type.
+    std::string type;
+    bool pointer = false;
+    if (const auto value = recorded_value_type(cx, *call.receiver)) {
+        const KindOfValue kind = type_value_kind(cx, *value->type);
+        if (kind.is(ValueKind::Struct) || kind.is(ValueKind::Enum)) {
+            type = c_type_name(cx, *value->type);
+            pointer = value->pointer;
+        }
+    }
+    if (type.empty()) {
+        const std::string t = infer_c_type(cx, *call.receiver, "");
+        type = strip_pointer(t);
+        pointer = c_is_pointer(t);
+    }
     if (type.empty() || !is_known_type_name(cx, type)) return false;
     const std::string key = method_c_name(type, call.method);
     auto params = fn_params_get(cx, key);
     if (!params || !fn_c_return_type_get(cx, key)) return false;
     const Expr& receiver = *call.receiver;
-    if (!c_is_pointer(t) && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
+    if (!pointer && !receiver.is<Expr::Ident>() && !receiver.is<Expr::Field>() &&
         !receiver.is<Expr::Index>()) {
         out << "({ " << type << " _stmp_ = ";
         emit_expr(cx, out, receiver);

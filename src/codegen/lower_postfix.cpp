@@ -239,10 +239,10 @@ LinkText index_link(GenerationContext& cx, const Expr::Index& index) {
         };
     };
     // A text or a vector by the object's recorded type, else by its C type.
-    const SequenceKind object = sequence_kind(cx, *index.object, t);
-    if (object.string) return {true, "", then(".data[", "]")};
+    const KindOfValue object = value_kind(cx, *index.object, t);
+    if (object.is(ValueKind::String)) return {true, "", then(".data[", "]")};
     refuse_option_as_vector(cx, "VyrVec", t);
-    if (object.vector) {
+    if (object.is(ValueKind::Vector)) {
         std::optional<std::string> elem;
         if (const front::Type* vector = recorded_type(cx, *index.object)) {
             if (std::optional<front::Type> element = sema::vector_element(*vector))

@@ -560,9 +560,9 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
     const char* release = nullptr;
     if (!expr.is<Expr::Block>()) {
         // A text or a vector by the value's recorded type, else its C type.
-        const SequenceKind value = sequence_kind(cx, expr, infer_c_type(cx, expr, ""));
-        if (value.string && !value.pointer && is_fresh_string(cx, expr)) release = "rt_string";
-        if (value.vector && !value.pointer && is_fresh_vector(cx, expr)) release = "rt_vec";
+        const KindOfValue value = value_kind(cx, expr);
+        if (value.is(ValueKind::String) && !value.pointer && is_fresh_string(cx, expr)) release = "rt_string";
+        if (value.is(ValueKind::Vector) && !value.pointer && is_fresh_vector(cx, expr)) release = "rt_vec";
     }
     if (const std::uint64_t mask = expr.is<Expr::Call>() ? owned_tuple_box_mask(cx, expr) : 0) {
         const std::string dropped = "_drop_" + std::to_string(temp_counter_next(cx));

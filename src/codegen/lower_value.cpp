@@ -497,10 +497,10 @@ std::optional<BinaryText> string_ordering(GenerationContext& cx, const BinaryLev
 // temporary, which C proves nothing about; a Float variable, field or
 // literal needs none (a literal is folded exactly).
 bool needs_signed_zero_subtraction(const BinaryLevel& level) {
-    if (level.node->op != BinOp::Sub || level.type != "double") return false;
+    if (level.node->op != BinOp::Sub || !c_is_float(level.type)) return false;
     const Expr& right = *level.node->right;
     if (right.is<Expr::Literal>()) return false;
-    const bool float_right = level.right_type == "double";
+    const bool float_right = c_is_float(level.right_type);
     return !(float_right && (right.is<Expr::Ident>() || right.is<Expr::Field>()));
 }
 
@@ -897,8 +897,8 @@ void emit_slice(GenerationContext& cx, CSink& out, const Expr::Slice& slice) {
     const std::string k = std::to_string(temp_counter_next(cx));
     const std::string source = "_sls_" + k, a = "_sla_" + k, b = "_slb_" + k;
     // A text or a vector by the object's recorded type, else by its C type.
-    const SequenceKind object = sequence_kind(cx, *slice.object, t);
-    if (object.string) {
+    const KindOfValue object = value_kind(cx, *slice.object, t);
+    if (object.is(ValueKind::String)) {
         out << "({ rt_string_t " << source << " = " << (object.pointer ? "*" : "");
         emit_expr(cx, out, *slice.object);
         out << "; ";
@@ -906,7 +906,7 @@ void emit_slice(GenerationContext& cx, CSink& out, const Expr::Slice& slice) {
         out << "rt_string_substr(" << source << ", " << a << ", " << b << " - " << a << "); })";
         return;
     }
-    if (!object.vector) refuse("a slice of a value of C type " + t);
+    if (!object.is(ValueKind::Vector)) refuse("a slice of a value of C type " + t);
     out << "({ VyrVec " << source << " = " << (object.pointer ? "*" : "");
     emit_expr(cx, out, *slice.object);
     out << "; ";

@@ -127,6 +127,17 @@ bool calls_async_function(GenerationContext& cx, const front::Expr& expr) {
     return fn_c_return_type_is(cx, ident->name, "VyrFuture");
 }
 
+// Whether C reaches the value of `expr` through a pointer, `by_type` being
+// what its recorded type says: a local's is how the local was declared, as a
+// local holding `&s` points to the String where a &String parameter is the
+// String itself.
+bool reached_by_pointer(GenerationContext& cx, const front::Expr& expr, bool by_type) {
+    const auto* ident = expr.get_if<front::Expr::Ident>();
+    const std::string* local = ident ? local_c_type_find(cx, ident->name) : nullptr;
+    if (!local || c_is_unknown(*local)) return by_type;
+    return c_is_pointer(*local);
+}
+
 }  // namespace
 
 const Type* recorded_type(GenerationContext& cx, const front::Expr& expr) {
@@ -155,18 +166,26 @@ std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const fr
     }
     if (!type || !is_spelled_type(cx, *type)) return std::nullopt;
     value.type = type;
+    value.pointer = reached_by_pointer(cx, expr, value.pointer);
     return value;
 }
 
-SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr,
-                           std::string_view c_type) {
-    if (const std::optional<RecordedValue> value = recorded_value_type(cx, expr)) {
-        return {value->type->is<Type::String>(), sema::vector_element(*value->type).has_value(),
-                value->pointer, true};
-    }
-    const bool pointer = c_is_pointer(c_type);
-    const std::string_view base = pointer ? c_type.substr(0, c_type.size() - 1) : c_type;
-    return {c_is_string(base), c_is_vector(base), pointer, false};
+std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || takes_branch_type(expr)) return std::nullopt;
+    if (calls_async_function(cx, expr)) return KindOfValue{ValueKind::Future, false, true};
+    const Type* type = record->find(expr);
+    if (!type) return std::nullopt;
+    KindOfValue kind = type_value_kind(cx, *type);
+    if (!kind.known()) return std::nullopt;
+    kind.recorded = true;
+    kind.pointer = reached_by_pointer(cx, expr, kind.pointer);
+    return kind;
+}
+
+KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {
+    if (std::optional<KindOfValue> recorded = recorded_value_kind(cx, expr)) return *recorded;
+    return c_value_kind(c_type);
 }
 
 std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::Expr& expr) {

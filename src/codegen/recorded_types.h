@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "front/ast.h"
 #include "sema/type_record.h"
@@ -37,16 +38,14 @@ struct RecordedValue {
     bool pointer = false;
 };
 std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const front::Expr& expr);
-// Whether a value is a text or a vector, and whether its C value points to
-// it: by the checker's record of the expression where it has one, else by
-// the expression's C type.
-struct SequenceKind {
-    bool string = false;
-    bool vector = false;
-    bool pointer = false;
-    bool recorded = false;  // told by the record
-};
-SequenceKind sequence_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type);
+// The kind of `expr`'s value (see KindOfValue) by the checker's record: none
+// where the record holds no type that tells it (a type parameter, a type not
+// known), or for an expression whose C type is found from its parts (see
+// takes_branch_type). A call of an async function gives its future.
+std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr);
+// The kind of `expr`'s value: by the record where it tells it, else by
+// `c_type`, the C type worked out for the expression.
+KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type);
 // Its C type text.
 std::optional<std::string> recorded_c_type(GenerationContext& cx, const front::Expr& expr);
 // The recorded function type of `expr` (a call giving a function), when C

@@ -1839,20 +1839,16 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
         }
-        const front::Type* receiver = recorded_type(cx, *method->receiver);
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
             // String gives itself.
-            if (!receiver) {
-                const std::string c_type = infer_c_type(cx, *method->receiver, "");
-                return is_one_of(c_type, {"int64_t", "double", "int", "char"});
-            }
-            return receiver->is<front::Type::Int>() || receiver->is<front::Type::Float>() ||
-                   receiver->is<front::Type::Bool>() || receiver->is<front::Type::Char>() ||
-                   is_vector_type(receiver);
+            const KindOfValue receiver = value_kind(cx, *method->receiver);
+            if (receiver.is(ValueKind::Vector)) return true;
+            return !receiver.pointer && (receiver.number() || receiver.is(ValueKind::Bool) ||
+                                         receiver.is(ValueKind::Char));
         }
         // A vector's Strings joined make a new text.
-        if (method->method == "join") return is_vector_type(receiver);
+        if (method->method == "join") return value_kind(cx, *method->receiver).is(ValueKind::Vector);
         // The String `unwrap` or `expect` takes out of an Option or Result
         // whose Strings are its own, as `?` does.
         if (method->method == "unwrap" || method->method == "expect") {

@@ -57,7 +57,7 @@ bool reads_storage(GenerationContext& cx, const Expr* expr) {
             return unary->op == front::UnaryOp::Deref;
         }
         if (const auto* field = expr->get_if<Expr::Field>()) {
-            if (c_is_pointer(infer_c_type(cx, *field->object, ""))) return true;
+            if (value_kind(cx, *field->object).pointer) return true;
             expr = field->object.get();
         } else if (const auto* index = expr->get_if<Expr::Index>()) {
             expr = index->object.get();
@@ -145,9 +145,10 @@ void collect_shared_paths(GenerationContext& cx, const std::string& c_type,
     for (const auto& [name, type] : *fields) {
         const std::string field_type(c_type_name(cx, type));
         const std::string path = prefix + "." + c_ident(name);
-        if (c_is_vector(field_type)) {
+        const KindOfValue kind = type_value_kind(cx, type);
+        if (kind.is(ValueKind::Vector) && !kind.pointer) {
             paths.vectors.push_back(path);
-        } else if (c_is_map(field_type)) {
+        } else if (kind.is(ValueKind::Map) && !kind.pointer) {
             paths.maps.emplace_back(path, map_clone_args(cx, &type));
         } else if (field_type != c_type) {
             collect_shared_paths(cx, field_type, path, depth + 1, paths);
@@ -168,16 +169,16 @@ struct CopyForm {
     }
 };
 
-// `lang`, when known, is the value's language type: a map's value type
-// decides how its copy is made.
+// `kind` is the value's kind, and `lang`, when known, its language type: a
+// map's value type decides how its copy is made.
 CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type,
-                           const front::Type* lang = nullptr) {
+                           const KindOfValue& kind, const front::Type* lang = nullptr) {
     CopyForm form;
-    if (c_is_vector(c_type)) {
+    if (kind.is(ValueKind::Vector) && !kind.pointer) {
         form.vector = true;
-    } else if (c_is_map(c_type)) {
+    } else if (kind.is(ValueKind::Map) && !kind.pointer) {
         form.map_args = map_clone_args(cx, lang);
-    } else if (!c_type.empty() && !c_is_pointer(c_type)) {
+    } else if (!c_type.empty() && !kind.pointer && !c_is_pointer(c_type)) {
         collect_shared_paths(cx, c_type, "", 0, form.paths);
         form.struct_type = c_type;
     }
@@ -189,20 +190,21 @@ CopyForm copy_form(GenerationContext& cx, const Expr& value) {
     // type is worked out.
     if (!may_yield_storage(cx, value)) return {};
     // A number, Bool, Char or String the checker recorded holds no vector.
-    const front::Type* recorded = recorded_type(cx, value);
-    if (recorded) {
-        switch (recorded->kind()) {
-            case front::TypeKind::Int:
-            case front::TypeKind::Float:
-            case front::TypeKind::Bool:
-            case front::TypeKind::Char:
-            case front::TypeKind::String:
+    if (const std::optional<KindOfValue> kind = recorded_value_kind(cx, value)) {
+        switch (kind->kind) {
+            case ValueKind::Int:
+            case ValueKind::Float:
+            case ValueKind::Bool:
+            case ValueKind::Char:
+            case ValueKind::String:
                 return {};
             default:
                 break;
         }
     }
-    return copy_form_of_type(cx, infer_c_type(cx, value, ""), recorded);
+    const std::string c_type = infer_c_type(cx, value, "");
+    return copy_form_of_type(cx, c_type, value_kind(cx, value, c_type),
+                             recorded_type(cx, value));
 }
 
 // The copy of `text` in the given form.
@@ -298,7 +300,7 @@ void emit_owned_string_value(GenerationContext& cx, CSink& out, const Expr& valu
 
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type) {
-    const CopyForm form = copy_form_of_type(cx, c_type);
+    const CopyForm form = copy_form_of_type(cx, c_type, c_value_kind(c_type));
     std::vector<std::string> statements;
     if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
     for (const std::string& path : form.paths.vectors) {
@@ -480,9 +482,15 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     if (returns_plain_value(cx)) return emit_returned_as_given(cx, out, value);
     const std::string returned = current_return_c_type_get(cx).value_or("");
     refuse_option_as_vector(cx, returned, value);
-    if (c_is_string(returned)) return emit_returned_string(cx, out, value);
-    if (c_is_vector(returned)) return emit_returned_vector(cx, out, value);
-    if (c_is_map(returned)) return emit_returned_map(cx, out, value);
+    // By the declared result's type where the function has one.
+    const std::optional<front::Type> declared_result = current_return_type_get(cx);
+    KindOfValue result = declared_result ? type_value_kind(cx, *declared_result) : KindOfValue{};
+    if (!result.known()) result = c_value_kind(returned);
+    if (!result.pointer) {
+        if (result.is(ValueKind::String)) return emit_returned_string(cx, out, value);
+        if (result.is(ValueKind::Vector)) return emit_returned_vector(cx, out, value);
+        if (result.is(ValueKind::Map)) return emit_returned_map(cx, out, value);
+    }
     // The caller owns the Strings in the boxes it is given too: a String
     // not made for the return is copied into the function's own box.
     if (const auto declared = current_return_type_get(cx); declared &&
