@@ -37,6 +37,9 @@ struct ValueHelperRequest {
     front::Type type;
     bool release = false;  // freeing what a program enum value holds
     bool copy = false;     // copying it so that the copy holds the same of its own
+    // With `release`, for an Option or Result: which sides' contents go with
+    // the payload boxes (1 Some or Ok, 2 None or Err, 3 both).
+    int box_sides = 0;
 };
 
 class LocalScope;

@@ -112,6 +112,9 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
     current_return_elem_type_set(cx, returned_vec_elem_type(cx, function.return_type));
     current_self_type_set(cx,
                           self_type.empty() ? std::nullopt : std::optional<std::string>(self_type));
+    // Before the survey of the body: what the return copies decides what a
+    // name given back in the returned value keeps.
+    current_return_type_set(cx, function.return_type);
     ParamOwnership params;
     if (const auto* body = function.body.get_if<front::Expr::Block>()) {
         std::vector<std::string> element_owners;
@@ -134,7 +137,6 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         unkept_bindings_set(cx, std::move(unkept_bindings));
         sole_owner_futures_set(cx, body->stmts);
     }
-    current_return_type_set(cx, function.return_type);
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(cx, param, self_type);
         current_param_add(cx, param.name);
@@ -184,13 +186,14 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
         }
-        // An Option or Result the function may keep, or whose String it may
-        // keep, gets payload boxes and Strings of its own: the caller may
-        // free those it passed once the call is done.
+        // An Option or Result the function may keep, or whose String (or
+        // value of the program's enum) it may keep, gets payload boxes and
+        // Strings of its own: the caller may free those it passed once the
+        // call is done.
         if (holds_payload_box(cx, param, c_type) && is_kept(param.name)) {
             out << c_ident(param.name) << " = "
-                << payload_strings_copied_text(
-                       param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
+                << payload_owned_copied_text(
+                       cx, param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
                 << ";\n";
             continue;
         }

@@ -16,6 +16,7 @@
 #include "codegen/recorded_types.h"
 #include "codegen/string_owner.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 #include "codegen/vec_copy.h"
 
 namespace vyr::codegen {
@@ -463,13 +464,15 @@ bool emit_number_method(GenerationContext& cx, CSink& out, const Call& c) {
 // ------------------------------------------------------ options and results
 
 // The statement that frees the payload box of a value `o` of `type` that
-// alone holds it, and with `strings` a String's text the box holds, by the
-// runtime's cleanup for such a holder. Any other value in the box is left,
-// as the box cleanups leave it.
+// alone holds it, and with `strings` a String's text the box holds (or what
+// a value of the program's enum there holds). Any other value in the box is
+// left, as the box cleanups leave it.
 std::string box_release(GenerationContext& cx, const front::Type& type, const std::string& o,
                         bool strings) {
-    std::string cleanup = strings ? payload_string_box_cleanup(cx, type) : std::string();
-    if (cleanup.empty()) cleanup = payload_box_cleanup(cx, type);
+    if (const auto owned = strings ? payload_owned_box_cleanup(cx, type) : std::nullopt) {
+        return owned->declaration + owned->name + "(&" + o + "); ";
+    }
+    const std::string cleanup = payload_box_cleanup(cx, type);
     if (cleanup.empty()) return {};
     return cleanup + "(&" + o + "); ";
 }

@@ -726,12 +726,17 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             continue;
         }
         StringSink value;
-        // The Strings in a new Option or Result go with its box when they
-        // are its own: the function copies on entry what it may keep.
+        // The Strings in a new Option or Result, and what a value of the
+        // program's enum in it holds, go with its box when they are its own:
+        // the function copies on entry what it may keep.
         std::string box_cleanup;
         if (borrows_boxes && p < params->size() && is_fresh_payload_box(cx, arg)) {
-            if (gives_own_payload_strings(cx, arg))
-                box_cleanup = payload_string_box_cleanup(cx, (*params)[p]);
+            if (gives_own_payload_strings(cx, arg)) {
+                if (const auto owned = payload_owned_box_cleanup(cx, (*params)[p])) {
+                    temps += owned->declaration;
+                    box_cleanup = owned->name;
+                }
+            }
             if (box_cleanup.empty()) box_cleanup = payload_box_cleanup(cx, (*params)[p]);
         }
         // So do the boxes of a new tuple, and the Strings and vectors in them.

@@ -502,8 +502,10 @@ StringSides matched_sides(const Pattern& pattern) {
 // each side no
 // name bound by a pattern matching that side is read where a copy may be
 // kept; so does the tree a builtin parse gives in its Ok.
-std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
-                            const std::vector<const Pattern*>& patterns) {
+// What a value of the program's enum in the box holds goes likewise, on a
+// side where no pattern binds such a value whole.
+ReleaseHelper subject_cleanup(GenerationContext& cx, const Subject& subject,
+                              const std::vector<const Pattern*>& patterns) {
     if (subject.declarations.size() != 1) return {};
     const Expr& value = *subject.declarations.front().second;
     const auto owned = owned_box_type(cx, value);
@@ -516,22 +518,22 @@ std::string subject_cleanup(GenerationContext& cx, const Subject& subject,
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
-            if (is_unkept_binding(cx, binding.name)) continue;
+            const bool enum_bound = binding.lang && is_releasing_enum(cx, *binding.lang);
+            if (!enum_bound && is_unkept_binding(cx, binding.name)) continue;
             const StringSides kept = matched_sides(*pattern);
             freed.set = freed.set && !kept.set;
             freed.clear = freed.clear && !kept.clear;
         }
     }
-    if (!owned) return "rt_string_release";
+    if (!owned) return {"rt_string_release", ""};
     // The tree and the Err String go together: only when neither side's
     // names are kept.
     if (strings && freed.set && freed.clear && parses_json_tree(cx, value))
-        return "rt_json_result_free";
+        return {"rt_json_result_free", ""};
     if (strings) {
-        const std::string cleanup = payload_string_box_cleanup(cx, *owned, freed);
-        if (!cleanup.empty()) return cleanup;
+        if (auto cleanup = payload_owned_box_cleanup(cx, *owned, freed)) return std::move(*cleanup);
     }
-    return payload_box_cleanup(cx, *owned);
+    return {payload_box_cleanup(cx, *owned), ""};
 }
 
 // The release helper of an enum subject whose Strings are its own (a
@@ -565,14 +567,12 @@ std::optional<ReleaseHelper> enum_subject_release(GenerationContext& cx, const S
 // Declares the subject's variables; `patterns` are those that will read it.
 void write_subject(GenerationContext& cx, CSink& out, const Subject& subject,
                    const std::vector<const Pattern*>& patterns) {
-    std::string cleanup = subject_cleanup(cx, subject, patterns);
-    if (const auto release = enum_subject_release(cx, subject, patterns)) {
-        out << release->declaration << "\n";
-        cleanup = release->name;
-    }
+    ReleaseHelper cleanup = subject_cleanup(cx, subject, patterns);
+    if (const auto release = enum_subject_release(cx, subject, patterns)) cleanup = *release;
+    if (!cleanup.declaration.empty()) out << cleanup.declaration << "\n";
     for (const auto& [declaration, value] : subject.declarations) {
         out << declaration;
-        if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
+        if (!cleanup.name.empty()) out << " __attribute__((cleanup(" << cleanup.name << ")))";
         out << " = ";
         emit_expr(cx, out, *value);
         out << ";\n";

@@ -311,11 +311,13 @@ LinkText try_link(GenerationContext& cx, const Expr& whole) {
     // is copied for the caller.
     const std::optional<front::Type> owned = owned_box_type(cx, operand);
     std::string handed = owned ? "_qres" : payload_reboxed_text(cx, *ret, "_qres");
-    // Its Strings too: an Err String the operand does not own (one no call
-    // of the program's own functions gave, nor made there, as in
+    // Its Strings too, and what a value of the program's enum in it holds:
+    // an Err String the operand does not own (one no call of the program's
+    // own functions gave, nor made there, as in
     // `match n { 0 => Ok(1), _ => Err("bad") }?`) is copied into the box
     // handed on.
-    if (!gives_own_payload_strings(cx, operand)) handed = payload_strings_copied_text(*ret, handed);
+    if (!gives_own_payload_strings(cx, operand))
+        handed = payload_owned_copied_text(cx, *ret, handed);
     std::string value = payload_load(u, "_qres");
     if (owned && boxed_sides(cx, *owned)->set_size != "0") {
         value = "({ " + u + " _qv = " + value + "; rt_payload_free_set_box(&_qres); _qv; })";

@@ -261,16 +261,23 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
                                     : std::nullopt;
     const auto& release = enum_release ? enum_release : struct_release;
     if (release) out << release->declaration << "\n";
+    // The local alone holding its payload boxes frees them, with what they
+    // hold when that is its own.
+    std::string box_cleanup;
+    if (lang && is_sole_owner_box(cx, let.name)) {
+        if (const auto owned = owns_box_strings(cx, let.name)
+                                   ? payload_owned_box_cleanup(cx, *lang)
+                                   : std::nullopt) {
+            if (!owned->declaration.empty()) out << owned->declaration << "\n";
+            box_cleanup = owned->name;
+        }
+        if (box_cleanup.empty()) box_cleanup = payload_box_cleanup(cx, *lang);
+    }
     out << t << " " << c_name;
     if (release) out << " __attribute__((cleanup(" << release->name << ")))";
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
-    if (lang && is_sole_owner_box(cx, let.name)) {
-        std::string cleanup =
-            owns_box_strings(cx, let.name) ? payload_string_box_cleanup(cx, *lang) : "";
-        if (cleanup.empty()) cleanup = payload_box_cleanup(cx, *lang);
-        if (!cleanup.empty()) out << " __attribute__((cleanup(" << cleanup << ")))";
-    }
+    if (!box_cleanup.empty()) out << " __attribute__((cleanup(" << box_cleanup << ")))";
     // A vector that owns the boxes of the tuples it holds frees them before
     // its block, by a holder declared after it.
     std::optional<front::Type> owned_tuples;

@@ -330,15 +330,22 @@ bool is_ordering(BinOp op) {
 }
 
 // The cleanup of a new Option or Result operand of type `type`: its box
-// goes once compared, with the String in it when that is its own. Empty for
-// an operand that another holder may share, or a type without a box.
+// goes once compared, with the String (or what a value of the program's
+// enum holds) in it when that is its own; a helper written for the type is
+// asked for into `release`. Empty for an operand that another holder may
+// share, or a type without a box.
 std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
-                                 const front::Type& type, bool pointer) {
+                                 const front::Type& type, bool pointer,
+                                 std::optional<ReleaseHelper>& release) {
     if (pointer || !is_fresh_payload_box(cx, operand)) return {};
-    std::string cleanup =
-        gives_own_payload_strings(cx, operand) ? payload_string_box_cleanup(cx, type) : "";
-    if (cleanup.empty()) cleanup = payload_box_cleanup(cx, type);
-    return cleanup;
+    if (gives_own_payload_strings(cx, operand)) {
+        if (auto owned = payload_owned_box_cleanup(cx, type)) {
+            std::string name = owned->name;
+            if (!owned->declaration.empty()) release = std::move(*owned);
+            return name;
+        }
+    }
+    return payload_box_cleanup(cx, type);
 }
 
 // The cleanup of a new operand of `==` or `!=` of type `type`: an Option's
@@ -350,7 +357,7 @@ std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
 std::string compared_cleanup(GenerationContext& cx, const Expr& operand, const front::Type& type,
                              bool pointer, std::optional<ReleaseHelper>& release) {
     if (is_option_type(type) || is_result_type(type)) {
-        return compared_box_cleanup(cx, operand, type, pointer);
+        return compared_box_cleanup(cx, operand, type, pointer, release);
     }
     if (enum_holds_released_parts(cx, type)) {
         if (pointer || !is_fresh_enum_of_new_strings(cx, operand)) return {};

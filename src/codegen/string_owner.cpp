@@ -59,10 +59,11 @@ using front::Stmt;
 using front::UnaryOp;
 using IsLocal = std::function<bool(const std::string&)>;
 
-// An Option or Result with a String side, or a tuple with a String element:
-// a value holding Strings in heap boxes.
-bool holds_boxed_strings(const front::Type& type) {
-    if (payload_string_sides(type).any()) return true;
+// An Option or Result with a String side or a side of the program's enum
+// holding Strings, or a tuple with a String element: a value holding
+// Strings in heap boxes.
+bool holds_boxed_strings(GenerationContext& cx, const front::Type& type) {
+    if (payload_owned_sides(cx, type).any()) return true;
     const auto* tuple = type.get_if<front::Type::Tuple>();
     return tuple && std::any_of(tuple->elements.begin(), tuple->elements.end(),
                                 [](const front::Type& element) {
@@ -452,6 +453,13 @@ class Survey {
         return !type || type->is<front::Type::String>();
     }
 
+    // Whether `value` may be a String or a value of the program's enum
+    // holding Strings: what an Option or Result holder may own in its box.
+    bool may_hold_owned_payload(const Expr& value) {
+        const front::Type* type = recorded_type(cx_, value);
+        return may_hold_string(value) || (type && is_releasing_enum(cx_, *type));
+    }
+
     // A String field of a struct local read where a copy of it may be kept.
     void note_struct_field(const Expr& expr, bool retaining) {
         const auto* field = expr.get_if<Expr::Field>();
@@ -564,7 +572,7 @@ class Survey {
                 const front::Type* declared =
                     let->ty && !let->ty->is<front::Type::Unknown>() ? &*let->ty : nullptr;
                 if (const front::Type* type = declared ? declared : recorded_type(cx_, let->value);
-                    type && payload_string_sides(*type).any() &&
+                    type && payload_owned_sides(cx_, *type).any() &&
                     gives_own_payload_strings(cx_, let->value, is_local_)) {
                     box_string_lets.insert(let->name);
                 }
@@ -644,7 +652,7 @@ class Survey {
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         if (ident && (box_string_lets.count(ident->name) != 0 ||
                       (holder_params_.count(ident->name) != 0 && !leaving &&
-                       may_hold_string(expr)))) {
+                       may_hold_owned_payload(expr)))) {
             note(ident->name, Event::StringsKept);
         }
     }
@@ -772,8 +780,12 @@ class Survey {
                 holder_params_.count(ident->name) == 0) {
                 return;
             }
+            // A value of the program's enum bound out of the holder's box
+            // stands for the holder in turn: a name bound out of it is the
+            // holder's alias too.
             for_each_bound_name(pattern, [&](const std::string& name) {
                 box_aliases.emplace_back(&ident->name, &name);
+                enum_roots_.emplace(name, &ident->name);
             });
         };
         auto links = [&](const std::vector<front::ElseIfBranch>& else_ifs) {
@@ -880,15 +892,50 @@ class Survey {
             parts = &tuple->elements;
         } else if (const auto* call = runtime_variant_call(value)) {
             parts = &call->args;
+            // The payload of a Some, Ok or Err given as a variant of the
+            // program's enum (`Err(Error.Missing(name))`): the return copies
+            // what such a value not made of new Strings holds, so a String
+            // name given to the variant leaves as well.
+            if (call->args.size() == 1) note_leaving_variant_strings(call->args.front());
         }
         if (!parts) return;
-        for (const Expr& part : *parts) {
+        note_leaving_string_names(*parts);
+    }
+
+    void note_leaving_string_names(const std::vector<Expr>& parts) {
+        for (const Expr& part : parts) {
             const auto* ident = part.get_if<Expr::Ident>();
             if (ident && top_names_.count(ident->name) != 0 &&
                 is_string_type(recorded_type(cx_, part))) {
                 leaving_names_.insert(&part);
             }
         }
+    }
+
+    void note_leaving_variant_strings(const Expr& payload) {
+        const std::optional<front::Type> returned = current_return_type_get(cx_);
+        if (returned && payload_owned_sides(cx_, *returned).any()) note_variant_strings(payload);
+    }
+
+    // The String names given to the variant `payload` of the program's
+    // enum, and to the variants given to it in turn, as leaving: the copy
+    // the return makes holds copies of them all.
+    void note_variant_strings(const Expr& payload) {
+        const front::Type* type = recorded_type(cx_, payload);
+        if (!type || !is_releasing_enum(cx_, *type)) return;
+        const std::vector<Expr>* args = nullptr;
+        // `Error::Missing(name)` or `Error.Missing(name)`.
+        if (const auto* call = payload.get_if<Expr::Call>();
+            call && !call->callee->is<Expr::Ident>()) {
+            args = &call->args;
+        } else if (const auto* method = payload.get_if<Expr::MethodCall>();
+                   method && method->receiver->is<Expr::Ident>() &&
+                   !is_local_(method->receiver->as<Expr::Ident>().name)) {
+            args = &method->args;
+        }
+        if (!args) return;
+        note_leaving_string_names(*args);
+        for (const Expr& arg : *args) note_variant_strings(arg);
     }
 
     // The String, enum and struct fields of a struct literal the function
@@ -1717,7 +1764,7 @@ std::optional<front::Type> string_owning_call(GenerationContext& cx, const Expr&
             if (row && builtin_keeps_no_argument(*row)) type = recorded_boxed_type(cx, value);
         }
     }
-    if (!type || !payload_string_sides(*type).any()) return std::nullopt;
+    if (!type || !payload_owned_sides(cx, *type).any()) return std::nullopt;
     return type;
 }
 
@@ -1745,9 +1792,13 @@ bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const I
         if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
             return false;
         }
-        // The payload: a new String, or no String at all.
+        // The payload: a new String, a value of the program's enum made of
+        // new Strings, or one holding nothing to free.
         return std::all_of(call->args.begin(), call->args.end(), [&](const Expr& arg) {
             const front::Type* type = recorded_type(cx, arg);
+            if (type && is_releasing_enum(cx, *type)) {
+                return makes_enum_of_new_strings(cx, arg, is_local);
+            }
             return type &&
                    (!type->is<front::Type::String>() || makes_new_string(cx, arg, is_local));
         });
@@ -2503,7 +2554,7 @@ std::vector<std::string> sole_owner_strings(
     first.gives_struct_strings = !returned_struct_released_fields(cx).empty();
     for (const front::Param& param : params) {
         first.note_param(param);
-        if (holds_boxed_strings(param.ty)) first.note_holder_param(param.name);
+        if (holds_boxed_strings(cx, param.ty)) first.note_holder_param(param.name);
         if (is_releasing_enum(cx, param.ty)) first.note_enum_param(param.name);
     }
     first.run(body);
@@ -2524,7 +2575,7 @@ std::vector<std::string> sole_owner_strings(
         second->gives_struct_strings = first.gives_struct_strings;
         for (const front::Param& param : params) {
             second->note_param(param);
-            if (holds_boxed_strings(param.ty)) second->note_holder_param(param.name);
+            if (holds_boxed_strings(cx, param.ty)) second->note_holder_param(param.name);
             if (is_releasing_enum(cx, param.ty)) second->note_enum_param(param.name);
         }
         second->run(body);
@@ -2554,11 +2605,13 @@ std::vector<std::string> sole_owner_strings(
             // An enum parameter keeps them when any name bound out of it
             // (a String, an enum in it) may be kept.
             const bool enum_param = is_releasing_enum(cx, param.ty);
+            // An Option or Result whose box may hold such an enum likewise.
+            const bool enum_parts = enum_param || payload_owned_sides(cx, param.ty).any();
             auto kept_alias = [&](const Aliases& aliases) {
-                return alias_kept(aliases, facts, param.name, enum_param);
+                return alias_kept(aliases, facts, param.name, enum_parts);
             };
             const bool strings_kept =
-                found != facts.end() && (holds_boxed_strings(param.ty) || enum_param) &&
+                found != facts.end() && (holds_boxed_strings(cx, param.ty) || enum_param) &&
                 (found->second.strings_kept || kept_alias(survey.box_aliases) ||
                  kept_alias(survey.tuple_aliases));
             // A vector of Strings keeps them when it or one of its elements

@@ -723,6 +723,105 @@ bool enum_holds_released_parts(GenerationContext& cx, const Type& type) {
     return enum_releases(cx, type);
 }
 
+namespace {
+
+// The payload types of the two sides of an Option or Result: Some or Ok,
+// then None or Err (none for None).
+std::pair<std::optional<Type>, std::optional<Type>> side_types(const Type& type) {
+    if (is_option_type(type)) return {option_payload_type(type), std::nullopt};
+    return {result_ok_type(type), result_err_type(type)};
+}
+
+// Whether a payload of `side` is one its holder may own besides the box.
+bool owned_side(GenerationContext& cx, const std::optional<Type>& side) {
+    return side && (side->is<Type::String>() || enum_releases(cx, *side));
+}
+
+bool enum_side(GenerationContext& cx, const std::optional<Type>& side) {
+    return side && !side->is<Type::String>() && enum_releases(cx, *side);
+}
+
+// The statements freeing the box of the side whose payload type is `side`
+// and whose box is boxed at all (`boxed`) of the Option or Result `*v`, and
+// with `contents` what it holds.
+std::string side_release(GenerationContext& cx, const std::optional<Type>& side, bool boxed,
+                         bool contents) {
+    if (!boxed) return {};
+    std::string release;
+    if (contents && side && side->is<Type::String>()) {
+        release = "rt_string_release((rt_string_t*)v->data.ptr_val); ";
+    } else if (contents && enum_side(cx, side)) {
+        release = request_helper(cx, HelperKind::Release, *side) + "((" + c_type_of(cx, *side) +
+                  "*)v->data.ptr_val); ";
+    }
+    return "if (v->data.ptr_val) { " + release + "free(v->data.ptr_val); } ";
+}
+
+std::string box_release_body(GenerationContext& cx, const ValueHelperRequest& helper) {
+    const auto [set, clear] = side_types(helper.type);
+    const auto sides = boxed_sides(cx, helper.type);
+    const bool set_boxed = sides && sides->set_size != "0";
+    const bool clear_boxed = sides && sides->clear_size != "0";
+    return "    if (v->tag == OPTION_SOME) { " +
+           side_release(cx, set, set_boxed, (helper.box_sides & 1) != 0) + "} else { " +
+           side_release(cx, clear, clear_boxed, (helper.box_sides & 2) != 0) + "}\n";
+}
+
+}  // namespace
+
+StringSides payload_owned_sides(GenerationContext& cx, const Type& type) {
+    if (!is_option_type(type) && !is_result_type(type)) return {};
+    const auto [set, clear] = side_types(type);
+    return StringSides{owned_side(cx, set), owned_side(cx, clear)};
+}
+
+std::string payload_owned_copied_text(GenerationContext& cx, const Type& type,
+                                      const std::string& value_text) {
+    const auto [set, clear] = side_types(type);
+    if (!enum_side(cx, set) && !enum_side(cx, clear)) {
+        return payload_strings_copied_text(type, value_text);
+    }
+    const std::string holder = is_option_type(type) ? "VyrOption" : "VyrResult";
+    std::string text = "({ " + holder + " _poc = (" + value_text + "); ";
+    auto copy_side = [&](const std::optional<Type>& side, const char* tag) {
+        if (side && side->is<Type::String>()) {
+            text += "rt_payload_copy_string_when(_poc.tag, &_poc.data, " + std::string(tag) + "); ";
+        } else if (enum_side(cx, side)) {
+            const std::string held = "(*(" + c_type_of(cx, *side) + "*)_poc.data.ptr_val)";
+            text += "if (_poc.tag == " + std::string(tag) + " && _poc.data.ptr_val) " + held +
+                    " = " + *enum_copied_text(cx, *side, held) + "; ";
+        }
+    };
+    copy_side(set, "RESULT_OK");
+    copy_side(clear, "RESULT_ERR");
+    return text + "_poc; })";
+}
+
+std::optional<ReleaseHelper> payload_owned_box_cleanup(GenerationContext& cx, const Type& type,
+                                                       StringSides freed) {
+    const auto [set, clear] = side_types(type);
+    const bool set_enum = freed.set && enum_side(cx, set);
+    const bool clear_enum = freed.clear && enum_side(cx, clear);
+    if (!set_enum && !clear_enum) {
+        std::string name = payload_string_box_cleanup(cx, type, freed);
+        if (name.empty()) return std::nullopt;
+        return ReleaseHelper{std::move(name), ""};
+    }
+    const auto spelled = spelling(cx, type);
+    if (!boxed_sides(cx, type) || !spelled) return std::nullopt;
+    const int mask = (freed.set && owned_side(cx, set) ? 1 : 0) |
+                     (freed.clear && owned_side(cx, clear) ? 2 : 0);
+    std::string name = "vyr_free_box" + std::to_string(mask) + "_" + *spelled;
+    Tables& tables = cx.tables;
+    if (tables.value_helper_names.insert(name).second) {
+        ValueHelperRequest request{name, false, type, true, false};
+        request.box_sides = mask;
+        tables.value_helpers.push_back(std::move(request));
+    }
+    std::string declaration = "void " + name + "(" + c_type_of(cx, type) + "*); ";
+    return ReleaseHelper{std::move(name), std::move(declaration)};
+}
+
 std::optional<ReleaseHelper> enum_release_helper(GenerationContext& cx, const Type& type) {
     if (!enum_releases(cx, type)) return std::nullopt;
     std::string name = request_helper(cx, HelperKind::Release, type);
@@ -829,10 +928,11 @@ void emit_value_helpers(GenerationContext& cx, CSink& out) {
             continue;
         }
         const bool of_struct = (helper.release || helper.copy) && is_struct_helper(cx, helper);
-        bodies.push_back(helper.release ? (of_struct ? struct_release_body(cx, helper.type)
-                                                     : release_body(cx, helper.type))
-                         : helper.copy  ? (of_struct ? struct_copy_body(cx, helper.type)
-                                                     : copy_body(cx, helper.type))
+        bodies.push_back(helper.box_sides != 0 ? box_release_body(cx, helper)
+                         : helper.release      ? (of_struct ? struct_release_body(cx, helper.type)
+                                                            : release_body(cx, helper.type))
+                         : helper.copy ? (of_struct ? struct_copy_body(cx, helper.type)
+                                                    : copy_body(cx, helper.type))
                          : helper.show  ? show_body(cx, helper.type)
                                         : equality_body(cx, helper.type));
     }

@@ -14,6 +14,7 @@
 
 #include "codegen/c_sink.h"
 #include "codegen/context.h"
+#include "codegen/payload.h"
 #include "front/ast.h"
 
 namespace vyr::codegen {
@@ -98,6 +99,23 @@ std::string struct_field_release_text(GenerationContext& cx, const StructField& 
                                       const std::string& place);
 std::string struct_field_copy_text(GenerationContext& cx, const StructField& field,
                                    const std::string& value);
+// The sides of an Option or Result type whose payload box holds what the
+// holder may own besides the box: a String, or a value of the program's
+// enum whose release helper frees anything. Both false for any other type.
+StringSides payload_owned_sides(GenerationContext& cx, const front::Type& type);
+// `value_text`, an Option or Result of `type` whose boxes are its own, with
+// what the box of an owned side holds (payload_owned_sides) replaced by a
+// copy of its own; unchanged when no side is owned.
+std::string payload_owned_copied_text(GenerationContext& cx, const front::Type& type,
+                                      const std::string& value_text);
+// The cleanup that frees the boxes of a variable of `type` that alone holds
+// them and what the boxes of the owned sides `freed` names hold; none when
+// no owned side of `type` is among them. A side holding an enum is freed by
+// a helper written for the type (`declaration` names it before use), else
+// by the runtime's cleanups for Strings.
+std::optional<ReleaseHelper> payload_owned_box_cleanup(GenerationContext& cx,
+                                                       const front::Type& type,
+                                                       StringSides freed = StringSides{true, true});
 
 // Writes the helpers the current file asked for (and those they ask for in
 // turn): every prototype, then each definition once in the merged program.

@@ -491,17 +491,18 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
         if (result.is(ValueKind::Vector)) return emit_returned_vector(cx, out, value);
         if (result.is(ValueKind::Map)) return emit_returned_map(cx, out, value);
     }
-    // The caller owns the Strings in the boxes it is given too: a String
-    // not made for the return is copied into the function's own box.
+    // The caller owns the Strings in the boxes it is given too, and what a
+    // value of the program's enum there holds: one not made for the return
+    // is copied into the function's own box.
     if (const auto declared = current_return_type_get(cx); declared &&
-                                                           payload_string_sides(*declared).any() &&
+                                                           payload_owned_sides(cx, *declared).any() &&
                                                            !gives_own_payload_strings(cx, value)) {
         StringSink holder;
         emit_returned_holder(cx, holder, value);
         std::string text = holder.text();
         if (const auto type = reboxed_return_type(cx, value))
             text = payload_reboxed_text(cx, *type, text);
-        return void(out << payload_strings_copied_text(*declared, text));
+        return void(out << payload_owned_copied_text(cx, *declared, text));
     }
     if (const auto type = reboxed_return_type(cx, value)) {
         StringSink holder;
