@@ -224,13 +224,20 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // freed however the function is left.
         // So are the tables of a copied map (its values stay shared with the
         // caller's map, and nothing reading them points into the tables).
-        if ((c_is_vector(c_type) || c_is_map(c_type)) &&
+        // So are the copied tables of the maps a struct holds, while no
+        // other value is put in their place.
+        const bool released =
             std::find(ownership.released.begin(), ownership.released.end(), param.name) !=
-                ownership.released.end()) {
-            const bool map = c_is_map(c_type);
-            out << (map ? "VyrMap* _held_" : "VyrVec* _held_") << std::to_string(temp_counter_next(cx))
-                << " __attribute__((cleanup(" << (map ? "rt_map_free_held" : "rt_vec_release_held")
-                << "))) = &" << c_ident(param.name) << ";\n";
+            ownership.released.end();
+        if (!released) continue;
+        if (c_is_vector(c_type)) {
+            out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
+                << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
+                << ";\n";
+        } else if (c_is_map(c_type) || !may_replace_value(param.name, function.body)) {
+            for (const std::string& holder : copied_map_releases(cx, c_ident(param.name), c_type)) {
+                out << holder << "\n";
+            }
         }
     }
 }
