@@ -230,17 +230,22 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // on every way out but a return that hands it to the caller.
         // So are the tables of a copied map (its values stay shared with the
         // caller's map, and nothing reading them points into the tables).
+        // So are the copied tables of the maps a struct holds, while no
+        // other value is put in their place.
         auto listed_in = [&param](const std::vector<std::string>& names) {
             return std::find(names.begin(), names.end(), param.name) != names.end();
         };
         const bool handed = c_is_vector(c_type) && listed_in(ownership.handed);
         if (handed) handed_param_add(cx, param.name);
-        if (((c_is_vector(c_type) || c_is_map(c_type)) && listed_in(ownership.released)) ||
-            handed) {
-            const bool map = c_is_map(c_type);
-            out << (map ? "VyrMap* _held_" : "VyrVec* _held_") << std::to_string(temp_counter_next(cx))
-                << " __attribute__((cleanup(" << (map ? "rt_map_free_held" : "rt_vec_release_held")
-                << "))) = &" << c_ident(param.name) << ";\n";
+        if (!handed && !listed_in(ownership.released)) continue;
+        if (c_is_vector(c_type)) {
+            out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
+                << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
+                << ";\n";
+        } else if (c_is_map(c_type) || !may_replace_value(param.name, function.body)) {
+            for (const std::string& holder : copied_map_releases(cx, c_ident(param.name), c_type)) {
+                out << holder << "\n";
+            }
         }
     }
 }

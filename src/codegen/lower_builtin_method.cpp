@@ -71,12 +71,18 @@ std::string arg(GenerationContext& cx, const Call& c, std::size_t i) {
 
 // Writes `body(address)` with the address of the receiver: a pointer as it
 // is, a place by &, any other value copied into a temporary that lives as
-// long as the text.
+// long as the text. A map nothing else holds (`Map.new()`, a call of the
+// program's own function) has its tables freed once the method is done:
+// no map method gives back anything in the tables (the Option `get` gives
+// points into a value box, which the tables' release leaves).
 void with_address(GenerationContext& cx, CSink& out, const Call& c, const std::string& base,
                   const std::function<std::string(const std::string&)>& body) {
     if (c.pointer()) return void(out << body(c.r));
     if (is_place(cx, *c.call.receiver)) return void(out << body("&(" + c.r + ")"));
-    out << "({ " << base << " _stmp_ = " << c.r << "; " << body("&_stmp_") << "; })";
+    const bool own_map = base == "VyrMap" && gives_own_map(cx, *c.call.receiver);
+    out << "({ " << base << " _stmp_"
+        << (own_map ? " __attribute__((cleanup(rt_map_free)))" : "") << " = " << c.r << "; "
+        << body("&_stmp_") << "; })";
 }
 
 // ------------------------------------------------------------------ vectors

@@ -459,6 +459,12 @@ void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& n
     const auto copies = owning_copy_statements(cx, local_c_name(cx, name), c_type);
     if (copies.empty() || !vec_param_needs_copy(cx, name, body)) return;
     for (const std::string& copy : copies) out << "    " << copy << "\n";
+    // The copied map tables are the round's own when the variable is never
+    // kept nor given another value: they go when the round ends.
+    if (!is_unkept_binding(cx, name) || may_replace_value(name, body)) return;
+    for (const std::string& holder : copied_map_releases(cx, local_c_name(cx, name), c_type)) {
+        out << "    " << holder << "\n";
+    }
 }
 
 // `for (i, x) in v.enumerate()`: the element loop over v, with i its index.

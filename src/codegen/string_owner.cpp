@@ -478,15 +478,20 @@ class Survey {
     // itself: the receiver of a method that reads or changes it in place
     // (the Option `get` gives points into the map's value box, and is
     // judged where it stands), walked by `for`, or returned (the function
-    // hands a map only it holds over to its caller). Anything else (passed
-    // to a function, which does not copy a map it keeps; bound to another
-    // name; captured) shares the tables.
+    // hands a map only it holds over to its caller), or pushed onto a
+    // vector (which stores a copy of its tables and boxes). Anything else
+    // (passed to a function, which does not copy a map it keeps; bound to
+    // another name; captured) shares the tables.
     bool map_stays(const Expr& parent, Slot slot, const Expr& child) const {
         if (in_lambda_) return false;
         if (slot == Slot::Iter) return true;
         // Returned, it is handed over (or copied) for the caller.
         if (slot == Slot::Returned) return is_map_local(child);
         const auto* method = parent.get_if<Expr::MethodCall>();
+        if (slot == Slot::Argument && method && method->method == "push" &&
+            method->args.size() == 1 && is_vector_type(recorded_type(cx_, *method->receiver))) {
+            return is_map_local(child);
+        }
         return slot == Slot::Receiver && method &&
                is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
                                           "contains_key"});

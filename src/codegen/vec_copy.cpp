@@ -321,6 +321,117 @@ std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std
 
 namespace {
 
+// The name a place is rooted at (`s` of `s.items[0]`, `*s`), if it is one.
+const Expr::Ident* place_root(const Expr& place) {
+    const Expr* at = &place;
+    for (;;) {
+        if (const auto* field = at->get_if<Expr::Field>()) {
+            at = field->object.get();
+        } else if (const auto* index = at->get_if<Expr::Index>()) {
+            at = index->object.get();
+        } else if (const auto* unary = at->get_if<Expr::Unary>();
+                   unary && unary->op == front::UnaryOp::Deref) {
+            at = unary->operand.get();
+        } else {
+            return at->get_if<Expr::Ident>();
+        }
+    }
+}
+
+// Whether `expr` names `name` anywhere within it.
+bool mentions(const Expr& expr, const std::string& name) {
+    std::vector<const Expr*> exprs{&expr};
+    std::vector<const std::vector<Stmt>*> lists;
+    bool found = false;
+    auto take = [&](const front::Child& child) {
+        if (child.expr) exprs.push_back(child.expr);
+        if (child.stmts) lists.push_back(child.stmts);
+    };
+    while (!found && (!exprs.empty() || !lists.empty())) {
+        if (!lists.empty()) {
+            const auto* list = lists.back();
+            lists.pop_back();
+            for (const Stmt& stmt : *list) front::for_each_child(stmt, take);
+            continue;
+        }
+        const Expr* at = exprs.back();
+        exprs.pop_back();
+        if (const auto* ident = at->get_if<Expr::Ident>()) found = ident->name == name;
+        front::for_each_child(*at, take);
+    }
+    return found;
+}
+
+}  // namespace
+
+bool may_replace_value(const std::string& name, const std::vector<Stmt>& body) {
+    return may_replace_value(name, nullptr, &body);
+}
+
+bool may_replace_value(const std::string& name, const Expr& body) {
+    return may_replace_value(name, &body, nullptr);
+}
+
+bool may_replace_value(const std::string& name, const Expr* body_expr,
+                       const std::vector<Stmt>* body) {
+    std::vector<const Expr*> exprs;
+    std::vector<const std::vector<Stmt>*> lists;
+    if (body_expr) exprs.push_back(body_expr);
+    if (body) lists.push_back(body);
+    auto rooted = [&](const Expr& place) {
+        const Expr::Ident* root = place_root(place);
+        return root && root->name == name;
+    };
+    while (!exprs.empty() || !lists.empty()) {
+        if (!lists.empty()) {
+            const auto* list = lists.back();
+            lists.pop_back();
+            for (const Stmt& stmt : *list) {
+                front::for_each_child(stmt, [&](const front::Child& child) {
+                    if (child.expr) exprs.push_back(child.expr);
+                    if (child.stmts) lists.push_back(child.stmts);
+                });
+            }
+            continue;
+        }
+        const Expr* at = exprs.back();
+        exprs.pop_back();
+        if (const auto* assign = at->get_if<Expr::Assign>(); assign && assign->name == name) {
+            return true;
+        }
+        if (const auto* unary = at->get_if<Expr::Unary>();
+            unary && unary->op == front::UnaryOp::RefMut && rooted(*unary->operand)) {
+            return true;
+        }
+        if (at->is<Expr::Lambda>() && mentions(*at, name)) return true;
+        bool replaced = false;
+        front::for_each_child(*at, [&](const front::Child& child) {
+            if (child.slot == front::Slot::Target && child.expr && rooted(*child.expr)) replaced = true;
+            if (child.expr) exprs.push_back(child.expr);
+            if (child.stmts) lists.push_back(child.stmts);
+        });
+        if (replaced) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
+                                             const std::string& c_type) {
+    const CopyForm form = copy_form_of_type(cx, c_type);
+    std::vector<std::string> paths;
+    if (!form.map_args.empty()) paths.emplace_back();
+    for (const auto& path : form.paths.maps) paths.push_back(path.first);
+    std::vector<std::string> holders;
+    for (const std::string& path : paths) {
+        holders.push_back("VyrMap* _held_" + std::to_string(temp_counter_next(cx)) +
+                          " __attribute__((cleanup(rt_map_free_held))) = &" + c_name + path +
+                          ";");
+    }
+    return holders;
+}
+
+namespace {
+
 // A function gives its caller a vector block of its own: a local that owns
 // its block alone is handed over (its scope's end then frees nothing), a
 // parameter was copied on entry, any other name is copied here.

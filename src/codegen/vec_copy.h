@@ -57,6 +57,23 @@ void emit_owned_string(GenerationContext& cx, CSink& out, const front::Expr& val
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
                                                 const std::string& c_type);
 
+// The statements declaring holders that free, however their scope is left,
+// the map tables owning_copy_statements gave `c_name` of the C type
+// `c_type`: its own when it is a map, each one a struct holds. The values
+// stay shared with what was copied, so only the tables and key copies go.
+std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
+                                             const std::string& c_type);
+
+// Whether `body` may put another value in place of the variable `name` or
+// of a part of it (assigned, a field or element of it assigned, lent by
+// `&mut`, or named by a closure): a copy it took may then no longer be in
+// the variable when its scope ends.
+bool may_replace_value(const std::string& name, const std::vector<front::Stmt>& body);
+bool may_replace_value(const std::string& name, const front::Expr& body);
+// The walk behind both: a body given as an expression, or as statements.
+bool may_replace_value(const std::string& name, const front::Expr* body_expr,
+                       const std::vector<front::Stmt>* body);
+
 bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const front::Expr& body);
 // The same for a loop variable bound to an element of a vector, whose
 // vectors the element in the vector still holds.
