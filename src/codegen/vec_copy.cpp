@@ -417,7 +417,7 @@ bool may_replace_value(const std::string& name, const Expr* body_expr,
 
 std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
                                              const std::string& c_type) {
-    const CopyForm form = copy_form_of_type(cx, c_type);
+    const CopyForm form = copy_form_of_type(cx, c_type, c_value_kind(c_type));
     std::vector<std::string> paths;
     if (!form.map_args.empty()) paths.emplace_back();
     for (const auto& path : form.paths.maps) paths.push_back(path.first);
