@@ -177,6 +177,33 @@ std::string type_function_called(GenerationContext& cx, const Expr& value) {
 
 namespace {
 
+// The C name of the program's own method a method call runs
+// (`inv.take(name, 1)`, `Inventory.open(path)`): a plain, non-generic,
+// non-async one, which copies on entry what it may keep of its arguments as
+// the program's functions do; empty for any other call.
+std::string program_method_called(GenerationContext& cx, const Expr& value,
+                                  const IsLocal& is_local) {
+    const auto* call = value.get_if<Expr::MethodCall>();
+    if (!call || !call->type_args.empty()) return "";
+    std::string type;
+    const auto* ident = call->receiver->get_if<Expr::Ident>();
+    if (ident && !is_local(ident->name) && is_known_type_name(cx, ident->name)) {
+        type = ident->name;
+    } else if (const auto receiver = recorded_value_type(cx, *call->receiver)) {
+        const KindOfValue kind = type_value_kind(cx, *receiver->type);
+        if (kind.is(ValueKind::Struct) || kind.is(ValueKind::Enum)) {
+            type = c_type_name(cx, *receiver->type);
+        }
+    }
+    if (type.empty()) return "";
+    std::string c_name = method_c_name(type, call->method);
+    if (fn_params_find(cx, c_name) == nullptr || generic_fn_contains(cx, c_name) ||
+        fn_c_return_type_is(cx, c_name, "VyrFuture")) {
+        return "";
+    }
+    return c_name;
+}
+
 // A parsed JSON tree (the builtin Json, unless the program names a type of
 // its own so). Its nodes cannot be copied, so whoever frees the tree must
 // be sure that no other name holds it.
@@ -1003,10 +1030,11 @@ class Survey {
     // Whether a read of a name standing in `slot` of `parent` may keep a
     // copy: operators copy or compare their operands; a call that only
     // looks (printing, measuring, a String method that makes a new text)
-    // reads its receiver and arguments; the program's own functions borrow
-    // their arguments; indexing and slicing read the text; a value returned
-    // from the function leaves with it. Inside a closure every read may be
-    // kept, as the closure may be called after the scope has ended.
+    // reads its receiver and arguments; the program's own functions and
+    // methods borrow their arguments; indexing and slicing read the text; a
+    // value returned from the function leaves with it. Inside a closure
+    // every read may be kept, as the closure may be called after the scope
+    // has ended.
     bool retains(const Expr& parent, Slot slot, bool looks) const {
         if (in_lambda_) return true;
         switch (slot) {
@@ -1014,7 +1042,7 @@ class Survey {
             case Slot::Right:
                 return false;
             case Slot::Argument:
-                return !looks;
+                return !looks && program_method_called(cx_, parent, is_local_).empty();
             case Slot::Receiver:
                 return !looks && !changes_vector_in_place(parent);
             case Slot::Iter:    // the loop reads the elements through the holder
