@@ -312,9 +312,11 @@ Type TypeChecker::check_node(const Expr& expr, bool used) {
             // the range's (programs rely on that leniency).
             const auto& range = expr.as<Expr::Range>();
             for (const front::Box<Expr>* bound : {&range.start, &range.end}) {
+                CheckState before = save_state();
                 try {
                     if (*bound) check_child(*bound);
                 } catch (const TypeError&) {
+                    restore_state(std::move(before));
                 }
             }
             return Type::custom("Vec<Int>", {Type::Int{}});

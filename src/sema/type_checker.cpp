@@ -194,6 +194,7 @@ void TypeChecker::bind_globals(const Item& item) {
 
 // Only functions and impl blocks are examined; a const initialiser is not typed.
 void TypeChecker::check_item(const Item& item) {
+    CheckState entry = save_state();
     try {
         if (const auto* function = item.get_if<Item::Function>()) {
             check_function(*function);
@@ -203,9 +204,27 @@ void TypeChecker::check_item(const Item& item) {
             impl_self_.reset();
         }
     } catch (TypeError& error) {
+        restore_state(std::move(entry));
         error.place(item.pos);
         throw;
     }
+}
+
+TypeChecker::CheckState TypeChecker::save_state() const {
+    return {local_scope_starts_.size(), chain_links_.size(), current_return_, closure_returns_,
+            loop_frames_,               impl_self_,          bare_variant_scrutinee_};
+}
+
+void TypeChecker::restore_state(CheckState state) {
+    while (local_scope_starts_.size() > state.scope_depth) pop_scope();
+    if (chain_links_.size() > state.chain_links) chain_links_.resize(state.chain_links);
+    current_return_ = std::move(state.current_return);
+    closure_returns_ = state.closure_returns;
+    loop_frames_ = std::move(state.loop_frames);
+    impl_self_ = std::move(state.impl_self);
+    bare_variant_scrutinee_ = state.bare_variant_scrutinee;
+    lambda_param_hints_ = nullptr;
+    discard_next_value_ = false;
 }
 
 namespace {

@@ -364,6 +364,21 @@ class TypeChecker {
     // The parameter types a builtin method passes the closure being checked
     // next (see function_taking_method); null otherwise.
     const std::vector<front::Type>* lambda_param_hints_ = nullptr;
+    // Where the check stands between expressions: what check_item and the
+    // places that go on after a TypeError put back, since the error leaves
+    // the scopes, loops and closure it was thrown from open, and those
+    // point into frames of the checker that have returned.
+    struct CheckState {
+        std::size_t scope_depth = 0;
+        std::size_t chain_links = 0;
+        std::optional<front::Type> current_return;
+        ClosureReturns* closure_returns = nullptr;
+        std::vector<LoopFrame> loop_frames;
+        std::optional<front::Type> impl_self;
+        bool bare_variant_scrutinee = false;
+    };
+    CheckState save_state() const;
+    void restore_state(CheckState state);
     // While the patterns of a match on a bare Ok(..), Err(..) or Some(..)
     // are checked (see check_match).
     bool bare_variant_scrutinee_ = false;

@@ -153,6 +153,11 @@ TEST(TypeChecker, StatementAndPatternMessages) {
         {"fn f() -> Int { let g = |a: Int| { return \"s\" }\n1 }", ""},
         {"fn f() -> Int { let g = |a: Int| { if a > 0 { return 1 }\nreturn \"s\" }\n1 }",
          "Return type mismatch: expected Int, got String"},
+        // A range's bounds may fail to check without failing the range; a
+        // closure failing there leaves the function's own `return` held to
+        // the function.
+        {"fn f() -> Int { let r = 0..[|x: Int| { let s: String = 5\nx }].len()\nreturn \"s\" }",
+         "Return type mismatch: expected Int, got String"},
         {"fn main() { match (\"a\", 1) { (1, x) => 0, _ => 1 } }",
          "Pattern type mismatch: expected String, got Int"},
         {"fn main() { match (1, 2) { (a, b, c) => 0 } }",
