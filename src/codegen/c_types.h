@@ -97,6 +97,8 @@ struct KindOfValue {
     bool pointer = false;
     bool recorded = false;
     bool is(ValueKind other) const { return kind == other; }
+    // A value of kind `other` C holds itself, not through a pointer.
+    bool by_value(ValueKind other) const { return kind == other && !pointer; }
     bool known() const { return kind != ValueKind::Unknown; }
     // A number C computes with: an Int or a Float.
     bool number() const { return kind == ValueKind::Int || kind == ValueKind::Float; }

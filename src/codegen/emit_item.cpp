@@ -86,12 +86,24 @@ std::optional<std::string> self_type_candidate(const Type& type, const std::stri
     return candidate;
 }
 
-// Whether a parameter, of C type `c_type`, is an Option or Result passed by
-// value with a boxed payload side.
-bool holds_payload_box(GenerationContext& cx, const front::Param& param,
-                       const std::string& c_type) {
-    return (c_is_option(c_type) || c_is_result(c_type)) && boxed_sides(cx, param.ty);
+// The kind of a parameter's value, by its declared type; a method's `self`,
+// and a parameter whose type tells no kind, by its C type.
+KindOfValue param_value_kind(GenerationContext& cx, const front::Param& param,
+                             const std::string& self_type) {
+    if (param.name != "self" || self_type.empty()) {
+        const KindOfValue kind = type_value_kind(cx, param.ty);
+        if (kind.known()) return kind;
+    }
+    return c_value_kind(param_c_type(cx, param, self_type));
 }
+
+// Whether a parameter of kind `kind` is an Option or Result passed by value
+// with a boxed payload side.
+bool holds_payload_box(GenerationContext& cx, const front::Param& param, const KindOfValue& kind) {
+    return (kind.by_value(ValueKind::Option) || kind.by_value(ValueKind::Result)) &&
+           boxed_sides(cx, param.ty);
+}
+
 
 // Establishes the function context: return facts, fresh locals, and every
 // parameter recorded with the C type its declaration has.
@@ -123,10 +135,12 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         // payload, is ever copied on entry.
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
-                const std::string c_type = param_c_type(cx, param, self_type);
-                return c_is_string(c_type) || holds_payload_box(cx, param, c_type) ||
+                const KindOfValue kind = param_value_kind(cx, param, self_type);
+                return kind.by_value(ValueKind::String) ||
+                       holds_payload_box(cx, param, kind) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
-                       c_is_vector(c_type) || c_is_map(c_type) || is_releasing_enum(cx, param.ty);
+                       kind.by_value(ValueKind::Vector) ||
+                       kind.by_value(ValueKind::Map) || is_releasing_enum(cx, param.ty);
             });
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
@@ -182,7 +196,10 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
     };
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(cx, param, self_type);
-        if (c_is_string(c_type) && is_kept(param.name)) {
+        const KindOfValue kind = param_value_kind(cx, param, self_type);
+        const bool receiver = param.name == "self" && !self_type.empty();
+        const front::Type* declared = receiver ? nullptr : &param.ty;
+        if (kind.by_value(ValueKind::String) && is_kept(param.name)) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
             continue;
         }
@@ -190,7 +207,7 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // value of the program's enum) it may keep, gets payload boxes and
         // Strings of its own: the caller may free those it passed once the
         // call is done.
-        if (holds_payload_box(cx, param, c_type) && is_kept(param.name)) {
+        if (holds_payload_box(cx, param, kind) && is_kept(param.name)) {
             out << c_ident(param.name) << " = "
                 << payload_owned_copied_text(
                        cx, param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
@@ -216,7 +233,7 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         // A vector of Strings whose elements it may keep gets Strings of its
         // own with its block: the caller may free those it passed.
         const bool own_strings = is_vector_of_strings(param.ty) && is_kept(param.name);
-        const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type);
+        const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type, declared);
         if (own_strings) {
             out << c_ident(param.name) << " = rt_vec_own_strings(rt_vec_clone("
                 << c_ident(param.name) << "));\n";
@@ -235,15 +252,17 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         auto listed_in = [&param](const std::vector<std::string>& names) {
             return std::find(names.begin(), names.end(), param.name) != names.end();
         };
-        const bool handed = c_is_vector(c_type) && listed_in(ownership.handed);
+        const bool handed = kind.by_value(ValueKind::Vector) && listed_in(ownership.handed);
         if (handed) handed_param_add(cx, param.name);
         if (!handed && !listed_in(ownership.released)) continue;
-        if (c_is_vector(c_type)) {
+        if (kind.by_value(ValueKind::Vector)) {
             out << "VyrVec* _held_" << std::to_string(temp_counter_next(cx))
                 << " __attribute__((cleanup(rt_vec_release_held))) = &" << c_ident(param.name)
                 << ";\n";
-        } else if (c_is_map(c_type) || !may_replace_value(param.name, function.body)) {
-            for (const std::string& holder : copied_map_releases(cx, c_ident(param.name), c_type)) {
+        } else if (kind.by_value(ValueKind::Map) ||
+                   !may_replace_value(param.name, function.body)) {
+            for (const std::string& holder :
+                 copied_map_releases(cx, c_ident(param.name), c_type, declared)) {
                 out << holder << "\n";
             }
         }

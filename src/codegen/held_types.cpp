@@ -163,9 +163,10 @@ std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) 
             return var_elem_type_get(cx, expr.as<Expr::Ident>().name);
         case front::ExprKind::Field: {
             const auto& field = expr.as<Expr::Field>();
-            std::string object = infer_c_type(cx, *field.object, "");
+            std::string object = recorded_struct_c_name(cx, *field.object);
+            if (object.empty()) object = infer_c_type(cx, *field.object, "");
             if (const auto* ident = field.object->get_if<Expr::Ident>();
-                ident && ident->name == "self") {
+                ident && ident->name == "self" && !is_known_type_name(cx, object)) {
                 object = current_self_type_get(cx).value_or(object);
             }
             if (auto type = field_type(cx, object, field.field))

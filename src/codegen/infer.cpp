@@ -706,11 +706,40 @@ std::string known_field_elem_type(const Expr& expr) {
 std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name) {
     return fn_return_type_get(cx, name);
 }
+KindOfValue fn_return_kind(GenerationContext& cx, const std::string& name) {
+    const std::optional<std::string> c_type = fn_c_return_type_get(cx, name);
+    // An async function is declared with the type its future completes with.
+    if (c_type && c_is_future(*c_type)) return {ValueKind::Future};
+    if (const std::optional<front::Type> declared = fn_return_type_get(cx, name)) {
+        const KindOfValue kind = type_value_kind(cx, *declared);
+        if (kind.known()) return kind;
+    }
+    return c_value_kind(c_text_or_empty(c_type));
+}
 std::string default_c_type() {
     return "int64_t";
 }
 bool is_known_type_name(GenerationContext& cx, const std::string& name) {
     return enum_defs_contains(cx, name) || struct_defs_contains(cx, name);
+}
+
+std::optional<MethodReceiver> program_method_receiver(GenerationContext& cx,
+                                                      const Expr& receiver) {
+    MethodReceiver found;
+    if (const auto value = recorded_value_type(cx, receiver)) {
+        const KindOfValue kind = type_value_kind(cx, *value->type);
+        if (kind.is(ValueKind::Struct) || kind.is(ValueKind::Enum)) {
+            found.type = c_type_name(cx, *value->type);
+            found.pointer = value->pointer;
+        }
+    }
+    if (found.type.empty()) {
+        const std::string t = infer_c_type(cx, receiver, "");
+        found.type = c_without_pointer(t);
+        found.pointer = c_is_pointer(t);
+    }
+    if (found.type.empty() || !is_known_type_name(cx, found.type)) return std::nullopt;
+    return found;
 }
 
 }  // namespace vyr::codegen

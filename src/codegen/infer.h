@@ -58,7 +58,23 @@ std::string vec_elem_type_text(GenerationContext& cx, const std::string& type_te
 std::string known_field_elem_type(const front::Expr& expr);
 
 std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name);
+// The kind of value a call of the function `name` gives: a future for an
+// async function, else by its declared return type, else (a runtime
+// function known by its C type alone, a generic result) by its C return
+// type; Unknown for a name of no function.
+KindOfValue fn_return_kind(GenerationContext& cx, const std::string& name);
 std::string default_c_type();
 bool is_known_type_name(GenerationContext& cx, const std::string& name);
+
+// The program's struct or enum whose method `receiver.m(...)` calls: its C
+// name, by the receiver's recorded type, else by its inferred C type, and
+// whether C reaches the receiver through a pointer. None when the receiver
+// is no value of such a type.
+struct MethodReceiver {
+    std::string type;
+    bool pointer = false;
+};
+std::optional<MethodReceiver> program_method_receiver(GenerationContext& cx,
+                                                      const front::Expr& receiver);
 
 }  // namespace vyr::codegen

@@ -177,13 +177,13 @@ std::optional<Type> declared_type(GenerationContext& cx, const Expr& expr) {
 // A built-in method's option or result (v.pop(), v.first()) by what it holds.
 std::optional<Type> held_option_type(GenerationContext& cx, const Expr& expr) {
     if (!expr.is<Expr::MethodCall>()) return std::nullopt;
-    const std::string c_type = infer_c_type(cx, expr, "");
-    if (!c_is_option(c_type) && !c_is_result(c_type)) return std::nullopt;
+    const KindOfValue kind = value_kind(cx, expr);
+    if (!kind.by_value(ValueKind::Option) && !kind.by_value(ValueKind::Result)) return std::nullopt;
     const auto held = held_c_type(cx, expr);
     if (!held) return std::nullopt;
     const auto inner = lang_type_of_c_text(cx, *held);
     if (!inner) return std::nullopt;
-    if (c_is_option(c_type)) return instance("Option", {inner});
+    if (kind.is(ValueKind::Option)) return instance("Option", {inner});
     return instance("Result", {inner, std::nullopt});
 }
 
@@ -200,8 +200,12 @@ std::optional<Type> referenced_type(GenerationContext& cx, const Expr& pointer) 
 
 std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object,
                                     const std::string& field) {
-    std::string type = infer_c_type(cx, object, "");
-    type.resize(c_without_pointer(type).size());
+    // The struct by the object's recorded type, else by its C type.
+    std::string type = recorded_struct_c_name(cx, object);
+    if (type.empty()) {
+        type = infer_c_type(cx, object, "");
+        type.resize(c_without_pointer(type).size());
+    }
     auto fields = struct_defs_fields(cx, type);
     if (!fields) return std::nullopt;
     for (const auto& [name, t] : *fields) {

@@ -452,17 +452,20 @@ const Expr* walked_receiver(GenerationContext& cx, const Expr& iterable, std::st
     return c_is_vector(t) || c_is_vector_pointer(t) ? &receiver : nullptr;
 }
 
-// The element still holds the vectors the loop variable `name` was given; a
+// The element still holds the vectors the loop variable `name` (of C type
+// `c_type`, of the recorded type `recorded` when there is one) was given; a
 // body that may change or keep them works on a copy.
 void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& name,
-                         const std::string& c_type, const std::vector<front::Stmt>& body) {
-    const auto copies = owning_copy_statements(cx, local_c_name(cx, name), c_type);
+                         const std::string& c_type, const front::Type* recorded,
+                         const std::vector<front::Stmt>& body) {
+    const auto copies = owning_copy_statements(cx, local_c_name(cx, name), c_type, recorded);
     if (copies.empty() || !vec_param_needs_copy(cx, name, body)) return;
     for (const std::string& copy : copies) out << "    " << copy << "\n";
     // The copied map tables are the round's own when the variable is never
     // kept nor given another value: they go when the round ends.
     if (!is_unkept_binding(cx, name) || may_replace_value(name, body)) return;
-    for (const std::string& holder : copied_map_releases(cx, local_c_name(cx, name), c_type)) {
+    for (const std::string& holder :
+         copied_map_releases(cx, local_c_name(cx, name), c_type, recorded)) {
         out << "    " << holder << "\n";
     }
 }
@@ -481,7 +484,7 @@ void emit_for_enumerate(GenerationContext& cx, CSink& out, const Expr::For& loop
     local_declare(cx, loop.vars[0], "int64_t", c_name);
     local_type_insert(cx, loop.vars[0], front::Type(front::Type::Int{}));
     out << "    int64_t " << c_name << " = _" << x << ";\n";
-    emit_element_copies(cx, out, x, *et, loop.body);
+    emit_element_copies(cx, out, x, *et, recorded, loop.body);
 }
 
 void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
@@ -521,7 +524,7 @@ void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
             emit_for_one(cx, out, v, iterable, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
             // body that may change or keep them works on a copy.
-            emit_element_copies(cx, out, v, *et, loop.body);
+            emit_element_copies(cx, out, v, *et, recorded, loop.body);
         } else {
             emit_for_many(cx, out, loop, iterable, pointer);
         }
@@ -856,7 +859,9 @@ void emit_lambda_param_copies(GenerationContext& cx, CSink& out, const Expr::Lam
         const std::string& c_type = signature.params[i];
         if (c_is_int(c_type)) continue;  // the common case, known to hold no vector
         const front::Param& param = lambda.params[i];
-        const auto statements = owning_copy_statements(cx, c_ident(param.name), c_type);
+        const auto type = local_type_get(cx, param.name);
+        const auto statements =
+            owning_copy_statements(cx, c_ident(param.name), c_type, type ? &*type : nullptr);
         if (statements.empty() || !vec_param_needs_copy(cx, param.name, *lambda.body)) continue;
         for (const std::string& statement : statements) out << statement << "\n";
     }

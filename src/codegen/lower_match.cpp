@@ -423,7 +423,8 @@ class BindingScope {
             }
             if (!out) continue;
             *out << c_declaration(b.c_type, c_name) << " = " << b.value << ";\n";
-            const auto copies = owning_copy_statements(cx, c_name, b.c_type);
+            const auto copies =
+                owning_copy_statements(cx, c_name, b.c_type, b.lang ? &*b.lang : nullptr);
             if (copies.empty() || !changes || !changes(b.name)) continue;
             for (const std::string& copy : copies) *out << copy << "\n";
         }

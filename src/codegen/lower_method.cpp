@@ -24,11 +24,6 @@ using front::Expr;
 // past this length the build stops rather than exhaust the stack.
 constexpr std::size_t max_method_chain = 2000;
 
-std::string strip_pointer(std::string text) {
-    text.resize(c_without_pointer(text).size());
-    return text;
-}
-
 // A type name's first letter: A to Z, or a letter beyond ASCII (the name
 // must also be a known type, which only a type name is).
 bool starts_upper(const std::string& name) {
@@ -86,22 +81,10 @@ bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::Method
         ident && !local_c_type_contains(cx, ident->name) && is_known_type_name(cx, ident->name)) {
         return false;  // Type.f(...): a static call
     }
-    // The receiver's struct or enum by the record, else by its C type.
-    std::string type;
-    bool pointer = false;
-    if (const auto value = recorded_value_type(cx, *call.receiver)) {
-        const KindOfValue kind = type_value_kind(cx, *value->type);
-        if (kind.is(ValueKind::Struct) || kind.is(ValueKind::Enum)) {
-            type = c_type_name(cx, *value->type);
-            pointer = value->pointer;
-        }
-    }
-    if (type.empty()) {
-        const std::string t = infer_c_type(cx, *call.receiver, "");
-        type = strip_pointer(t);
-        pointer = c_is_pointer(t);
-    }
-    if (type.empty() || !is_known_type_name(cx, type)) return false;
+    const auto program_receiver = program_method_receiver(cx, *call.receiver);
+    if (!program_receiver) return false;
+    const std::string& type = program_receiver->type;
+    const bool pointer = program_receiver->pointer;
     const std::string key = method_c_name(type, call.method);
     auto params = fn_params_get(cx, key);
     if (!params || !fn_c_return_type_get(cx, key)) return false;

@@ -35,12 +35,6 @@ std::string print_arg_c_type(GenerationContext& cx, const Expr& arg) {
     return t;
 }
 
-bool is_integer_type(const std::string& t) {
-    return t == "int64_t" || t == "int32_t" || t == "int16_t" || t == "int8_t" || t == "uint64_t" ||
-           t == "uint32_t" || t == "uint16_t" || t == "uint8_t" || t == "size_t" ||
-           t == "long long" || t == "long";
-}
-
 // Text put into a printf format as it stands: '%' doubled, quotes and
 // backslashes escaped.
 std::string format_text(const std::string& text) {
@@ -68,56 +62,55 @@ std::optional<std::string> literal_c_string(const Expr& arg) {
     return call.substr(open.size(), call.size() - open.size() - 1);
 }
 
-// The printf form of a value the checker recorded as a number, a truth
-// value, a character, a text or a vector; none for any other type.
-std::optional<PrintArg> format_by_type(const RecordedValue& value, const std::string& text) {
-    const front::Type& type = *value.type;
-    const bool pointer = value.pointer;
-    if (type.is<front::Type::Int>())
-        return PrintArg{"%lld", "(long long)" + std::string(pointer ? "*" : "") + "(" + text + ")"};
-    if (type.is<front::Type::Float>())
-        return PrintArg{"%f", pointer ? "*(" + text + ")" : "(double)(" + text + ")"};
-    if (type.is<front::Type::String>())
-        return PrintArg{"%s", "(" + text + (pointer ? ")->data" : ").data")};
-    if (sema::vector_element(type))
-        return PrintArg{"VyrVec(len=%zu)", "(size_t)(" + text + (pointer ? ")->len" : ").len")};
-    // A reference to a truth value or a character is read through.
-    const std::string read = pointer ? "*(" + text + ")" : text;
-    if (type.is<front::Type::Bool>())
-        return PrintArg{"%s", "((" + read + ") ? \"true\" : \"false\")"};
-    if (type.is<front::Type::Char>()) return PrintArg{"%c", "(char)(" + read + ")"};
-    return std::nullopt;
+// The printf form of a value of kind `kind` (a number, a truth value, a
+// character, a text or a vector, read through a pointer where C reaches it
+// so); none for any other kind.
+std::optional<PrintArg> format_by_kind(const KindOfValue& kind, const std::string& text) {
+    const bool pointer = kind.pointer;
+    switch (kind.kind) {
+        case ValueKind::Int:
+            return PrintArg{"%lld",
+                            "(long long)" + std::string(pointer ? "*" : "") + "(" + text + ")"};
+        case ValueKind::Float:
+            return PrintArg{"%f", pointer ? "*(" + text + ")" : "(double)(" + text + ")"};
+        case ValueKind::String:
+            return PrintArg{"%s", "(" + text + (pointer ? ")->data" : ").data")};
+        case ValueKind::Vector:
+            return PrintArg{"VyrVec(len=%zu)",
+                            "(size_t)(" + text + (pointer ? ")->len" : ").len")};
+        case ValueKind::Bool:
+            return PrintArg{"%s", "((" + std::string(pointer ? "*(" + text + ")" : text) +
+                                      ") ? \"true\" : \"false\")"};
+        case ValueKind::Char:
+            return PrintArg{"%c", "(char)(" + std::string(pointer ? "*(" + text + ")" : text) + ")"};
+        default:
+            return std::nullopt;
+    }
 }
 
-// The printf form of a value of C type `t`, for a value the record does not
-// tell (a C function's result, a value of a generic struct).
+// The printf form of a value of C type `t` whose kind tells no form: the
+// C library's numbers and texts an extern function gives, and any other
+// value (a struct, an enum, an option or result, a pointer to one of them),
+// which shows its type name and is still evaluated.
 PrintArg format_by_c_type(const std::string& text, const std::string& t) {
-    if (t == "rt_string_t" || t.empty()) return {"%s", "(" + text + ").data"};
-    if (t == "rt_string_t*") return {"%s", "(" + text + ")->data"};
-    if (is_integer_type(t)) return {"%lld", "(long long)(" + text + ")"};
-    if (t == "double" || t == "float") return {"%f", "(double)(" + text + ")"};
-    if (t == "int") return {"%s", "((" + text + ") ? \"true\" : \"false\")"};
-    if (t == "char") return {"%c", "(char)(" + text + ")"};
-    if (t == "char*" || t == "const char*") return {"%s", text};
-    if (t == "VyrVec") return {"VyrVec(len=%zu)", "(size_t)(" + text + ").len"};
-    if (t == "VyrVec*") return {"VyrVec(len=%zu)", "(size_t)(" + text + ")->len"};
-    if (t == "int64_t*") return {"%lld", "(long long)*(" + text + ")"};
-    if (t == "double*") return {"%f", "*(" + text + ")"};
-    // Any other value (a struct, an enum, an option or result, a pointer to
-    // one of them) shows its type name; the value is still evaluated.
+    if (t.empty()) return {"%s", "(" + text + ").data"};
+    if (c_is_byte_pointer(t)) return {"%s", text};
+    if (c_is_integer(t)) return {"%lld", "(long long)(" + text + ")"};
+    if (c_is_floating(t)) return {"%f", "(double)(" + text + ")"};
     std::string name = t;
     while (!name.empty() && (name.back() == '*' || name.back() == ' ')) name.pop_back();
     if (name == "void" || name.empty()) return {"%p", "(void*)(" + text + ")"};
     return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
 }
 
-// An argument by its recorded type where that tells its form, else by its
-// C type.
+// An argument by its kind, the record's first (a pointer to a C library
+// text is no Char), else by its C type.
 PrintArg format_arg(GenerationContext& cx, const Expr& arg, const std::string& t) {
     if (auto literal = literal_c_string(arg)) return {"%s", *literal};
     const std::string text = render_expr(cx, arg);
-    if (const auto recorded = recorded_value_type(cx, arg)) {
-        if (auto by_type = format_by_type(*recorded, text)) return *by_type;
+    const KindOfValue kind = value_kind(cx, arg, t);
+    if (kind.recorded || !c_is_byte_pointer(t)) {
+        if (auto by_kind = format_by_kind(kind, text)) return *by_kind;
     }
     return format_by_c_type(text, t);
 }

@@ -170,6 +170,12 @@ std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const fr
     return value;
 }
 
+std::string recorded_struct_c_name(GenerationContext& cx, const front::Expr& expr) {
+    const std::optional<RecordedValue> value = recorded_value_type(cx, expr);
+    if (!value || !type_value_kind(cx, *value->type).is(ValueKind::Struct)) return "";
+    return std::string(c_type_name(cx, *value->type));
+}
+
 std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr) {
     const sema::TypeRecord* record = cx.record;
     if (!record || takes_branch_type(expr)) return std::nullopt;

@@ -38,6 +38,10 @@ struct RecordedValue {
     bool pointer = false;
 };
 std::optional<RecordedValue> recorded_value_type(GenerationContext& cx, const front::Expr& expr);
+// The C name of the program's struct `expr`'s value is (behind any
+// reference), by the checker's record; empty when the record does not say
+// the value is one.
+std::string recorded_struct_c_name(GenerationContext& cx, const front::Expr& expr);
 // The kind of `expr`'s value (see KindOfValue) by the checker's record: none
 // where the record holds no type that tells it (a type parameter, a type not
 // known), or for an expression whose C type is found from its parts (see

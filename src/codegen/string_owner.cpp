@@ -189,11 +189,8 @@ std::string program_method_called(GenerationContext& cx, const Expr& value,
     const auto* ident = call->receiver->get_if<Expr::Ident>();
     if (ident && !is_local(ident->name) && is_known_type_name(cx, ident->name)) {
         type = ident->name;
-    } else if (const auto receiver = recorded_value_type(cx, *call->receiver)) {
-        const KindOfValue kind = type_value_kind(cx, *receiver->type);
-        if (kind.is(ValueKind::Struct) || kind.is(ValueKind::Enum)) {
-            type = c_type_name(cx, *receiver->type);
-        }
+    } else if (const auto receiver = program_method_receiver(cx, *call->receiver)) {
+        type = receiver->type;
     }
     if (type.empty()) return "";
     std::string c_name = method_c_name(type, call->method);
@@ -1697,8 +1694,8 @@ std::optional<std::string> program_path_c_name(GenerationContext& cx, const Expr
 // The declared Option or Result type the program's function or method
 // `c_name` returns, when a side of it is boxed.
 std::optional<front::Type> boxed_return_type(GenerationContext& cx, const std::string& c_name) {
-    const auto c_type = fn_c_return_type_get(cx, c_name);
-    if (!c_type || (!c_is_option(*c_type) && !c_is_result(*c_type))) return std::nullopt;
+    const KindOfValue kind = fn_return_kind(cx, c_name);
+    if (!kind.by_value(ValueKind::Option) && !kind.by_value(ValueKind::Result)) return std::nullopt;
     auto type = fn_return_type_get(cx, c_name);
     if (!type || !boxed_sides(cx, *type)) return std::nullopt;
     return type;
@@ -1921,7 +1918,7 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         // The program's own methods give their caller a text of their own,
         // as its functions do.
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
-            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
+            return fn_return_kind(cx, *c_name).by_value(ValueKind::String);
         }
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
@@ -1954,12 +1951,12 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
     }
     if (const auto* call = value.get_if<Expr::Call>()) {
         if (const auto c_name = program_path_c_name(cx, *call)) {
-            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
+            return fn_return_kind(cx, *c_name).by_value(ValueKind::String);
         }
         const auto* callee = call->callee->get_if<Expr::Ident>();
         if (!callee || !call->type_args.empty()) return false;
         if (is_program_function(cx, callee->name, is_local)) {
-            return c_is_string(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
+            return fn_return_kind(cx, callee->name).by_value(ValueKind::String);
         }
         // A local or parameter holding a function holds a closure or one of
         // the program's functions, and both give their caller a text of
@@ -1989,11 +1986,12 @@ bool is_empty_vector(const Expr& value, const IsLocal& is_local) {
            method->args.empty();
 }
 
-// Whether the program's own method a method call reaches returns `c_type`.
+// Whether the program's own method a method call reaches returns a value of
+// kind `kind`.
 bool program_method_gives(GenerationContext& cx, const Expr::MethodCall& method,
-                          const IsLocal& is_local, std::string_view c_type) {
+                          const IsLocal& is_local, ValueKind kind) {
     const auto c_name = program_method_c_name(cx, method, is_local);
-    return c_name && fn_c_return_type_get(cx, *c_name) == c_type;
+    return c_name && fn_return_kind(cx, *c_name).by_value(kind);
 }
 
 // Whether the Strings of a new vector that is not a literal (an empty one,
@@ -2031,7 +2029,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
             return (method->method == "new" && method->args.empty()) ||
                    type_function_called(value, is_local) == "Vec.from_slice";
         }
-        if (program_method_gives(cx, *method, is_local, "VyrVec")) return true;
+        if (program_method_gives(cx, *method, is_local, ValueKind::Vector)) return true;
         const front::Type* receiver = recorded_type(cx, *method->receiver);
         // A String's pieces, characters or bytes, and a vector's elements
         // mapped or filtered, land in a new block.
@@ -2044,7 +2042,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     if (!call) return false;
     if (const auto* path = call->callee->get_if<Expr::Path>()) {
         if (const auto c_name = program_path_c_name(cx, *call)) {
-            return c_is_vector(c_text_or_empty(fn_c_return_type_get(cx, *c_name)));
+            return fn_return_kind(cx, *c_name).by_value(ValueKind::Vector);
         }
         return call->args.empty() && path->segments.size() == 2 && path->segments[0] == "Vec" &&
                path->segments[1] == "new";
@@ -2053,7 +2051,7 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
     if (!callee || !call->type_args.empty()) return false;
     if (callee->name == "vec" || callee->name == "vec_new") return !is_local(callee->name);
     if (is_program_function(cx, callee->name, is_local)) {
-        return c_is_vector(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
+        return fn_return_kind(cx, callee->name).by_value(ValueKind::Vector);
     }
     // A builtin function giving a vector (digests, random bytes, the
     // program's arguments) makes it anew.
@@ -2067,7 +2065,7 @@ bool makes_vector_of_new_strings(GenerationContext& cx, const Expr& value,
     // String a closure gives `map` (a closure gives its caller texts of its
     // own).
     if (const auto* method = value.get_if<Expr::MethodCall>()) {
-        if (program_method_gives(cx, *method, is_local, "VyrVec")) {
+        if (program_method_gives(cx, *method, is_local, ValueKind::Vector)) {
             return owns_returned_elements(cx, value, is_local);
         }
         const front::Type* receiver = recorded_type(cx, *method->receiver);
@@ -2135,7 +2133,7 @@ bool makes_new_tuple(GenerationContext& cx, const Expr& value, const IsLocal& is
             !is_program_function(cx, callee->name, is_local)) {
             return false;
         }
-        return c_is_tuple(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
+        return fn_return_kind(cx, callee->name).by_value(ValueKind::Tuple);
     });
 }
 
@@ -2172,10 +2170,8 @@ bool gives_own_map(GenerationContext& cx, const Expr& value, const IsLocal& is_l
     if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local)) {
         return false;
     }
-    // An async function's call gives a future, whose C type is not a map's.
-    const auto returned = fn_return_type_get(cx, callee->name);
-    return returned && sema::generic_base(*returned) == "Map" &&
-           c_is_map(c_text_or_empty(fn_c_return_type_get(cx, callee->name)));
+    // An async function's call gives a future.
+    return fn_return_kind(cx, callee->name).by_value(ValueKind::Map);
 }
 
 bool gives_own_map(GenerationContext& cx, const Expr& value) {

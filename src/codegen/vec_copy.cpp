@@ -185,6 +185,17 @@ CopyForm copy_form_of_type(GenerationContext& cx, const std::string& c_type,
     return form;
 }
 
+// The kind of a variable held as `c_type` whose language type is `type`
+// (null when not known): the type's where it tells it, else the C type's.
+KindOfValue variable_kind(GenerationContext& cx, const std::string& c_type,
+                          const front::Type* type) {
+    if (type) {
+        const KindOfValue kind = type_value_kind(cx, *type);
+        if (kind.known()) return kind;
+    }
+    return c_value_kind(c_type);
+}
+
 CopyForm copy_form(GenerationContext& cx, const Expr& value) {
     // The shape is looked at first: most values are fresh, and for them no
     // type is worked out.
@@ -299,8 +310,9 @@ void emit_owned_string_value(GenerationContext& cx, CSink& out, const Expr& valu
 }
 
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
-                                                const std::string& c_type) {
-    const CopyForm form = copy_form_of_type(cx, c_type, c_value_kind(c_type));
+                                                const std::string& c_type,
+                                                const front::Type* type) {
+    const CopyForm form = copy_form_of_type(cx, c_type, variable_kind(cx, c_type, type));
     std::vector<std::string> statements;
     if (form.vector) statements.push_back(c_name + " = rt_vec_clone(" + c_name + ");");
     for (const std::string& path : form.paths.vectors) {
@@ -416,8 +428,8 @@ bool may_replace_value(const std::string& name, const Expr* body_expr,
 }
 
 std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
-                                             const std::string& c_type) {
-    const CopyForm form = copy_form_of_type(cx, c_type, c_value_kind(c_type));
+                                             const std::string& c_type, const front::Type* type) {
+    const CopyForm form = copy_form_of_type(cx, c_type, variable_kind(cx, c_type, type));
     std::vector<std::string> paths;
     if (!form.map_args.empty()) paths.emplace_back();
     for (const auto& path : form.paths.maps) paths.push_back(path.first);

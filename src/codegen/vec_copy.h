@@ -51,18 +51,20 @@ void emit_owned_string(GenerationContext& cx, CSink& out, const front::Expr& val
 // an Option, a tuple or another call's hands). Such a parameter gets its own
 // copy when the function starts; one that is only read shares the caller's
 // block for the length of the call, which is safe because the caller waits.
-// The statements that give a variable `c_name` of the C type `c_type` (a
-// by-value parameter, a loop variable) elements of its own: one rt_vec_clone for a vector, one for
+// The statements that give a variable `c_name` of the C type `c_type` and
+// the language type `type` (null when not known; a by-value parameter, a loop variable) elements of its own: one rt_vec_clone for a vector, one for
 // each vector a struct holds; none for other types.
 std::vector<std::string> owning_copy_statements(GenerationContext& cx, const std::string& c_name,
-                                                const std::string& c_type);
+                                                const std::string& c_type,
+                                                const front::Type* type = nullptr);
 
 // The statements declaring holders that free, however their scope is left,
 // the map tables owning_copy_statements gave `c_name` of the C type
-// `c_type`: its own when it is a map, each one a struct holds. The values
-// stay shared with what was copied, so only the tables and key copies go.
+// `c_type` and the language type `type` (null when not known): its own when
+// it is a map, each one a struct holds. The values stay shared with what was
+// copied, so only the tables and key copies go.
 std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
-                                             const std::string& c_type);
+                                             const std::string& c_type, const front::Type* type);
 
 // Whether `body` may put another value in place of the variable `name` or
 // of a part of it (assigned, a field or element of it assigned, lent by
