@@ -194,6 +194,10 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
     auto is_kept = [&kept](const std::string& name) {
         return std::find(kept.begin(), kept.end(), name) != kept.end();
     };
+    auto is_released = [&ownership](const std::string& name) {
+        const std::vector<std::string>& released = ownership.released;
+        return std::find(released.begin(), released.end(), name) != released.end();
+    };
     for (const front::Param& param : function.params) {
         const std::string c_type = param_c_type(cx, param, self_type);
         const KindOfValue kind = param_value_kind(cx, param, self_type);
@@ -212,6 +216,19 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
                 << payload_owned_copied_text(
                        cx, param.ty, payload_reboxed_text(cx, param.ty, c_ident(param.name)))
                 << ";\n";
+            // Copied only for what its boxes hold (a String read out of it
+            // and kept), the parameter itself neither kept, returned, given
+            // another value nor lent by reference: its boxes go however the
+            // function is left, and what they hold stays with whoever keeps it.
+            const std::string cleanup =
+                is_released(param.name) && !may_lend_or_replace_value(param.name, function.body)
+                    ? payload_box_cleanup(cx, param.ty)
+                    : std::string();
+            if (!cleanup.empty()) {
+                out << c_type << " _pheld_" << std::to_string(temp_counter_next(cx))
+                    << " __attribute__((cleanup(" << cleanup << "))) = " << c_ident(param.name)
+                    << ";\n";
+            }
             continue;
         }
         // So does a tuple with boxes.

@@ -637,6 +637,10 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
             }
         } else {
             declared = extern_fn_params_get(cx, f);
+            // A builtin's runtime function declared again keeps no String
+            // given to it, as the builtin does not.
+            const sema::Builtin* row = extern_runtime_row(cx, f);
+            borrows_strings = row && builtin_keeps_no_argument(*row);
         }
         if (auto converted = declared ? args_with_payloads_of(cx, args, *declared) : std::nullopt) {
             return emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, *converted,

@@ -149,17 +149,29 @@ bool is_program_function(GenerationContext& cx, const std::string& name, const I
            !generic_fn_contains(cx, name) && !extern_fn_contains(cx, name);
 }
 
-// The builtin function a plain call names, unless a local, the program or a
-// C function of an extern block takes the name.
+// The builtin function a plain call names, unless a local or the program
+// takes the name; a C function of an extern block only when it is a
+// builtin's runtime function declared again.
 const sema::Builtin* called_builtin(GenerationContext& cx, const std::string& name,
                                     const IsLocal& is_local) {
-    if (is_local(name) || extern_fn_contains(cx, name) || fn_params_find(cx, name) != nullptr) {
-        return nullptr;
-    }
+    if (is_local(name)) return nullptr;
+    if (extern_fn_contains(cx, name)) return extern_runtime_row(cx, name);
+    if (fn_params_find(cx, name) != nullptr) return nullptr;
     return sema::find_builtin(sema::BuiltinReceiver::None, name);
 }
 
 }  // namespace
+
+const sema::Builtin* extern_runtime_row(GenerationContext& cx, const std::string& name) {
+    if (!is_prelude_declared(name)) return nullptr;
+    const auto params = extern_fn_params_get(cx, name);
+    const auto result = fn_return_type_get(cx, name);
+    if (!params || !result) return nullptr;
+    for (const sema::Builtin& row : sema::builtins()) {
+        if (row.c_function() == name && row.params == *params && row.ret == *result) return &row;
+    }
+    return nullptr;
+}
 
 std::string type_function_called(const Expr& value, const IsLocal& is_local) {
     const auto* call = value.get_if<Expr::MethodCall>();
@@ -1747,6 +1759,11 @@ std::optional<front::Type> box_owning_call(GenerationContext& cx, const Expr& va
     if (!call) return std::nullopt;
     const auto* callee = call->callee->get_if<Expr::Ident>();
     if (!callee || !call->type_args.empty() || is_local(callee->name)) return std::nullopt;
+    if (extern_fn_contains(cx, callee->name)) {
+        // A builtin's runtime function declared again does as the builtin.
+        if (!called_builtin(cx, callee->name, is_local)) return std::nullopt;
+        return recorded_boxed_type(cx, value);
+    }
     if (fn_params_find(cx, callee->name) == nullptr) {
         // The runtime functions behind the builtins make a new box for
         // every Option or Result they give.

@@ -198,6 +198,12 @@ bool string_method_only_looks(const std::string& method);
 bool builtin_gives_new_string(const sema::Builtin& row);
 bool builtin_keeps_no_argument(const sema::Builtin& row);
 
+// The builtin row whose runtime function an extern block declares again
+// with the row's own signature (`fn rt_env_var(name: String) ->
+// Option<String>`): a call of it runs that runtime function, which gives and
+// keeps what the builtin does. Null for any other name.
+const sema::Builtin* extern_runtime_row(GenerationContext& cx, const std::string& name);
+
 // The builtin type function a static call names (`String.from_utf8`,
 // `String.from_char`, `Vec.from_slice`), as "Type.function", when no local
 // takes the type's name; empty for any other value. Each reads its argument

@@ -384,8 +384,12 @@ bool may_replace_value(const std::string& name, const Expr& body) {
     return may_replace_value(name, &body, nullptr);
 }
 
+bool may_lend_or_replace_value(const std::string& name, const Expr& body) {
+    return may_replace_value(name, &body, nullptr, true);
+}
+
 bool may_replace_value(const std::string& name, const Expr* body_expr,
-                       const std::vector<Stmt>* body) {
+                       const std::vector<Stmt>* body, bool lent) {
     std::vector<const Expr*> exprs;
     std::vector<const std::vector<Stmt>*> lists;
     if (body_expr) exprs.push_back(body_expr);
@@ -412,7 +416,9 @@ bool may_replace_value(const std::string& name, const Expr* body_expr,
             return true;
         }
         if (const auto* unary = at->get_if<Expr::Unary>();
-            unary && unary->op == front::UnaryOp::RefMut && rooted(*unary->operand)) {
+            unary &&
+            (unary->op == front::UnaryOp::RefMut || (lent && unary->op == front::UnaryOp::Ref)) &&
+            rooted(*unary->operand)) {
             return true;
         }
         if (at->is<Expr::Lambda>() && mentions(*at, name)) return true;

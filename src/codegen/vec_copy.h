@@ -72,9 +72,13 @@ std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::s
 // the variable when its scope ends.
 bool may_replace_value(const std::string& name, const std::vector<front::Stmt>& body);
 bool may_replace_value(const std::string& name, const front::Expr& body);
-// The walk behind both: a body given as an expression, or as statements.
+// The same, or lends the variable by `&` (to a function that may keep what
+// the reference reaches without copying it).
+bool may_lend_or_replace_value(const std::string& name, const front::Expr& body);
+// The walk behind these: a body given as an expression, or as statements;
+// `lent` counts `&name` too.
 bool may_replace_value(const std::string& name, const front::Expr* body_expr,
-                       const std::vector<front::Stmt>* body);
+                       const std::vector<front::Stmt>* body, bool lent = false);
 
 bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const front::Expr& body);
 // The same for a loop variable bound to an element of a vector, whose
