@@ -595,8 +595,12 @@ class Survey {
                     map_lets_.insert(let->name);
                     // What its values hold is judged as a vector's elements
                     // are; only String values are ever freed with it, and
-                    // only those a new map was given here.
-                    if (makes_new_map(let->value, is_local_)) note(let->name, Event::HoldsStrings);
+                    // only those a new map was given here or a copy of a
+                    // map name took.
+                    if (makes_new_map(let->value, is_local_) ||
+                        copies_map_tables(cx_, let->value)) {
+                        note(let->name, Event::HoldsStrings);
+                    }
                 }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
@@ -651,7 +655,9 @@ class Survey {
                                     copies_vector_block(cx_, *child.expr);
                 const bool map_copied = stmt.is<Stmt::Let>() && !in_lambda_ &&
                                         copies_map_tables(cx_, *child.expr);
-                read_or_queue(*child.expr, !leaves && !taken_apart && !copied, elements_stay,
+                // The copy of a map of Strings takes copies of them.
+                read_or_queue(*child.expr, !leaves && !taken_apart && !copied,
+                              elements_stay || map_copied,
                               taken_apart || map_copied || (leaves && is_map_local(*child.expr)));
             });
         }
@@ -1398,7 +1404,7 @@ class Survey {
 
     bool gives_own_elements(const Expr& value) const {
         return makes_vector_of_new_strings(cx_, value, is_local_) ||
-               makes_new_map(value, is_local_);
+               makes_new_map(value, is_local_) || copies_map_tables(cx_, value);
     }
 
     // Whether an Option or Result standing in `child` of `parent` has only
