@@ -365,3 +365,11 @@ void rt_map_free_boxes(VyrMap* m) {
 void rt_map_free_string_boxes(VyrMap* m) {
     free_values(m, STRING_BOXED);
 }
+
+void rt_vec_release_maps(VyrVec* v) {
+    if (v == NULL) return;
+    if (v->data != NULL && v->elem_size == sizeof(VyrMap)) {
+        for (uint64_t i = 0; i < v->len; i++) rt_map_free((VyrMap*)v->data + i);
+    }
+    rt_vec_release(v);
+}

@@ -110,6 +110,12 @@ void rt_map_free_boxes(VyrMap* m);
  * released before the box is freed. */
 void rt_map_free_string_boxes(VyrMap* m);
 
+/* Frees the tables and key copies of each map v holds, then v's own block, as rt_vec_release
+ * does: for a vector of maps that alone holds its maps' tables (what their values point to
+ * is left to its holders). A vector whose elements are not maps (one made before its element
+ * type was known and never filled) frees only its block. */
+void rt_vec_release_maps(VyrVec* v);
+
 #ifdef __cplusplus
 }
 #endif

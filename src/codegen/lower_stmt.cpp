@@ -282,14 +282,22 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     // its block, by a holder declared after it.
     std::optional<front::Type> owned_tuples;
     if (owns_string_elements(cx, let.name)) {
-        const front::Type* type = recorded_type(cx, let.value);
+        // `Vec.new()` shows its element type through the declared one only.
+        const front::Type* recorded = recorded_type(cx, let.value);
+        const front::Type* type = recorded && vec_element_type(*recorded) ? recorded
+                                  : lang                                  ? &*lang
+                                                                          : nullptr;
         const auto element = type ? vec_element_type(*type) : std::nullopt;
         const bool of_vectors = element && vec_element_type(*element).has_value();
+        const bool of_maps = element && type_value_kind(cx, *element).is(ValueKind::Map);
         if (element && element->is<front::Type::Tuple>()) {
             owned_tuples = *element;
             out << " __attribute__((cleanup(rt_vec_release)))";
         } else {
-            out << " __attribute__((cleanup(rt_vec_release_" << (of_vectors ? "vectors" : "strings")
+            out << " __attribute__((cleanup(rt_vec_release_"
+                << (of_vectors ? "vectors"
+                    : of_maps  ? "maps"
+                               : "strings")
                 << ")))";
         }
     } else if (is_sole_owner_vec(cx, let.name)) {

@@ -113,6 +113,16 @@ bool is_vector_type(const front::Type* type) {
     return type && sema::vector_element(*type).has_value();
 }
 
+bool is_map_type(const front::Type* type) {
+    return type && sema::generic_base(*type) == "Map";
+}
+
+// A vector of maps.
+bool holds_maps(const front::Type& type) {
+    const auto element = sema::vector_element(type);
+    return element && is_map_type(&*element);
+}
+
 }  // namespace
 
 bool copies_vector_block(GenerationContext& cx, const Expr& value) {
@@ -573,13 +583,17 @@ class Survey {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
                 if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
+                // Inner maps are owned like inner vectors; `Vec.new()` shows
+                // its element type through the declared one only.
+                if (let->ty && holds_maps(*let->ty)) note(let->name, Event::HoldsStrings);
                 if (const front::Type* type = recorded_type(cx_, let->value)) {
                     const auto element = sema::vector_element(*type);
                     // Inner vectors are owned like Strings, known by the `let` alone,
                     // and so are the boxes of tuples.
-                    if (element && (is_string_type(&*element) || is_vector_type(&*element) ||
-                                    (element->is<front::Type::Tuple>() &&
-                                     tuple_box_mask(*element) != 0))) {
+                    if (element &&
+                        (is_string_type(&*element) || is_vector_type(&*element) ||
+                         is_map_type(&*element) ||
+                         (element->is<front::Type::Tuple>() && tuple_box_mask(*element) != 0))) {
                         note(let->name, Event::HoldsStrings);
                     }
                 }
@@ -590,8 +604,12 @@ class Survey {
                     map_lets_.insert(let->name);
                     // What its values hold is judged as a vector's elements
                     // are; only String values are ever freed with it, and
-                    // only those a new map was given here.
-                    if (makes_new_map(let->value, is_local_)) note(let->name, Event::HoldsStrings);
+                    // only those a new map was given here or a copy of a
+                    // map name took.
+                    if (makes_new_map(let->value, is_local_) ||
+                        copies_map_tables(cx_, let->value)) {
+                        note(let->name, Event::HoldsStrings);
+                    }
                 }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
@@ -646,7 +664,9 @@ class Survey {
                                     copies_vector_block(cx_, *child.expr);
                 const bool map_copied = stmt.is<Stmt::Let>() && !in_lambda_ &&
                                         copies_map_tables(cx_, *child.expr);
-                read_or_queue(*child.expr, !leaves && !taken_apart && !copied, elements_stay,
+                // The copy of a map of Strings takes copies of them.
+                read_or_queue(*child.expr, !leaves && !taken_apart && !copied,
+                              elements_stay || map_copied,
                               taken_apart || map_copied || (leaves && is_map_local(*child.expr)));
             });
         }
@@ -1286,8 +1306,10 @@ class Survey {
             element = assign->value.get();
         }
         const auto* name = vector ? vector->get_if<Expr::Ident>() : nullptr;
-        if (name && is_string_type(recorded_type(cx_, *element)))
+        const front::Type* type = name ? recorded_type(cx_, *element) : nullptr;
+        if (name && (is_string_type(type) || is_map_type(type))) {
             note(name->name, Event::HoldsStrings);
+        }
     }
 
     // Whether a value standing in `slot` of `parent` is an operand of `==`
@@ -1356,7 +1378,8 @@ class Survey {
                     return !method.args.empty() &&
                            (makes_new_string(cx_, method.args.back(), is_local_) ||
                             makes_new_vector(cx_, method.args.back(), is_local_) ||
-                            copies_vector_block(cx_, method.args.back()));
+                            copies_vector_block(cx_, method.args.back()) ||
+                            stores_own_map(method.args.back()));
                 }
                 // An element `pop` or `remove` hands out of a vector the
                 // function did not make (a parameter) may be kept anywhere.
@@ -1379,9 +1402,18 @@ class Survey {
         }
     }
 
+    // Whether a map pushed or inserted into a vector is stored as a map of
+    // its own: a new one, or a copy of its tables taken from the storage
+    // it is read from (a map read any other way, such as out of another
+    // map's value box, is stored as it is and shared).
+    bool stores_own_map(const Expr& value) const {
+        return is_map_type(recorded_type(cx_, value)) &&
+               (gives_own_map(cx_, value, is_local_) || shares_vec_storage(cx_, value));
+    }
+
     bool gives_own_elements(const Expr& value) const {
         return makes_vector_of_new_strings(cx_, value, is_local_) ||
-               makes_new_map(value, is_local_);
+               makes_new_map(value, is_local_) || copies_map_tables(cx_, value);
     }
 
     // Whether an Option or Result standing in `child` of `parent` has only
@@ -2019,7 +2051,8 @@ bool program_method_gives(GenerationContext& cx, const Expr::MethodCall& method,
 bool owns_returned_elements(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
-    const bool of_vectors = element && is_vector_type(&*element);
+    // A function may give a vector sharing its inner vectors or maps.
+    const bool of_vectors = element && (is_vector_type(&*element) || is_map_type(&*element));
     const bool of_tuples = element && element->is<front::Type::Tuple>();
     return !of_vectors && (!of_tuples || is_empty_vector(value, is_local));
 }
