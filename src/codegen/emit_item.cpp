@@ -128,6 +128,7 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
                        c_is_vector(c_type) || c_is_map(c_type) || is_releasing_enum(cx, param.ty);
             });
+        binding_keys_assign(cx, function.params, body->stmts);
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
                                    string_params ? &params.kept : nullptr, &element_owners,
