@@ -108,6 +108,19 @@ class BindingWalk {
         close();
     }
 
+    // A chain of operators, however long, walked along its left side
+    // without a call per link; its operands in source order.
+    void operands(const Expr& chain) {
+        std::vector<const Expr*> rights;
+        const Expr* left = &chain;
+        while (const auto* binary = left->get_if<Expr::Binary>()) {
+            rights.push_back(binary->right.operator->());
+            left = binary->left.operator->();
+        }
+        expr(*left);
+        for (auto it = rights.rbegin(); it != rights.rend(); ++it) expr(**it);
+    }
+
     void links(const std::vector<front::ElseIfBranch>& links,
                const std::optional<std::vector<Stmt>>& else_body) {
         for (const front::ElseIfBranch& link : links) {
@@ -119,6 +132,7 @@ class BindingWalk {
 
     void expr(const Expr& e) {
         if (const auto* ident = e.get_if<Expr::Ident>()) return use(ident->name);
+        if (e.is<Expr::Binary>()) return operands(e);
         if (const auto* assign = e.get_if<Expr::Assign>()) {
             expr(*assign->value);
             return use(assign->name);
