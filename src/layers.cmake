@@ -13,7 +13,7 @@ set(VYR_LAYER_sema sema/)
 # C generation's types: language type -> C type, the run's tables and the
 # sink C text goes to. Includes no lowering.
 set(VYR_LAYER_codegen_types
-  codegen/c_names codegen/c_sink codegen/c_types codegen/context codegen/payload
+  codegen/binding_keys codegen/c_names codegen/c_sink codegen/c_types codegen/context codegen/payload
   codegen/recorded_types codegen/tables)
 # Lowering of expressions, statements, matches, calls, methods and prints,
 # with the inference and the value helpers they ask for.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/binding_keys.h"
 #include "front/ast.h"
 #include "sema/type_record.h"
 #include "support/ordered_map.h"
@@ -60,8 +61,13 @@ struct FunctionState {
     // The C name of a local declared again while an earlier one of the same
     // name is still visible (shadowing); absent when it is written as itself.
     support::OrderedMap<std::string> local_c_names;
-    // The String locals whose old text an assignment frees (declared once,
-    // never copied where it may be kept).
+    // Which binding each name written in the function stands for.
+    BindingKeys binding_keys;
+    // The key of the binding of each local visible now (binding_keys.h), set
+    // where the local is declared; absent for a parameter.
+    support::OrderedMap<std::string> local_keys;
+    // The keys of the String locals whose old text an assignment frees
+    // (declared once, never copied where it may be kept).
     std::vector<std::string> sole_owner_strings;
     // Those among them that are vectors owning their String elements too.
     std::vector<std::string> element_owner_vecs;

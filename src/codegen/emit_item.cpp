@@ -142,6 +142,7 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
                        kind.by_value(ValueKind::Vector) ||
                        kind.by_value(ValueKind::Map) || is_releasing_enum(cx, param.ty);
             });
+        binding_keys_assign(cx, function.params, body->stmts);
         sole_owner_strings_set(
             cx, sole_owner_strings(cx, function.params, body->stmts,
                                    string_params ? &params.kept : nullptr, &element_owners,

@@ -343,7 +343,8 @@ void emit_for_map(GenerationContext& cx, CSink& out, const Expr::For& loop, bool
         << " = rt_map_next(" << it << ", " << pos << " + 1)) {\n";
     const std::string key_text = map_key_text(cx, key, it, pos);
     const std::string value_text = map_value_text(value_c, it, pos);
-    const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
+    const std::string no_var = "_i";
+    const std::string& v = loop.vars.empty() ? no_var : loop.vars.front();
     if (loop.vars.size() == 2) {
         declare_loop_variable(cx, loop.vars[0], key_c, key);
         declare_loop_variable(cx, loop.vars[1], value_c, value);
@@ -489,7 +490,8 @@ void emit_for_enumerate(GenerationContext& cx, CSink& out, const Expr::For& loop
 
 void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
     LocalScope scope(cx);  // the loop variables belong to the loop
-    const std::string v = loop.vars.empty() ? "_i" : loop.vars.front();
+    const std::string no_var = "_i";
+    const std::string& v = loop.vars.empty() ? no_var : loop.vars.front();
     const Expr* walked = walked_receiver(cx, *loop.iter, "iter");
     const Expr& iterable = walked ? *walked : *loop.iter;
     if (const auto* range = iterable.get_if<Expr::Range>()) {

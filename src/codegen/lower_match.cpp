@@ -46,6 +46,10 @@ struct Binding {
     std::string c_type;
     std::optional<Type> lang;
     std::string value;
+    // The name as the pattern writes it, which tells its binding apart from
+    // others of the same name (binding_keys.h).
+    const std::string* written = nullptr;
+    const std::string& name_text() const { return written ? *written : name; }
 };
 
 // What a pattern asks of a place: conditions that must all hold (in order,
@@ -127,7 +131,7 @@ void bind(const std::string& name, const Place& place, Analysis& out) {
     if (place.c_type.empty() || c_is_void(place.c_type)) {
         refuse("a binding of `" + name + "` to a value whose type is not known");
     }
-    out.bindings.push_back(Binding{name, place.c_type, place.lang, place.text});
+    out.bindings.push_back(Binding{name, place.c_type, place.lang, place.text, &name});
 }
 
 // `name` as a unit variant of the place's enum, or of the enum it names
@@ -411,7 +415,7 @@ class BindingScope {
         for (const Binding& b : bindings) {
             const std::string c_name =
                 out ? local_c_name_for_declaration(cx, b.name) : c_ident(b.name);
-            local_declare(cx, b.name, b.c_type, c_name);
+            local_declare(cx, b.name_text(), b.c_type, c_name);
             if (b.lang) {
                 local_type_insert(cx, b.name, *b.lang);
                 // A bound vector, map, Option or Result is read by what it
@@ -520,7 +524,7 @@ ReleaseHelper subject_cleanup(GenerationContext& cx, const Subject& subject,
         for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return {};
             const bool enum_bound = binding.lang && is_releasing_enum(cx, *binding.lang);
-            if (!enum_bound && is_unkept_binding(cx, binding.name)) continue;
+            if (!enum_bound && is_unkept_binding(cx, binding.name_text())) continue;
             const StringSides kept = matched_sides(*pattern);
             freed.set = freed.set && !kept.set;
             freed.clear = freed.clear && !kept.clear;
@@ -556,7 +560,7 @@ std::optional<ReleaseHelper> enum_subject_release(GenerationContext& cx, const S
             if (binding.value == subject.place.text) return std::nullopt;
             const bool string =
                 binding.c_type == "rt_string_t" || (binding.lang && binding.lang->is<Type::String>());
-            if (string ? !is_unkept_binding(cx, binding.name)
+            if (string ? !is_unkept_binding(cx, binding.name_text())
                        : !binding.lang || enum_holds_released_parts(cx, *binding.lang)) {
                 return std::nullopt;
             }

@@ -326,7 +326,25 @@ enum class Event {
     Returned
 };
 
+// Names as the syntax tree writes them, each standing for its binding
+// (binding_keys.h): a set of bindings filled and asked with such names.
+class BindingSet {
+  public:
+    explicit BindingSet(const BindingKeys& keys) : keys_(&keys) {}
+    void insert(const std::string& written) { set_.insert(keys_->key(written)); }
+    std::size_t count(const std::string& written) const { return set_.count(keys_->key(written)); }
+    bool empty() const { return set_.empty(); }
+    auto begin() const { return set_.begin(); }
+    auto end() const { return set_.end(); }
+
+  private:
+    const BindingKeys* keys_;
+    std::unordered_set<std::string> set_;
+};
+
 class Survey {
+    const BindingKeys& keys_;
+
   public:
     std::vector<std::pair<const std::string*, Event>> events;
     bool any_fresh_let = false;
@@ -339,11 +357,18 @@ class Survey {
     // name the survey asked about.
     Survey(GenerationContext& cx, const std::unordered_set<std::string_view>* bound,
            std::vector<std::string>* asked = nullptr)
-        : cx_(cx), is_local_([bound, asked](const std::string& name) {
+        : Survey(cx, [bound, asked](const std::string& name) {
               if (asked) asked->push_back(name);
               return bound && bound->count(name) != 0;
           }) {}
-    Survey(GenerationContext& cx, IsLocal is_local) : cx_(cx), is_local_(std::move(is_local)) {}
+    Survey(GenerationContext& cx, IsLocal is_local)
+        : keys_(cx.function.binding_keys), tuple_lets(keys_), enum_holders(keys_),
+          box_string_lets(keys_), cx_(cx), is_local_(std::move(is_local)), vector_lets_(keys_),
+          map_lets_(keys_), map_params_(keys_), struct_lets_(keys_), top_names_(keys_),
+          holder_params_(keys_), loop_vars_(keys_), pattern_names(keys_) {}
+
+    // The key of the binding a name written in the body stands for.
+    const std::string& key(const std::string& written) const { return keys_.key(written); }
 
     // A loop variable bound to the elements of a vector named on its own:
     // (vector, variable).
@@ -352,12 +377,12 @@ class Survey {
     // local named on its own: (tuple, name).
     std::vector<std::pair<const std::string*, const std::string*>> tuple_aliases;
     // The names a `let` gives a tuple literal of new Strings.
-    std::unordered_set<std::string> tuple_lets;
+    BindingSet tuple_lets;
     // The names a `let` gives a value of the program's enum whose Strings
     // are its own, and the variables walking a new vector of such values.
-    std::unordered_set<std::string> enum_holders;
+    BindingSet enum_holders;
     // The names a `let` gives an Option or Result whose Strings are its own.
-    std::unordered_set<std::string> box_string_lets;
+    BindingSet box_string_lets;
     // A name a pattern binds where an Option or Result local named on its
     // own is matched: (local, name).
     std::vector<std::pair<const std::string*, const std::string*>> box_aliases;
@@ -367,7 +392,7 @@ class Survey {
 
     void note(const std::string& name, Event event) {
         if (event == Event::FreshLet) any_fresh_let = true;
-        events.emplace_back(&name, event);
+        events.emplace_back(&key(name), event);
     }
 
     // A parameter of the function surveyed: one a branch gives as the
@@ -387,7 +412,7 @@ class Survey {
     // boxes of itself): matched without being bound whole, it keeps what
     // it holds to itself, and the names its patterns bind, or bind in turn
     // matching one of those, are its aliases (box_aliases).
-    void note_enum_param(const std::string& name) { enum_roots_.emplace(name, &name); }
+    void note_enum_param(const std::string& name) { enum_roots_.emplace(key(name), &key(name)); }
 
     // The enum parameter (note_enum_param) or local (enum_holders) a value
     // matched stands for: the name itself or a name a pattern bound out of
@@ -395,7 +420,7 @@ class Survey {
     const std::string* matches_enum_root(const Expr& matched) const {
         const auto* ident = matched.get_if<Expr::Ident>();
         if (!ident) return nullptr;
-        const auto found = enum_roots_.find(ident->name);
+        const auto found = enum_roots_.find(key(ident->name));
         if (found == enum_roots_.end()) return nullptr;
         const front::Type* type = recorded_type(cx_, matched);
         return type && is_releasing_enum(cx_, *type) ? found->second : nullptr;
@@ -453,19 +478,19 @@ class Survey {
     std::vector<Item> work_;
     bool in_lambda_ = false;
     IsLocal is_local_;
-    std::unordered_set<std::string> vector_lets_;  // names a `let` gives a new vector
-    std::unordered_set<std::string> map_lets_;     // names a `let` gives a new map
-    std::unordered_set<std::string> map_params_;   // parameters of a map type
-    std::unordered_set<std::string> struct_lets_;  // names a `let` gives a struct of new Strings
+    BindingSet vector_lets_;  // names a `let` gives a new vector
+    BindingSet map_lets_;     // names a `let` gives a new map
+    BindingSet map_params_;   // parameters of a map type
+    BindingSet struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> staying_fields_;  // vector fields read keeping nothing
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
     std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
-    std::unordered_set<std::string> top_names_;  // parameters and the locals of the function's block
-    std::unordered_set<std::string> holder_params_;  // parameters holding Strings in boxes
+    BindingSet top_names_;  // parameters and the locals of the function's block
+    BindingSet holder_params_;  // parameters holding Strings in boxes
     // Enum parameters and the names patterns bind out of them: name -> parameter.
     std::unordered_map<std::string, const std::string*> enum_roots_;
-    std::unordered_set<std::string> loop_vars_;      // variables walking a vector named on its own
+    BindingSet loop_vars_;      // variables walking a vector named on its own
     bool lent_to_program_ = false;  // the value read is an argument of the program's own function
 
     bool fresh(const Expr& value) const {
@@ -620,7 +645,7 @@ class Survey {
                 if (const front::Type* type = recorded_type(cx_, let->value);
                     type && is_releasing_enum(cx_, *type) &&
                     makes_enum_of_new_strings(cx_, let->value, is_local_)) {
-                    enum_roots_.emplace(let->name, &let->name);
+                    enum_roots_.emplace(key(let->name), &key(let->name));
                     enum_holders.insert(let->name);
                 }
                 if (makes_tuple_of_new_strings(cx_, let->value, is_local_) ||
@@ -694,7 +719,7 @@ class Survey {
                 continue;
             }
             note(name, Event::OtherBinding);
-            if (string && source) tuple_aliases.emplace_back(&source->name, &name);
+            if (string && source) tuple_aliases.emplace_back(&key(source->name), &key(name));
         }
     }
 
@@ -822,7 +847,7 @@ class Survey {
         auto alias = [&](const Expr& matched, const Pattern& pattern) {
             if (const Expr* map = map_got(matched)) {
                 for_each_bound_name(pattern, [&](const std::string& name) {
-                    map_aliases.emplace_back(&map->as<Expr::Ident>().name, &name);
+                    map_aliases.emplace_back(&key(map->as<Expr::Ident>().name), &key(name));
                 });
                 return;
             }
@@ -832,8 +857,8 @@ class Survey {
             // parameter's alias.
             if (const std::string* root = matches_enum_root(matched)) {
                 for_each_bound_name(pattern, [&](const std::string& name) {
-                    box_aliases.emplace_back(root, &name);
-                    enum_roots_.emplace(name, root);
+                    box_aliases.emplace_back(root, &key(name));
+                    enum_roots_.emplace(key(name), root);
                 });
                 return;
             }
@@ -845,8 +870,8 @@ class Survey {
             // stands for the holder in turn: a name bound out of it is the
             // holder's alias too.
             for_each_bound_name(pattern, [&](const std::string& name) {
-                box_aliases.emplace_back(&ident->name, &name);
-                enum_roots_.emplace(name, &ident->name);
+                box_aliases.emplace_back(&key(ident->name), &key(name));
+                enum_roots_.emplace(key(name), &key(ident->name));
             });
         };
         auto links = [&](const std::vector<front::ElseIfBranch>& else_ifs) {
@@ -1053,7 +1078,7 @@ class Survey {
 
   public:
     // The names patterns and `for` loops bind.
-    std::unordered_set<std::string> pattern_names;
+    BindingSet pattern_names;
 
   private:
     // Whether a read of a name standing in `slot` of `parent` may keep a
@@ -1473,12 +1498,12 @@ class Survey {
             }
             if (const auto* vector = loop->iter->get_if<Expr::Ident>()) {
                 for (const std::string& name : loop->vars) {
-                    loop_aliases.emplace_back(&vector->name, &name);
+                    loop_aliases.emplace_back(&key(vector->name), &key(name));
                     loop_vars_.insert(name);
                 }
             }
             if (loop->vars.size() == 1 && makes_vector_of_new_enums(cx_, *loop->iter, is_local_)) {
-                enum_roots_.emplace(loop->vars[0], &loop->vars[0]);
+                enum_roots_.emplace(key(loop->vars[0]), &key(loop->vars[0]));
                 enum_holders.insert(loop->vars[0]);
             }
         } else if (const auto* lambda = expr.get_if<Expr::Lambda>()) {
@@ -2488,7 +2513,7 @@ std::vector<std::string> kept_closure_params(GenerationContext& cx, const Expr::
     const auto facts = facts_of(survey);
     std::vector<std::string> kept;
     for (const front::Param& param : lambda.params) {
-        const auto found = facts.find(param.name);
+        const auto found = facts.find(survey.key(param.name));
         if (found != facts.end() && found->second.retained) kept.push_back(param.name);
     }
     return kept;
@@ -2642,6 +2667,11 @@ std::vector<std::string> sole_owner_strings(
         if (event != Event::Retained && event != Event::TextRetained &&
             event != Event::EnumRetained && event != Event::StaleAssign && event != Event::ElementsShared) {
             bound.insert(*name);
+            // A later binding's key is its name, '#' and a count: the name
+            // is bound too.
+            const std::string_view key = *name;
+            if (const auto mark = key.find('#'); mark != std::string_view::npos)
+                bound.insert(key.substr(0, mark));
         }
     }
     // The survey depends on the bound names only through the answers it was

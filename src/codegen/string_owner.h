@@ -225,10 +225,13 @@ std::vector<std::string> kept_closure_params(GenerationContext& cx,
 bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
                        const std::function<bool(const std::string&)>& is_local);
 
-// The names, among a function's locals, that are declared once by a `let` of
-// a fresh value, only ever assigned fresh values, and never read where a copy
+// The bindings, among a function's locals, that are made by a `let` of a
+// fresh value, only ever assigned fresh values, and never read where a copy
 // of the value may be kept; for a String among them an assignment frees the
-// text it replaces.
+// text it replaces. Every list below holds bindings' keys (binding_keys.h):
+// a name bound more than once is judged binding by binding. The function's
+// keys are recorded first (binding_keys_assign), and the lowering asks the
+// lists by them.
 //
 // `kept_params` receives the String parameters the function may keep beyond
 // the call (stored, captured, bound to another name), and the vectors of
@@ -249,7 +252,7 @@ bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,
 //
 // `unkept_bindings` receives the names that patterns bind (in a match,
 // if-let or while-let) or a `for` loop binds, and that are never read where
-// a copy may be kept nor returned, wherever the name is bound.
+// a copy may be kept nor returned.
 //
 // `handed_params` receives the parameters that are returned but neither
 // kept otherwise nor assigned: a copy the function takes of one on entry is

@@ -52,6 +52,25 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
     return !names.empty() && std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The key of the binding `name` stands for (binding_keys.h): the binding a
+// text of the function's syntax tree names, else the local of that name
+// visible now, else the name itself when the function binds it at most once
+// or it is a parameter no `let` has declared again. Null when not known: no
+// list of owners holds it then.
+const std::string* binding_key(const FunctionState& t, const std::string& name) {
+    if (t.binding_keys.knows(name)) return &t.binding_keys.key(name);
+    if (const std::string* key = t.local_keys.find(name)) return key->empty() ? nullptr : key;
+    if (t.binding_keys.single(name) || listed(t.current_params, name)) return &name;
+    return nullptr;
+}
+// Whether the binding `name` stands for is among `names` (keys).
+bool listed_binding(const FunctionState& t, const std::vector<std::string>& names,
+                    const std::string& name) {
+    if (names.empty()) return false;
+    const std::string* key = binding_key(t, name);
+    return key && listed(names, *key);
+}
+
 template <class V>
 std::optional<V> copy_of(const OrderedMap<V>& map, const std::string& key) {
     if (const V* found = map.find(key)) return *found;
@@ -109,6 +128,8 @@ void FunctionState::clear() {
     local_c_types.clear();
     local_types.clear();
     local_c_names.clear();
+    binding_keys.clear();
+    local_keys.clear();
     sole_owner_strings.clear();
     element_owner_vecs.clear();
     sole_owner_futures.clear();
@@ -162,6 +183,12 @@ void local_declare(GenerationContext& cx, const std::string& name, std::string c
     FunctionState& t = changing_function(cx);
     t.local_c_names.erase(name);
     std::erase(t.current_params, name);
+    // A new binding starts owning no map value boxes (map_owns_boxes_set).
+    if (t.box_owning_maps.contains(name)) t.box_owning_maps.erase(name);
+    const BindingKeys& keys = t.binding_keys;
+    t.local_keys.insert_or_assign(name, keys.knows(name)   ? keys.key(name)
+                                        : keys.single(name) ? name
+                                                            : std::string());
     t.local_c_types.insert_or_assign(name, std::move(c_type));
     // c_ident(name) is the name itself, or "vyr_" and the name when reserved.
     const bool as_c_ident = c_name == name
@@ -169,6 +196,10 @@ void local_declare(GenerationContext& cx, const std::string& name, std::string c
                                 : c_name.size() == name.size() + 4 && c_name.starts_with("vyr_") &&
                                       c_name.ends_with(name) && is_reserved_c_name(name);
     if (!as_c_ident) t.local_c_names.insert_or_assign(name, c_name);
+}
+void binding_keys_assign(GenerationContext& cx, const std::vector<front::Param>& params,
+                         const std::vector<front::Stmt>& body) {
+    changing_function(cx).binding_keys.assign(params, body);
 }
 void sole_owner_strings_set(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).sole_owner_strings = std::move(names);
@@ -197,9 +228,8 @@ void element_owner_vecs_set(GenerationContext& cx, std::vector<std::string> name
     changing_function(cx).element_owner_vecs = std::move(names);
 }
 bool owns_string_elements(GenerationContext& cx, const std::string& name) {
-    const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_vec(cx, name) &&
-           listed(names, name);
+           listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
 }
 namespace {
 // Whether `name` is a local that alone holds its value and whose type is of
@@ -208,9 +238,9 @@ namespace {
 template <typename IsKind, typename IsCKind>
 bool sole_owner_of_kind(GenerationContext& cx, const std::string& name, IsKind is_kind,
                         IsCKind is_c_kind) {
-    const auto& names = function_state(cx).sole_owner_strings;
-    if (!listed(names, name)) return false;
-    const std::string* c_type = function_state(cx).local_c_types.find(name);
+    const FunctionState& t = function_state(cx);
+    if (!listed_binding(t, t.sole_owner_strings, name)) return false;
+    const std::string* c_type = t.local_c_types.find(name);
     if (!c_type) return false;
     if (const front::Type* type = function_state(cx).local_types.find(name)) return is_kind(*type);
     return is_c_kind(*c_type);
@@ -255,13 +285,13 @@ bool closure_local_captures(GenerationContext& cx, const std::string& name) {
 bool is_sole_owner_string_struct(GenerationContext& cx, const std::string& name) {
     // The (usually empty) list of sole owners first: most locals need no
     // look-up of their C type then.
-    const auto& names = function_state(cx).sole_owner_strings;
-    if (!listed(names, name)) return false;
-    const std::string* c_type = function_state(cx).local_c_types.find(name);
+    const FunctionState& t = function_state(cx);
+    if (!listed_binding(t, t.sole_owner_strings, name)) return false;
+    const std::string* c_type = t.local_c_types.find(name);
     return c_type && struct_defs_contains(cx, *c_type);
 }
 bool is_sole_owner_name(GenerationContext& cx, const std::string& name) {
-    return listed(function_state(cx).sole_owner_strings, name);
+    return listed_binding(function_state(cx), function_state(cx).sole_owner_strings, name);
 }
 bool is_sole_owner_tuple(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
@@ -272,23 +302,24 @@ void unkept_bindings_set(GenerationContext& cx, std::vector<std::string> names) 
     changing_function(cx).unkept_bindings = std::move(names);
 }
 bool is_unkept_binding(GenerationContext& cx, const std::string& name) {
-    const auto& names = function_state(cx).unkept_bindings;
-    return listed(names, name);
+    // Asked before the name is declared too (a pattern's, a loop's): by the
+    // binding the text names, not by the local visible now.
+    const FunctionState& t = function_state(cx);
+    if (t.unkept_bindings.empty()) return false;
+    if (t.binding_keys.knows(name)) return listed(t.unkept_bindings, t.binding_keys.key(name));
+    return t.binding_keys.single(name) && listed(t.unkept_bindings, name);
 }
 bool owns_box_strings(GenerationContext& cx, const std::string& name) {
-    const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_box(cx, name) &&
-           listed(names, name);
+           listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
 }
 bool owns_map_strings(GenerationContext& cx, const std::string& name) {
-    const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_map(cx, name) &&
-           listed(names, name);
+           listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
 }
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name) {
-    const auto& names = function_state(cx).element_owner_vecs;
     return is_sole_owner_tuple(cx, name) &&
-           listed(names, name);
+           listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
 }
 bool is_sole_owner_box(GenerationContext& cx, const std::string& name) {
     return sole_owner_of_kind(
@@ -318,6 +349,7 @@ void LocalScope::keep_start() {
     const FunctionState& t = function_state(cx_);
     types_ = t.local_c_types;
     names_ = t.local_c_names;
+    keys_ = t.local_keys;
     elems_ = t.var_elem_types;
     capturing_ = t.capturing_closure_locals;
     lang_types_ = t.local_types;
@@ -339,6 +371,7 @@ LocalScope::~LocalScope() {
     t.local_c_types = std::move(types_);
     t.local_types = std::move(lang_types_);
     t.local_c_names = std::move(names_);
+    t.local_keys = std::move(keys_);
     t.var_elem_types = std::move(elems_);
     t.capturing_closure_locals = std::move(capturing_);
 }

@@ -55,6 +55,12 @@ std::string local_c_name_for_declaration(GenerationContext& cx, const std::strin
 // above); later uses of the name refer to that variable.
 void local_declare(GenerationContext& cx, const std::string& name, std::string c_type,
                    const std::string& c_name);
+// Maps the names of the function with `params` and `body` to their
+// bindings (binding_keys.h): the lists of owners below hold bindings' keys,
+// and a name asked about stands for the binding its text names, else the
+// local of that name visible now.
+void binding_keys_assign(GenerationContext& cx, const std::vector<front::Param>& params,
+                         const std::vector<front::Stmt>& body);
 // The String locals whose old text an assignment of a new one frees.
 void sole_owner_strings_set(GenerationContext& cx, std::vector<std::string> names);
 bool is_sole_owner_string(GenerationContext& cx, const std::string& name);
@@ -128,7 +134,7 @@ class LocalScope {
   private:
     GenerationContext& cx_;
     bool kept_ = false;
-    support::OrderedMap<std::string> types_, names_, elems_;
+    support::OrderedMap<std::string> types_, names_, keys_, elems_;
     support::OrderedMap<front::Type> lang_types_;
     support::OrderedMap<bool> capturing_;
 };
