@@ -2,6 +2,8 @@
 // each point, as the lowering sees them (binding_keys.h).
 #include "codegen/binding_keys.h"
 
+#include <algorithm>
+
 #include "front/ast_children.h"
 
 namespace vyr::codegen {
@@ -9,9 +11,13 @@ namespace vyr::codegen {
 using front::Expr;
 using front::Stmt;
 
+// Two walks: the first counts each name's bindings; only when some name
+// is bound more than once does the second map the texts of those names to
+// their bindings. Most functions bind each name once, and their names are
+// their keys without a map.
 class BindingWalk {
   public:
-    explicit BindingWalk(BindingKeys& keys) : keys_(keys) {}
+    BindingWalk(BindingKeys& keys, bool mapping) : keys_(keys), mapping_(mapping) {}
 
     void function(const std::vector<front::Param>& params, const std::vector<Stmt>& body) {
         open();
@@ -22,13 +28,20 @@ class BindingWalk {
 
   private:
     BindingKeys& keys_;
-    // The names visible, innermost scope last: each scope lists the names it
-    // bound with the keys they hid, restored when it closes.
+    const bool mapping_;
+    // While mapping: how many bindings of each name bound more than once
+    // were met so far, and the names of that kind visible, innermost scope
+    // last: each scope lists the names it bound with the keys they hid,
+    // restored when it closes.
+    std::unordered_map<std::string, int> met_;
     std::unordered_map<std::string, const std::string*> visible_;
     std::vector<std::vector<std::pair<std::string, const std::string*>>> hidden_;
 
-    void open() { hidden_.emplace_back(); }
+    void open() {
+        if (mapping_) hidden_.emplace_back();
+    }
     void close() {
+        if (!mapping_) return;
         for (auto it = hidden_.back().rbegin(); it != hidden_.back().rend(); ++it) {
             if (it->second) {
                 visible_[it->first] = it->second;
@@ -42,7 +55,12 @@ class BindingWalk {
     // A new binding of the name text `name`, visible from here to the end
     // of the innermost scope.
     void bind(const std::string& name) {
-        const int count = ++keys_.counts_[name];
+        if (!mapping_) {
+            ++keys_.counts_[name];
+            return;
+        }
+        if (keys_.single(name)) return;
+        const int count = ++met_[name];
         const std::string* key = &name;
         if (count > 1) {
             keys_.made_.push_back(name + "#" + std::to_string(count));
@@ -57,20 +75,22 @@ class BindingWalk {
     // The names a pattern binds; a name written in several alternatives of
     // one pattern is one binding.
     void bind_pattern(const front::Pattern& pattern) {
-        std::unordered_map<std::string_view, const std::string*> bound;
+        std::vector<const std::string*> bound;
         front::for_each_bound_name(pattern, [&](const std::string& name) {
-            const auto found = bound.find(name);
-            if (found != bound.end()) {
-                keys_.of_[&name] = keys_.of_.at(found->second);
-                return;
+            const auto found = std::find_if(bound.begin(), bound.end(),
+                                            [&](const std::string* b) { return *b == name; });
+            if (found == bound.end()) {
+                bind(name);
+                bound.push_back(&name);
+            } else if (mapping_ && !keys_.single(name)) {
+                keys_.of_[&name] = keys_.of_.at(*found);
             }
-            bind(name);
-            bound.emplace(name, &name);
         });
     }
 
     // A name read or assigned: the binding visible now, if any.
     void use(const std::string& name) {
+        if (visible_.empty()) return;
         const auto found = visible_.find(name);
         if (found != visible_.end()) keys_.of_[&name] = found->second;
     }
@@ -182,7 +202,10 @@ class BindingWalk {
 void BindingKeys::assign(const std::vector<front::Param>& params,
                          const std::vector<Stmt>& body) {
     clear();
-    BindingWalk(*this).function(params, body);
+    BindingWalk(*this, false).function(params, body);
+    const bool rebound = std::any_of(counts_.begin(), counts_.end(),
+                                     [](const auto& entry) { return entry.second > 1; });
+    if (rebound) BindingWalk(*this, true).function(params, body);
 }
 
 }  // namespace vyr::codegen

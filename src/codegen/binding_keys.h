@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +51,9 @@ class BindingKeys {
     friend class BindingWalk;
     std::unordered_map<const std::string*, const std::string*> of_;
     std::deque<std::string> made_;  // the keys that are not a name's own text
-    std::unordered_map<std::string, int> counts_;
+    // How many bindings each name has, by views of the texts of the
+    // function's syntax tree, which outlives the keys.
+    std::unordered_map<std::string_view, int> counts_;
 };
 
 }  // namespace vyr::codegen
