@@ -36,6 +36,7 @@ class BindingWalk {
     std::unordered_map<std::string, int> met_;
     std::unordered_map<std::string, const std::string*> visible_;
     std::vector<std::vector<std::pair<std::string, const std::string*>>> hidden_;
+    std::vector<const Expr*> rights_;  // see operands
 
     void open() {
         if (mapping_) hidden_.emplace_back();
@@ -130,15 +131,21 @@ class BindingWalk {
 
     // A chain of operators, however long, walked along its left side
     // without a call per link; its operands in source order.
+    // The right operands wait on one stack shared by every chain, each
+    // chain's above those of the chains around it, so no chain allocates.
     void operands(const Expr& chain) {
-        std::vector<const Expr*> rights;
+        const std::size_t first = rights_.size();
         const Expr* left = &chain;
         while (const auto* binary = left->get_if<Expr::Binary>()) {
-            rights.push_back(binary->right.operator->());
+            rights_.push_back(binary->right.operator->());
             left = binary->left.operator->();
         }
         expr(*left);
-        for (auto it = rights.rbegin(); it != rights.rend(); ++it) expr(**it);
+        for (std::size_t at = rights_.size(); at > first; --at) {
+            const Expr* right = rights_[at - 1];
+            rights_.resize(at - 1);
+            expr(*right);
+        }
     }
 
     void links(const std::vector<front::ElseIfBranch>& links,
