@@ -11,7 +11,7 @@ namespace vyr::codegen {
 using front::Expr;
 using front::Stmt;
 
-// Two walks: the first counts each name's bindings; only when some name
+// Two walks: the first lists the names bound; only when some name
 // is bound more than once does the second map the texts of those names to
 // their bindings. Most functions bind each name once, and their names are
 // their keys without a map.
@@ -38,6 +38,12 @@ class BindingWalk {
     std::vector<std::vector<std::pair<std::string, const std::string*>>> hidden_;
     std::vector<const Expr*> rights_;  // see operands
 
+  public:
+    // While counting: every binding's name, in the order met.
+    std::vector<std::string_view> bound_;
+
+  private:
+
     void open() {
         if (mapping_) hidden_.emplace_back();
     }
@@ -57,7 +63,7 @@ class BindingWalk {
     // of the innermost scope.
     void bind(const std::string& name) {
         if (!mapping_) {
-            ++keys_.counts_[name];
+            bound_.push_back(name);
             return;
         }
         if (keys_.single(name)) return;
@@ -209,10 +215,18 @@ class BindingWalk {
 void BindingKeys::assign(const std::vector<front::Param>& params,
                          const std::vector<Stmt>& body) {
     clear();
-    BindingWalk(*this, false).function(params, body);
-    const bool rebound = std::any_of(counts_.begin(), counts_.end(),
-                                     [](const auto& entry) { return entry.second > 1; });
-    if (rebound) BindingWalk(*this, true).function(params, body);
+    BindingWalk counting(*this, false);
+    counting.function(params, body);
+    // The names bound more than once: runs of one name once sorted.
+    std::vector<std::string_view>& bound = counting.bound_;
+    std::sort(bound.begin(), bound.end());
+    for (std::size_t at = 0; at < bound.size();) {
+        std::size_t end = at + 1;
+        while (end < bound.size() && bound[end] == bound[at]) ++end;
+        if (end - at > 1) rebound_.insert(bound[at]);
+        at = end;
+    }
+    if (!rebound_.empty()) BindingWalk(*this, true).function(params, body);
 }
 
 }  // namespace vyr::codegen

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "front/ast.h"
@@ -35,13 +36,12 @@ class BindingKeys {
     bool knows(const std::string& written) const { return of_.count(&written) != 0; }
     // Whether the function binds `name` at most once: its key is the name.
     bool single(const std::string& name) const {
-        const auto found = counts_.find(name);
-        return found == counts_.end() || found->second <= 1;
+        return rebound_.empty() || rebound_.count(name) == 0;
     }
     void clear() {
         of_.clear();
         made_.clear();
-        counts_.clear();
+        rebound_.clear();
     }
 
     // Maps the names of the function with `params` and `body`.
@@ -51,9 +51,10 @@ class BindingKeys {
     friend class BindingWalk;
     std::unordered_map<const std::string*, const std::string*> of_;
     std::deque<std::string> made_;  // the keys that are not a name's own text
-    // How many bindings each name has, by views of the texts of the
-    // function's syntax tree, which outlives the keys.
-    std::unordered_map<std::string_view, int> counts_;
+    // The names bound more than once, by views of the texts of the
+    // function's syntax tree, which outlives the keys. Most functions have
+    // none.
+    std::unordered_set<std::string_view> rebound_;
 };
 
 }  // namespace vyr::codegen

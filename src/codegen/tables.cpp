@@ -185,10 +185,12 @@ void local_declare(GenerationContext& cx, const std::string& name, std::string c
     std::erase(t.current_params, name);
     // A new binding starts owning no map value boxes (map_owns_boxes_set).
     if (t.box_owning_maps.contains(name)) t.box_owning_maps.erase(name);
+    // A name the function binds once is its own key (binding_key): only
+    // names bound more than once are noted.
     const BindingKeys& keys = t.binding_keys;
-    t.local_keys.insert_or_assign(name, keys.knows(name)   ? keys.key(name)
-                                        : keys.single(name) ? name
-                                                            : std::string());
+    if (!keys.single(name)) {
+        t.local_keys.insert_or_assign(name, keys.knows(name) ? keys.key(name) : std::string());
+    }
     t.local_c_types.insert_or_assign(name, std::move(c_type));
     // c_ident(name) is the name itself, or "vyr_" and the name when reserved.
     const bool as_c_ident = c_name == name
