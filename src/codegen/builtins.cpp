@@ -290,6 +290,10 @@ std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
     if (element->is<front::Type::String>() && makes_vector_of_new_strings(cx, value, is_local)) {
         return "rt_vec_release_strings";
     }
+    // A literal of new vectors alone holds its inner vectors' blocks.
+    if (sema::vector_element(*element) && makes_vector_of_new_strings(cx, value, is_local)) {
+        return "rt_vec_release_vectors";
+    }
     // Any other element stays with whatever else holds what it holds.
     return "rt_vec_release";
 }

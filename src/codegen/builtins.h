@@ -46,7 +46,8 @@ bool is_runtime_vector(GenerationContext& cx, const front::Expr& value);
 // receiver, an argument a builtin does not keep) when its block is made
 // where it stands (a literal, a repetition, a range, a slice, `map`,
 // `filter` or `clone` of a vector, or a vector the runtime has just made):
-// "rt_vec_release_strings" when its Strings are its own too, else
+// "rt_vec_release_strings" when its Strings are its own too,
+// "rt_vec_release_vectors" for a literal of new vectors, else
 // "rt_vec_release". Nothing for any other value.
 std::optional<std::string_view> temporary_vector_cleanup(GenerationContext& cx,
                                                          const front::Expr& value);

@@ -5,6 +5,7 @@
 #include "codegen/context.h"
 #include "codegen/lower.h"
 #include "codegen/tables.h"
+#include "codegen/value_helpers.h"
 #include "sema/builtin_table.h"
 
 namespace vyr::codegen {
@@ -31,6 +32,20 @@ void emit_field_assign(GenerationContext& cx, CSink& out, const front::Expr::Fie
 void emit_lambda(GenerationContext& cx, CSink& out, const front::Expr::Lambda& expr,
                  const front::Expr* whole = nullptr);
 void emit_deref_assign(GenerationContext& cx, CSink& out, const front::Expr::DerefAssign& expr);
+
+// The cleanup of a value of type `type` used once and dropped (an operand of
+// `==` or `!=`, a printed value): an Option's or Result's new box, with the
+// String (or what a value of the program's enum holds) in it when that is
+// its own; the block of a vector made where it stands, with its Strings when
+// they are its own; what a variant of a program enum made there of new
+// Strings holds, or the parts of a struct of its own (a literal of new
+// parts, or the struct a call of the program's function gives), by the
+// type's release helper. A helper written for the type is asked for into
+// `release`. Empty for a value another holder may share, or one reached
+// through a pointer.
+std::string dropped_value_cleanup(GenerationContext& cx, const front::Expr& value,
+                                  const front::Type& type, bool pointer,
+                                  std::optional<ReleaseHelper>& release);
 
 // The C signature of a lambda: its parameters' C types (declared types; an
 // untyped parameter is int64_t) and its body's C type.

@@ -137,6 +137,23 @@ std::optional<ValueType> shown_type(GenerationContext& cx, const Expr& arg,
     return shown;
 }
 
+// `text`, the value `argument` of `type` printed through its helper: when
+// the value is new and alone holds what its type's cleanup frees (an Option's
+// or Result's box, what an enum or struct made of its own parts holds), it
+// is caught in a temporary declared on the end of `statements` that frees
+// that once printed, and the temporary's name is given.
+std::string held_printed_value(GenerationContext& cx, const Expr& argument,
+                               const front::Type& type, bool pointer, const std::string& text,
+                               std::string& statements) {
+    std::optional<ReleaseHelper> release;
+    const std::string cleanup = dropped_value_cleanup(cx, argument, type, pointer, release);
+    if (cleanup.empty()) return text;
+    const std::string temp = "_pval_" + std::to_string(temp_counter_next(cx));
+    statements += (release ? release->declaration : "") + c_type_of_type_expr(cx, type) + " " +
+                  temp + " __attribute__((cleanup(" + cleanup + "))) = " + text + "; ";
+    return temp;
+}
+
 // One printf call's format and arguments, gathered argument by argument.
 struct PrintfCall {
     std::string format;
@@ -181,6 +198,9 @@ void emit_printf(GenerationContext& cx, CSink& out, const std::string& prefix,
                     shown->pointer ? 0 : owned_tuple_box_mask(cx, argument)) {
                 const std::string temp = declare_tuple_temporary(cx, "_ptup_", argument, mask, temps);
                 text = "(" + temp + " = " + text + ")";
+            } else {
+                text = held_printed_value(cx, argument, shown->type, shown->pointer, text,
+                                          statements);
             }
             statements +=
                 show_statements(cx, shown->type, stream, shown->pointer ? "*(" + text + ")" : text);

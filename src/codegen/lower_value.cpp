@@ -348,14 +348,11 @@ std::string compared_box_cleanup(GenerationContext& cx, const Expr& operand,
     return payload_box_cleanup(cx, type);
 }
 
-// The cleanup of a new operand of `==` or `!=` of type `type`: an Option's
-// or Result's box (compared_box_cleanup), the block of a vector made where
-// it stands, with its Strings when they are its own, or what a variant of a
-// program enum made there of new Strings holds (by the enum's release
-// helper, asked for into `release`). Empty for an operand another holder
-// may share.
-std::string compared_cleanup(GenerationContext& cx, const Expr& operand, const front::Type& type,
-                             bool pointer, std::optional<ReleaseHelper>& release) {
+}  // namespace
+
+std::string dropped_value_cleanup(GenerationContext& cx, const Expr& operand,
+                                  const front::Type& type, bool pointer,
+                                  std::optional<ReleaseHelper>& release) {
     if (is_option_type(type) || is_result_type(type)) {
         return compared_box_cleanup(cx, operand, type, pointer, release);
     }
@@ -364,9 +361,20 @@ std::string compared_cleanup(GenerationContext& cx, const Expr& operand, const f
         if (!release) release = enum_release_helper(cx, type);
         return release ? release->name : "";
     }
+    if (!pointer && struct_release_helper(cx, type)) {
+        // A struct literal of parts of its own, or the struct a call of the
+        // program's own function gives, is held by nothing else.
+        const bool owned = makes_struct_of_new_strings(
+            cx, operand, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+        if (!owned) return {};
+        if (!release) release = struct_release_helper(cx, type);
+        return release ? release->name : "";
+    }
     if (pointer || !sema::vector_element(type)) return {};
     return std::string(temporary_vector_cleanup(cx, operand).value_or(""));
 }
+
+namespace {
 
 // `before left between right after`, an equality of two tuples, with each
 // new operand caught in a temporary whose boxes (and the vectors and the
@@ -401,9 +409,9 @@ BinaryText held_operands(GenerationContext& cx, const BinaryLevel& level, const 
     }
     std::optional<ReleaseHelper> release;
     const std::string left_cleanup =
-        compared_cleanup(cx, *level.node->left, type, left_pointer, release);
+        dropped_value_cleanup(cx, *level.node->left, type, left_pointer, release);
     const std::string right_cleanup =
-        compared_cleanup(cx, *level.node->right, type, right_pointer, release);
+        dropped_value_cleanup(cx, *level.node->right, type, right_pointer, release);
     if (left_cleanup.empty() && right_cleanup.empty()) {
         return BinaryText{std::move(before), std::move(between), std::move(after)};
     }
