@@ -25,7 +25,7 @@ bool makes_fresh_future(GenerationContext& cx, const Expr& operand) {
         return false;
     }
     const std::optional<bool> future = recorded_future(cx, operand);
-    return future ? *future : fn_c_return_type_is(cx, callee->name, "VyrFuture");
+    return future ? *future : fn_is_async(cx, callee->name);
 }
 
 void sole_owner_futures_set(GenerationContext& cx, const std::vector<Stmt>& body) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "codegen/binary_chain.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/lang_types.h"
@@ -332,20 +333,47 @@ std::string infer_if_let(GenerationContext& cx, const Expr::IfLet& branch,
     return iflet_value_c_type(cx, branch, fallback);
 }
 
-// The function a scrutinee or `?` operand calls, by name.
-std::optional<std::string> called_function(const Expr& expr, bool allow_field) {
+// The key the signature of the function `expr` calls is registered under:
+// a function by its name (not a local holding one), `Type::f` and
+// `module::f` by the entry each names, and a method call by the program's
+// type its receiver names or is recorded as. None for any other expression.
+std::optional<std::string> called_function_key(GenerationContext& cx, const Expr& expr) {
+    const auto registered = [&cx](std::string key) -> std::optional<std::string> {
+        if (!fn_c_return_type_get(cx, key)) return std::nullopt;
+        return key;
+    };
     if (const auto* call = expr.get_if<Expr::Call>()) {
-        if (const auto* ident = call->callee->get_if<Expr::Ident>()) return ident->name;
-        if (const auto* path = call->callee->get_if<Expr::Path>()) {
-            if (!path->segments.empty()) return path->segments.back();
+        if (const auto* ident = call->callee->get_if<Expr::Ident>()) {
+            if (local_c_type_contains(cx, ident->name)) return std::nullopt;
+            return registered(ident->name);
         }
-        if (const auto* field = call->callee->get_if<Expr::Field>(); field && allow_field) {
-            return field->field;
+        const auto* path = call->callee->get_if<Expr::Path>();
+        if (!path || path->segments.size() < 2) return std::nullopt;
+        if (path->segments.size() == 2 && is_known_type_name(cx, path->segments[0])) {
+            return registered(method_c_name(path->segments[0], path->segments[1]));
         }
-        return std::nullopt;
+        std::string dotted;
+        for (const std::string& segment : path->segments) {
+            dotted += (dotted.empty() ? "" : ".") + segment;
+        }
+        return registered(std::move(dotted));
     }
-    if (const auto* method = expr.get_if<Expr::MethodCall>()) return method->method;
-    return std::nullopt;
+    const auto* method = expr.get_if<Expr::MethodCall>();
+    if (!method) return std::nullopt;
+    const auto* ident = method->receiver->get_if<Expr::Ident>();
+    if (ident && !local_c_type_contains(cx, ident->name)) {
+        if (is_known_type_name(cx, ident->name)) {
+            return registered(method_c_name(ident->name, method->method));
+        }
+        if (imported_modules_contains(cx, ident->name)) {
+            return registered(ident->name + "." + method->method);
+        }
+    }
+    const front::Type* recorded = recorded_type(cx, *method->receiver);
+    if (!recorded) return std::nullopt;
+    if (const auto* ref = recorded->get_if<front::Type::Ref>()) recorded = ref->inner.get();
+    if (!recorded->is<front::Type::Custom>()) return std::nullopt;
+    return registered(method_c_name(std::string(c_type_name(cx, *recorded)), method->method));
 }
 
 std::string trim(std::string text) {
@@ -364,8 +392,8 @@ std::string infer_match(GenerationContext& cx, const Expr::Match& match,
 // called, or the language type recorded for the local holding the future.
 std::string infer_await(GenerationContext& cx, const Expr::Await& await,
                         const std::string& fallback) {
-    if (auto f = called_function(*await.operand, false)) {
-        if (fn_c_return_type_get(cx, *f) == std::optional<std::string>("VyrFuture")) {
+    if (auto f = called_function_key(cx, *await.operand)) {
+        if (fn_is_async(cx, *f)) {
             if (auto ret = fn_return_type_get(cx, *f)) return std::string(c_type_name(cx, *ret));
         }
     }
@@ -386,8 +414,8 @@ std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr,
             return std::string(c_type_name(cx, *payload));
         }
     }
-    if (auto f = called_function(*try_expr.operand, false)) {
-        if (auto ret = fn_return_type_get_fallback(cx, *f)) {
+    if (auto f = called_function_key(cx, *try_expr.operand)) {
+        if (auto ret = fn_return_type_get(cx, *f)) {
             const auto* custom = ret->get_if<front::Type::Custom>();
             if (custom && custom->name.size() >= 7) {
                 std::optional<std::string> inner;

@@ -701,7 +701,7 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
     // function of an extern block is not the program's: neither borrows an
     // Option's or Result's payload box.
     const bool borrows_boxes =
-        borrows && !extern_fn_contains(cx, c_name) && !fn_c_return_type_is(cx, c_name, "VyrFuture");
+        borrows && !extern_fn_contains(cx, c_name) && !fn_is_async(cx, c_name);
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.

@@ -140,7 +140,7 @@ std::optional<front::Type> function_value_type(GenerationContext& cx, const Expr
     if (!params) return std::nullopt;
     front::Type ret = fn_return_type_get(cx, ident->name).value_or(front::Type::Void{});
     // An async function called through the value gives its future.
-    if (fn_c_return_type_is(cx, ident->name, "VyrFuture"))
+    if (fn_is_async(cx, ident->name))
         ret = sema::generic_type("Future", {std::move(ret)});
     return front::Type::func(*params, std::move(ret));
 }

@@ -124,7 +124,7 @@ bool calls_async_function(GenerationContext& cx, const front::Expr& expr) {
     if (!call || !call->callee) return false;
     const auto* ident = call->callee->get_if<front::Expr::Ident>();
     if (!ident) return false;
-    return fn_c_return_type_is(cx, ident->name, "VyrFuture");
+    return fn_is_async(cx, ident->name);
 }
 
 // Whether C reaches the value of `expr` through a pointer, `by_type` being

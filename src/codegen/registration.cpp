@@ -19,9 +19,6 @@ namespace {
 
 using front::Item;
 
-std::string function_c_return_type(GenerationContext& cx, const Item::Function& function) {
-    return function.is_async ? "VyrFuture" : std::string(c_type_name(cx, function.return_type));
-}
 
 void register_elem_type(GenerationContext& cx, const std::string& key,
                         const Item::Function& function) {
@@ -29,12 +26,23 @@ void register_elem_type(GenerationContext& cx, const std::string& key,
         fn_elem_type_insert(cx, key, *elem);
 }
 
-void register_callable(GenerationContext& cx, const std::string& key,
-                       const Item::Function& function, std::string c_return_type) {
-    if (function.is_async) any_async_function_set(cx);
-    fn_c_return_type_insert(cx, key, std::move(c_return_type));
+// Enters a function's or method's signature under `key`. A method's async
+// flag is not consulted: methods are called directly, and give no future.
+void register_signature(GenerationContext& cx, const std::string& key,
+                        const Item::Function& function, bool method) {
+    const bool gives_future = function.is_async && !method;
+    fn_c_return_type_insert(cx, key,
+                            gives_future ? std::string("VyrFuture")
+                                         : std::string(c_type_name(cx, function.return_type)));
+    fn_async_set(cx, key, gives_future);
     fn_return_type_insert(cx, key, function.return_type);
     fn_params_insert(cx, key, function.params);
+}
+
+void register_callable(GenerationContext& cx, const std::string& key,
+                       const Item::Function& function, bool method) {
+    if (function.is_async) any_async_function_set(cx);
+    register_signature(cx, key, function, method);
     register_elem_type(cx, key, function);
 }
 
@@ -149,7 +157,7 @@ void register_item_signatures(GenerationContext& cx, const Item& item) {
             c_type = infer_c_type(cx, constant->value, "int64_t");
         constant_type_insert(cx, constant->name, std::move(c_type));
     } else if (const auto* function = item.get_if<Item::Function>()) {
-        register_callable(cx, function->name, *function, function_c_return_type(cx, *function));
+        register_callable(cx, function->name, *function, false);
     } else if (const auto* structure = item.get_if<Item::Struct>()) {
         struct_defs_insert(cx, *structure);
     } else if (const auto* enumeration = item.get_if<Item::Enum>()) {
@@ -163,12 +171,12 @@ void register_item_signatures(GenerationContext& cx, const Item& item) {
             std::string c_type(extern_c_type_name(cx, function.return_type));
             if (c_is_unknown(c_type)) c_type = c_type_of_type_expr(cx, function.return_type);
             fn_c_return_type_insert(cx, function.name, std::move(c_type));
+            fn_async_set(cx, function.name, false);
             fn_return_type_insert(cx, function.name, function.return_type);
         }
     } else if (const auto* impl = item.get_if<Item::Impl>()) {
-        // A method's async flag is not consulted: methods are called directly.
         for_each_method(*impl, [&cx](const std::string& key, const Item::Function& method) {
-            register_callable(cx, key, method, std::string(c_type_name(cx, method.return_type)));
+            register_callable(cx, key, method, true);
         });
     }
 }
@@ -199,14 +207,10 @@ void register_signatures(GenerationContext& cx, const std::vector<Item>& items) 
     if (!has_extern_block(items)) return;
     for (const Item& item : items) {
         if (const auto* function = item.get_if<Item::Function>()) {
-            fn_c_return_type_insert(cx, function->name, function_c_return_type(cx, *function));
-            fn_return_type_insert(cx, function->name, function->return_type);
-            fn_params_insert(cx, function->name, function->params);
+            register_signature(cx, function->name, *function, false);
         } else if (const auto* impl = item.get_if<Item::Impl>()) {
             for_each_method(*impl, [&cx](const std::string& key, const Item::Function& method) {
-                fn_c_return_type_insert(cx, key, std::string(c_type_name(cx, method.return_type)));
-                fn_return_type_insert(cx, key, method.return_type);
-                fn_params_insert(cx, key, method.params);
+                register_signature(cx, key, method, true);
             });
         }
     }

@@ -217,7 +217,7 @@ std::string program_method_called(GenerationContext& cx, const Expr& value,
     if (type.empty()) return "";
     std::string c_name = method_c_name(type, call->method);
     if (fn_params_find(cx, c_name) == nullptr || generic_fn_contains(cx, c_name) ||
-        fn_c_return_type_is(cx, c_name, "VyrFuture")) {
+        fn_is_async(cx, c_name)) {
         return "";
     }
     return c_name;
@@ -1357,7 +1357,7 @@ class Survey {
     bool borrows_string_vector(const Expr::Call& call, const std::string& callee,
                                const Expr& argument) const {
         if (!call.type_args.empty() || !is_program_function(cx_, callee, is_local_) ||
-            fn_c_return_type_is(cx_, callee, "VyrFuture")) {
+            fn_is_async(cx_, callee)) {
             return false;
         }
         const auto* params = fn_params_find(cx_, callee);

@@ -89,10 +89,6 @@ std::string strip_pointer(std::string text) {
     return text;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string variant_key(const std::string& name, const std::string& variant) {
     return name + '\n' + variant;
 }
@@ -435,6 +431,13 @@ void any_async_function_set(GenerationContext& cx) {
 bool any_async_function(GenerationContext& cx) {
     return tables(cx).any_async_function;
 }
+void fn_async_set(GenerationContext& cx, const std::string& name, bool gives_future) {
+    changing_tables(cx).fn_async.insert_or_assign(name, gives_future);
+}
+bool fn_is_async(GenerationContext& cx, const std::string& name) {
+    const bool* found = tables(cx).fn_async.find(name);
+    return found && *found;
+}
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
     changing_tables(cx).fn_c_return_types.insert_or_assign(name, std::move(c_type));
 }
@@ -444,10 +447,6 @@ bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string&
 }
 std::optional<std::string> fn_c_return_type_get(GenerationContext& cx, const std::string& name) {
     return copy_of(tables(cx).fn_c_return_types, name);
-}
-bool fn_c_return_type_is(GenerationContext& cx, const std::string& name, std::string_view c_type) {
-    const std::string* found = tables(cx).fn_c_return_types.find(name);
-    return found && *found == c_type;
 }
 std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx,
                                                        const std::string& first,
@@ -465,15 +464,6 @@ bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& n
 std::optional<front::Type> fn_return_type_get(GenerationContext& cx, const std::string& name) {
     return copy_of(tables(cx).fn_return_types, name);
 }
-std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx,
-                                                       const std::string& name) {
-    if (auto found = fn_return_type_get(cx, name)) return found;
-    const std::string suffix = "_" + name;
-    for (const auto& [key, type] : tables(cx).fn_return_types) {
-        if (ends_with(key, suffix)) return type;
-    }
-    return std::nullopt;
-}
 void fn_params_insert(GenerationContext& cx, const std::string& name,
                       const std::vector<front::Param>& params) {
     std::vector<front::Type> types;
@@ -482,15 +472,7 @@ void fn_params_insert(GenerationContext& cx, const std::string& name,
     changing_tables(cx).fn_params.insert_or_assign(name, std::move(types));
 }
 const std::vector<front::Type>* fn_params_find(GenerationContext& cx, const std::string& name) {
-    const auto& params = tables(cx).fn_params;
-    if (const auto* found = params.find(name)) return found;
-    // Without a '_' the dotted name is the name itself.
-    if (name.find('_') == std::string::npos) return nullptr;
-    std::string dotted = name;
-    for (char& c : dotted) {
-        if (c == '_') c = '.';
-    }
-    return params.find(dotted);
+    return tables(cx).fn_params.find(name);
 }
 std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
                                                       const std::string& name) {
@@ -517,14 +499,6 @@ bool struct_defs_insert_if_absent(GenerationContext& cx, const std::string& name
 }
 bool struct_defs_contains(GenerationContext& cx, const std::string& name) {
     return tables(cx).struct_defs.contains(name);
-}
-bool struct_defs_contains_path(GenerationContext& cx, const std::string& name) {
-    const std::string base = strip_pointer(name);
-    if (struct_defs_contains(cx, base)) return true;
-    for (const auto& [key, fields] : tables(cx).struct_defs) {
-        if (ends_with(key, "." + base) || ends_with(key, "::" + base)) return true;
-    }
-    return false;
 }
 std::optional<FieldList> struct_defs_fields(GenerationContext& cx, const std::string& name) {
     return copy_of(tables(cx).struct_defs, name);

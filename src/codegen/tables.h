@@ -154,13 +154,14 @@ std::optional<std::string> fn_elem_type_get_either(GenerationContext& cx, const 
 // Noted when an async function is registered.
 void any_async_function_set(GenerationContext& cx);
 bool any_async_function(GenerationContext& cx);
+// Whether a call of the function registered under `name` gives a future (an
+// async function not written as a method), as its registration noted.
+void fn_async_set(GenerationContext& cx, const std::string& name, bool gives_future);
+bool fn_is_async(GenerationContext& cx, const std::string& name);
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
 bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
                                        std::string c_type);
 std::optional<std::string> fn_c_return_type_get(GenerationContext& cx, const std::string& name);
-// Whether the function of this name returns the C type `c_type`, asked
-// without copying the recorded type.
-bool fn_c_return_type_is(GenerationContext& cx, const std::string& name, std::string_view c_type);
 std::optional<std::string> fn_c_return_type_get_either(GenerationContext& cx,
                                                        const std::string& first,
                                                        const std::string& second);
@@ -168,9 +169,6 @@ void fn_return_type_insert(GenerationContext& cx, const std::string& name, front
 bool fn_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
                                      front::Type type);
 std::optional<front::Type> fn_return_type_get(GenerationContext& cx, const std::string& name);
-// The recorded type, else that of the first name ending in "_" + name.
-std::optional<front::Type> fn_return_type_get_fallback(GenerationContext& cx,
-                                                       const std::string& name);
 void fn_params_insert(GenerationContext& cx, const std::string& name,
                       const std::vector<front::Param>& params);
 // Tries the name, then the name with every '_' replaced by '.'.
@@ -186,7 +184,6 @@ std::optional<std::vector<front::Type>> fn_params_get(GenerationContext& cx,
 void struct_defs_insert(GenerationContext& cx, const front::Item::Struct& item);
 bool struct_defs_insert_if_absent(GenerationContext& cx, const std::string& name, FieldList fields);
 bool struct_defs_contains(GenerationContext& cx, const std::string& name);
-bool struct_defs_contains_path(GenerationContext& cx, const std::string& name);
 std::optional<FieldList> struct_defs_fields(GenerationContext& cx, const std::string& name);
 // The fields of a struct where they are kept, without a copy; valid until
 // the struct table next changes.

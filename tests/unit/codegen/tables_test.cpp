@@ -30,14 +30,18 @@ TEST(Tables, LocalsAndCounterArePerFile) {
     EXPECT_EQ(temp_counter_current(cx), 0u);
 }
 
-TEST(Tables, ParametersFallBackToTheDottedName) {
+// A module's function is entered under its dotted name: a function whose
+// name has the same words joined by '_' is another function.
+TEST(Tables, ParametersAreFoundByTheirOwnNameOnly) {
     GenerationRun run;
     GenerationContext& cx = run.context();
     fn_params_insert(cx, "tb.point.new", {{"x", Type::Int{}}});
-    ASSERT_TRUE(fn_params_get(cx, "tb_point_new"));
-    EXPECT_EQ(fn_params_get(cx, "tb_point_new")->size(), 1u);
+    EXPECT_FALSE(fn_params_get(cx, "tb_point_new"));
+    ASSERT_TRUE(fn_params_get(cx, "tb.point.new"));
+    EXPECT_EQ(fn_params_get(cx, "tb.point.new")->size(), 1u);
     fn_params_insert(cx, "tb_point_new", {});
     EXPECT_TRUE(fn_params_get(cx, "tb_point_new")->empty());
+    EXPECT_EQ(fn_params_get(cx, "tb.point.new")->size(), 1u);
     EXPECT_FALSE(fn_params_get(cx, "tb_point_gone"));
 }
 
@@ -47,11 +51,8 @@ TEST(Tables, StructAndEnumLookups) {
     struct_defs_insert(
         cx, Item::Struct{
                 "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
-    struct_defs_insert_if_absent(cx, "tbdb.TbDatabase", {});
     EXPECT_EQ(struct_field_elem_c_type(cx, "TbBag", "items"), "TbBag");
     EXPECT_FALSE(struct_field_elem_c_type(cx, "TbBag", "count"));
-    EXPECT_TRUE(struct_defs_contains_path(cx, "TbDatabase*"));
-    EXPECT_FALSE(struct_defs_contains_path(cx, "Database2"));
 
     enum_defs_insert(
         cx, enum_item("TbShape", {{"Circle", {Type::Float{}}}, {"Empty", {}}}).as<Item::Enum>());
