@@ -114,6 +114,13 @@ struct FunctionState {
 // are reset per file. The facts of the function being written are apart,
 // in FunctionState. The maps keep insertion order, so every whole-table
 // search answers the same on every run.
+// The parameters a function lends, in order, the receiver first when it
+// has one.
+struct LentParams {
+    bool receiver = false;
+    std::vector<bool> lent;
+};
+
 struct Tables {
     // Whole run.
     support::OrderedMap<FieldList> struct_defs;
@@ -151,6 +158,10 @@ struct Tables {
     // their names. Asking for one changes nothing that inference reads.
     std::vector<ValueHelperRequest> value_helpers;
     std::unordered_set<std::string> value_helper_names;
+    // The file's functions and methods already written, by C name, and the
+    // parameters each lends (keeps and changes no part a release of the
+    // struct given there frees); a function being written lends nothing yet.
+    std::unordered_map<std::string, LentParams> lent_struct_params;
 };
 
 // A construct the generator cannot write as C that means what the source

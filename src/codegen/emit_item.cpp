@@ -302,6 +302,7 @@ void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& fu
     out << " {\n";
     if (cx.hoisted_closures) cx.hoisted_closures->owner = c_name;
     const ParamOwnership ownership = open_function_context(cx, function, self_type);
+    if (!body_only) note_lent_struct_params(cx, c_name, function);
     emit_param_copies(cx, out, function, self_type, ownership);
     emit_body(cx, out, function.body);
     close_function_context(cx);

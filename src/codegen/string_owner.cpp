@@ -342,6 +342,19 @@ class BindingSet {
     std::unordered_set<std::string> set_;
 };
 
+// Whether the program's function or method `c_name`, already written in
+// the file, lends the receiver (`receiver`) or its argument at `index`
+// (note_lent_struct_params).
+bool lends_struct_param(GenerationContext& cx, const std::string& c_name, bool receiver,
+                        std::size_t index) {
+    const auto found = cx.tables.lent_struct_params.find(c_name);
+    if (found == cx.tables.lent_struct_params.end()) return false;
+    const LentParams& params = found->second;
+    if (receiver && !params.receiver) return false;
+    const std::size_t at = receiver ? 0 : index + (params.receiver ? 1 : 0);
+    return at < params.lent.size() && params.lent[at];
+}
+
 class Survey {
     const BindingKeys& keys_;
 
@@ -413,6 +426,11 @@ class Survey {
     // it holds to itself, and the names its patterns bind, or bind in turn
     // matching one of those, are its aliases (box_aliases).
     void note_enum_param(const std::string& name) { enum_roots_.emplace(key(name), &key(name)); }
+
+    // A receiver or struct parameter judged as a struct local of its own
+    // parts is (struct_stays): any read but those keeping no part of it is
+    // noted as keeping it.
+    void note_struct_param(const std::string& name) { struct_lets_.insert(name); }
 
     // The enum parameter (note_enum_param) or local (enum_holders) a value
     // matched stands for: the name itself or a name a pattern bound out of
@@ -507,14 +525,50 @@ class Survey {
     // (a String field is then judged where it stands). Anything else
     // (the whole value read, bound, passed, returned, a method called on it,
     // a field assigned) shares its Strings or changes them.
-    bool struct_stays(const Expr& parent, Slot slot) const {
+    bool struct_stays(const Expr& parent, Slot slot, const Expr& child) const {
         if (in_lambda_) return false;
         if (printed(parent, slot)) return true;
+        if (lent_to_program(parent, child)) return true;
+        // A field of it given a number, Bool, Char or function: no part a
+        // release frees changes.
+        if (const auto* assign = parent.get_if<Expr::FieldAssign>();
+            assign && slot == Slot::Target && assign->object.get() == &child) {
+            return holds_no_string(cx_, *assign->value);
+        }
         if (slot != Slot::Object) return false;
         if (staying_fields_.count(&parent) != 0) return true;
         const auto* field = parent.get_if<Expr::Field>();
         const front::Type* type = field ? recorded_type(cx_, parent) : nullptr;
         return field && ((type && type->is<front::Type::String>()) || holds_no_string(cx_, parent));
+    }
+
+    // Whether `child`, the receiver or an argument (`s`, `&s` or `&mut s`)
+    // of a call of the program's own function or method whose body the file
+    // holds, is given to a parameter the callee lends (lends_struct_param).
+    bool lent_to_program(const Expr& parent, const Expr& child) const {
+        std::string c_name;
+        const std::vector<Expr>* args = nullptr;
+        if (const auto* method = parent.get_if<Expr::MethodCall>()) {
+            c_name = program_method_called(cx_, parent, is_local_);
+            if (method->receiver.get() == &child) return lends_struct_param(cx_, c_name, true, 0);
+            args = &method->args;
+        } else if (const auto* call = parent.get_if<Expr::Call>();
+                   call && borrows_arguments(cx_, *call, is_local_)) {
+            c_name = call->callee->as<Expr::Ident>().name;
+            args = &call->args;
+        }
+        if (!args || c_name.empty()) return false;
+        for (std::size_t i = 0; i < args->size(); ++i) {
+            if (&(*args)[i] == &child) return lends_struct_param(cx_, c_name, false, i);
+        }
+        return false;
+    }
+
+    // A struct local of its own parts, or a parameter judged as one
+    // (note_struct_param), named on its own.
+    bool is_struct_local(const Expr& expr) const {
+        const auto* ident = expr.get_if<Expr::Ident>();
+        return ident && struct_lets_.count(ident->name) != 0;
     }
 
     // Whether a value read out of a holder may be one of the Strings it
@@ -752,14 +806,14 @@ class Survey {
                is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
     }
 
-    // A vector field of a value only measured, searched, joined or indexed
-    // there: the read keeps no part of the block, so a struct local of its
-    // own parts keeps it to itself (struct_stays).
+    // A vector field of a value only read or changed in place there (a
+    // method keeping no part of the block, or indexed): a struct local of its
+    // own parts keeps the block to itself (struct_stays), and the elements
+    // are not among the parts it frees.
     void note_vector_field_read(const Expr& expr) {
         const Expr* object = nullptr;
         if (const auto* method = expr.get_if<Expr::MethodCall>()) {
-            if (is_one_of(method->method, {"len", "is_empty", "contains", "join"}))
-                object = method->receiver.get();
+            if (leaves_vector_block(method->method)) object = method->receiver.get();
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
             object = index->object.get();
         }
@@ -1248,7 +1302,8 @@ class Survey {
         if (const auto* unary = expr.get_if<Expr::Unary>();
             unary && !in_lambda_ &&
             (unary->op == UnaryOp::Ref || unary->op == UnaryOp::Deref ||
-             (unary->op == UnaryOp::RefMut && map_stays && is_map_local(*unary->operand))) &&
+             (unary->op == UnaryOp::RefMut && map_stays &&
+              (is_map_local(*unary->operand) || is_struct_local(*unary->operand)))) &&
             unary->operand->is<Expr::Ident>()) {
             return read_or_queue(*unary->operand, retaining, elements_stay, map_stays);
         }
@@ -1534,7 +1589,7 @@ class Survey {
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot, *child.expr),
                               map_stays(expr, child.slot, *child.expr) ||
                                   lends_map(expr, child.slot, *child.expr) ||
-                                  struct_stays(expr, child.slot) ||
+                                  struct_stays(expr, child.slot, *child.expr) ||
                                   compared(expr, child.slot),
                               box_strings_stay(expr, child.slot), lent_whole(expr, child.slot));
                 lent_to_program_ = false;
@@ -2639,28 +2694,39 @@ bool is_vector_of_strings(const front::Type& type) {
            element->is<front::Type::String>();
 }
 
-std::vector<std::string> sole_owner_strings(
-    GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
-    std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
-    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
-    std::vector<std::string>* handed_params) {
-    if (released_params) released_params->clear();
-    if (handed_params) handed_params->clear();
-    if (element_owners) element_owners->clear();
-    if (unkept_bindings) unkept_bindings->clear();
-    // No local can own its value alone then, no pattern binds a String that
-    // may be freed, and no parameter's facts are asked for.
-    if (!kept_params && !may_bind_new_value(cx, body, unkept_bindings != nullptr)) return {};
-    // A first pass collects the names bound in the function, so that a call
-    // of a local holding a function is not taken for a program function's.
+namespace {
+
+// Notes the parameters of the function surveyed; with `probed` the receiver
+// and the struct parameters whose release frees anything are judged as
+// struct locals of their own parts are, so that their facts tell whether
+// the function may keep any part of them.
+void prepare_survey(GenerationContext& cx, Survey& survey, const std::vector<front::Param>& params,
+                    bool gives_struct_strings, bool probed) {
+    survey.gives_struct_strings = gives_struct_strings;
+    for (const front::Param& param : params) {
+        survey.note_param(param);
+        if (holds_boxed_strings(cx, param.ty)) survey.note_holder_param(param.name);
+        if (is_releasing_enum(cx, param.ty)) survey.note_enum_param(param.name);
+        if (probed && (param.name == "self" ||
+                       !struct_released_fields(cx, sema::without_refs(param.ty)).empty())) {
+            survey.note_struct_param(param.name);
+        }
+    }
+}
+
+// Runs the survey of a function's body and gives `use` the one whose
+// answers hold. A first pass collects the names bound in the function, so
+// that a call of a local holding a function is not taken for a program
+// function's; the survey depends on the bound names only through the
+// answers it was given, so when no name it asked about is bound a second
+// pass would see exactly what the first saw. With `probed` the struct
+// parameters are judged as struct locals (prepare_survey).
+template <class Use>
+auto with_survey(GenerationContext& cx, const std::vector<front::Param>& params,
+                 const std::vector<Stmt>& body, bool gives_struct_strings, bool probed, Use use) {
     std::vector<std::string> asked;
     Survey first(cx, nullptr, &asked);
-    first.gives_struct_strings = !returned_struct_released_fields(cx).empty();
-    for (const front::Param& param : params) {
-        first.note_param(param);
-        if (holds_boxed_strings(cx, param.ty)) first.note_holder_param(param.name);
-        if (is_releasing_enum(cx, param.ty)) first.note_enum_param(param.name);
-    }
+    prepare_survey(cx, first, params, gives_struct_strings, probed);
     first.run(body);
     std::unordered_set<std::string_view> bound;
     for (const auto& [name, event] : first.events) {
@@ -2674,22 +2740,78 @@ std::vector<std::string> sole_owner_strings(
                 bound.insert(key.substr(0, mark));
         }
     }
-    // The survey depends on the bound names only through the answers it was
-    // given; when no name it asked about is bound, a second pass would see
-    // exactly what the first saw.
-    std::optional<Survey> second;
-    if (std::any_of(asked.begin(), asked.end(),
-                    [&](const std::string& name) { return bound.count(name) != 0; })) {
-        second.emplace(cx, &bound);
-        second->gives_struct_strings = first.gives_struct_strings;
-        for (const front::Param& param : params) {
-            second->note_param(param);
-            if (holds_boxed_strings(cx, param.ty)) second->note_holder_param(param.name);
-            if (is_releasing_enum(cx, param.ty)) second->note_enum_param(param.name);
-        }
-        second->run(body);
+    if (!std::any_of(asked.begin(), asked.end(),
+                     [&](const std::string& name) { return bound.count(name) != 0; })) {
+        return use(static_cast<const Survey&>(first));
     }
-    const Survey& survey = second ? *second : first;
+    Survey second(cx, &bound);
+    prepare_survey(cx, second, params, gives_struct_strings, probed);
+    second.run(body);
+    return use(static_cast<const Survey&>(second));
+}
+
+std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
+                                   const std::vector<front::Param>& params,
+                                   std::vector<std::string>* kept_params,
+                                   std::vector<std::string>* element_owners,
+                                   std::vector<std::string>* released_params,
+                                   std::vector<std::string>* unkept_bindings,
+                                   std::vector<std::string>* handed_params);
+
+}  // namespace
+
+void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
+                             const front::Item::Function& function) {
+    auto& answers = cx.tables.lent_struct_params;
+    answers.erase(c_name);
+    const auto* body = function.body.get_if<Expr::Block>();
+    if (function.is_async || !function.generics.empty() || generic_fn_contains(cx, c_name) ||
+        !body) {
+        return;
+    }
+    LentParams lent;
+    lent.receiver = !function.params.empty() && function.params.front().name == "self";
+    lent.lent.assign(function.params.size(), false);
+    with_survey(cx, function.params, body->stmts, false, true, [&](const Survey& survey) {
+        const auto facts = facts_of(survey);
+        for (std::size_t i = 0; i < function.params.size(); ++i) {
+            const auto found = facts.find(function.params[i].name);
+            lent.lent[i] = found != facts.end() && !found->second.retained &&
+                           !found->second.returned && !found->second.stale_assign;
+        }
+        return 0;
+    });
+    answers.emplace(c_name, std::move(lent));
+}
+
+std::vector<std::string> sole_owner_strings(
+    GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
+    std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
+    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
+    std::vector<std::string>* handed_params) {
+    if (released_params) released_params->clear();
+    if (handed_params) handed_params->clear();
+    if (element_owners) element_owners->clear();
+    if (unkept_bindings) unkept_bindings->clear();
+    // No local can own its value alone then, no pattern binds a String that
+    // may be freed, and no parameter's facts are asked for.
+    if (!kept_params && !may_bind_new_value(cx, body, unkept_bindings != nullptr)) return {};
+    return with_survey(cx, params, body, !returned_struct_released_fields(cx).empty(), false,
+                       [&](const Survey& survey) {
+                           return owners_of(cx, survey, params, kept_params, element_owners,
+                                            released_params, unkept_bindings, handed_params);
+                       });
+}
+
+namespace {
+
+std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
+                                   const std::vector<front::Param>& params,
+                                   std::vector<std::string>* kept_params,
+                                   std::vector<std::string>* element_owners,
+                                   std::vector<std::string>* released_params,
+                                   std::vector<std::string>* unkept_bindings,
+                                   std::vector<std::string>* handed_params) {
     if (element_owners) element_owners->clear();
     const bool bindings = unkept_bindings && !survey.pattern_names.empty();
     if (!survey.any_fresh_let && !kept_params && !bindings) return {};
@@ -2799,5 +2921,7 @@ std::vector<std::string> sole_owner_strings(
     }
     return owners;
 }
+
+}  // namespace
 
 }  // namespace vyr::codegen

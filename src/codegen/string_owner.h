@@ -220,6 +220,18 @@ std::string type_function_called(GenerationContext& cx, const front::Expr& value
 std::vector<std::string> kept_closure_params(GenerationContext& cx,
                                              const front::Expr::Lambda& lambda);
 
+// Notes which parameters the function `function`, written as `c_name`,
+// lends: a struct given there (the receiver, or a struct parameter whose
+// release frees anything, by value or by reference) keeps every part its
+// release frees to its holder, since the body, judged as a struct local of
+// its own parts is, neither keeps any such part (reads the struct whole
+// where a copy may be kept, binds, stores, captures or returns a part, gives
+// it to a call that does not lend it in turn) nor assigns one. A generic or
+// async function, and a call of a function not yet written (the one being
+// written included), lends nothing.
+void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
+                             const front::Item::Function& function);
+
 // Whether a call passes its arguments to one of the program's own functions,
 // which borrows them: it takes its own copy of any String it keeps.
 bool borrows_arguments(GenerationContext& cx, const front::Expr::Call& call,

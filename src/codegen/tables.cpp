@@ -113,6 +113,7 @@ void reset_file_tables(GenerationContext& cx) {
     t.temp_counter = 0;
     t.value_helpers.clear();
     t.value_helper_names.clear();
+    t.lent_struct_params.clear();
 }
 
 void reset_function_locals(GenerationContext& cx) {
