@@ -108,12 +108,6 @@ struct FunctionState {
     void clear();
 };
 
-// The code-generation tables. The declaration tables live for the whole
-// run, so a module generated earlier is visible to the files after it; the
-// element types of functions, the temporary counter and the value helpers
-// are reset per file. The facts of the function being written are apart,
-// in FunctionState. The maps keep insertion order, so every whole-table
-// search answers the same on every run.
 // The parameters a function lends, in order, the receiver first when it
 // has one.
 struct LentParams {
@@ -121,6 +115,12 @@ struct LentParams {
     std::vector<bool> lent;
 };
 
+// The code-generation tables. The declaration tables live for the whole
+// run, so a module generated earlier is visible to the files after it; the
+// element types of functions, the temporary counter and the value helpers
+// are reset per file. The facts of the function being written are apart,
+// in FunctionState. The maps keep insertion order, so every whole-table
+// search answers the same on every run.
 struct Tables {
     // Whole run.
     support::OrderedMap<FieldList> struct_defs;
