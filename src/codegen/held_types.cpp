@@ -136,6 +136,11 @@ std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const Type
         // parts (payloads and map slots keep them by address).
         if (held && held->is<Type::Func>() && !sema::holds_unknown(*held))
             return c_declarator(cx, *held, "");
+        // Any other argument by its own type; a Void or Unknown one (the Ok
+        // of Result<Void, String>, an argument nothing fixed) is read below.
+        if (held && !held->is<Type::Func>() && !held->is<Type::Unknown>() &&
+            !held->is<Type::Void>())
+            return std::string(c_type_name(cx, *held));
     }
     const std::string* named = nullptr;
     if (const auto* custom = type.get_if<Type::Custom>()) named = &custom->name;

@@ -70,11 +70,12 @@ std::optional<std::string> struct_field_type(GenerationContext& cx, const std::s
 std::string infer_ident(GenerationContext& cx, const std::string& name,
                         const std::string& fallback) {
     // A local (or parameter) hides a type, module or constant of its name.
+    // The names below are read where the checker's record has no type: the
+    // copies of a generic function's body made for each of its instances.
     if (const std::string* local = local_c_type_find(cx, name)) return *local;
     if (auto constant = constant_type_get(cx, name)) return *constant;
     if (is_known_type_name(cx, name)) return name;
     if (name == "Vec" || name == "VyrVec") return "VyrVec";
-    if (name == "Map" || name == "VyrMap") return "VyrMap";
     if (names_result(name)) return "VyrResult";
     if (names_option(name)) return "VyrOption";
     if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
@@ -138,8 +139,7 @@ std::string infer_qualified_call(GenerationContext& cx, const std::string& quali
                                  const std::string& name) {
     if (auto found = infer_method_by_receiver_name(cx, qualifier, name)) return *found;
     if (auto found = fn_c_return_type_get(cx, qualifier + "." + name)) return *found;
-    if (imported_modules_contains(cx, qualifier) ||
-        is_one_of(qualifier, {"io", "fs", "env", "string"})) {
+    if (imported_modules_contains(cx, qualifier)) {
         if (auto found = fn_c_return_type_get(cx, name)) return *found;
     }
     return qualifier;
@@ -158,10 +158,8 @@ std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std:
     if (name == "len" && !fn_params_find(cx, name) && call.args.size() == 1) return "int64_t";
     if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
-    if (is_one_of(name, {"String_new", "String.new"})) return "rt_string_t";
     if (name == "arena_create") return "Arena*";
     if (is_one_of(name, {"vec", "vec_new", "Vec_new", "Vec.new"})) return "VyrVec";
-    if (is_one_of(name, {"map_new", "Map_new", "Map.new"})) return "VyrMap";
     if (call.callee->is<Expr::Ident>()) {
         // A local holding a function, recorded as "R (*)(P...)": the call gives R.
         if (const std::string* local = local_c_type_find(cx, name)) {
@@ -189,30 +187,13 @@ std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx,
                                                          const std::string& m) {
     if (m != "new") {
         if (auto recorded = fn_c_return_type_get(cx, r + "_" + m)) return recorded;
-        if (struct_defs_contains(cx, r) && is_one_of(m, {"dark", "light", "default"})) return r;
         return std::nullopt;
     }
     if (r == "Vec" || r == "VyrVec") return "VyrVec";
     if (r == "Map" || r == "VyrMap") return "VyrMap";
-    if (r == "String") return "rt_string_t";
     if (struct_defs_contains(cx, r)) return r;
     if (auto recorded = fn_c_return_type_get(cx, r + "_new")) return recorded;
     return r;
-}
-
-std::optional<std::string> infer_method_by_name(const Expr::MethodCall& call,
-                                                const KindOfValue& receiver,
-                                                const std::string& fallback) {
-    const std::string& m = call.method;
-    if (is_one_of(m, {"to_string", "to_str", "as_str", "join"})) return "rt_string_t";
-    if (is_one_of(m, {"contains", "is_empty", "has_errors"})) return "int";
-    if (m == "get_option") return "VyrOption";
-    if (m == "unwrap") {
-        const bool tagged = receiver.is(ValueKind::Option) || receiver.is(ValueKind::Result);
-        return tagged && !receiver.pointer ? "rt_string_t" : fallback;
-    }
-    if (is_one_of(m, {"len", "count"})) return "int64_t";
-    return std::nullopt;
 }
 
 std::optional<std::string> infer_method_by_table(GenerationContext& cx,
@@ -243,9 +224,6 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
     // another default the answer is the same text, or that default when the
     // text is empty.
     const std::string receiver = infer_c_type(cx, *call.receiver, "");
-    auto receiver_or = [&](const std::string& other) {
-        return receiver.empty() ? other : receiver;
-    };
     // A program type's own method first, then the built-in methods by the
     // receiver's C type.
     if (const std::string type = strip_pointer(receiver); is_known_type_name(cx, type)) {
@@ -256,20 +234,11 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
     if ((receiver_kind.is(ValueKind::Map) && m == "get") ||
         (receiver_kind.is(ValueKind::Vector) && m == "pop"))
         return std::string(c_text_of_kind(ValueKind::Option));
-    if (is_one_of(m, {"push", "clear", "insert", "remove"})) return "void";
-    if (is_one_of(m, {"clone", "to_owned"})) return receiver_or(fallback);
     const bool local_receiver = ident && local_c_type_contains(cx, ident->name);
     if (auto r = receiver_name(*call.receiver); r && !local_receiver) {
         if (auto found = infer_method_by_receiver_name(cx, *r, m)) return *found;
     }
-    if (auto found = infer_method_by_name(call, receiver_kind, fallback)) return *found;
     if (auto found = infer_method_by_table(cx, call, receiver)) return *found;
-    if (is_one_of(m, {"reverse", "to_upper", "to_lower", "trim"})) {
-        return ident && local_c_type_is_string(cx, ident->name) ? "rt_string_t" : "int64_t";
-    }
-    if (m == "filter") {
-        return receiver_kind.is(ValueKind::Vector) && !receiver_kind.pointer ? "VyrVec" : fallback;
-    }
     if (ident && enum_has_variant(cx, ident->name, m)) return runtime_enum_name(ident->name);
     return fallback;
 }
@@ -293,7 +262,6 @@ std::string infer_field(GenerationContext& cx, const Expr::Field& field,
         if (f == "data") return "char*";
     }
     if (auto found = struct_field_type(cx, t2, f)) return *found;
-    if (auto found = struct_field_c_type(cx, f)) return *found;
     return fallback;
 }
 
@@ -310,7 +278,7 @@ std::string infer_index(GenerationContext& cx, const Expr::Index& index,
         }
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(cx, *index.object);
-        return elem ? *elem : known_field_elem_type(*index.object);
+        return elem ? *elem : default_c_type();
     }
     if (object.is(ValueKind::String) && !object.pointer) return "char";
     return fallback;
@@ -637,6 +605,30 @@ bool is_long_chain(const Expr& expr) {
     return false;
 }
 
+// The C type of a value whose recorded type C does not spell whole (a
+// vector made empty and filled later, a map of a type parameter's values, a
+// call giving nothing) but whose kind has one C type whatever its parts. A
+// reference is left to the rules: C holds some by pointer, some by value.
+std::optional<std::string> recorded_kind_c_type(GenerationContext& cx, const Expr& expr) {
+    const std::optional<KindOfValue> kind = recorded_value_kind(cx, expr);
+    if (!kind || kind->pointer) return std::nullopt;
+    const front::Type* type = cx.record->find(expr);
+    if (!type || type->is<front::Type::Ref>() || type->is<front::Type::Ptr>()) return std::nullopt;
+    switch (kind->kind) {
+        case ValueKind::Vector:
+        case ValueKind::Map:
+        case ValueKind::Option:
+        case ValueKind::Result:
+        case ValueKind::String:
+            return std::string(c_text_of_kind(kind->kind));
+        case ValueKind::Void:  // a call of a function or builtin giving nothing
+            if (expr.is<Expr::Call>()) return std::string(c_text_of_kind(kind->kind));
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 KindOfValue value_kind(GenerationContext& cx, const Expr& expr) {
@@ -646,6 +638,7 @@ KindOfValue value_kind(GenerationContext& cx, const Expr& expr) {
 
 std::string infer_c_type(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
     if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) return *recorded;
+    if (std::optional<std::string> recorded = recorded_kind_c_type(cx, expr)) return *recorded;
     if (ChainAnswers* answers = chain_answers(cx)) {
         if (auto found = answers->find(&expr); found != answers->end()) {
             return found->second.empty() ? fallback : found->second;
@@ -707,28 +700,6 @@ bool is_by_pointer_type(const front::Type& type) {
     if (!inner) return false;
     const auto* custom = inner->get_if<front::Type::Custom>();
     return !(custom && (custom->name == "String" || custom->name == "str"));
-}
-
-std::string vec_elem_type_text(GenerationContext& cx, const std::string& type_text) {
-    if (type_text.rfind("Vec<", 0) != 0) return "int64_t";
-    std::string piece = type_text.substr(4, type_text.find("Vec<", 4) - 4);
-    while (!piece.empty() && piece.back() == '>') piece.pop_back();
-    return c_type_of_type_expr(cx, front::Type::custom(piece));
-}
-
-std::string known_field_elem_type(const Expr& expr) {
-    if (const auto* ident = expr.get_if<Expr::Ident>()) {
-        const std::string& n = ident->name;
-        if (is_one_of(n, {"args", "lines", "files"})) return "rt_string_t";
-        if (is_one_of(n, {"fields", "variants"})) return "VyrTuple2";
-        if (n == "tokens") return "Token";
-        if (n == "params") return "Param";
-    }
-    if (const auto* field = expr.get_if<Expr::Field>()) {
-        if (is_one_of(field->field, {"variants", "fields"})) return "VyrTuple2";
-        if (field->field == "env") return "VyrMap";
-    }
-    return "int64_t";
 }
 
 std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name) {

@@ -51,12 +51,6 @@ bool is_by_pointer_type(const front::Type& type);
 // result, or a field of it, is a temporary and does not.
 bool names_storage(GenerationContext& cx, const front::Expr& expr);
 
-// The element C type named inside a "Vec<...>" type text, else "int64_t".
-std::string vec_elem_type_text(GenerationContext& cx, const std::string& type_text);
-
-// The element C type of a few well-known collection names.
-std::string known_field_elem_type(const front::Expr& expr);
-
 std::optional<front::Type> fn_return_type_of(GenerationContext& cx, std::string name);
 // The kind of value a call of the function `name` gives: a future for an
 // async function, else by its declared return type, else (a runtime

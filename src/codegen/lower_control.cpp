@@ -521,7 +521,7 @@ void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
         if (const auto* ident = et ? nullptr : iterable.get_if<Expr::Ident>())
             et = var_elem_type_get(cx, ident->name);
         et = vec_field_elem_type(cx, et, iterable);
-        if (!et) et = vec_elem_type_text(cx, it);
+        if (!et) et = default_c_type();
         if (loop.vars.size() <= 1) {
             emit_for_one(cx, out, v, iterable, pointer, *et, recorded);
             // The element still holds the vectors the variable was given; a
@@ -633,7 +633,7 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
         } else if (const auto* field = assign.object->get_if<Expr::Field>()) {
             elem = var_elem_type_get(cx, field->field);
         }
-        const std::string et = elem ? *elem : known_field_elem_type(*assign.object);
+        const std::string et = elem ? *elem : default_c_type();
         if (const auto* ident = assign.object->get_if<Expr::Ident>();
             ident && owns_string_elements(cx, ident->name)) {
             return emit_owned_element_assign(cx, out, assign);

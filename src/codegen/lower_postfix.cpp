@@ -256,7 +256,7 @@ LinkText index_link(GenerationContext& cx, const Expr::Index& index) {
         }
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(cx, *index.object);
-        const std::string et = elem ? *elem : known_field_elem_type(*index.object);
+        const std::string et = elem ? *elem : default_c_type();
         const std::string deref = object.pointer ? "*" : "";
         if (may_act(*index.object) && may_act(*position)) {
             // The vector first, then the position, as the program writes

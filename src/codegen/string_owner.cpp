@@ -113,14 +113,14 @@ bool is_vector_type(const front::Type* type) {
     return type && sema::vector_element(*type).has_value();
 }
 
-bool is_map_type(const front::Type* type) {
-    return type && sema::generic_base(*type) == "Map";
+bool is_map_type(GenerationContext& cx, const front::Type* type) {
+    return type && type_value_kind(cx, *type).is(ValueKind::Map);
 }
 
 // A vector of maps.
-bool holds_maps(const front::Type& type) {
+bool holds_maps(GenerationContext& cx, const front::Type& type) {
     const auto element = sema::vector_element(type);
-    return element && is_map_type(&*element);
+    return element && is_map_type(cx, &*element);
 }
 
 }  // namespace
@@ -134,8 +134,7 @@ bool copies_vector_block(GenerationContext& cx, const Expr& value) {
 
 bool copies_map_tables(GenerationContext& cx, const Expr& value) {
     if (!value.is<Expr::Ident>()) return false;
-    const front::Type* type = recorded_type(cx, value);
-    return type && sema::generic_base(*type) == "Map";
+    return is_map_type(cx, recorded_type(cx, value));
 }
 
 namespace {
@@ -413,7 +412,7 @@ class Survey {
     void note_param(const front::Param& param) {
         note(param.name, Event::OtherBinding);
         top_names_.insert(param.name);
-        if (sema::generic_base(sema::without_refs(param.ty)) == "Map") map_params_.insert(param.name);
+        if (type_value_kind(cx_, param.ty).is(ValueKind::Map)) map_params_.insert(param.name);
     }
 
     // A parameter holding Strings in boxes (an Option or Result with a
@@ -664,14 +663,14 @@ class Survey {
                 if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
                 // Inner maps are owned like inner vectors; `Vec.new()` shows
                 // its element type through the declared one only.
-                if (let->ty && holds_maps(*let->ty)) note(let->name, Event::HoldsStrings);
+                if (let->ty && holds_maps(cx_, *let->ty)) note(let->name, Event::HoldsStrings);
                 if (const front::Type* type = recorded_type(cx_, let->value)) {
                     const auto element = sema::vector_element(*type);
                     // Inner vectors are owned like Strings, known by the `let` alone,
                     // and so are the boxes of tuples.
                     if (element &&
                         (is_string_type(&*element) || is_vector_type(&*element) ||
-                         is_map_type(&*element) ||
+                         is_map_type(cx_, &*element) ||
                          (element->is<front::Type::Tuple>() && tuple_box_mask(*element) != 0))) {
                         note(let->name, Event::HoldsStrings);
                     }
@@ -1200,7 +1199,7 @@ class Survey {
             return true;
         }
         const front::Type* type = recorded_type(cx_, *method->receiver);
-        return type && sema::generic_base(sema::without_refs(*type)) == "Map";
+        return type && type_value_kind(cx_, *type).is(ValueKind::Map);
     }
 
     // Whether a vector name standing in `slot` of `parent` is copied into
@@ -1237,7 +1236,7 @@ class Survey {
         if (!method) return false;
         // A map's methods read or change its tables in place.
         if (const front::Type* receiver = recorded_type(cx_, *method->receiver);
-            receiver && sema::generic_base(sema::without_refs(*receiver)) == "Map" &&
+            receiver && type_value_kind(cx_, *receiver).is(ValueKind::Map) &&
             is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
                                        "contains_key"})) {
             return true;
@@ -1387,7 +1386,7 @@ class Survey {
         }
         const auto* name = vector ? vector->get_if<Expr::Ident>() : nullptr;
         const front::Type* type = name ? recorded_type(cx_, *element) : nullptr;
-        if (name && (is_string_type(type) || is_map_type(type))) {
+        if (name && (is_string_type(type) || is_map_type(cx_, type))) {
             note(name->name, Event::HoldsStrings);
         }
     }
@@ -1487,7 +1486,7 @@ class Survey {
     // it is read from (a map read any other way, such as out of another
     // map's value box, is stored as it is and shared).
     bool stores_own_map(const Expr& value) const {
-        return is_map_type(recorded_type(cx_, value)) &&
+        return is_map_type(cx_, recorded_type(cx_, value)) &&
                (gives_own_map(cx_, value, is_local_) || shares_vec_storage(cx_, value));
     }
 
@@ -2132,7 +2131,7 @@ bool owns_returned_elements(GenerationContext& cx, const Expr& value, const IsLo
     const front::Type* type = recorded_type(cx, value);
     const auto element = type ? sema::vector_element(*type) : std::nullopt;
     // A function may give a vector sharing its inner vectors or maps.
-    const bool of_vectors = element && (is_vector_type(&*element) || is_map_type(&*element));
+    const bool of_vectors = element && (is_vector_type(&*element) || is_map_type(cx, &*element));
     const bool of_tuples = element && element->is<front::Type::Tuple>();
     return !of_vectors && (!of_tuples || is_empty_vector(value, is_local));
 }

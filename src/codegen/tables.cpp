@@ -507,14 +507,6 @@ std::optional<FieldList> struct_defs_fields(GenerationContext& cx, const std::st
 const FieldList* struct_defs_find(GenerationContext& cx, std::string_view name) {
     return tables(cx).struct_defs.find(name);
 }
-std::optional<std::string> struct_field_c_type(GenerationContext& cx, const std::string& field) {
-    for (const auto& [name, fields] : tables(cx).struct_defs) {
-        for (const auto& [field_name, type] : fields) {
-            if (field_name == field) return std::string(c_type_name(cx, type));
-        }
-    }
-    return std::nullopt;
-}
 std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx,
                                                     const std::string& struct_name,
                                                     const std::string& field) {
@@ -522,9 +514,9 @@ std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx,
     if (!fields) return std::nullopt;
     for (const auto& [field_name, type] : *fields) {
         if (field_name != field) continue;
-        const auto* custom = type.get_if<front::Type::Custom>();
-        if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
-        return vec_element_c_type(cx, custom->name);
+        const std::optional<front::Type> element = sema::vector_element(type);
+        if (!element) return std::nullopt;
+        return std::string(c_type_name(cx, *element));
     }
     return std::nullopt;
 }

@@ -188,7 +188,6 @@ std::optional<FieldList> struct_defs_fields(GenerationContext& cx, const std::st
 // The fields of a struct where they are kept, without a copy; valid until
 // the struct table next changes.
 const FieldList* struct_defs_find(GenerationContext& cx, std::string_view name);
-std::optional<std::string> struct_field_c_type(GenerationContext& cx, const std::string& field);
 std::optional<std::string> struct_field_elem_c_type(GenerationContext& cx,
                                                     const std::string& struct_name,
                                                     const std::string& field);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ast_builders.h"
+#include "sema/type_shape.h"
 
 namespace vyr::codegen {
 namespace {
@@ -49,9 +50,15 @@ TEST(Tables, StructAndEnumLookups) {
     GenerationRun run;
     GenerationContext& cx = run.context();
     struct_defs_insert(
-        cx, Item::Struct{
-                "TbBag", {}, {{"items", Type::custom("Vec<Vec<TbBag>>")}, {"count", Type::Int{}}}});
+        cx, Item::Struct{"TbBag",
+                         {},
+                         {{"items", sema::generic_type("Vec", {Type::custom("TbBag")})},
+                          {"nested", sema::generic_type(
+                                         "Vec", {sema::generic_type("Vec", {Type::custom("TbBag")})})},
+                          {"count", Type::Int{}}}});
+    // The element by the field type's arguments: a vector of vectors holds vectors.
     EXPECT_EQ(struct_field_elem_c_type(cx, "TbBag", "items"), "TbBag");
+    EXPECT_EQ(struct_field_elem_c_type(cx, "TbBag", "nested"), "VyrVec");
     EXPECT_FALSE(struct_field_elem_c_type(cx, "TbBag", "count"));
 
     enum_defs_insert(
