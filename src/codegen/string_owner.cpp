@@ -753,18 +753,28 @@ class Survey {
     }
 
     // A vector field of a value only measured, searched, joined or indexed
-    // there: the read keeps no part of the block, so a struct local of its
-    // own parts keeps it to itself (struct_stays).
+    // there, changed in place through the field (a push, pop, insert,
+    // remove, clear or sort), walked by `for` (which walks a field of a
+    // variable where it lives), or given to a call that only looks at it:
+    // the read keeps no part of the block, so a struct local of its own
+    // parts keeps it to itself (struct_stays). The struct's release frees
+    // the block alone, never the elements, which stay with their holders.
     void note_vector_field_read(const Expr& expr) {
-        const Expr* object = nullptr;
+        const auto stays = [this](const Expr* object) {
+            if (object && object->is<Expr::Field>() && is_vector_type(recorded_type(cx_, *object)))
+                staying_fields_.insert(object);
+        };
         if (const auto* method = expr.get_if<Expr::MethodCall>()) {
-            if (is_one_of(method->method, {"len", "is_empty", "contains", "join"}))
-                object = method->receiver.get();
+            if (is_one_of(method->method, {"len", "is_empty", "contains", "join", "push", "pop",
+                                           "insert", "remove", "clear", "sort"}))
+                stays(method->receiver.get());
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
-            object = index->object.get();
+            stays(index->object.get());
+        } else if (const auto* loop = expr.get_if<Expr::For>()) {
+            stays(loop->iter.get());
+        } else if (const auto* call = expr.get_if<Expr::Call>(); call && only_looks(expr)) {
+            for (const Expr& arg : call->args) stays(&arg);
         }
-        if (object && object->is<Expr::Field>() && is_vector_type(recorded_type(cx_, *object)))
-            staying_fields_.insert(object);
     }
 
     // Whether an Option or Result local standing in `slot` of `parent`
