@@ -805,19 +805,27 @@ class Survey {
                is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
     }
 
-    // A vector field of a value only read or changed in place there (a
-    // method keeping no part of the block, or indexed): a struct local of its
-    // own parts keeps the block to itself (struct_stays), and the elements
-    // are not among the parts it frees.
+    // A vector field of a value only read there (measured, searched,
+    // joined, indexed), changed in place by a method keeping no part of the
+    // block, walked by `for` (which walks a field of a variable where it
+    // lives), or given to a call that only looks at it: the read keeps no
+    // part of the block, so a struct local of its own parts keeps it to
+    // itself (struct_stays). The struct's release frees the block alone,
+    // never the elements, which stay with their holders.
     void note_vector_field_read(const Expr& expr) {
-        const Expr* object = nullptr;
+        const auto stays = [this](const Expr* object) {
+            if (object && object->is<Expr::Field>() && is_vector_type(recorded_type(cx_, *object)))
+                staying_fields_.insert(object);
+        };
         if (const auto* method = expr.get_if<Expr::MethodCall>()) {
-            if (leaves_vector_block(method->method)) object = method->receiver.get();
+            if (leaves_vector_block(method->method)) stays(method->receiver.get());
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
-            object = index->object.get();
+            stays(index->object.get());
+        } else if (const auto* loop = expr.get_if<Expr::For>()) {
+            stays(loop->iter.get());
+        } else if (const auto* call = expr.get_if<Expr::Call>(); call && only_looks(expr)) {
+            for (const Expr& arg : call->args) stays(&arg);
         }
-        if (object && object->is<Expr::Field>() && is_vector_type(recorded_type(cx_, *object)))
-            staying_fields_.insert(object);
     }
 
     // Whether an Option or Result local standing in `slot` of `parent`
