@@ -273,8 +273,6 @@ std::string infer_index(GenerationContext& cx, const Expr::Index& index,
         std::optional<std::string> elem;
         if (const auto* ident = index.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(cx, ident->name);
-        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(cx, field->field);
         }
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(cx, *index.object);

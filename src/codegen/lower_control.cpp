@@ -255,7 +255,6 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
             continue;
         }
         const std::string c_type = tuple_binding_type(vars[i], vars.size());
-        if (vars[i] == "vtypes") var_elem_type_insert(cx, vars[i], "Type");
         local_declare(cx, vars[i], c_type, c_name);
         local_type_erase(cx, vars[i]);
         out << tuple_binding_line(c_type, c_name, tuple, i);
@@ -630,9 +629,9 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
         std::optional<std::string> elem;
         if (const auto* ident = assign.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(cx, ident->name);
-        } else if (const auto* field = assign.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(cx, field->field);
         }
+        // A struct field's element type by the field's declared type.
+        if (!elem) elem = held_c_type(cx, *assign.object);
         const std::string et = elem ? *elem : default_c_type();
         if (const auto* ident = assign.object->get_if<Expr::Ident>();
             ident && owns_string_elements(cx, ident->name)) {

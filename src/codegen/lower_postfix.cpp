@@ -251,8 +251,6 @@ LinkText index_link(GenerationContext& cx, const Expr::Index& index) {
         if (elem) {
         } else if (const auto* ident = index.object->get_if<Expr::Ident>()) {
             elem = var_elem_type_get(cx, ident->name);
-        } else if (const auto* field = index.object->get_if<Expr::Field>()) {
-            elem = var_elem_type_get(cx, member_name(field->field));
         }
         // A struct field's element type by the field's declared type.
         if (!elem) elem = held_c_type(cx, *index.object);
