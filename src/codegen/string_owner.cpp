@@ -2778,6 +2778,17 @@ void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
     }
     LentParams lent;
     lent.receiver = !function.params.empty() && function.params.front().name == "self";
+    // A number, Bool or Char given to a function holds nothing to free: a
+    // function taking only such values is not surveyed, and lends nothing.
+    const auto holds_nothing = [&cx](const front::Param& param) {
+        const KindOfValue kind = type_value_kind(cx, param.ty);
+        return kind.is(ValueKind::Int) || kind.is(ValueKind::Float) || kind.is(ValueKind::Bool) ||
+               kind.is(ValueKind::Char);
+    };
+    if (!lent.receiver &&
+        std::all_of(function.params.begin(), function.params.end(), holds_nothing)) {
+        return;
+    }
     lent.lent.assign(function.params.size(), false);
     with_survey(cx, function.params, body->stmts, false, true, [&](const Survey& survey) {
         const auto facts = facts_of(survey);
