@@ -2763,72 +2763,6 @@ std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
                                    std::vector<std::string>* element_owners,
                                    std::vector<std::string>* released_params,
                                    std::vector<std::string>* unkept_bindings,
-                                   std::vector<std::string>* handed_params);
-
-}  // namespace
-
-void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
-                             const front::Item::Function& function) {
-    auto& answers = cx.tables.lent_struct_params;
-    answers.erase(c_name);
-    const auto* body = function.body.get_if<Expr::Block>();
-    if (function.is_async || !function.generics.empty() || generic_fn_contains(cx, c_name) ||
-        !body) {
-        return;
-    }
-    LentParams lent;
-    lent.receiver = !function.params.empty() && function.params.front().name == "self";
-    // A number, Bool or Char given to a function holds nothing to free: a
-    // function taking only such values is not surveyed, and lends nothing.
-    const auto holds_nothing = [&cx](const front::Param& param) {
-        const KindOfValue kind = type_value_kind(cx, param.ty);
-        return kind.is(ValueKind::Int) || kind.is(ValueKind::Float) || kind.is(ValueKind::Bool) ||
-               kind.is(ValueKind::Char);
-    };
-    if (!lent.receiver &&
-        std::all_of(function.params.begin(), function.params.end(), holds_nothing)) {
-        return;
-    }
-    lent.lent.assign(function.params.size(), false);
-    with_survey(cx, function.params, body->stmts, false, true, [&](const Survey& survey) {
-        const auto facts = facts_of(survey);
-        for (std::size_t i = 0; i < function.params.size(); ++i) {
-            const auto found = facts.find(function.params[i].name);
-            lent.lent[i] = found != facts.end() && !found->second.retained &&
-                           !found->second.returned && !found->second.stale_assign;
-        }
-        return 0;
-    });
-    answers.emplace(c_name, std::move(lent));
-}
-
-std::vector<std::string> sole_owner_strings(
-    GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
-    std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
-    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
-    std::vector<std::string>* handed_params) {
-    if (released_params) released_params->clear();
-    if (handed_params) handed_params->clear();
-    if (element_owners) element_owners->clear();
-    if (unkept_bindings) unkept_bindings->clear();
-    // No local can own its value alone then, no pattern binds a String that
-    // may be freed, and no parameter's facts are asked for.
-    if (!kept_params && !may_bind_new_value(cx, body, unkept_bindings != nullptr)) return {};
-    return with_survey(cx, params, body, !returned_struct_released_fields(cx).empty(), false,
-                       [&](const Survey& survey) {
-                           return owners_of(cx, survey, params, kept_params, element_owners,
-                                            released_params, unkept_bindings, handed_params);
-                       });
-}
-
-namespace {
-
-std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
-                                   const std::vector<front::Param>& params,
-                                   std::vector<std::string>* kept_params,
-                                   std::vector<std::string>* element_owners,
-                                   std::vector<std::string>* released_params,
-                                   std::vector<std::string>* unkept_bindings,
                                    std::vector<std::string>* handed_params) {
     if (element_owners) element_owners->clear();
     const bool bindings = unkept_bindings && !survey.pattern_names.empty();
@@ -2941,5 +2875,59 @@ std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
 }
 
 }  // namespace
+
+void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
+                             const front::Item::Function& function) {
+    auto& answers = cx.tables.lent_struct_params;
+    answers.erase(c_name);
+    const auto* body = function.body.get_if<Expr::Block>();
+    if (function.is_async || !function.generics.empty() || generic_fn_contains(cx, c_name) ||
+        !body) {
+        return;
+    }
+    LentParams lent;
+    lent.receiver = !function.params.empty() && function.params.front().name == "self";
+    // A number, Bool or Char given to a function holds nothing to free: a
+    // function taking only such values is not surveyed, and lends nothing.
+    const auto holds_nothing = [&cx](const front::Param& param) {
+        const KindOfValue kind = type_value_kind(cx, param.ty);
+        return kind.is(ValueKind::Int) || kind.is(ValueKind::Float) || kind.is(ValueKind::Bool) ||
+               kind.is(ValueKind::Char);
+    };
+    if (!lent.receiver &&
+        std::all_of(function.params.begin(), function.params.end(), holds_nothing)) {
+        return;
+    }
+    lent.lent.assign(function.params.size(), false);
+    with_survey(cx, function.params, body->stmts, false, true, [&](const Survey& survey) {
+        const auto facts = facts_of(survey);
+        for (std::size_t i = 0; i < function.params.size(); ++i) {
+            const auto found = facts.find(function.params[i].name);
+            lent.lent[i] = found != facts.end() && !found->second.retained &&
+                           !found->second.returned && !found->second.stale_assign;
+        }
+        return 0;
+    });
+    answers.emplace(c_name, std::move(lent));
+}
+
+std::vector<std::string> sole_owner_strings(
+    GenerationContext& cx, const std::vector<front::Param>& params, const std::vector<Stmt>& body,
+    std::vector<std::string>* kept_params, std::vector<std::string>* element_owners,
+    std::vector<std::string>* released_params, std::vector<std::string>* unkept_bindings,
+    std::vector<std::string>* handed_params) {
+    if (released_params) released_params->clear();
+    if (handed_params) handed_params->clear();
+    if (element_owners) element_owners->clear();
+    if (unkept_bindings) unkept_bindings->clear();
+    // No local can own its value alone then, no pattern binds a String that
+    // may be freed, and no parameter's facts are asked for.
+    if (!kept_params && !may_bind_new_value(cx, body, unkept_bindings != nullptr)) return {};
+    return with_survey(cx, params, body, !returned_struct_released_fields(cx).empty(), false,
+                       [&](const Survey& survey) {
+                           return owners_of(cx, survey, params, kept_params, element_owners,
+                                            released_params, unkept_bindings, handed_params);
+                       });
+}
 
 }  // namespace vyr::codegen
