@@ -135,9 +135,10 @@ struct Tables {
     // Whether any function registered is async: without one no local can
     // hold a fresh future.
     bool any_async_function = false;
-    // Whether the call of each registered function gives a future; a later
-    // registration of the name (an extern function's) replaces the entry.
-    support::OrderedMap<bool> fn_async;
+    // The registered functions whose call gives a future; a later
+    // registration of the name (an extern function's) decides anew. Only
+    // asked, never walked.
+    std::unordered_set<std::string> fn_async;
     support::OrderedMap<front::Type> fn_return_types;
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;

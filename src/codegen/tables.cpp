@@ -433,11 +433,16 @@ bool any_async_function(GenerationContext& cx) {
     return tables(cx).any_async_function;
 }
 void fn_async_set(GenerationContext& cx, const std::string& name, bool gives_future) {
-    changing_tables(cx).fn_async.insert_or_assign(name, gives_future);
+    auto& async = changing_tables(cx).fn_async;
+    if (gives_future) {
+        async.insert(name);
+    } else if (!async.empty()) {
+        async.erase(name);
+    }
 }
 bool fn_is_async(GenerationContext& cx, const std::string& name) {
-    const bool* found = tables(cx).fn_async.find(name);
-    return found && *found;
+    const auto& async = tables(cx).fn_async;
+    return !async.empty() && async.count(name) != 0;
 }
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
     changing_tables(cx).fn_c_return_types.insert_or_assign(name, std::move(c_type));
