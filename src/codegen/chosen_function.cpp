@@ -286,15 +286,17 @@ bool can_hold_function(GenerationContext& cx, const front::Type& type, Names& se
 
 }  // namespace
 
-bool holds_frame_bound_closure(GenerationContext& cx, const Expr& value) {
+bool holds_frame_bound_closure(GenerationContext& cx, const Expr& value,
+                               const front::Type* declared) {
     // Only an item holding a closure collects closures as it is written, and
     // only a closure it makes can be bound to its frame.
     if (!cx.hoisted_closures) return false;
+    Names seen;
+    if (declared && !can_hold_function(cx, *declared, seen)) return false;
     std::vector<const Expr*> work{&value};
     const auto push = [&work](const front::Child& child) {
         if (child.expr) work.push_back(child.expr);
     };
-    Names seen;
     while (!work.empty()) {
         const Expr& expr = *work.back();
         work.pop_back();

@@ -91,7 +91,10 @@ bool chooses_frame_bound_closure(GenerationContext& cx, const front::Expr& expr)
 // local marked as holding one, is somewhere inside the value where the
 // value's type can carry it: given to a call whose result can hold a
 // function, or kept in a struct, tuple, vector or variant made there.
-bool holds_frame_bound_closure(GenerationContext& cx, const front::Expr& value);
+// Never when `declared`, the type of the binding the value is given to,
+// holds no function.
+bool holds_frame_bound_closure(GenerationContext& cx, const front::Expr& value,
+                               const front::Type* declared = nullptr);
 // "R (*)(P...)" for a value that is a function: a lambda, a local holding a
 // function, a function of the program named as a value, or a field of a
 // function type.

@@ -196,7 +196,10 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     const Expr& stored = converted ? *converted : let.value;
     const std::string value = owned_value_text(cx, stored, render_expr(cx, stored));
     local_declare(cx, let.name, t, c_name);
-    closure_local_captures_set(cx, let.name, holds_frame_bound_closure(cx, let.value));
+    // The binding's declared or recorded type, when it holds no function,
+    // says no closure is kept, whatever the value's parts leave open.
+    const front::Type* declared = let.ty ? &*let.ty : recorded_let_type(cx, let);
+    closure_local_captures_set(cx, let.name, holds_frame_bound_closure(cx, let.value, declared));
     if (lang) {
         local_type_insert(cx, let.name, *lang);
     } else {
@@ -612,9 +615,12 @@ void refuse_escaping_closure(GenerationContext& cx, const Expr& value) {
 // The same for a closure carried out inside the returned value: given to a
 // call whose result keeps it, or held in a local returned. Asked once the
 // value is written, so that a closure stored straight into a struct or a
-// vector there is refused as stored.
+// vector there is refused as stored. A function's declared result that
+// holds no function carries none out (outside closures, whose results are
+// their own).
 void refuse_carried_closure(GenerationContext& cx, const Expr& value) {
-    if (holds_frame_bound_closure(cx, value)) {
+    const front::Type* declared = cx.lambda_depth == 0 ? current_return_type_find(cx) : nullptr;
+    if (holds_frame_bound_closure(cx, value, declared)) {
         refuse("a closure returned from the function that makes it");
     }
 }
