@@ -96,8 +96,11 @@ class Generator {
         StructDef s;
         s.name = "S" + std::to_string(i);
         int fields = 1 + pick(3);
+        // Fields are named like the program's locals (v0, v1, ...), so a
+        // field and a local of another type often share a name, as they do
+        // in programs people write.
         for (int f = 0; f < fields; ++f)
-            s.fields.push_back({"f" + std::to_string(f), field_type(i)});
+            s.fields.push_back({"v" + std::to_string(3 * i + f), field_type(i)});
         program_.structs.push_back(s);
     }
 
