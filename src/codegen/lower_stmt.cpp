@@ -197,8 +197,11 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     const std::string value = owned_value_text(cx, stored, render_expr(cx, stored));
     local_declare(cx, let.name, t, c_name);
     // The binding's declared or recorded type, when it holds no function,
-    // says no closure is kept, whatever the value's parts leave open.
-    const front::Type* declared = let.ty ? &*let.ty : recorded_let_type(cx, let);
+    // says no closure is kept, whatever the value's parts leave open (asked
+    // only in an item that makes closures).
+    const front::Type* declared = !cx.hoisted_closures ? nullptr
+                                  : let.ty             ? &*let.ty
+                                                       : recorded_let_type(cx, let);
     closure_local_captures_set(cx, let.name, holds_frame_bound_closure(cx, let.value, declared));
     if (lang) {
         local_type_insert(cx, let.name, *lang);
