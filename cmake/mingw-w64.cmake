@@ -10,3 +10,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+
+# The toolchain and its test programs are archived and linked with LLVM's
+# tools when they are installed (see mingw-lld/collect2): GNU ar and ld spend
+# minutes on each library and program of this size, LLVM's a second or two.
+find_program(VYR_MINGW_LLD ld.lld)
+find_program(VYR_MINGW_LLVM_AR llvm-ar)
+find_program(VYR_MINGW_LLVM_RANLIB llvm-ranlib)
+if(VYR_MINGW_LLD AND VYR_MINGW_LLVM_AR AND VYR_MINGW_LLVM_RANLIB)
+  set(CMAKE_AR ${VYR_MINGW_LLVM_AR})
+  set(CMAKE_RANLIB ${VYR_MINGW_LLVM_RANLIB})
+  foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${CMAKE_CURRENT_LIST_DIR}/mingw-lld/")
+  endforeach()
+endif()

@@ -10,7 +10,7 @@ declare -A groups=(
   # synthetic input (xvfb-run needs xauth, which xvfb only recommends).
   [fonts]="fonts-dejavu-core fonts-material-design-icons-iconfont"
   [window]="libx11-dev libxtst-dev xvfb xauth"
-  [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64 xvfb xauth"
+  [windows]="gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 lld llvm wine64 xvfb xauth"
   [fuzz]="clang-16 libclang-rt-16-dev"
   # The libraries the benchmarks hold the runtime beside, and GNU time for peak memory.
   [bench]="libcjson-dev libssl-dev time"
