@@ -1470,12 +1470,14 @@ class Survey {
                 // A map's `get` is judged where its payload is read.
                 if (const auto* map = method.receiver->get_if<Expr::Ident>();
                     map && map_lets_.count(map->name) != 0) {
-                    const sema::Builtin* row = method_row(sema::BuiltinReceiver::Map, method.method);
+                    const sema::Builtin* row =
+                        method_row(sema::BuiltinReceiver::Map, method.method);
                     if (row && row->effect != sema::BuiltinEffect::Stores) return true;
                 }
                 // An element a vector's `get`, `first` or `last` gives is
                 // judged where it is read.
-                const sema::Builtin* vector_row = method_row(sema::BuiltinReceiver::Vec, method.method);
+                const sema::Builtin* vector_row =
+                    method_row(sema::BuiltinReceiver::Vec, method.method);
                 if (const auto* vector = method.receiver->get_if<Expr::Ident>();
                     vector && vector_lets_.count(vector->name) != 0 && !in_lambda_ && vector_row &&
                     vector_row->effect == sema::BuiltinEffect::Reads &&
@@ -1546,10 +1548,10 @@ class Survey {
         if (child.slot == Slot::Matched) return !binds_whole_value(cx_, parent);
         if (child.slot != Slot::Receiver) return false;
         const auto* method = parent.get_if<Expr::MethodCall>();
-        return method && reads_payload(method_row(is_option_type(*type)
-                                                      ? sema::BuiltinReceiver::Option
-                                                      : sema::BuiltinReceiver::Result,
-                                                  method->method));
+        return method &&
+               reads_payload(method_row(is_option_type(*type) ? sema::BuiltinReceiver::Option
+                                                              : sema::BuiltinReceiver::Result,
+                                        method->method));
     }
 
     void visit(const Expr& expr) {

@@ -148,7 +148,7 @@ std::optional<std::string_view> Builtin::refusal() const {
 
 const std::vector<Builtin>& builtins() {
     static const std::vector<Builtin> rows = {
-#define BUILTIN(receiver, name, aliases, signature, c_form, effect, gives)            \
+#define BUILTIN(receiver, name, aliases, signature, c_form, effect, gives)                   \
     row(BuiltinReceiver::receiver, #name, aliases, signature, c_form, BuiltinEffect::effect, \
         BuiltinGives::gives),
 #include "sema/builtins.def"
