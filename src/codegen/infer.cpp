@@ -13,6 +13,7 @@
 #include "codegen/lower_match.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
+#include "sema/builtin_table.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -150,12 +151,15 @@ std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std:
     if (qualifier == "Result" || name == "Ok" || name == "Err") return "VyrResult";
     if (qualifier == "Option" || name == "Some" || name == "None") return "VyrOption";
     if (!qualifier.empty()) return infer_qualified_call(cx, qualifier, name);
-    if (name == "abs" && !fn_params_find(cx, name) && call.args.size() == 1) {
-        // abs keeps its argument's type: fabs for a Float, llabs for an Int.
+    if (const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, name);
+        row && row->ret.is<front::Type::Generic>() && row->params.size() == 1 &&
+        row->params.front() == row->ret && call.args.size() == 1 && !fn_params_find(cx, name) &&
+        !local_c_type_contains(cx, name)) {
+        // A builtin giving its argument's type (abs: fabs for a Float,
+        // llabs for an Int). Any other's result type, which its arguments do
+        // not change, is recorded under its name (register_builtin_return_types).
         return number_c_type(cx, call.args.front());
     }
-    // The built-in len counts elements or bytes.
-    if (name == "len" && !fn_params_find(cx, name) && call.args.size() == 1) return "int64_t";
     if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
     if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
     if (name == "arena_create") return "Arena*";
@@ -230,10 +234,6 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
         if (auto own = fn_c_return_type_get(cx, type + "_" + m)) return *own;
     }
     if (auto builtin = builtin_method_c_type(cx, call, receiver)) return *builtin;
-    const KindOfValue receiver_kind = value_kind(cx, *call.receiver, receiver);
-    if ((receiver_kind.is(ValueKind::Map) && m == "get") ||
-        (receiver_kind.is(ValueKind::Vector) && m == "pop"))
-        return std::string(c_text_of_kind(ValueKind::Option));
     const bool local_receiver = ident && local_c_type_contains(cx, ident->name);
     if (auto r = receiver_name(*call.receiver); r && !local_receiver) {
         if (auto found = infer_method_by_receiver_name(cx, *r, m)) return *found;

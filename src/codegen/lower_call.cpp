@@ -817,8 +817,10 @@ void emit_vec_literal_of(GenerationContext& cx, CSink& out, const std::vector<Ex
 void emit_call(GenerationContext& cx, CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
     // The program's own function of a builtin's name (len, matches, ...) is
-    // the one called, as the type checker checks the call against it.
-    const bool own_function = call.callee->is<Expr::Ident>() && fn_params_find(cx, n) != nullptr;
+    // the one called, as the type checker checks the call against it; so is
+    // a local of that name holding a function.
+    const bool own_function = call.callee->is<Expr::Ident>() &&
+                              (fn_params_find(cx, n) != nullptr || local_c_type_contains(cx, n));
     if (!own_function && emit_builtin(cx, out, n, call)) return;
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
                             !local_c_type_contains(cx, n) && !extern_fn_contains(cx, n);

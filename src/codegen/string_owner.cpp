@@ -75,18 +75,47 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// String methods that make a new text from their receiver.
-bool makes_new_text(std::string_view method) {
-    return is_one_of(method, {"trim", "to_upper", "to_uppercase", "to_lower", "to_lowercase",
-                              "reverse", "replace", "clone"});
+// The builtin row of a method called on a value of `kind`; null when there
+// is none.
+const sema::Builtin* method_row(sema::BuiltinReceiver kind, std::string_view method) {
+    return sema::find_builtin(kind, method);
+}
+
+// The builtin row a method call runs, by the kind of value the checker
+// recorded for its receiver; null when there is none.
+const sema::Builtin* recorded_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
+    const front::Type* receiver = recorded_type(cx, *call.receiver);
+    const auto kind = receiver ? sema::builtin_receiver_of(*receiver) : std::nullopt;
+    return kind ? method_row(*kind, call.method) : nullptr;
 }
 
 // Methods that only look at a String receiver and their arguments: what
 // they give holds no part of either.
 bool only_looks_at(std::string_view method) {
-    return makes_new_text(method) ||
-           is_one_of(method, {"len", "is_empty", "contains", "starts_with", "ends_with", "split",
-                              "parse_int", "parse_float", "chars", "lines", "as_bytes", "char_at"});
+    const sema::Builtin* row = method_row(sema::BuiltinReceiver::String, method);
+    return row && row->effect == sema::BuiltinEffect::Reads && row->keeps_nothing();
+}
+
+// String methods that make a new text from their receiver.
+bool makes_new_text(std::string_view method) {
+    return only_looks_at(method) &&
+           method_row(sema::BuiltinReceiver::String, method)->ret.is<front::Type::String>();
+}
+
+// A builtin method that tests an Option or Result or copies its payload
+// out, handing no part of it to a function argument.
+bool reads_payload(const sema::Builtin* row) {
+    return row &&
+           (row->receiver == sema::BuiltinReceiver::Option ||
+            row->receiver == sema::BuiltinReceiver::Result) &&
+           !row->takes_function();
+}
+
+// The plain builtin a call names (see called_builtin) when it only reads
+// its arguments: it keeps none and gives none back.
+bool builtin_only_reads(const sema::Builtin* row) {
+    return row && row->receiver == sema::BuiltinReceiver::None &&
+           row->effect == sema::BuiltinEffect::Reads && row->keeps_nothing();
 }
 
 bool is_string_type(const front::Type* type) {
@@ -142,15 +171,8 @@ namespace {
 // Vector methods whose result holds no part of the receiver's element
 // block: they read it, or change it in place through its holder.
 bool leaves_vector_block(std::string_view method) {
-    return is_one_of(
-        method, {"len", "is_empty", "push", "pop", "first", "last", "get", "clear", "clone", "sort",
-                 "contains", "insert", "remove", "join", "to_string", "map", "filter"});
-}
-
-// The runtime functions of builtin rows that give back the String they are
-// given rather than a new one.
-bool returns_its_argument(std::string_view function) {
-    return function == "pretty";
+    const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method);
+    return row && row->gives != sema::BuiltinGives::Whole;
 }
 
 bool is_program_function(GenerationContext& cx, const std::string& name, const IsLocal& is_local) {
@@ -186,9 +208,10 @@ std::string type_function_called(const Expr& value, const IsLocal& is_local) {
     const auto* call = value.get_if<Expr::MethodCall>();
     const auto* type = call ? call->receiver->get_if<Expr::Ident>() : nullptr;
     if (!type || call->args.size() != 1 || is_local(type->name)) return "";
-    std::string called = type->name + "." + call->method;
-    return is_one_of(called, {"String.from_utf8", "String.from_char", "Vec.from_slice"}) ? called
-                                                                                         : "";
+    const auto kind = sema::builtin_type_receiver(type->name);
+    const sema::Builtin* row = kind ? method_row(*kind, call->method) : nullptr;
+    if (!row || row->effect != sema::BuiltinEffect::Makes) return "";
+    return type->name + "." + call->method;
 }
 
 std::string type_function_called(GenerationContext& cx, const Expr& value) {
@@ -617,8 +640,7 @@ class Survey {
             return is_map_local(child);
         }
         return slot == Slot::Receiver && method &&
-               is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
-                                          "contains_key"});
+               method_row(sema::BuiltinReceiver::Map, method->method) != nullptr;
     }
 
     // The local named on its own whose value `expr` hands out in an Option
@@ -784,8 +806,9 @@ class Survey {
         const auto* method = expr.get_if<Expr::MethodCall>();
         if (!method || !(kept || in_lambda_)) return;
         // A value of a map local copied out of the Option `get` gives.
+        const sema::Builtin* row = method_row(sema::BuiltinReceiver::Option, method->method);
         if (const Expr* map = map_got(*method->receiver);
-            map && is_one_of(method->method, {"unwrap", "expect", "unwrap_or"})) {
+            map && row && row->gives == sema::BuiltinGives::Part) {
             note(map->as<Expr::Ident>().name, Event::ElementsShared);
         }
         const auto* ident = method->receiver->get_if<Expr::Ident>();
@@ -843,8 +866,7 @@ class Survey {
                 return true;
             case Slot::Receiver: {
                 const auto* method = parent.get_if<Expr::MethodCall>();
-                return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
-                                                            "unwrap", "expect", "unwrap_or"});
+                return method && reads_payload(recorded_method_row(cx_, *method));
             }
             case Slot::Argument:
                 return printed(parent, slot) || lent_whole(parent, slot);
@@ -1198,8 +1220,14 @@ class Survey {
     // copy of a key's text, not the String.
     bool is_map_key(const Expr& parent, const Expr& arg) const {
         const auto* method = parent.get_if<Expr::MethodCall>();
+        // The methods whose first parameter is the map's key.
+        const sema::Builtin* row =
+            method ? method_row(sema::BuiltinReceiver::Map, method->method) : nullptr;
+        const auto* key = row && !row->params.empty()
+                              ? row->params.front().get_if<front::Type::Generic>()
+                              : nullptr;
         if (in_lambda_ || !method || method->args.empty() || &method->args.front() != &arg ||
-            !is_one_of(method->method, {"insert", "get", "contains", "contains_key", "remove"})) {
+            !key || key->name != "K") {
             return false;
         }
         const auto* ident = method->receiver->get_if<Expr::Ident>();
@@ -1245,8 +1273,7 @@ class Survey {
         // A map's methods read or change its tables in place.
         if (const front::Type* receiver = recorded_type(cx_, *method->receiver);
             receiver && type_value_kind(cx_, *receiver).is(ValueKind::Map) &&
-            is_one_of(method->method, {"len", "is_empty", "get", "insert", "remove", "contains",
-                                       "contains_key"})) {
+            method_row(sema::BuiltinReceiver::Map, method->method) != nullptr) {
             return true;
         }
         if (!leaves_vector_block(method->method)) return false;
@@ -1283,15 +1310,8 @@ class Survey {
         // arguments (a bound parameter, a path, a text to digest).
         const sema::Builtin* row = called_builtin(cx_, callee->name, is_local_);
         if (row && builtin_keeps_no_argument(*row)) return true;
-        return extern_fn_contains(cx_, callee->name) ||
-               is_one_of(callee->name,
-                         {"print",          "println",         "eprintln",    "len",
-                          "write_string",   "read_to_string",  "remove_file", "create_dir",
-                          "create_dir_all", "append",          "file_size",   "exec",
-                          "set_var",        "get_var",         "assert_eq",   "assert_true",
-                          "assert_false",   "assert_contains", "assert_len",  "contains",
-                          "trim",           "to_upper",        "to_lower",    "reverse",
-                          "hex_encode",     "parse_int"});
+        return extern_fn_contains(cx_, callee->name) || builtin_only_reads(row) ||
+               is_one_of(callee->name, {"print", "println", "eprintln"});
     }
 
     // A name read where `retaining` says a copy may be kept is noted at
@@ -1449,16 +1469,19 @@ class Survey {
                 const auto& method = parent.as<Expr::MethodCall>();
                 // A map's `get` is judged where its payload is read.
                 if (const auto* map = method.receiver->get_if<Expr::Ident>();
-                    map && map_lets_.count(map->name) != 0 &&
-                    is_one_of(method.method, {"get", "contains", "contains_key", "remove", "len",
-                                              "is_empty"})) {
-                    return true;
+                    map && map_lets_.count(map->name) != 0) {
+                    const sema::Builtin* row =
+                        method_row(sema::BuiltinReceiver::Map, method.method);
+                    if (row && row->effect != sema::BuiltinEffect::Stores) return true;
                 }
                 // An element a vector's `get`, `first` or `last` gives is
                 // judged where it is read.
+                const sema::Builtin* vector_row =
+                    method_row(sema::BuiltinReceiver::Vec, method.method);
                 if (const auto* vector = method.receiver->get_if<Expr::Ident>();
-                    vector && vector_lets_.count(vector->name) != 0 && !in_lambda_ &&
-                    is_one_of(method.method, {"get", "first", "last"})) {
+                    vector && vector_lets_.count(vector->name) != 0 && !in_lambda_ && vector_row &&
+                    vector_row->effect == sema::BuiltinEffect::Reads &&
+                    vector_row->gives == sema::BuiltinGives::Part) {
                     return true;
                 }
                 if (method.method == "push" || method.method == "insert") {
@@ -1470,18 +1493,20 @@ class Survey {
                 }
                 // An element `pop` or `remove` hands out of a vector the
                 // function did not make (a parameter) may be kept anywhere.
-                if (is_one_of(method.method, {"pop", "remove"})) {
+                if (vector_row && vector_row->effect == sema::BuiltinEffect::Changes &&
+                    vector_row->gives == sema::BuiltinGives::Part) {
                     const auto* vector = method.receiver->get_if<Expr::Ident>();
                     return vector && vector_lets_.count(vector->name) != 0;
                 }
-                return is_one_of(method.method, {"len", "is_empty", "contains", "join", "to_string",
-                                                 "sort", "clear"});
+                const sema::Builtin* row = recorded_method_row(cx_, method);
+                return row && row->keeps_nothing();
             }
             case Slot::Argument: {
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
                 return callee && !is_local_(callee->name) &&
-                       (is_one_of(callee->name, {"print", "println", "eprint", "eprintln", "len"}) ||
+                       (is_one_of(callee->name, {"print", "println", "eprint", "eprintln"}) ||
+                        builtin_only_reads(called_builtin(cx_, callee->name, is_local_)) ||
                         borrows_string_vector(*call, callee->name, child));
             }
             default:
@@ -1523,8 +1548,10 @@ class Survey {
         if (child.slot == Slot::Matched) return !binds_whole_value(cx_, parent);
         if (child.slot != Slot::Receiver) return false;
         const auto* method = parent.get_if<Expr::MethodCall>();
-        return method && is_one_of(method->method, {"is_some", "is_none", "is_ok", "is_err",
-                                                    "unwrap", "expect", "unwrap_or"});
+        return method &&
+               reads_payload(method_row(is_option_type(*type) ? sema::BuiltinReceiver::Option
+                                                              : sema::BuiltinReceiver::Result,
+                                        method->method));
     }
 
     void visit(const Expr& expr) {
@@ -1842,7 +1869,9 @@ std::optional<front::Type> recorded_boxed_type(GenerationContext& cx, const Expr
 // `first`, `last` and `pop` of a vector give its element in a new box.
 std::optional<front::Type> builtin_box_type(GenerationContext& cx, const Expr& value,
                                             const Expr::MethodCall& method) {
-    if (!is_one_of(method.method, {"first", "last", "pop"}) || !method.args.empty()) {
+    const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method.method);
+    if (!row || row->gives != sema::BuiltinGives::Part || !is_option_type(row->ret) ||
+        !method.args.empty()) {
         return std::nullopt;
     }
     const front::Type* receiver = recorded_type(cx, *method.receiver);
@@ -2171,9 +2200,12 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
         // A String's pieces, characters or bytes, and a vector's elements
         // mapped or filtered, land in a new block.
         if (is_string_type(receiver)) {
-            return is_one_of(method->method, {"split", "lines", "chars", "iter", "as_bytes"});
+            return only_looks_at(method->method) &&
+                   is_vector_type(&method_row(sema::BuiltinReceiver::String, method->method)->ret);
         }
-        return is_vector_type(receiver) && is_one_of(method->method, {"clone", "map", "filter"});
+        const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method->method);
+        return is_vector_type(receiver) && row && row->effect == sema::BuiltinEffect::Reads &&
+               row->gives == sema::BuiltinGives::Elements;
     }
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
@@ -2541,11 +2573,11 @@ bool makes_tuple_of_new_strings(GenerationContext& cx, const Expr& value, const 
 
 bool builtin_gives_new_string(const sema::Builtin& row) {
     return row.ret.is<front::Type::String>() && !row.c_function().empty() &&
-           !returns_its_argument(row.c_function());
+           row.gives == sema::BuiltinGives::Nothing;
 }
 
 bool builtin_keeps_no_argument(const sema::Builtin& row) {
-    return !row.c_function().empty() && !returns_its_argument(row.c_function());
+    return !row.c_function().empty() && row.gives != sema::BuiltinGives::Argument;
 }
 
 bool string_method_only_looks(const std::string& method) {

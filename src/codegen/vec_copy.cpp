@@ -30,6 +30,7 @@
 #include "codegen/tuple_box.h"
 #include "codegen/value_helpers.h"
 #include "front/ast_children.h"
+#include "sema/builtin_table.h"
 #include "sema/type_shape.h"
 
 namespace vyr::codegen {
@@ -702,10 +703,12 @@ bool is_one_of(const std::string& name, std::initializer_list<std::string_view> 
     return false;
 }
 
-// Vector methods that neither change the receiver nor keep its block.
-bool reads_receiver(const std::string& method) {
-    return is_one_of(method, {"len", "is_empty", "get", "first", "last", "contains", "iter",
-                              "clone", "filter", "join", "to_owned", "contains_key"});
+// The builtin row a method call runs, by the kind of value the checker
+// recorded for its receiver; null when there is none.
+const sema::Builtin* recorded_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
+    const front::Type* receiver = recorded_type(cx, *call.receiver);
+    const auto kind = receiver ? sema::builtin_receiver_of(*receiver) : std::nullopt;
+    return kind ? sema::find_builtin(*kind, call.method) : nullptr;
 }
 
 class ParamSurvey {
@@ -780,12 +783,19 @@ class ParamSurvey {
         const auto* callee = call.callee->get_if<Expr::Ident>();
         if (!callee) return Use::Change;
         const std::string& f = callee->name;
-        if (is_one_of(f, {"len", "print", "println", "eprint", "eprintln", "vec"})) {
+        if (is_one_of(f, {"print", "println", "eprint", "eprintln", "vec"})) {
             return Use::Read;  // a vector literal copies what it stores
         }
         if (f == "push") return position == 0 ? Use::Change : Use::Read;
         const auto* params = fn_params_find(cx_, f);
-        if (!params || position >= params->size()) return Use::Change;
+        if (!params) {
+            // A builtin that only reads its arguments.
+            const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, f);
+            return row && row->effect == sema::BuiltinEffect::Reads && row->keeps_nothing()
+                       ? Use::Read
+                       : Use::Change;
+        }
+        if (position >= params->size()) return Use::Change;
         const front::Type& param = (*params)[position];
         return param.is<front::Type::Ref>() || param.is<front::Type::Ptr>() ? Use::Change
                                                                             : Use::Read;
@@ -807,8 +817,24 @@ class ParamSurvey {
         // `Vec.from_slice(v)` copies the elements it is given, and
         // `String.from_utf8(v)` reads its bytes.
         if (!type_function_called(cx_, parent).empty()) return Use::Read;
-        const std::string& method = parent.as<Expr::MethodCall>().method;
-        return reads_receiver(method) || method == "push" ? Use::Read : Use::Change;
+        // A builtin keeping no argument; a vector stores a block of its own
+        // of a vector pushed or inserted (see copied_into_holder).
+        const sema::Builtin* row = recorded_method_row(cx_, parent.as<Expr::MethodCall>());
+        if (!row) return Use::Change;
+        if (row->effect == sema::BuiltinEffect::Stores)
+            return row->receiver == sema::BuiltinReceiver::Vec ? Use::Read : Use::Change;
+        return row->gives != sema::BuiltinGives::Argument && !row->takes_function() ? Use::Read
+                                                                                    : Use::Change;
+    }
+
+    // The use of a method's receiver, the call itself used as `use`: a
+    // builtin giving back the receiver itself passes the use on; one that
+    // only reads it (its result holding no part of its block) reads it.
+    Use receiver_use(const Expr& parent, Use use) {
+        const sema::Builtin* row = recorded_method_row(cx_, parent.as<Expr::MethodCall>());
+        if (!row) return Use::Change;
+        if (row->gives == sema::BuiltinGives::Whole && !row->mutates()) return use;
+        return row->effect == sema::BuiltinEffect::Reads ? Use::Read : Use::Change;
     }
 
     // The use of the child expression in `slot` of `parent`, itself used as `use`.
@@ -817,8 +843,7 @@ class ParamSurvey {
             case Slot::Operand:
                 return operand_use(parent, use);
             case Slot::Receiver:
-                return reads_receiver(parent.as<Expr::MethodCall>().method) ? Use::Read
-                                                                            : Use::Change;
+                return receiver_use(parent, use);
             case Slot::Argument:
                 return argument_use(parent, child);
             case Slot::Object:  // a slice keeps the block it views

@@ -110,8 +110,9 @@ class SignatureReader {
 };
 
 Builtin row(BuiltinReceiver receiver, std::string_view name, std::string_view aliases,
-            std::string_view signature, std::string_view c_form, bool mutates) {
-    Builtin builtin{receiver, name, aliases, c_form, mutates, {}, Type::Unknown{}};
+            std::string_view signature, std::string_view c_form, BuiltinEffect effect,
+            BuiltinGives gives) {
+    Builtin builtin{receiver, name, aliases, c_form, effect, gives, {}, Type::Unknown{}};
     SignatureReader(signature).read(builtin.params, builtin.ret);
     return builtin;
 }
@@ -133,6 +134,13 @@ std::string_view Builtin::c_function() const {
     return by_address() ? c_form.substr(1) : c_form;
 }
 
+bool Builtin::takes_function() const {
+    for (const Type& param : params) {
+        if (param.is<Type::Func>()) return true;
+    }
+    return false;
+}
+
 std::optional<std::string_view> Builtin::refusal() const {
     if (!c_form.empty() && c_form.front() == '!') return c_form.substr(1);
     return std::nullopt;
@@ -140,8 +148,9 @@ std::optional<std::string_view> Builtin::refusal() const {
 
 const std::vector<Builtin>& builtins() {
     static const std::vector<Builtin> rows = {
-#define BUILTIN(receiver, name, aliases, signature, c_form, mutates) \
-    row(BuiltinReceiver::receiver, #name, aliases, signature, c_form, mutates != 0),
+#define BUILTIN(receiver, name, aliases, signature, c_form, effect, gives)                   \
+    row(BuiltinReceiver::receiver, #name, aliases, signature, c_form, BuiltinEffect::effect, \
+        BuiltinGives::gives),
 #include "sema/builtins.def"
     };
     return rows;
@@ -192,6 +201,13 @@ std::optional<BuiltinReceiver> builtin_module(std::string_view name) {
     if (name == "string") return BuiltinReceiver::Str;
     if (name == "process") return BuiltinReceiver::Process;
     if (name == "std") return BuiltinReceiver::Std;
+    return std::nullopt;
+}
+
+std::optional<BuiltinReceiver> builtin_type_receiver(std::string_view name) {
+    if (name == "String") return BuiltinReceiver::String;
+    if (name == "Vec") return BuiltinReceiver::Vec;
+    if (name == "Map") return BuiltinReceiver::Map;
     return std::nullopt;
 }
 

@@ -33,12 +33,20 @@ enum class BuiltinReceiver {
     Std,
 };
 
+// What a builtin does to its receiver and arguments (see builtins.def).
+enum class BuiltinEffect { Reads, Changes, Stores, Makes };
+
+// What a builtin's result holds of its receiver or arguments (see
+// builtins.def).
+enum class BuiltinGives { Nothing, Elements, Part, Whole, Argument };
+
 struct Builtin {
     BuiltinReceiver receiver;
     std::string_view name;
     std::string_view aliases;  // separated by spaces
     std::string_view c_form;   // see builtins.def
-    bool mutates;
+    BuiltinEffect effect;
+    BuiltinGives gives;
     // The signature: T, K, V and Self stand as Generic types of those names,
     // _ as Unknown.
     std::vector<front::Type> params;
@@ -51,6 +59,19 @@ struct Builtin {
     bool lowered_inline() const { return c_form == "="; }
     // The reason a call is refused, or none.
     std::optional<std::string_view> refusal() const;
+    // Whether the call changes its receiver in place.
+    bool mutates() const {
+        return effect == BuiltinEffect::Changes || effect == BuiltinEffect::Stores;
+    }
+    // Whether a parameter is a function, which is handed the receiver's
+    // elements or the other arguments and may keep them.
+    bool takes_function() const;
+    // Whether the result and the receiver share nothing and no argument is
+    // kept: the call only reads (or changes in place) what it is given.
+    bool keeps_nothing() const {
+        return gives == BuiltinGives::Nothing && effect != BuiltinEffect::Stores &&
+               !takes_function();
+    }
 };
 
 // Every row, in the order of builtins.def.
@@ -72,6 +93,11 @@ std::optional<std::string> named_handle_type(const front::Type& type);
 // The module a name stands for when no variable or type of that name is in
 // scope (io, fs, env, string, process, std); none for any other name.
 std::optional<BuiltinReceiver> builtin_module(std::string_view name);
+
+// The receiver kind of the builtin type a type name stands for when it is
+// called on as a type (`String.from_char(c)`, `Vec.from_slice(v)`): String,
+// Vec or Map; none for any other name.
+std::optional<BuiltinReceiver> builtin_type_receiver(std::string_view name);
 
 // The receiver kind of a value of `type` (references looked through): a
 // number, Bool, Char, String, vector, map, Option or Result; none otherwise.

@@ -61,7 +61,7 @@ TEST(BuiltinTable, CFormsSayHowACallIsWritten) {
     const Builtin* sort = find_builtin(BuiltinReceiver::Vec, "sort");
     ASSERT_NE(sort, nullptr);
     EXPECT_TRUE(sort->by_address());
-    EXPECT_TRUE(sort->mutates);
+    EXPECT_TRUE(sort->mutates());
     EXPECT_EQ(sort->c_function(), "rt_vec_sort_#");
     const Builtin* refused = find_builtin(BuiltinReceiver::None, "assert_null");
     ASSERT_NE(refused, nullptr);
@@ -69,6 +69,56 @@ TEST(BuiltinTable, CFormsSayHowACallIsWritten) {
     EXPECT_TRUE(refused->c_function().empty());
     EXPECT_EQ(builtin_kind_suffix(Type::ref(Type::String{})), "string");
     EXPECT_FALSE(builtin_kind_suffix(Type::array(Type::Int{})).has_value());
+}
+
+// What a call does to its receiver and what its result shares with it:
+// C generation frees or keeps values by these facts, so a wrong one frees a
+// text twice or keeps a block another name changes.
+TEST(BuiltinTable, RowsSayWhatTheResultShares) {
+    const struct {
+        BuiltinReceiver receiver;
+        const char* name;
+        BuiltinEffect effect;
+        BuiltinGives gives;
+        bool keeps_nothing;
+    } cases[] = {
+        // The runtime reverses the block in place and gives it back.
+        {BuiltinReceiver::Vec, "reverse", BuiltinEffect::Changes, BuiltinGives::Whole, false},
+        {BuiltinReceiver::Vec, "rev", BuiltinEffect::Changes, BuiltinGives::Whole, false},
+        {BuiltinReceiver::Vec, "iter", BuiltinEffect::Reads, BuiltinGives::Whole, false},
+        // A clone is a new block of the same elements.
+        {BuiltinReceiver::Vec, "clone", BuiltinEffect::Reads, BuiltinGives::Elements, false},
+        {BuiltinReceiver::Vec, "push", BuiltinEffect::Stores, BuiltinGives::Nothing, false},
+        {BuiltinReceiver::Vec, "sort", BuiltinEffect::Changes, BuiltinGives::Nothing, true},
+        {BuiltinReceiver::Vec, "pop", BuiltinEffect::Changes, BuiltinGives::Part, false},
+        {BuiltinReceiver::Vec, "last_mut", BuiltinEffect::Reads, BuiltinGives::Part, false},
+        {BuiltinReceiver::Vec, "join", BuiltinEffect::Reads, BuiltinGives::Nothing, true},
+        {BuiltinReceiver::Vec, "from_slice", BuiltinEffect::Makes, BuiltinGives::Elements, false},
+        // A String's to_string and its aliases give the same text.
+        {BuiltinReceiver::String, "as_str", BuiltinEffect::Reads, BuiltinGives::Whole, false},
+        {BuiltinReceiver::String, "clone", BuiltinEffect::Reads, BuiltinGives::Nothing, true},
+        {BuiltinReceiver::String, "chars", BuiltinEffect::Reads, BuiltinGives::Nothing, true},
+        {BuiltinReceiver::Map, "insert", BuiltinEffect::Stores, BuiltinGives::Nothing, false},
+        {BuiltinReceiver::Map, "remove", BuiltinEffect::Changes, BuiltinGives::Nothing, true},
+        {BuiltinReceiver::Map, "get", BuiltinEffect::Reads, BuiltinGives::Part, false},
+        {BuiltinReceiver::Option, "unwrap_or", BuiltinEffect::Reads, BuiltinGives::Part, false},
+        // The function argument is handed the payload.
+        {BuiltinReceiver::Option, "map", BuiltinEffect::Reads, BuiltinGives::Elements, false},
+        {BuiltinReceiver::None, "pretty", BuiltinEffect::Reads, BuiltinGives::Argument, false},
+        {BuiltinReceiver::Str, "from", BuiltinEffect::Reads, BuiltinGives::Argument, false},
+        {BuiltinReceiver::None, "len", BuiltinEffect::Reads, BuiltinGives::Nothing, true},
+        // The thread's function is handed the argument.
+        {BuiltinReceiver::None, "spawn_thread", BuiltinEffect::Reads, BuiltinGives::Nothing, false},
+    };
+    for (const auto& c : cases) {
+        const Builtin* row = find_builtin(c.receiver, c.name);
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->effect, c.effect) << c.name;
+        EXPECT_EQ(row->gives, c.gives) << c.name;
+        EXPECT_EQ(row->keeps_nothing(), c.keeps_nothing) << c.name;
+    }
+    EXPECT_EQ(builtin_type_receiver("Vec"), BuiltinReceiver::Vec);
+    EXPECT_FALSE(builtin_type_receiver("Json").has_value());
 }
 
 }  // namespace
