@@ -704,9 +704,10 @@ class Survey {
                     map_lets_.insert(let->name);
                     // What its values hold is judged as a vector's elements
                     // are; only String values are ever freed with it, and
-                    // only those a new map was given here or a copy of a
-                    // map name took.
-                    if (makes_new_map(let->value, is_local_) ||
+                    // only those a new map was given here, a copy of a map
+                    // name took or a call of the program's own function
+                    // gave (which gives its caller the Strings too).
+                    if (gives_own_map(cx_, let->value, is_local_) ||
                         copies_map_tables(cx_, let->value)) {
                         note(let->name, Event::HoldsStrings);
                     }
@@ -1525,7 +1526,7 @@ class Survey {
 
     bool gives_own_elements(const Expr& value) const {
         return makes_vector_of_new_strings(cx_, value, is_local_) ||
-               makes_new_map(value, is_local_) || copies_map_tables(cx_, value);
+               gives_own_map(cx_, value, is_local_) || copies_map_tables(cx_, value);
     }
 
     // Whether an Option or Result standing in `child` of `parent` has only

@@ -471,18 +471,23 @@ void emit_returned_block(GenerationContext& cx, CSink& out, const Expr& value) {
     out << ")";
 }
 
-// A function gives its caller a map of its own (tables and value boxes): a
-// local that holds it alone is handed over, a parameter of values held as
-// they are was copied on entry, a new map or the map a call of the
-// program's own function gives is its own already, and anything else (a
-// parameter of boxed values, whose copy shares the boxes, a name a pattern
-// or a `for` binds, a field) is copied here.
+// A function gives its caller a map of its own (tables and value boxes,
+// and the Strings in the boxes of a map of String values): a local that
+// holds it alone is handed over (one of String values only when it owns
+// its Strings too), a parameter of values held as they are was copied on
+// entry, a new map or the map a call of the program's own function gives
+// is its own already, and anything else (a parameter of boxed values, whose
+// copy shares the boxes, a name a pattern or a `for` binds, a field) is
+// copied here.
 void emit_returned_map(GenerationContext& cx, CSink& out, const Expr& value) {
+    const auto declared = current_return_type_get(cx);
+    const auto held = declared ? map_value_type(*declared) : std::nullopt;
+    const bool of_strings = held && held->is<front::Type::String>();
     const auto* ident = value.get_if<Expr::Ident>();
-    if (ident && is_sole_owner_map(cx, ident->name)) {
+    if (ident && is_sole_owner_map(cx, ident->name) &&
+        (!of_strings || owns_map_strings(cx, ident->name))) {
         return emit_moved_out(cx, out, "VyrMap", ident_text(cx, ident->name), " = rt_map_new()");
     }
-    const auto declared = current_return_type_get(cx);
     const std::string args = map_clone_args(cx, declared ? &*declared : nullptr);
     if (ident && is_current_param(cx, ident->name) && args == "0, 0") {
         return emit_expr(cx, out, value);
