@@ -807,10 +807,14 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
         }
     }
     call << ")";
-    std::string text = temps.empty() ? call.text() : "({ " + temps + call.text() + "; })";
     // An async method's call gives the future the checker typed it as.
-    if (is_async_method(cx, key)) text = completed_future_of(cx, key, text);
-    out << text;
+    if (is_async_method(cx, key)) {
+        const std::string text =
+            temps.empty() ? call.text() : "({ " + temps + call.text() + "; })";
+        return void(out << completed_future_of(cx, key, text));
+    }
+    if (temps.empty()) return void(out << call.text());
+    out << "({ " << temps << call.text() << "; })";
 }
 
 void emit_vec_literal_of(GenerationContext& cx, CSink& out, const std::vector<Expr>& args) {

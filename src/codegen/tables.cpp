@@ -445,10 +445,12 @@ bool fn_is_async(GenerationContext& cx, const std::string& name) {
     return !async.empty() && async.count(name) != 0;
 }
 void async_method_set(GenerationContext& cx, const std::string& key, bool is_async) {
+    // Most programs have no async method: noting a plain one changes nothing.
+    if (!is_async && tables(cx).async_methods.empty()) return;
     auto& methods = changing_tables(cx).async_methods;
     if (is_async) {
         methods.insert(key);
-    } else if (!methods.empty()) {
+    } else {
         methods.erase(key);
     }
 }
