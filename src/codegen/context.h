@@ -139,6 +139,10 @@ struct Tables {
     // registration of the name (an extern function's) decides anew. Only
     // asked, never walked.
     std::unordered_set<std::string> fn_async;
+    // The methods declared async, by registration key (Type_method): each is
+    // written as a plain function whose call hands its value on in a future
+    // completed at once. Only asked, never walked.
+    std::unordered_set<std::string> async_methods;
     support::OrderedMap<front::Type> fn_return_types;
     support::OrderedMap<std::vector<front::Type>> fn_params;
     std::vector<std::string> imported_modules;
@@ -159,9 +163,10 @@ struct Tables {
     // their names. Asking for one changes nothing that inference reads.
     std::vector<ValueHelperRequest> value_helpers;
     std::unordered_set<std::string> value_helper_names;
-    // The file's functions and methods already written, by C name, and the
-    // parameters each lends (keeps and changes no part a release of the
-    // struct given there frees); a function being written lends nothing yet.
+    // The file's functions and methods already written, by registration key
+    // (the program-wide name, or Type_method), and the parameters each lends
+    // (keeps and changes no part a release of the struct given there frees);
+    // a function being written lends nothing yet.
     std::unordered_map<std::string, LentParams> lent_struct_params;
 };
 

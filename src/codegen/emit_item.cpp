@@ -287,10 +287,12 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
     }
 }
 
-// A function's definition; `body_only` writes an async function's body as a
-// plain function of its declared return type.
+// A function's definition under `c_name`, the function or method registered
+// under `key` (its program-wide name, or Type_method); `body_only` writes an
+// async function's body as a plain function of its declared return type.
 void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& function,
-                     const std::string& c_name, const std::string& self_type,
+                     const std::string& c_name, const std::string& key,
+                     const std::string& self_type,
                      bool body_only = false) {
     if (body_only) {
         out << "static "
@@ -302,24 +304,12 @@ void emit_definition(GenerationContext& cx, CSink& out, const Item::Function& fu
     out << " {\n";
     if (cx.hoisted_closures) cx.hoisted_closures->owner = c_name;
     const ParamOwnership ownership = open_function_context(cx, function, self_type);
-    if (!body_only) note_lent_struct_params(cx, c_name, function);
+    if (!body_only) note_lent_struct_params(cx, key, function);
     emit_param_copies(cx, out, function, self_type, ownership);
     emit_body(cx, out, function.body);
     close_function_context(cx);
     if (cx.hoisted_closures) cx.hoisted_closures->owner.clear();
     out << "}\n\n";
-}
-
-// The completion value of a future is one 64-bit number: integers as they
-// are, a double by its bits, anything else as a pointer to a heap copy.
-std::string future_value(const std::string& c_type) {
-    if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return "(int64_t)value";
-    if (c_is_float(c_type)) {
-        return "({ int64_t _bits; memcpy(&_bits, &value, sizeof _bits); _bits; })";
-    }
-    if (c_is_pointer(c_type)) return "(int64_t)(intptr_t)value";
-    return "({ " + c_type + "* _box = malloc(sizeof(" + c_type + ")); *_box = value; " +
-           "(int64_t)(intptr_t)_box; })";
 }
 
 // A String parameter, or a reference to a String (passed as the String).
@@ -337,7 +327,7 @@ void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function
     const std::string name = function_c_name(cx, function.name);
     const std::string env = name + "Env";
     const std::string ret(c_type_name(cx, function.return_type));
-    emit_definition(cx, out, function, name + "_body", "", true);
+    emit_definition(cx, out, function, name + "_body", function.name, "", true);
     out << "typedef struct {\n    int state;\n";
     for (const front::Param& param : function.params) {
         out << "    " << param_declarator(cx, param, "") << ";\n";
@@ -355,7 +345,7 @@ void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function
         if (!is_string_param(param)) continue;
         out << "    rt_string_release(&env->" << c_ident(param.name) << ");\n";
     }
-    out << "    vyr_future_complete(future, " << (c_is_void(ret) ? "0" : future_value(ret))
+    out << "    vyr_future_complete(future, " << (c_is_void(ret) ? "0" : future_completion(ret, "value"))
         << ");\n";
     out << "    free(env);\n    return future;\n}\n\n";
     out << function_signature(cx, function, name, "") << " {\n";
@@ -579,7 +569,8 @@ static void write_item(GenerationContext& cx, CSink& out, const Item& item) {
             if (function.is_async) {
                 emit_async_function(cx, out, function);
             } else {
-                emit_definition(cx, out, function, function_c_name(cx, function.name), "");
+                emit_definition(cx, out, function, function_c_name(cx, function.name), function.name,
+                                "");
             }
             break;
         }
@@ -588,8 +579,8 @@ static void write_item(GenerationContext& cx, CSink& out, const Item& item) {
             for (const Item& member : impl.methods) {
                 if (const auto* method = member.get_if<Item::Function>();
                     method && method->generics.empty()) {
-                    emit_definition(cx, out, *method, method_c_name(impl.type_name, method->name),
-                                    impl.type_name);
+                    const std::string c_name = method_c_name(impl.type_name, method->name);
+                    emit_definition(cx, out, *method, c_name, c_name, impl.type_name);
                 }
             }
             break;

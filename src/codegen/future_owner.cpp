@@ -5,7 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/infer.h"
 #include "codegen/recorded_types.h"
 #include "codegen/tables.h"
 #include "front/ast_children.h"
@@ -15,17 +17,44 @@ namespace vyr::codegen {
 using front::Expr;
 using front::Stmt;
 
-bool makes_fresh_future(GenerationContext& cx, const Expr& operand) {
+namespace {
+
+// The registration key of the program's async method `call` runs, whose
+// call is given a future of its own (completed_future_of): a static call on
+// the type's name or a call on a value of the type. Empty for any other.
+std::string async_method_called(GenerationContext& cx, const Expr::MethodCall& call) {
+    if (!any_async_function(cx)) return "";
+    std::string type;
+    const auto* ident = call.receiver->get_if<Expr::Ident>();
+    if (ident && !local_c_type_contains(cx, ident->name) && is_known_type_name(cx, ident->name)) {
+        type = ident->name;
+    } else if (const auto receiver = program_method_receiver(cx, *call.receiver)) {
+        type = receiver->type;
+    }
+    if (type.empty()) return "";
+    std::string key = method_c_name(type, call.method);
+    return is_async_method(cx, key) ? key : "";
+}
+
+}  // namespace
+
+std::string fresh_future_maker(GenerationContext& cx, const Expr& operand) {
+    if (const auto* method = operand.get_if<Expr::MethodCall>())
+        return async_method_called(cx, *method);
     const auto* call = operand.get_if<Expr::Call>();
-    if (!call) return false;
+    if (!call) return "";
     const auto* callee = call->callee->get_if<Expr::Ident>();
     // The registration gives exactly the async functions a future.
     if (!callee || local_c_type_contains(cx, callee->name) ||
         extern_fn_contains(cx, callee->name)) {
-        return false;
+        return "";
     }
     const std::optional<bool> future = recorded_future(cx, operand);
-    return future ? *future : fn_is_async(cx, callee->name);
+    return (future ? *future : fn_is_async(cx, callee->name)) ? callee->name : "";
+}
+
+bool makes_fresh_future(GenerationContext& cx, const Expr& operand) {
+    return !fresh_future_maker(cx, operand).empty();
 }
 
 void sole_owner_futures_set(GenerationContext& cx, const std::vector<Stmt>& body) {
@@ -94,6 +123,31 @@ void sole_owner_futures_clear(GenerationContext& cx) {
 bool future_value_boxed(const std::string& c_type) {
     return !(c_is_void(c_type) || c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type) ||
              c_is_float(c_type) || c_is_pointer(c_type));
+}
+
+std::string future_completion(const std::string& c_type, const std::string& value) {
+    if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return "(int64_t)" + value;
+    if (c_is_float(c_type)) {
+        return "({ int64_t _bits; memcpy(&_bits, &" + value + ", sizeof _bits); _bits; })";
+    }
+    if (c_is_pointer(c_type)) return "(int64_t)(intptr_t)" + value;
+    return "({ " + c_type + "* _box = malloc(sizeof(" + c_type + ")); *_box = " + value + "; " +
+           "(int64_t)(intptr_t)_box; })";
+}
+
+std::string completed_future_of(GenerationContext& cx, const std::string& key,
+                                const std::string& call) {
+    const std::string c_type = fn_c_return_type_get(cx, key).value_or("void");
+    const std::string future = "_mfut_" + std::to_string(temp_counter_next(cx));
+    std::string text = "({ VyrFuture " + future + " = vyr_future_new(NULL, NULL); ";
+    if (c_is_void(c_type)) {
+        text += call + "; vyr_future_complete(" + future + ", 0); ";
+    } else {
+        const std::string value = "_mval_" + std::to_string(temp_counter_next(cx));
+        text += c_type + " " + value + " = " + call + "; vyr_future_complete(" + future + ", " +
+                future_completion(c_type, value) + "); ";
+    }
+    return text + future + "; })";
 }
 
 }  // namespace vyr::codegen

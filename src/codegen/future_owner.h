@@ -12,9 +12,12 @@
 
 namespace vyr::codegen {
 
-// Whether `operand` is a call of the program's async function: a future that
-// nothing else holds yet.
+// Whether `operand` is a call of the program's async function or method: a
+// future that nothing else holds yet.
 bool makes_fresh_future(GenerationContext& cx, const front::Expr& operand);
+// The registration key of that function or method (its name, or
+// Type_method); empty when `operand` makes no fresh future.
+std::string fresh_future_maker(GenerationContext& cx, const front::Expr& operand);
 
 // Finds, in a function body, the locals bound once to a fresh future and read
 // only by `await` outside any closure, and keeps them in the function's
@@ -25,5 +28,18 @@ void sole_owner_futures_clear(GenerationContext& cx);
 // Whether an async function whose result has C type `c_type` completes its
 // future with a pointer to a heap copy of the value.
 bool future_value_boxed(const std::string& c_type);
+
+// The 64-bit number a future is completed with for the value the C variable
+// `value` of C type `c_type` holds: integers as they are, a double by its
+// bits, a pointer as its address, anything else as a pointer to a heap copy
+// (see future_value_boxed).
+std::string future_completion(const std::string& c_type, const std::string& value);
+
+// A future already completed with the value `call` gives, a call of the
+// program's method `key` declared async: such a method is written as a
+// plain function, run at once, and its caller gets the future the checker
+// typed the call as.
+std::string completed_future_of(GenerationContext& cx, const std::string& key,
+                                const std::string& call);
 
 }  // namespace vyr::codegen

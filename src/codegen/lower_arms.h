@@ -177,15 +177,16 @@ const front::Expr* postfix_child(const front::Expr& expr);
 // Calls and method calls.
 void emit_call(GenerationContext& cx, CSink& out, const front::Expr::Call& expr);
 void emit_method_call(GenerationContext& cx, CSink& out, const front::Expr::MethodCall& expr);
-// A call of the program's function `c_name` with `args`, each reference
-// parameter (by `params`) passed by address; `receiver`, when given, is
+// A call of the program's function `c_name`, registered under `key` (its
+// name in the program, or the method's Type_method), with `args`, each
+// reference parameter (by `params`) passed by address; `receiver`, when given, is
 // passed first by address (impl methods take their receiver as a pointer).
 // When `params` are known the callee is one of the program's functions,
 // which only borrows a String argument: a new one is freed after the call.
 // `borrows_strings`: the callee is a function value, which borrows its
 // String arguments too.
 void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name,
-                    const front::Expr* receiver, const std::vector<front::Expr>& args,
+                    const std::string& key, const front::Expr* receiver, const std::vector<front::Expr>& args,
                     const std::optional<std::vector<front::Type>>& params,
                     bool borrows_strings = false);
 

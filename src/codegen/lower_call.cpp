@@ -4,6 +4,7 @@
 #include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/future_owner.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -643,11 +644,11 @@ void emit_function_call(GenerationContext& cx, CSink& out, const Expr& callee, c
             borrows_strings = row && builtin_keeps_no_argument(*row);
         }
         if (auto converted = declared ? args_with_payloads_of(cx, args, *declared) : std::nullopt) {
-            return emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, *converted,
+            return emit_user_call(cx, out, called_c_name(cx, callee, f), f, nullptr, *converted,
                                   params, borrows_strings);
         }
     }
-    emit_user_call(cx, out, called_c_name(cx, callee, f), nullptr, args, params, borrows_strings);
+    emit_user_call(cx, out, called_c_name(cx, callee, f), f, nullptr, args, params, borrows_strings);
 }
 
 // Q::f(args) as its dotted form Q.f(args) lowers: Vec::new() and
@@ -688,7 +689,7 @@ const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows
 }  // namespace
 
 void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name,
-                    const Expr* receiver, const std::vector<Expr>& args,
+                    const std::string& key, const Expr* receiver, const std::vector<Expr>& args,
                     const std::optional<std::vector<front::Type>>& params, bool borrows_strings) {
     // Values passed by address live in temporaries declared before the call,
     // in a statement expression around it, so none ends before the call does.
@@ -701,7 +702,7 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
     // function of an extern block is not the program's: neither borrows an
     // Option's or Result's payload box.
     const bool borrows_boxes =
-        borrows && !extern_fn_contains(cx, c_name) && !fn_is_async(cx, c_name);
+        borrows && !extern_fn_contains(cx, key) && !fn_is_async(cx, key);
     // C leaves the order of a call's arguments open (GCC goes right to
     // left): when two or more of them may do something, each is computed
     // into a temporary first, in the order the program writes them.
@@ -806,6 +807,12 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
         }
     }
     call << ")";
+    // An async method's call gives the future the checker typed it as.
+    if (is_async_method(cx, key)) {
+        const std::string text =
+            temps.empty() ? call.text() : "({ " + temps + call.text() + "; })";
+        return void(out << completed_future_of(cx, key, text));
+    }
     if (temps.empty()) return void(out << call.text());
     out << "({ " << temps << call.text() << "; })";
 }

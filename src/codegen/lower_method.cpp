@@ -53,7 +53,7 @@ bool emit_module_path_call(GenerationContext& cx, CSink& out, const Expr::Method
     const std::string& type = field->field;
     if (!starts_upper(type) || !is_known_type_name(cx, type)) return false;
     const std::string c_name = method_c_name(type, call.method);
-    emit_user_call(cx, out, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
+    emit_user_call(cx, out, c_name, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
     return true;
 }
 
@@ -96,7 +96,7 @@ bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::Method
         out << "; ";
         const Expr place{Expr::Ident{"_stmp_"}};
         auto shadowed = local_c_type_insert(cx, "_stmp_", type);
-        emit_user_call(cx, out, key, &place, call.args, params);
+        emit_user_call(cx, out, key, key, &place, call.args, params);
         if (shadowed) {
             local_c_type_insert(cx, "_stmp_", *shadowed);
         } else {
@@ -105,7 +105,7 @@ bool emit_user_method_call(GenerationContext& cx, CSink& out, const Expr::Method
         out << "; })";
         return true;
     }
-    emit_user_call(cx, out, key, &receiver, call.args, params);
+    emit_user_call(cx, out, key, key, &receiver, call.args, params);
     return true;
 }
 
@@ -126,7 +126,7 @@ bool emit_static_call(GenerationContext& cx, CSink& out, const Expr::MethodCall&
     if (!fn_params_find(cx, c_name) && !fn_c_return_type_get(cx, c_name)) {
         refuse("a call of `" + type + "." + call.method + "`, which the type does not define");
     }
-    emit_user_call(cx, out, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
+    emit_user_call(cx, out, c_name, c_name, nullptr, call.args, fn_params_get(cx, c_name, call.method));
     return true;
 }
 

@@ -311,9 +311,10 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     }
     // A future only this local holds, read only by `await`: the record
     // goes when the scope ends, with the box of a value wider than 64 bits.
-    if (is_sole_owner_future(cx, let.name) && makes_fresh_future(cx, let.value)) {
-        const auto& callee = let.value.as<Expr::Call>().callee->as<Expr::Ident>().name;
-        const auto result = fn_return_type_get(cx, callee);
+    const std::string maker =
+        is_sole_owner_future(cx, let.name) ? fresh_future_maker(cx, let.value) : std::string();
+    if (!maker.empty()) {
+        const auto result = fn_return_type_get(cx, maker);
         const bool boxed = result && future_value_boxed(std::string(c_type_name(cx, *result)));
         out << " __attribute__((cleanup("
             << (boxed ? "vyr_future_release_boxed" : "vyr_future_release") << ")))";

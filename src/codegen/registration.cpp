@@ -26,8 +26,9 @@ void register_elem_type(GenerationContext& cx, const std::string& key,
         fn_elem_type_insert(cx, key, *elem);
 }
 
-// Enters a function's or method's signature under `key`. A method's async
-// flag is not consulted: methods are called directly, and give no future.
+// Enters a function's or method's signature under `key`. An async method is
+// written as a plain function, run when called; its call is given a future
+// completed with its value (see completed_future_of).
 void register_signature(GenerationContext& cx, const std::string& key,
                         const Item::Function& function, bool method) {
     const bool gives_future = function.is_async && !method;
@@ -35,6 +36,7 @@ void register_signature(GenerationContext& cx, const std::string& key,
                             gives_future ? std::string("VyrFuture")
                                          : std::string(c_type_name(cx, function.return_type)));
     fn_async_set(cx, key, gives_future);
+    if (method) async_method_set(cx, key, function.is_async);
     fn_return_type_insert(cx, key, function.return_type);
     fn_params_insert(cx, key, function.params);
 }

@@ -364,12 +364,12 @@ class BindingSet {
     std::unordered_set<std::string> set_;
 };
 
-// Whether the program's function or method `c_name`, already written in
-// the file, lends the receiver (`receiver`) or its argument at `index`
-// (note_lent_struct_params).
-bool lends_struct_param(GenerationContext& cx, const std::string& c_name, bool receiver,
+// Whether the program's function or method registered under `key`, already
+// written in the file, lends the receiver (`receiver`) or its argument at
+// `index` (note_lent_struct_params).
+bool lends_struct_param(GenerationContext& cx, const std::string& key, bool receiver,
                         std::size_t index) {
-    const auto found = cx.tables.lent_struct_params.find(c_name);
+    const auto found = cx.tables.lent_struct_params.find(key);
     if (found == cx.tables.lent_struct_params.end()) return false;
     const LentParams& params = found->second;
     if (receiver && !params.receiver) return false;
@@ -2909,12 +2909,12 @@ std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
 
 }  // namespace
 
-void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
+void note_lent_struct_params(GenerationContext& cx, const std::string& key,
                              const front::Item::Function& function) {
     auto& answers = cx.tables.lent_struct_params;
-    answers.erase(c_name);
+    answers.erase(key);
     const auto* body = function.body.get_if<Expr::Block>();
-    if (function.is_async || !function.generics.empty() || generic_fn_contains(cx, c_name) ||
+    if (function.is_async || !function.generics.empty() || generic_fn_contains(cx, key) ||
         !body) {
         return;
     }
@@ -2941,7 +2941,7 @@ void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
         }
         return 0;
     });
-    answers.emplace(c_name, std::move(lent));
+    answers.emplace(key, std::move(lent));
 }
 
 std::vector<std::string> sole_owner_strings(

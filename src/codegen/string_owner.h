@@ -228,8 +228,9 @@ std::vector<std::string> kept_closure_params(GenerationContext& cx,
 // where a copy may be kept, binds, stores, captures or returns a part, gives
 // it to a call that does not lend it in turn) nor assigns one. A generic or
 // async function, and a call of a function not yet written (the one being
-// written included), lends nothing.
-void note_lent_struct_params(GenerationContext& cx, const std::string& c_name,
+// written included), lends nothing. `key` is the function's registration
+// key (its program-wide name, or Type_method), which calls ask by.
+void note_lent_struct_params(GenerationContext& cx, const std::string& key,
                              const front::Item::Function& function);
 
 // Whether a call passes its arguments to one of the program's own functions,

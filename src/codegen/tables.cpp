@@ -444,6 +444,20 @@ bool fn_is_async(GenerationContext& cx, const std::string& name) {
     const auto& async = tables(cx).fn_async;
     return !async.empty() && async.count(name) != 0;
 }
+void async_method_set(GenerationContext& cx, const std::string& key, bool is_async) {
+    // Most programs have no async method: noting a plain one changes nothing.
+    if (!is_async && tables(cx).async_methods.empty()) return;
+    auto& methods = changing_tables(cx).async_methods;
+    if (is_async) {
+        methods.insert(key);
+    } else {
+        methods.erase(key);
+    }
+}
+bool is_async_method(GenerationContext& cx, const std::string& key) {
+    const auto& methods = tables(cx).async_methods;
+    return !methods.empty() && methods.count(key) != 0;
+}
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type) {
     changing_tables(cx).fn_c_return_types.insert_or_assign(name, std::move(c_type));
 }

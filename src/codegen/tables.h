@@ -158,6 +158,9 @@ bool any_async_function(GenerationContext& cx);
 // async function not written as a method), as its registration noted.
 void fn_async_set(GenerationContext& cx, const std::string& name, bool gives_future);
 bool fn_is_async(GenerationContext& cx, const std::string& name);
+// Whether the method registered under `key` (Type_method) is declared async.
+void async_method_set(GenerationContext& cx, const std::string& key, bool is_async);
+bool is_async_method(GenerationContext& cx, const std::string& key);
 void fn_c_return_type_insert(GenerationContext& cx, const std::string& name, std::string c_type);
 bool fn_c_return_type_insert_if_absent(GenerationContext& cx, const std::string& name,
                                        std::string c_type);

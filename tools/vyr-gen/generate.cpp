@@ -171,9 +171,19 @@ class Generator {
         program_.functions.push_back(std::move(f));
     }
 
+    // Every other function takes a name C or its library already claims, as
+    // long as any is left: the generated C must write those apart from C's.
+    std::string function_name() {
+        static constexpr const char* claimed[] = {"int", "free", "exit", "puts", "strlen"};
+        std::string name = fresh("fun");
+        const bool claims = functions_named_ % 2 == 0 && claimed_used_ < std::size(claimed);
+        ++functions_named_;
+        return claims ? claimed[claimed_used_++] : name;
+    }
+
     void make_function() {
         Function f;
-        f.name = fresh("fun");
+        f.name = function_name();
         int params = pick(4);
         for (int p = 0; p < params; ++p) f.params.push_back({fresh("p"), any_type(true)});
         f.ret = any_type(false);
@@ -1297,6 +1307,8 @@ class Generator {
     bool closure_only_immutable_ = false;
     bool no_struct_ = false;
     int names_ = 0;
+    std::size_t functions_named_ = 0;  // by function_name
+    std::size_t claimed_used_ = 0;     // names taken from its list
 };
 
 }  // namespace
