@@ -20,24 +20,6 @@ namespace {
 using front::Expr;
 using front::Type;
 
-// The type arguments of "Name<A, B>"; nothing when the text is not Name<...>.
-std::vector<std::string> type_arguments(const std::string& text, const std::string& name) {
-    if (text.rfind(name + "<", 0) != 0) return {};
-    return generic_arguments(text);
-}
-
-std::string c_type_of_text(GenerationContext& cx, const std::string& text) {
-    return std::string(c_type_name(cx, Type::custom(text)));
-}
-
-// The same, but nothing for the "?" a type argument's text is when the
-// annotation wrote a type (a function type, say) the text does not spell:
-// the value's own type is then the better guess.
-std::optional<std::string> known_c_type_of_text(GenerationContext& cx, const std::string& text) {
-    if (text == "?") return std::nullopt;
-    return c_type_of_text(cx, text);
-}
-
 std::string strip_pointer(std::string t) {
     t.resize(c_without_pointer(t).size());
     return t;
@@ -123,37 +105,26 @@ std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const Type
         return std::string(c_type_name(cx, element));
     }
     // A container whose type keeps its arguments: the held argument's own
-    // C type (a tuple's text, "(Int,String)", and a function type's, "?",
-    // name no C type).
+    // C type.
     if (const auto* args = sema::generic_args(type)) {
         const std::string_view base = sema::generic_base(type);
         const bool one = base == "Vec" || base == "Option" || base == "Result";
         const Type* held = one ? &args->front() : base == "Map" && args->size() == 2 ? &(*args)[1]
                                                                                   : nullptr;
-        if (held && held->is<Type::Tuple>()) return std::string(c_type_name(cx, *held));
-        // A function type's text is "?": function pointers held by a vector,
-        // an option, a result or a map take their C type from the type's
-        // parts (payloads and map slots keep them by address).
-        if (held && held->is<Type::Func>() && !sema::holds_unknown(*held))
+        if (!held) return std::nullopt;
+        // Function pointers held by a vector, an option, a result or a map
+        // take their C type from the type's parts (payloads and map slots
+        // keep them by address).
+        if (held->is<Type::Func>() && !sema::holds_unknown(*held))
             return c_declarator(cx, *held, "");
-        // Any other argument by its own type; a Void or Unknown one (the Ok
-        // of Result<Void, String>, an argument nothing fixed) is read below.
-        if (held && !held->is<Type::Func>() && !held->is<Type::Unknown>() &&
-            !held->is<Type::Void>())
-            return std::string(c_type_name(cx, *held));
+        // A Void argument (the Ok of Result<Void, String>) holds nothing:
+        // its slot is an untyped pointer.
+        if (held->is<Type::Void>()) return std::string("void*");
+        // An argument nothing fixed, or a function type with such a part,
+        // names no C type: the value's own type is then the better guess.
+        if (held->is<Type::Func>() || held->is<Type::Unknown>()) return std::nullopt;
+        return std::string(c_type_name(cx, *held));
     }
-    const std::string* named = nullptr;
-    if (const auto* custom = type.get_if<Type::Custom>()) named = &custom->name;
-    if (const auto* generic = type.get_if<Type::Generic>()) named = &generic->name;
-    // Only a name with type arguments (Vec<Int>) holds anything.
-    if (!named || named->find('<') == std::string::npos) return std::nullopt;
-    const std::string& text = *named;
-    for (const char* one : {"Vec", "Option", "Result"}) {
-        auto args = type_arguments(text, one);
-        if (!args.empty() && !args.front().empty()) return known_c_type_of_text(cx, args.front());
-    }
-    auto args = type_arguments(text, "Map");
-    if (args.size() == 2) return known_c_type_of_text(cx, args[1]);
     return std::nullopt;
 }
 

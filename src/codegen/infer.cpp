@@ -608,19 +608,20 @@ bool is_long_chain(const Expr& expr) {
 // call giving nothing) but whose kind has one C type whatever its parts. A
 // reference is left to the rules: C holds some by pointer, some by value.
 std::optional<std::string> recorded_kind_c_type(GenerationContext& cx, const Expr& expr) {
-    const std::optional<KindOfValue> kind = recorded_value_kind(cx, expr);
-    if (!kind || kind->pointer) return std::nullopt;
-    const front::Type* type = cx.record->find(expr);
+    const std::optional<RecordedKind> recorded = recorded_kind_and_type(cx, expr);
+    if (!recorded || recorded->kind.pointer) return std::nullopt;
+    const front::Type* type = recorded->type;
     if (!type || type->is<front::Type::Ref>() || type->is<front::Type::Ptr>()) return std::nullopt;
-    switch (kind->kind) {
+    const ValueKind kind = recorded->kind.kind;
+    switch (kind) {
         case ValueKind::Vector:
         case ValueKind::Map:
         case ValueKind::Option:
         case ValueKind::Result:
         case ValueKind::String:
-            return std::string(c_text_of_kind(kind->kind));
+            return std::string(c_text_of_kind(kind));
         case ValueKind::Void:  // a call of a function or builtin giving nothing
-            if (expr.is<Expr::Call>()) return std::string(c_text_of_kind(kind->kind));
+            if (expr.is<Expr::Call>()) return std::string(c_text_of_kind(kind));
             return std::nullopt;
         default:
             return std::nullopt;

@@ -174,19 +174,6 @@ std::optional<Type> declared_type(GenerationContext& cx, const Expr& expr) {
     }
 }
 
-// A built-in method's option or result (v.pop(), v.first()) by what it holds.
-std::optional<Type> held_option_type(GenerationContext& cx, const Expr& expr) {
-    if (!expr.is<Expr::MethodCall>()) return std::nullopt;
-    const KindOfValue kind = value_kind(cx, expr);
-    if (!kind.by_value(ValueKind::Option) && !kind.by_value(ValueKind::Result)) return std::nullopt;
-    const auto held = held_c_type(cx, expr);
-    if (!held) return std::nullopt;
-    const auto inner = lang_type_of_c_text(cx, *held);
-    if (!inner) return std::nullopt;
-    if (kind.is(ValueKind::Option)) return instance("Option", {inner});
-    return instance("Result", {inner, std::nullopt});
-}
-
 }  // namespace
 
 std::optional<Type> referenced_type(GenerationContext& cx, const Expr& pointer) {
@@ -214,18 +201,6 @@ std::optional<Type> field_lang_type(GenerationContext& cx, const Expr& object,
     return std::nullopt;
 }
 
-std::optional<Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type) {
-    if (c_is_int(c_type)) return Type(Type::Int{});
-    if (c_is_float(c_type)) return Type(Type::Float{});
-    if (c_is_string(c_type)) return Type(Type::String{});
-    if (c_is_char(c_type)) return Type(Type::Char{});
-    if (c_is_bool(c_type)) return Type(Type::Bool{});
-    if (struct_defs_contains(cx, c_type) || enum_defs_contains(cx, c_type)) {
-        if (!c_is_option(c_type) && !c_is_result(c_type)) return Type::custom(c_type);
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 std::optional<Type> find_lang_type(GenerationContext& cx, const Expr& expr) {
@@ -233,8 +208,11 @@ std::optional<Type> find_lang_type(GenerationContext& cx, const Expr& expr) {
     if (auto declared = declared_type(cx, expr)) {
         if (!declared->is<Type::Unknown>()) return declared;
     }
-    if (auto held = held_option_type(cx, expr)) return held;
-    return lang_type_of_c_text(cx, infer_c_type(cx, expr, ""));
+    // An expression whose C type comes from its parts (a block) still has
+    // the type the checker gave it.
+    const Type* checked = cx.record ? cx.record->find(expr) : nullptr;
+    if (checked && is_spelled_type(cx, *checked)) return *checked;
+    return std::nullopt;
 }
 
 // Marks an outermost query open for its lifetime and drops its answers when

@@ -23,9 +23,6 @@ std::optional<front::Type> referenced_type(GenerationContext& cx, const front::E
 // (or points to) a struct of the program.
 std::optional<front::Type> field_lang_type(GenerationContext& cx, const front::Expr& object,
                                            const std::string& field);
-// The language type of a C type text, when there is one ("int64_t" gives
-// Int, a struct name gives that struct).
-std::optional<front::Type> lang_type_of_c_text(GenerationContext& cx, const std::string& c_type);
 // A type as written in source ("Int", "Option<Point>", "(Int,String)").
 std::string lang_type_text(const front::Type& type);
 

@@ -163,7 +163,6 @@ void emit_for_one(GenerationContext& cx, CSink& out, const std::string& v, const
         if (auto iterable_type = lang_type_of(cx, iterable))
             lang = vec_element_type(*iterable_type);
     }
-    if (!lang) lang = lang_type_of_c_text(cx, et);
     if (lang) {
         local_type_insert(cx, v, *lang);
     } else {

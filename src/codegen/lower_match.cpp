@@ -685,12 +685,6 @@ std::string pattern_literal_text(GenerationContext& cx, const front::Literal& li
     return render_expr(cx, Expr(Expr::Literal{literal}));
 }
 
-std::string pattern_test_text(GenerationContext& cx, const Pattern& pattern,
-                              const std::string& name, const std::string& c_type) {
-    return analysis_of(cx, pattern, Place{name, c_type, lang_type_of_c_text(cx, c_type), {}})
-        .condition();
-}
-
 namespace {
 
 // The variant of a scrutinee written as a bare `Ok(..)`, `Err(..)`,

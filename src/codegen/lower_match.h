@@ -42,10 +42,6 @@ bool has_let_links(const front::Expr::If& branch);
 void emit_if_with_let_links(GenerationContext& cx, CSink& out, const front::Expr::If& branch,
                             BranchMode mode, const ValueTarget& target);
 
-// A C condition testing the value held in the C variable `name` against
-// `pattern` (nothing is bound).
-std::string pattern_test_text(GenerationContext& cx, const front::Pattern& pattern,
-                              const std::string& name, const std::string& c_type);
 // The C text of a pattern's literal.
 std::string pattern_literal_text(GenerationContext& cx, const front::Literal& literal);
 

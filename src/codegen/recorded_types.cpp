@@ -176,17 +176,25 @@ std::string recorded_struct_c_name(GenerationContext& cx, const front::Expr& exp
     return std::string(c_type_name(cx, *value->type));
 }
 
-std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr) {
+std::optional<RecordedKind> recorded_kind_and_type(GenerationContext& cx,
+                                                   const front::Expr& expr) {
     const sema::TypeRecord* record = cx.record;
     if (!record || takes_branch_type(expr)) return std::nullopt;
-    if (calls_async_function(cx, expr)) return KindOfValue{ValueKind::Future, false, true};
+    if (calls_async_function(cx, expr))
+        return RecordedKind{KindOfValue{ValueKind::Future, false, true}, nullptr};
     const Type* type = record->find(expr);
     if (!type) return std::nullopt;
     KindOfValue kind = type_value_kind(cx, *type);
     if (!kind.known()) return std::nullopt;
     kind.recorded = true;
     kind.pointer = reached_by_pointer(cx, expr, kind.pointer);
-    return kind;
+    return RecordedKind{kind, type};
+}
+
+std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr) {
+    if (std::optional<RecordedKind> recorded = recorded_kind_and_type(cx, expr))
+        return recorded->kind;
+    return std::nullopt;
 }
 
 KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type) {

@@ -47,6 +47,14 @@ std::string recorded_struct_c_name(GenerationContext& cx, const front::Expr& exp
 // known), or for an expression whose C type is found from its parts (see
 // takes_branch_type). A call of an async function gives its future.
 std::optional<KindOfValue> recorded_value_kind(GenerationContext& cx, const front::Expr& expr);
+// The same kind with the recorded type it was read from, for a caller that
+// needs both (the type is null for a call of an async function, whose
+// future the record does not hold).
+struct RecordedKind {
+    KindOfValue kind;
+    const front::Type* type = nullptr;
+};
+std::optional<RecordedKind> recorded_kind_and_type(GenerationContext& cx, const front::Expr& expr);
 // The kind of `expr`'s value: by the record where it tells it, else by
 // `c_type`, the C type worked out for the expression.
 KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr, std::string_view c_type);

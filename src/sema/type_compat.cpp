@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "front/token_utf8.h"
+#include "sema/instance_names.h"
 #include "sema/type_shape.h"
 #include "sema/uppercase.h"
 
@@ -98,6 +99,19 @@ bool alias_compatible(const Type& a, const Type& b) {
     return false;
 }
 
+// Whether `instance` is the generic type `generic` named as the instance the
+// monomorphiser made of it ("Pair_Float" for Pair<Float>): a program's
+// instances are typed again after they are made, where a parameter still
+// written Pair<Float> is passed a value of the instance.
+bool names_instance(const Type& generic, const Type& instance) {
+    const auto& args = generic.as<Type::Custom>().args;
+    const auto& name = instance.as<Type::Custom>().name;
+    if (args.empty() || !instance.as<Type::Custom>().args.empty()) return false;
+    const std::string_view base = generic_base(generic);
+    if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) return false;
+    return name == instance_name(std::string(base), args.list());
+}
+
 const Type* pointee(const Type& t) {
     if (const auto* r = t.get_if<Type::Ref>()) return r->inner.get();
     if (const auto* p = t.get_if<Type::Ptr>()) return p->inner.get();
@@ -129,7 +143,8 @@ bool structurally_compatible(const Type& a, const Type& b) {
         case TypeKind::Optional:
             return types_compatible(*a.as<Type::Optional>().inner, *b.as<Type::Optional>().inner);
         case TypeKind::Custom:
-            return customs_compatible(a.as<Type::Custom>().name, b.as<Type::Custom>().name);
+            return customs_compatible(a.as<Type::Custom>().name, b.as<Type::Custom>().name) ||
+                   names_instance(a, b) || names_instance(b, a);
         default:
             return false;
     }

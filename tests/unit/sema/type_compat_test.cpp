@@ -88,6 +88,14 @@ TEST(TypesCompatible, TableInBothOrders) {
         {Type::func({Int}, Int), Type::func({Float}, Unknown), true},
         {Type::func({Int}, Int), Type::func({Int, Int}, Int), false},
         {Type::func({Int}, Int), Type::func({Int}, String), false},
+        // A generic type and the instance made of it, by the instance's name.
+        {Type::custom("Pair<Float>", {Float}), C("Pair_Float"), true},
+        {Type::custom("Pair<Float>", {Float}), C("Pair_Int"), false},
+        {Type::custom("Pair<Int,String>", {Int, String}), C("Pair_Int_String"), true},
+        {Type::custom("Pair<Int>", {Int}), C("Pair"), true},
+        {Type::custom("Pair<Int>", {Int}), C("PairInt"), false},
+        {Type::custom("Pair<Int>", {Int}), C("Pair_Int_Int"), false},
+        {Type::custom("Pair<Int>", {Int}), Type::custom("Pair_Int", {Int}), false},
     };
     for (const CompatCase& c : cases) {
         EXPECT_EQ(types_compatible(c.a, c.b), c.compatible)
