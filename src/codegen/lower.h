@@ -38,6 +38,10 @@ struct ValueTarget {
     // new String is copied into it, so that every branch gives a text the
     // target alone holds.
     bool owned = false;
+    // With `owned`, the target takes a vector or map of its own rather than
+    // a String: a body's value another name still reaches is copied into it
+    // as emit_owned_value copies it, a new one is taken as it is.
+    bool storage = false;
 };
 // Statements leaving the value of `expr` in the C variable `target`.
 void emit_value_into(GenerationContext& cx, CSink& out, const front::Expr& expr,

@@ -194,7 +194,9 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     const std::optional<Expr> converted =
         let.ty ? with_payload_of(cx, let.value, *let.ty) : std::nullopt;
     const Expr& stored = converted ? *converted : let.value;
-    const std::string value = owned_value_text(cx, stored, render_expr(cx, stored));
+    const auto branched = owned_branch_storage_text(cx, stored);
+    const std::string value =
+        branched ? *branched : owned_value_text(cx, stored, render_expr(cx, stored));
     local_declare(cx, let.name, t, c_name);
     // The binding's declared or recorded type, when it holds no function,
     // says no closure is kept, whatever the value's parts leave open (asked
@@ -812,13 +814,18 @@ void emit_value_into(GenerationContext& cx, CSink& out, const Expr& expr,
     // A target taking a String of its own has each arm of a match or branch
     // of an if-let written into it, so that only the values not made there
     // are copied.
-    const bool copied = target.owned && !is_fresh_string(cx, expr);
+    const bool copied = target.owned && (target.storage ? shares_vec_storage(cx, expr)
+                                                        : !is_fresh_string(cx, expr));
     if (copied) {
         if (const auto* match = expr.get_if<Expr::Match>())
             return emit_match_into(cx, out, *match, target);
         if (iflet) return emit_if_let_into(cx, out, *iflet, target);
     }
     out << target.name << " = ";
+    if (target.storage) {
+        emit_owned_value(cx, out, expr);
+        return void(out << ";\n");
+    }
     if (copied) out << "rt_string_copy(";
     if (target.type) {
         emit_value_as(cx, out, expr, *target.type);

@@ -526,6 +526,7 @@ class Survey {
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
     std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
+    std::unordered_set<const Expr*> copied_storage_;  // branch names whose vector or map a `let` copies
     BindingSet top_names_;  // parameters and the locals of the function's block
     BindingSet holder_params_;  // parameters holding Strings in boxes
     // Enum parameters and the names patterns bind out of them: name -> parameter.
@@ -539,7 +540,32 @@ class Survey {
                makes_new_payload_box(cx_, value, is_local_) || gives_own_map(cx_, value, is_local_) ||
                makes_struct_of_new_strings(cx_, value, is_local_) ||
                makes_new_tuple(cx_, value, is_local_) ||
-               makes_enum_of_new_strings(cx_, value, is_local_);
+               makes_enum_of_new_strings(cx_, value, is_local_) || copies_chosen_storage(value);
+    }
+
+    // Whether `value` is an if, if-let, match or block giving a vector or
+    // map, some of whose values another name reaches: a `let` binds a copy
+    // of that vector's block or map's tables (owned_branch_storage_text).
+    bool copies_chosen_storage(const Expr& value) const {
+        std::vector<const Expr*> pending;
+        if (value.is<Expr::Loop>() || !branch_values(value, pending)) return false;
+        const front::Type* type = recorded_type(cx_, value);
+        return (is_vector_type(type) || is_map_type(cx_, type)) && shares_vec_storage(cx_, value);
+    }
+
+    // The names among the values of such a value: each is copied into the
+    // `let`'s local, so the read keeps nothing of the name's block or tables.
+    void note_copied_storage(const Expr& value) {
+        std::vector<const Expr*> pending;
+        branch_values(value, pending);
+        while (!pending.empty()) {
+            const Expr* tail = pending.back();
+            pending.pop_back();
+            if (!tail || tail->is<Expr::Loop>() || branch_values(*tail, pending)) continue;
+            if (copies_vector_block(cx_, *tail) || copies_map_tables(cx_, *tail)) {
+                copied_storage_.insert(tail);
+            }
+        }
     }
 
     // Whether a struct local standing in `slot` of `parent` keeps its
@@ -699,6 +725,10 @@ class Survey {
                 }
                 // `Vec.new()` has no element type yet, and no recorded type.
                 if (makes_new_vector(cx_, let->value, is_local_)) vector_lets_.insert(let->name);
+                if (!in_lambda_ && copies_chosen_storage(let->value)) {
+                    note_copied_storage(let->value);
+                    if (is_map_type(cx_, recorded_type(cx_, let->value))) map_lets_.insert(let->name);
+                }
                 if (gives_own_map(cx_, let->value, is_local_) ||
                     copies_map_tables(cx_, let->value)) {
                     map_lets_.insert(let->name);
@@ -1354,6 +1384,12 @@ class Survey {
                 map_stays = is_map_local(expr) || struct_lets_.count(ident->name) != 0;
             }
             if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
+            // A vector's block or a map's tables copied by a `let` choosing
+            // it; a map's copy takes copies of its Strings.
+            if (!in_lambda_ && copied_storage_.count(&expr) != 0) {
+                retaining = false;
+                if (is_map_type(cx_, recorded_type(cx_, expr))) map_stays = elements_stay = true;
+            }
             // Maps and structs of Strings are kept by any read but the few
             // their own rules allow.
             const bool map = map_lets_.count(ident->name) != 0;

@@ -244,17 +244,21 @@ void emit_moved_out(GenerationContext& cx, CSink& out, const char* c_type,
         << moved << "; })";
 }
 
+// Whether `value` is an if, if-let (with an else), match or block, each of
+// whose branches gives the value.
+bool chooses_value(const Expr& value) {
+    const auto* iflet = value.get_if<Expr::IfLet>();
+    const auto* branch = value.get_if<Expr::If>();
+    return value.is<Expr::Match>() || value.is<Expr::Block>() || (iflet && iflet->else_body) ||
+           (branch && branch->else_body);
+}
+
 // A String of its own from an if, if-let (with an else), match or block
 // some of whose values are new and some not: each branch writes its value
 // into one result, copying only a value not made there, so that neither a
 // new text is left behind by a copy of the whole nor a held one shared.
 bool emit_owned_branch_string(GenerationContext& cx, CSink& out, const Expr& value) {
-    const auto* iflet = value.get_if<Expr::IfLet>();
-    const auto* branch = value.get_if<Expr::If>();
-    if (!value.is<Expr::Match>() && !value.is<Expr::Block>() && !(iflet && iflet->else_body) &&
-        !(branch && branch->else_body)) {
-        return false;
-    }
+    if (!chooses_value(value)) return false;
     // Typed as the whole value is, as the value of an if or match is: a
     // branch giving a reference to a String gives the String.
     const front::Type* type = recorded_type(cx, value);
@@ -295,6 +299,20 @@ bool shares_vec_storage(GenerationContext& cx, const Expr& value) {
 std::string owned_value_text(GenerationContext& cx, const Expr& value, const std::string& text) {
     const CopyForm form = copy_form(cx, value);
     return form.needed() ? copied_text(cx, form, text) : text;
+}
+
+std::optional<std::string> owned_branch_storage_text(GenerationContext& cx, const Expr& value) {
+    if (!chooses_value(value)) return std::nullopt;
+    const CopyForm form = copy_form(cx, value);
+    if (!form.vector && form.map_args.empty()) return std::nullopt;
+    StringSink out;
+    ValueTarget target("_own_" + std::to_string(temp_counter_next(cx)));
+    target.owned = true;
+    target.storage = true;
+    out << "({ " << (form.vector ? "VyrVec " : "VyrMap ") << target.name << " = {0};\n";
+    emit_value_into(cx, out, value, target);
+    out << target.name << "; })";
+    return out.take_text();
 }
 
 void emit_owned_value(GenerationContext& cx, CSink& out, const Expr& value) {

@@ -4,6 +4,7 @@
 // made from is still reached through another name (see vec_copy.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ bool may_share_storage(GenerationContext& cx, const front::Expr& value);
 // copied with each of its vectors cloned; else unchanged.
 std::string owned_value_text(GenerationContext& cx, const front::Expr& value,
                              const std::string& text);
+
+// The C of an if, if-let (with an else), match or block giving a vector or
+// map some of whose values another name still reaches, as one of its own:
+// each branch copies only a value it did not make, so that a new one is not
+// left behind by a copy of the whole. Nothing for any other value.
+std::optional<std::string> owned_branch_storage_text(GenerationContext& cx,
+                                                     const front::Expr& value);
 
 // Writes `value` as emit_expr does, copied as owned_value_text copies it.
 void emit_owned_value(GenerationContext& cx, CSink& out, const front::Expr& value);
