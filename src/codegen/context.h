@@ -87,6 +87,10 @@ struct FunctionState {
     // out unless a return hands it to the caller (it is returned, never
     // kept nor assigned).
     std::vector<std::string> handed_params;
+    // The struct parameters given vector blocks of their own on entry that
+    // hold them until the function returns, with the paths of those vectors
+    // (".items", ".bag.items").
+    std::vector<std::pair<std::string, std::vector<std::string>>> entry_copied_vectors;
     // The declared return type, its C type and the element C type of a
     // returned vector.
     std::optional<front::Type> current_return_type;

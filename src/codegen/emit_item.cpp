@@ -259,6 +259,13 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
             continue;
         } else {
             for (const std::string& statement : statements) out << statement << "\n";
+            // A struct's vectors copied here stay with it while no other
+            // struct value is put in its place: a return of it hands them over.
+            if (!kind.by_value(ValueKind::Vector) && !kind.by_value(ValueKind::Map) &&
+                !may_rebind_value(param.name, function.body)) {
+                entry_copied_vectors_add(cx, param.name,
+                                         owning_copy_vector_paths(cx, c_type, declared));
+            }
         }
         // A copy of a vector that the function neither keeps nor returns is
         // freed however the function is left; so is one it only returns,

@@ -135,6 +135,7 @@ void FunctionState::clear() {
     capturing_closure_locals.clear();
     current_params.clear();
     handed_params.clear();
+    entry_copied_vectors.clear();
     current_return_type.reset();
     current_return_c_type.reset();
     current_return_elem_type.reset();
@@ -215,6 +216,18 @@ void handed_param_add(GenerationContext& cx, const std::string& name) {
 }
 bool is_handed_param(GenerationContext& cx, const std::string& name) {
     return is_current_param(cx, name) && listed(function_state(cx).handed_params, name);
+}
+void entry_copied_vectors_add(GenerationContext& cx, const std::string& name,
+                              std::vector<std::string> paths) {
+    changing_function(cx).entry_copied_vectors.emplace_back(name, std::move(paths));
+}
+const std::vector<std::string>* entry_copied_vectors(GenerationContext& cx,
+                                                     const std::string& name) {
+    if (!is_current_param(cx, name)) return nullptr;
+    for (const auto& [param, paths] : function_state(cx).entry_copied_vectors) {
+        if (param == name) return &paths;
+    }
+    return nullptr;
 }
 void sole_owner_futures_assign(GenerationContext& cx, std::vector<std::string> names) {
     changing_function(cx).sole_owner_futures = std::move(names);

@@ -109,6 +109,14 @@ bool is_current_param(GenerationContext& cx, const std::string& name);
 // way out, unless a return hands it over (emptying the parameter).
 void handed_param_add(GenerationContext& cx, const std::string& name);
 bool is_handed_param(GenerationContext& cx, const std::string& name);
+// A struct parameter whose vectors at `paths` were given blocks of their
+// own on entry that it holds until the function returns: a return of the
+// parameter hands those blocks to the caller as they are.
+void entry_copied_vectors_add(GenerationContext& cx, const std::string& name,
+                              std::vector<std::string> paths);
+// Those paths, or null for any other name.
+const std::vector<std::string>* entry_copied_vectors(GenerationContext& cx,
+                                                     const std::string& name);
 // The names of the locals recorded now, in the order they were first recorded.
 std::vector<std::string> local_names(GenerationContext& cx);
 // The C name that uses of a local write.

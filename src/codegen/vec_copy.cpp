@@ -407,13 +407,21 @@ bool may_lend_or_replace_value(const std::string& name, const Expr& body) {
     return may_replace_value(name, &body, nullptr, true);
 }
 
-bool may_replace_value(const std::string& name, const Expr* body_expr,
-                       const std::vector<Stmt>* body, bool lent) {
+namespace {
+
+// The walk behind may_replace_value and may_rebind_value; `parts`: a part
+// of the variable assigned or lent by `&mut` counts too.
+bool replaced_in(const std::string& name, const Expr* body_expr, const std::vector<Stmt>* body,
+                 bool lent, bool parts) {
     std::vector<const Expr*> exprs;
     std::vector<const std::vector<Stmt>*> lists;
     if (body_expr) exprs.push_back(body_expr);
     if (body) lists.push_back(body);
     auto rooted = [&](const Expr& place) {
+        if (!parts) {
+            const auto* ident = place.get_if<Expr::Ident>();
+            return ident && ident->name == name;
+        }
         const Expr::Ident* root = place_root(place);
         return root && root->name == name;
     };
@@ -450,6 +458,22 @@ bool may_replace_value(const std::string& name, const Expr* body_expr,
         if (replaced) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool may_replace_value(const std::string& name, const Expr* body_expr,
+                       const std::vector<Stmt>* body, bool lent) {
+    return replaced_in(name, body_expr, body, lent, true);
+}
+
+bool may_rebind_value(const std::string& name, const Expr& body) {
+    return replaced_in(name, &body, nullptr, false, false);
+}
+
+std::vector<std::string> owning_copy_vector_paths(GenerationContext& cx, const std::string& c_type,
+                                                  const front::Type* type) {
+    return copy_form_of_type(cx, c_type, variable_kind(cx, c_type, type)).paths.vectors;
 }
 
 std::vector<std::string> copied_map_releases(GenerationContext& cx, const std::string& c_name,
@@ -557,7 +581,15 @@ std::string struct_parts_copied_text(GenerationContext& cx, const Expr& value,
     if (struct_owning_call(cx, value)) return text;
     std::vector<const StructField*> copied;
     const auto* literal = value.get_if<Expr::StructLit>();
+    // A parameter's vectors copied on entry are its own: handed over as they are.
+    const auto* ident = value.get_if<Expr::Ident>();
+    const std::vector<std::string>* own =
+        ident && !inside_lambda(cx) ? entry_copied_vectors(cx, ident->name) : nullptr;
     for (const StructField& field : fields) {
+        if (own && field.part == StructPart::Vector &&
+            std::find(own->begin(), own->end(), "." + field.c_name) != own->end()) {
+            continue;
+        }
         const Expr* given = nullptr;
         if (literal) {
             for (const auto& [name, field_value] : literal->fields) {

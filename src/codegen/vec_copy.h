@@ -87,6 +87,15 @@ bool may_lend_or_replace_value(const std::string& name, const front::Expr& body)
 // `lent` counts `&name` too.
 bool may_replace_value(const std::string& name, const front::Expr* body_expr,
                        const std::vector<front::Stmt>* body, bool lent = false);
+// Whether `body` may put another value in place of the variable `name`
+// whole (assigned, lent by `&mut`, or named by a closure). A vector part
+// assigned or changed through `&mut` keeps a block of its own there.
+bool may_rebind_value(const std::string& name, const front::Expr& body);
+// The paths (".items", ".bag.items") of the vectors that
+// owning_copy_statements gives a variable of the C type `c_type` and the
+// language type `type` (null when not known) blocks of their own for.
+std::vector<std::string> owning_copy_vector_paths(GenerationContext& cx, const std::string& c_type,
+                                                  const front::Type* type);
 
 bool vec_param_needs_copy(GenerationContext& cx, const std::string& name, const front::Expr& body);
 // The same for a loop variable bound to an element of a vector, whose
