@@ -147,6 +147,13 @@ const Type* recorded_type(GenerationContext& cx, const front::Expr& expr) {
     return type && is_spelled_type(cx, *type) ? type : nullptr;
 }
 
+const sema::Builtin* recorded_method_row(GenerationContext& cx,
+                                         const front::Expr::MethodCall& call) {
+    const Type* receiver = recorded_type(cx, *call.receiver);
+    const auto kind = receiver ? sema::builtin_receiver_of(*receiver) : std::nullopt;
+    return kind ? sema::find_builtin(*kind, call.method) : nullptr;
+}
+
 const Type* recorded_tuple_type(GenerationContext& cx, const front::Expr& expr) {
     const sema::TypeRecord* record = cx.record;
     if (!record || calls_async_function(cx, expr)) return nullptr;

@@ -12,6 +12,7 @@
 #include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "front/ast.h"
+#include "sema/builtin_table.h"
 #include "sema/type_record.h"
 
 namespace vyr::codegen {
@@ -26,6 +27,10 @@ void use_type_record(GenerationContext& cx, const sema::TypeRecord* record);
 // maps, Options, Results and tuples of such types. None for an expression
 // that takes its branch's type (see takes_branch_type).
 const front::Type* recorded_type(GenerationContext& cx, const front::Expr& expr);
+// The builtin row a method call runs, by the kind of value the checker
+// recorded for its receiver; null when there is none.
+const sema::Builtin* recorded_method_row(GenerationContext& cx,
+                                         const front::Expr::MethodCall& call);
 // The recorded type of `expr` when it is a tuple C can spell, branches
 // included: every tuple of N elements has the same C type whatever its
 // elements, so the branch an if or match takes its C type from does not

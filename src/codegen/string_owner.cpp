@@ -75,31 +75,17 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The builtin row of a method called on a value of `kind`; null when there
-// is none.
-const sema::Builtin* method_row(sema::BuiltinReceiver kind, std::string_view method) {
-    return sema::find_builtin(kind, method);
-}
-
-// The builtin row a method call runs, by the kind of value the checker
-// recorded for its receiver; null when there is none.
-const sema::Builtin* recorded_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
-    const front::Type* receiver = recorded_type(cx, *call.receiver);
-    const auto kind = receiver ? sema::builtin_receiver_of(*receiver) : std::nullopt;
-    return kind ? method_row(*kind, call.method) : nullptr;
-}
-
 // Methods that only look at a String receiver and their arguments: what
 // they give holds no part of either.
 bool only_looks_at(std::string_view method) {
-    const sema::Builtin* row = method_row(sema::BuiltinReceiver::String, method);
+    const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::String, method);
     return row && row->effect == sema::BuiltinEffect::Reads && row->keeps_nothing();
 }
 
 // String methods that make a new text from their receiver.
 bool makes_new_text(std::string_view method) {
     return only_looks_at(method) &&
-           method_row(sema::BuiltinReceiver::String, method)->ret.is<front::Type::String>();
+           sema::find_builtin(sema::BuiltinReceiver::String, method)->ret.is<front::Type::String>();
 }
 
 // A builtin method that tests an Option or Result or copies its payload
@@ -171,7 +157,7 @@ namespace {
 // Vector methods whose result holds no part of the receiver's element
 // block: they read it, or change it in place through its holder.
 bool leaves_vector_block(std::string_view method) {
-    const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method);
+    const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::Vec, method);
     return row && row->gives != sema::BuiltinGives::Whole;
 }
 
@@ -209,7 +195,7 @@ std::string type_function_called(const Expr& value, const IsLocal& is_local) {
     const auto* type = call ? call->receiver->get_if<Expr::Ident>() : nullptr;
     if (!type || call->args.size() != 1 || is_local(type->name)) return "";
     const auto kind = sema::builtin_type_receiver(type->name);
-    const sema::Builtin* row = kind ? method_row(*kind, call->method) : nullptr;
+    const sema::Builtin* row = kind ? sema::find_builtin(*kind, call->method) : nullptr;
     if (!row || row->effect != sema::BuiltinEffect::Makes) return "";
     return type->name + "." + call->method;
 }
@@ -666,7 +652,7 @@ class Survey {
             return is_map_local(child);
         }
         return slot == Slot::Receiver && method &&
-               method_row(sema::BuiltinReceiver::Map, method->method) != nullptr;
+               sema::find_builtin(sema::BuiltinReceiver::Map, method->method) != nullptr;
     }
 
     // The local named on its own whose value `expr` hands out in an Option
@@ -837,7 +823,7 @@ class Survey {
         const auto* method = expr.get_if<Expr::MethodCall>();
         if (!method || !(kept || in_lambda_)) return;
         // A value of a map local copied out of the Option `get` gives.
-        const sema::Builtin* row = method_row(sema::BuiltinReceiver::Option, method->method);
+        const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::Option, method->method);
         if (const Expr* map = map_got(*method->receiver);
             map && row && row->gives == sema::BuiltinGives::Part) {
             note(map->as<Expr::Ident>().name, Event::ElementsShared);
@@ -1253,7 +1239,7 @@ class Survey {
         const auto* method = parent.get_if<Expr::MethodCall>();
         // The methods whose first parameter is the map's key.
         const sema::Builtin* row =
-            method ? method_row(sema::BuiltinReceiver::Map, method->method) : nullptr;
+            method ? sema::find_builtin(sema::BuiltinReceiver::Map, method->method) : nullptr;
         const auto* key = row && !row->params.empty()
                               ? row->params.front().get_if<front::Type::Generic>()
                               : nullptr;
@@ -1304,7 +1290,7 @@ class Survey {
         // A map's methods read or change its tables in place.
         if (const front::Type* receiver = recorded_type(cx_, *method->receiver);
             receiver && type_value_kind(cx_, *receiver).is(ValueKind::Map) &&
-            method_row(sema::BuiltinReceiver::Map, method->method) != nullptr) {
+            sema::find_builtin(sema::BuiltinReceiver::Map, method->method) != nullptr) {
             return true;
         }
         if (!leaves_vector_block(method->method)) return false;
@@ -1508,13 +1494,13 @@ class Survey {
                 if (const auto* map = method.receiver->get_if<Expr::Ident>();
                     map && map_lets_.count(map->name) != 0) {
                     const sema::Builtin* row =
-                        method_row(sema::BuiltinReceiver::Map, method.method);
+                        sema::find_builtin(sema::BuiltinReceiver::Map, method.method);
                     if (row && row->effect != sema::BuiltinEffect::Stores) return true;
                 }
                 // An element a vector's `get`, `first` or `last` gives is
                 // judged where it is read.
                 const sema::Builtin* vector_row =
-                    method_row(sema::BuiltinReceiver::Vec, method.method);
+                    sema::find_builtin(sema::BuiltinReceiver::Vec, method.method);
                 if (const auto* vector = method.receiver->get_if<Expr::Ident>();
                     vector && vector_lets_.count(vector->name) != 0 && !in_lambda_ && vector_row &&
                     vector_row->effect == sema::BuiltinEffect::Reads &&
@@ -1586,7 +1572,7 @@ class Survey {
         if (child.slot != Slot::Receiver) return false;
         const auto* method = parent.get_if<Expr::MethodCall>();
         return method &&
-               reads_payload(method_row(is_option_type(*type) ? sema::BuiltinReceiver::Option
+               reads_payload(sema::find_builtin(is_option_type(*type) ? sema::BuiltinReceiver::Option
                                                               : sema::BuiltinReceiver::Result,
                                         method->method));
     }
@@ -1906,7 +1892,7 @@ std::optional<front::Type> recorded_boxed_type(GenerationContext& cx, const Expr
 // `first`, `last` and `pop` of a vector give its element in a new box.
 std::optional<front::Type> builtin_box_type(GenerationContext& cx, const Expr& value,
                                             const Expr::MethodCall& method) {
-    const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method.method);
+    const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::Vec, method.method);
     if (!row || row->gives != sema::BuiltinGives::Part || !is_option_type(row->ret) ||
         !method.args.empty()) {
         return std::nullopt;
@@ -2238,9 +2224,9 @@ bool makes_new_vector(GenerationContext& cx, const Expr& value, const IsLocal& i
         // mapped or filtered, land in a new block.
         if (is_string_type(receiver)) {
             return only_looks_at(method->method) &&
-                   is_vector_type(&method_row(sema::BuiltinReceiver::String, method->method)->ret);
+                   is_vector_type(&sema::find_builtin(sema::BuiltinReceiver::String, method->method)->ret);
         }
-        const sema::Builtin* row = method_row(sema::BuiltinReceiver::Vec, method->method);
+        const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::Vec, method->method);
         return is_vector_type(receiver) && row && row->effect == sema::BuiltinEffect::Reads &&
                row->gives == sema::BuiltinGives::Elements;
     }

@@ -758,14 +758,6 @@ bool is_one_of(const std::string& name, std::initializer_list<std::string_view> 
     return false;
 }
 
-// The builtin row a method call runs, by the kind of value the checker
-// recorded for its receiver; null when there is none.
-const sema::Builtin* recorded_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
-    const front::Type* receiver = recorded_type(cx, *call.receiver);
-    const auto kind = receiver ? sema::builtin_receiver_of(*receiver) : std::nullopt;
-    return kind ? sema::find_builtin(*kind, call.method) : nullptr;
-}
-
 class ParamSurvey {
   public:
     ParamSurvey(GenerationContext& cx, const std::string& name) : cx_(cx), name_(name) {}
