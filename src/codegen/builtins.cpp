@@ -240,7 +240,7 @@ bool yields_string(GenerationContext& cx, const Expr& expr) {
         default:
             break;
     }
-    return c_is_string(infer_c_type(cx, expr, ""));
+    return value_kind(cx, expr).by_value(ValueKind::String);
 }
 
 bool is_module_reference(GenerationContext& cx, const Expr& expr) {

@@ -128,6 +128,16 @@ std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const Type
     return std::nullopt;
 }
 
+std::optional<std::string> vec_elem_c_type_of(GenerationContext& cx, const Type& type) {
+    if (sema::generic_base(type) != "Vec") return std::nullopt;
+    if (sema::generic_args(type)) {
+        if (auto held = held_c_type_of_type(cx, type)) return held;
+    }
+    const std::string& name = type.as<Type::Custom>().name;
+    if (name.rfind("Vec<", 0) != 0) return std::nullopt;
+    return vec_element_c_type(cx, name);
+}
+
 std::optional<std::string> held_c_type(GenerationContext& cx, const Expr& expr) {
     // The checker's type of the expression says what it holds, when it
     // spells it.

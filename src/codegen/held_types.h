@@ -18,6 +18,10 @@ namespace vyr::codegen {
 // The C type a value of the written type holds: Vec<X>, [X], Option<X>,
 // Result<X, E> give X, Map<K, V> gives V; references are looked through.
 std::optional<std::string> held_c_type_of_type(GenerationContext& cx, const front::Type& type);
+// The C type of the elements of `type` when it is a Vec<X> (no reference
+// looked through): X's own C type from the argument the type keeps; from
+// its text only where that argument names no C type or is not kept.
+std::optional<std::string> vec_elem_c_type_of(GenerationContext& cx, const front::Type& type);
 
 // The same for an expression: a local by what was recorded for it, a field
 // by its declared type, a call or method call by its declared return type,

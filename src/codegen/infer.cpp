@@ -382,22 +382,16 @@ std::string infer_try(GenerationContext& cx, const Expr::Try& try_expr,
     }
     if (auto f = called_function_key(cx, *try_expr.operand)) {
         if (auto ret = fn_return_type_get(cx, *f)) {
-            const auto* custom = ret->get_if<front::Type::Custom>();
-            if (custom && custom->name.size() >= 7) {
-                std::optional<std::string> inner;
-                std::string name = custom->name;
-                if (name.rfind("Result<", 0) == 0) {
-                    while (name.rfind("Result<", 0) == 0) name.erase(0, 7);
-                    inner = trim(name.substr(0, name.find(',')));
-                } else if (name.rfind("Option<", 0) == 0) {
-                    while (name.rfind("Option<", 0) == 0) name.erase(0, 7);
-                    while (!name.empty() && name.back() == '>') name.pop_back();
-                    inner = trim(name);
-                }
-                if (inner) {
-                    std::string c(c_type_name(cx, front::Type::custom(*inner)));
-                    return (c_is_unknown(c) || c.empty()) ? *inner : c;
-                }
+            // The Some or Ok payload of the declared Option or Result: a
+            // function is held by a C function pointer, a type C cannot
+            // spell keeps its name.
+            std::optional<front::Type> payload = sema::generic_base(*ret) == "Result"
+                                                     ? sema::result_ok_payload(*ret)
+                                                     : sema::option_payload(*ret);
+            if (payload && payload->is<front::Type::Func>()) return c_declarator(cx, *payload, "");
+            if (payload) {
+                std::string c(c_type_name(cx, *payload));
+                return (c_is_unknown(c) || c.empty()) ? lang_type_text(*payload) : c;
             }
         }
         auto recorded = fn_c_return_type_get(cx, *f);
@@ -635,6 +629,11 @@ KindOfValue value_kind(GenerationContext& cx, const Expr& expr) {
     return c_value_kind(infer_c_type(cx, expr, ""));
 }
 
+bool reached_through_pointer(GenerationContext& cx, const Expr& expr) {
+    if (std::optional<KindOfValue> recorded = recorded_value_kind(cx, expr)) return recorded->pointer;
+    return c_is_pointer(infer_c_type(cx, expr, ""));
+}
+
 std::string infer_c_type(GenerationContext& cx, const Expr& expr, const std::string& fallback) {
     if (std::optional<std::string> recorded = recorded_c_type(cx, expr)) return *recorded;
     if (std::optional<std::string> recorded = recorded_kind_c_type(cx, expr)) return *recorded;
@@ -687,7 +686,7 @@ bool names_storage(GenerationContext& cx, const Expr& expr) {
     if (const auto* unary = expr.get_if<Expr::Unary>()) return unary->op == front::UnaryOp::Deref;
     if (const auto* field = expr.get_if<Expr::Field>()) {
         return names_storage(cx, *field->object) ||
-               c_is_pointer(infer_c_type(cx, *field->object, ""));
+               reached_through_pointer(cx, *field->object);
     }
     return false;
 }

@@ -21,6 +21,10 @@ std::string infer_c_type(GenerationContext& cx, const front::Expr& expr,
 // The kind of `expr`'s value: by the checker's record where it tells it,
 // else by the C type inferred here (worked out only then).
 KindOfValue value_kind(GenerationContext& cx, const front::Expr& expr);
+// Whether C reaches `expr`'s value through a pointer, by the same rule: the
+// record's kind where it tells one, else whether the inferred C type is a
+// pointer (a raw pointer, a type C cannot spell).
+bool reached_through_pointer(GenerationContext& cx, const front::Expr& expr);
 
 // While a scope lives, the answers for the links of `expr`'s postfix chain
 // are kept, so asking for each link's type again costs no walk down the

@@ -194,7 +194,7 @@ bool several_may_act(const Expr* receiver, const std::vector<Expr>& args) {
 // place by &. A change to a value stored nowhere would be lost.
 void emit_address_of(GenerationContext& cx, CSink& out, const Expr& value,
                      const std::string& name) {
-    if (c_is_pointer(infer_c_type(cx, value, ""))) return emit_expr(cx, out, value);
+    if (reached_through_pointer(cx, value)) return emit_expr(cx, out, value);
     if (!names_storage(cx, value)) refuse("`" + name + "` of a value that is not stored anywhere");
     out << "&(";
     emit_expr(cx, out, value);
@@ -239,7 +239,11 @@ void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& na
                    (t ? sema::type_text(*t) : std::string("unknown")) +
                    " (it takes numbers, Bool, Char or String)");
         }
-        const bool wide = function[at] == '#' && (*kind == "bool" || *kind == "char");
+        // A Bool or Char is passed widened to a C int where the runtime
+        // function takes one ('#').
+        const front::Type& value = sema::without_refs(*t);
+        const bool wide = function[at] == '#' &&
+                          (value.is<front::Type::Bool>() || value.is<front::Type::Char>());
         function.replace(at, 1, wide ? "int" : *kind);
     }
     // A String method that only looks keeps no part of its receiver and
@@ -301,7 +305,7 @@ void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& na
     if (receiver) {
         if (builtin.by_address()) {
             emit_address_of(cx, call, *receiver, name);
-        } else if (c_is_pointer(infer_c_type(cx, *receiver, ""))) {
+        } else if (reached_through_pointer(cx, *receiver)) {
             call << "(*(";
             emit_expr(cx, call, *receiver);
             call << "))";
@@ -571,7 +575,7 @@ void emit_string_by_value(GenerationContext& cx, CSink& out, const Expr& arg) {
         unary && (unary->op == front::UnaryOp::Ref || unary->op == front::UnaryOp::RefMut)) {
         return emit_string_by_value(cx, out, *unary->operand);
     }
-    if (!c_is_pointer(infer_c_type(cx, arg, ""))) return emit_expr(cx, out, arg);
+    if (!reached_through_pointer(cx, arg)) return emit_expr(cx, out, arg);
     out << "(*";
     emit_expr(cx, out, arg);
     out << ")";
@@ -890,7 +894,7 @@ void emit_module_call(GenerationContext& cx, CSink& out, const Expr& receiver,
     }
     if (module == "mem" && function == "discriminant") {
         if (args.empty()) return void(out << "0");
-        const bool pointer = c_is_pointer(infer_c_type(cx, args.front(), ""));
+        const bool pointer = reached_through_pointer(cx, args.front());
         out << (pointer ? "(*(" : "(");
         emit_expr(cx, out, args.front());
         out << (pointer ? ")).tag" : ").tag");

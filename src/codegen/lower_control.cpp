@@ -231,8 +231,11 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
             // a Float's bits as an Int.
             refuse("a `for` over a vector of tuples whose element types are not known");
         }
-        if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
-            // "Vec<(A, B)>": the element is the whole text inside the brackets.
+        if (auto element = sema::vector_element(*vec)) {
+            element_types = tuple_c_types(cx, *element);
+        } else if (custom && custom->name.rfind("Vec<", 0) == 0 && custom->name.back() == '>') {
+            // A "Vec<(A, B)>" keeping no arguments: the element is the whole
+            // text inside the brackets.
             element_types = tuple_c_types(
                 cx, front::Type::custom(custom->name.substr(4, custom->name.size() - 5)));
         } else if (auto element = vec_element_type(*vec)) {
@@ -663,7 +666,7 @@ void emit_field_assign(GenerationContext& cx, CSink& out, const Expr::FieldAssig
     out << (element ? "((" : "(");
     emit_expr(cx, out, *assign.object);
     out << (element ? ")" : "")
-        << (c_is_pointer(infer_c_type(cx, *assign.object, "int64_t")) ? "->" : ".")
+        << (reached_through_pointer(cx, *assign.object) ? "->" : ".")
         << member_name(assign.field) << " = ";
     if (!element) {
         emit_owned_as(cx, out, *assign.value, field_lang_type(cx, *assign.object, assign.field));
@@ -732,7 +735,7 @@ void emit_block_last(GenerationContext& cx, CSink& out, const front::Stmt& last)
                                     stmt->expr.is<Expr::IfLet>() || stmt->expr.is<Expr::Block>());
     // A new String is the block's value, not a statement's result to free.
     if (stmt && !stmt->expr.is<Expr::Block>() && is_fresh_string(cx, stmt->expr) &&
-        c_is_string(infer_c_type(cx, stmt->expr, ""))) {
+        value_kind(cx, stmt->expr).by_value(ValueKind::String)) {
         emit_expr(cx, out, stmt->expr);
         return void(out << ";\n");
     }

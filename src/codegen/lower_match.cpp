@@ -541,6 +541,16 @@ ReleaseHelper subject_cleanup(GenerationContext& cx, const Subject& subject,
     return {payload_box_cleanup(cx, *owned), ""};
 }
 
+// Whether a binding holds a String: by its language type where that tells
+// the kind, else by its C type.
+bool binds_string(GenerationContext& cx, const Binding& binding) {
+    if (binding.lang) {
+        const KindOfValue kind = type_value_kind(cx, *binding.lang);
+        if (kind.known()) return kind.is(ValueKind::String);
+    }
+    return c_is_string(binding.c_type);
+}
+
 // The release helper of an enum subject whose Strings are its own (a
 // variant of the program's enum made there of new Strings, or a call of the
 // program's function giving one), when no pattern binds the whole value or
@@ -558,8 +568,7 @@ std::optional<ReleaseHelper> enum_subject_release(GenerationContext& cx, const S
     for (const Pattern* pattern : patterns) {
         for (const Binding& binding : analysis_of(cx, *pattern, subject.place).bindings) {
             if (binding.value == subject.place.text) return std::nullopt;
-            const bool string =
-                binding.c_type == "rt_string_t" || (binding.lang && binding.lang->is<Type::String>());
+            const bool string = binds_string(cx, binding);
             if (string ? !is_unkept_binding(cx, binding.name_text())
                        : !binding.lang || enum_holds_released_parts(cx, *binding.lang)) {
                 return std::nullopt;

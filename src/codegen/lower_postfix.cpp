@@ -57,7 +57,7 @@ LinkText unary_link(GenerationContext& cx, const Expr::Unary& unary) {
         case UnaryOp::Not:
             return text_after("(!", ")");
         case UnaryOp::Deref:
-            if (!c_is_pointer(infer_c_type(cx, operand, ""))) return text_after("", "");
+            if (!reached_through_pointer(cx, operand)) return text_after("", "");
             return text_after("(*(", "))");
         default:  // a reference: addressable operands directly, others through a heap copy
             if (operand.is<Expr::Ident>() || operand.is<Expr::Field>() ||
@@ -181,7 +181,7 @@ std::optional<LinkText> fresh_tuple_slot_link(GenerationContext& cx, const Expr:
 
 LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
     if (std::optional<std::string> element = recorded_tuple_element(cx, field)) {
-        const bool pointer = c_is_pointer(infer_c_type(cx, *field.object, ""));
+        const bool pointer = reached_through_pointer(cx, *field.object);
         if (!pointer) {
             if (auto fresh = fresh_tuple_slot_link(cx, field, *element)) return *fresh;
         }
@@ -215,7 +215,7 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
     }
     if (!ident) {
         const bool deref =
-            c_is_pointer(infer_c_type(cx, *field.object, "")) && !field.object->is<Expr::Index>();
+            reached_through_pointer(cx, *field.object) && !field.object->is<Expr::Index>();
         return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
     }
     if (enum_has_variant(cx, ident->name, field.field)) {

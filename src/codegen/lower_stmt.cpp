@@ -93,8 +93,9 @@ void record_held_type(GenerationContext& cx, const Stmt::Let& let) {
 
 // The C pointer type "R (*)(P...)" a let takes when its value is a function
 // other than a lambda: a declared fn type, a local or parameter holding a
-// function, a struct field of a fn type, or a function of the program named
-// as a value.
+// function, a struct field of a fn type, a function the checker typed a
+// call, `?` or `await` to give, or a function of the program named as a
+// value.
 std::optional<std::string> function_pointer_type(GenerationContext& cx, const Stmt::Let& let) {
     if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(cx, *let.ty, "");
     if (let.value.is<Expr::Field>()) {
@@ -105,9 +106,12 @@ std::optional<std::string> function_pointer_type(GenerationContext& cx, const St
     }
     // An if, a match or a block choosing between functions or closures.
     if (auto chosen = chosen_function_type(cx, let.value)) return chosen;
-    if (let.value.is<Expr::Call>() || let.value.is<Expr::MethodCall>()) {
+    if (let.value.is<Expr::Call>() || let.value.is<Expr::MethodCall>() ||
+        let.value.is<Expr::Try>() || let.value.is<Expr::Await>()) {
         // A call giving a function (a function returning one, a generic
-        // instance given one): a C function pointer of the checker's type.
+        // instance given one), or a function taken out of an Option or a
+        // Result by `?` or out of a future by `await`: a C function pointer
+        // of the checker's type.
         const front::Type* type = recorded_function_type(cx, let.value);
         if (type) return c_declarator(cx, *type, "");
         return std::nullopt;
@@ -211,10 +215,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         local_type_erase(cx, let.name);
     }
     if (let.ty) {
-        if (const auto* custom = let.ty->get_if<front::Type::Custom>();
-            custom && custom->name.rfind("Vec<", 0) == 0) {
-            var_elem_type_insert(cx, let.name, vec_element_c_type(cx, custom->name));
-        }
+        if (auto element = vec_elem_c_type_of(cx, *let.ty))
+            var_elem_type_insert(cx, let.name, *element);
     }
     if (c_is_vector(t)) record_vec_elem_type(cx, let.name, let.value);
     record_held_type(cx, let);

@@ -634,7 +634,7 @@ void emit_binary(GenerationContext& cx, CSink& out, const Expr::Binary& binary) 
 bool is_boxed_payload(const front::Type& type, const std::string& enum_name) {
     if (type.is<front::Type::Ref>() || type.is<front::Type::Ptr>()) return true;
     const auto* custom = type.get_if<front::Type::Custom>();
-    return custom && (custom->name == enum_name || custom->name.rfind("Box<", 0) == 0);
+    return custom && (custom->name == enum_name || sema::is_generic(type, "Box", 1));
 }
 
 // A payload value, through a temporary of the enum's type when the payload

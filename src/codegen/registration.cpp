@@ -10,6 +10,7 @@
 #include "codegen/c_generator.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/tables.h"
 #include "sema/declaration_table.h"
@@ -77,9 +78,7 @@ void import_each(const Map& map, Insert insert) {
 
 std::optional<std::string> returned_vec_elem_type(GenerationContext& cx,
                                                   const front::Type& return_type) {
-    const auto* custom = return_type.get_if<front::Type::Custom>();
-    if (!custom || custom->name.rfind("Vec<", 0) != 0) return std::nullopt;
-    return vec_element_c_type(cx, custom->name);
+    return vec_elem_c_type_of(cx, return_type);
 }
 
 std::vector<sema::NameClash> method_name_clashes(const std::vector<Item>& items) {
