@@ -461,7 +461,7 @@ std::string c_type_text(GenerationContext& cx, const Type& type) {
         if (base == "VyrResult" || base == "Result") return "VyrResult";
         if (base == "VyrOption" || base == "Option") return "VyrOption";
         std::string text(c_type_name(cx, type));
-        if (text == "void*" && starts_upper(base)) return base;
+        if (c_is_unknown(text) && starts_upper(base)) return base;
         return text;
     }
     if (const auto* ref = type.get_if<Type::Ref>()) {

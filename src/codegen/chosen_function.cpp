@@ -112,7 +112,7 @@ std::optional<std::string> function_type_of_value(GenerationContext& cx, const E
     }
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         if (auto local = local_c_type_get(cx, ident->name)) {
-            if (local->find(" (*)(") == std::string::npos) return std::nullopt;
+            if (!c_is_function_pointer(*local)) return std::nullopt;
             return local;
         }
         return program_function_pointer_type(cx, ident->name);
@@ -190,8 +190,7 @@ bool is_frame_bound_value(GenerationContext& cx, const Expr& value) {
         return uses_enclosing_locals(cx, *lambda);
     if (const auto* ident = value.get_if<Expr::Ident>()) {
         const std::string* local = local_c_type_find(cx, ident->name);
-        return local && local->find(" (*)(") != std::string::npos &&
-               !is_current_param(cx, ident->name);
+        return local && c_is_function_pointer(*local) && !is_current_param(cx, ident->name);
     }
     return false;
 }

@@ -352,7 +352,8 @@ void emit_async_function(GenerationContext& cx, CSink& out, const Item::Function
         if (!is_string_param(param)) continue;
         out << "    rt_string_release(&env->" << c_ident(param.name) << ");\n";
     }
-    out << "    vyr_future_complete(future, " << (c_is_void(ret) ? "0" : future_completion(ret, "value"))
+    out << "    vyr_future_complete(future, "
+        << future_completion(future_slot_of_type(cx, function.return_type, ret), ret, "value")
         << ");\n";
     out << "    free(env);\n    return future;\n}\n\n";
     out << function_signature(cx, function, name, "") << " {\n";

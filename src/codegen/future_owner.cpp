@@ -120,17 +120,46 @@ void sole_owner_futures_clear(GenerationContext& cx) {
     sole_owner_futures_assign(cx, {});
 }
 
-bool future_value_boxed(const std::string& c_type) {
-    return !(c_is_void(c_type) || c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type) ||
-             c_is_float(c_type) || c_is_pointer(c_type));
+FutureSlot future_slot(KindOfValue kind, std::string_view c_type) {
+    if (!kind.known() || kind.is(ValueKind::Handle)) {
+        if (c_is_void(c_type)) return FutureSlot::Nothing;
+        if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return FutureSlot::Integer;
+        if (c_is_float(c_type)) return FutureSlot::FloatBits;
+        return c_is_pointer(c_type) ? FutureSlot::Address : FutureSlot::Box;
+    }
+    if (kind.is(ValueKind::Void)) return FutureSlot::Nothing;
+    if (kind.pointer || kind.is(ValueKind::Function)) return FutureSlot::Address;
+    switch (kind.kind) {
+        case ValueKind::Int:
+        case ValueKind::Bool:
+        case ValueKind::Char:
+            return FutureSlot::Integer;
+        case ValueKind::Float:
+            return FutureSlot::FloatBits;
+        default:
+            return FutureSlot::Box;
+    }
 }
 
-std::string future_completion(const std::string& c_type, const std::string& value) {
-    if (c_is_int(c_type) || c_is_bool(c_type) || c_is_char(c_type)) return "(int64_t)" + value;
-    if (c_is_float(c_type)) {
-        return "({ int64_t _bits; memcpy(&_bits, &" + value + ", sizeof _bits); _bits; })";
+FutureSlot future_slot_of_type(GenerationContext& cx, const front::Type& type,
+                               std::string_view c_type) {
+    return future_slot(type_value_kind(cx, type), c_type);
+}
+
+std::string future_completion(FutureSlot slot, const std::string& c_type,
+                              const std::string& value) {
+    switch (slot) {
+        case FutureSlot::Nothing:
+            return "0";
+        case FutureSlot::Integer:
+            return "(int64_t)" + value;
+        case FutureSlot::FloatBits:
+            return "({ int64_t _bits; memcpy(&_bits, &" + value + ", sizeof _bits); _bits; })";
+        case FutureSlot::Address:
+            return "(int64_t)(intptr_t)" + value;
+        case FutureSlot::Box:
+            break;
     }
-    if (c_is_pointer(c_type)) return "(int64_t)(intptr_t)" + value;
     return "({ " + c_type + "* _box = malloc(sizeof(" + c_type + ")); *_box = " + value + "; " +
            "(int64_t)(intptr_t)_box; })";
 }
@@ -138,14 +167,17 @@ std::string future_completion(const std::string& c_type, const std::string& valu
 std::string completed_future_of(GenerationContext& cx, const std::string& key,
                                 const std::string& call) {
     const std::string c_type = fn_c_return_type_get(cx, key).value_or("void");
+    const std::optional<front::Type> result = fn_return_type_get(cx, key);
+    const FutureSlot slot = result ? future_slot_of_type(cx, *result, c_type)
+                                   : future_slot(KindOfValue{}, c_type);
     const std::string future = "_mfut_" + std::to_string(temp_counter_next(cx));
     std::string text = "({ VyrFuture " + future + " = vyr_future_new(NULL, NULL); ";
-    if (c_is_void(c_type)) {
+    if (slot == FutureSlot::Nothing) {
         text += call + "; vyr_future_complete(" + future + ", 0); ";
     } else {
         const std::string value = "_mval_" + std::to_string(temp_counter_next(cx));
         text += c_type + " " + value + " = " + call + "; vyr_future_complete(" + future + ", " +
-                future_completion(c_type, value) + "); ";
+                future_completion(slot, c_type, value) + "); ";
     }
     return text + future + "; })";
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "codegen/c_types.h"
 #include "codegen/context.h"
 #include "front/ast.h"
 
@@ -25,15 +27,22 @@ std::string fresh_future_maker(GenerationContext& cx, const front::Expr& operand
 void sole_owner_futures_set(GenerationContext& cx, const std::vector<front::Stmt>& body);
 void sole_owner_futures_clear(GenerationContext& cx);
 
-// Whether an async function whose result has C type `c_type` completes its
-// future with a pointer to a heap copy of the value.
-bool future_value_boxed(const std::string& c_type);
+// How a future holds its value in its 64-bit slot: nothing, the integer
+// itself (an Int, a Bool, a Char), a Float's bits, the address of a value C
+// reaches by pointer (a function too), or the address of a heap copy.
+enum class FutureSlot { Nothing, Integer, FloatBits, Address, Box };
+// The slot of a value of `kind`, told by the language type; where the kind
+// is not known (a type C cannot spell, a raw pointer) or is a runtime
+// record, by its C type `c_type`.
+FutureSlot future_slot(KindOfValue kind, std::string_view c_type);
+// The slot of a value of the language type `type`, whose C type is `c_type`.
+FutureSlot future_slot_of_type(GenerationContext& cx, const front::Type& type,
+                               std::string_view c_type);
 
 // The 64-bit number a future is completed with for the value the C variable
-// `value` of C type `c_type` holds: integers as they are, a double by its
-// bits, a pointer as its address, anything else as a pointer to a heap copy
-// (see future_value_boxed).
-std::string future_completion(const std::string& c_type, const std::string& value);
+// `value` of C type `c_type` holds in `slot`.
+std::string future_completion(FutureSlot slot, const std::string& c_type,
+                              const std::string& value);
 
 // A future already completed with the value `call` gives, a call of the
 // program's method `key` declared async: such a method is written as a

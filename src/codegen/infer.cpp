@@ -342,13 +342,6 @@ std::optional<std::string> called_function_key(GenerationContext& cx, const Expr
     return registered(method_c_name(std::string(c_type_name(cx, *recorded)), method->method));
 }
 
-std::string trim(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
-}
-
 std::string infer_match(GenerationContext& cx, const Expr::Match& match,
                         const std::string& fallback) {
     return match_value_c_type(cx, match, fallback);

@@ -198,8 +198,28 @@ void emit_for_range_rev(GenerationContext& cx, CSink& out, const std::string& v,
     }
 }
 
+// Names taken out of elements that are no tuples of as many elements would
+// be read past each element: refused where the vector's element type says so.
+void refuse_names_beyond_elements(GenerationContext& cx, const Expr::For& loop,
+                                  const Expr& iterable) {
+    std::optional<front::Type> vector;
+    if (const front::Type* recorded = recorded_type(cx, iterable)) vector = *recorded;
+    if (!vector) vector = lang_type_of(cx, iterable);
+    const auto element = vector ? sema::vector_element(*vector) : std::nullopt;
+    if (!element) return;
+    const KindOfValue kind = type_value_kind(cx, *element);
+    const auto* tuple = element->get_if<front::Type::Tuple>();
+    const bool mismatched = tuple ? tuple->elements.size() != loop.vars.size()
+                                  : kind.known() && !kind.is(ValueKind::Tuple);
+    if (mismatched) {
+        refuse("a `for` taking " + std::to_string(loop.vars.size()) +
+               " names out of each element of a vector of " + lang_type_text(*element));
+    }
+}
+
 void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& iterable,
                    bool pointer) {
+    refuse_names_beyond_elements(cx, loop, iterable);
     const std::vector<std::string>& vars = loop.vars;
     std::string joined;
     for (std::size_t i = 0; i < vars.size(); ++i) joined += (i ? "_" : "") + vars[i];

@@ -340,20 +340,25 @@ LinkText await_link(GenerationContext& cx, const Expr& whole) {
     const bool fresh = makes_fresh_future(cx, awaited);
     const std::string value = fresh ? "vyr_future_take(_fut)" : "vyr_future_await(_fut)";
     std::string read;
-    if (c_is_void(t)) {
-        read = "(void)" + value;
-    } else if (c_is_int(t) || c_is_bool(t) || c_is_char(t)) {
-        read = "(" + t + ")" + value;
-    } else if (c_is_float(t)) {
-        read =
-            "({ int64_t _bits = " + value + "; double _d; memcpy(&_d, &_bits, sizeof _d); _d; })";
-    } else if (c_is_pointer(t)) {
-        read = "(" + t + ")(intptr_t)" + value;
-    } else if (fresh) {
-        read = "({ " + t + "* _box = (" + t + "*)(intptr_t)" + value + "; " + t +
-               " _val = *_box; free(_box); _val; })";
-    } else {
-        read = "*(" + t + "*)(intptr_t)" + value;
+    switch (future_slot(value_kind(cx, whole, t), t)) {
+        case FutureSlot::Nothing:
+            read = "(void)" + value;
+            break;
+        case FutureSlot::Integer:
+            read = "(" + t + ")" + value;
+            break;
+        case FutureSlot::FloatBits:
+            read = "({ int64_t _bits = " + value +
+                   "; double _d; memcpy(&_d, &_bits, sizeof _d); _d; })";
+            break;
+        case FutureSlot::Address:
+            read = "(" + t + ")(intptr_t)" + value;
+            break;
+        case FutureSlot::Box:
+            read = fresh ? "({ " + t + "* _box = (" + t + "*)(intptr_t)" + value + "; " + t +
+                               " _val = *_box; free(_box); _val; })"
+                         : "*(" + t + "*)(intptr_t)" + value;
+            break;
     }
     return text_after("({ VyrFuture _fut = (", "); " + read + "; })");
 }

@@ -99,7 +99,7 @@ PrintArg format_by_c_type(const std::string& text, const std::string& t) {
     if (c_is_floating(t)) return {"%f", "(double)(" + text + ")"};
     std::string name = t;
     while (!name.empty() && (name.back() == '*' || name.back() == ' ')) name.pop_back();
-    if (name == "void" || name.empty()) return {"%p", "(void*)(" + text + ")"};
+    if (c_is_void(name) || name.empty()) return {"%p", "(void*)(" + text + ")"};
     return {"%s", "((void)(" + text + "), \"" + format_text(name) + "\")"};
 }
 

@@ -98,12 +98,6 @@ void record_held_type(GenerationContext& cx, const Stmt::Let& let) {
 // value.
 std::optional<std::string> function_pointer_type(GenerationContext& cx, const Stmt::Let& let) {
     if (let.ty && let.ty->is<front::Type::Func>()) return c_declarator(cx, *let.ty, "");
-    if (let.value.is<Expr::Field>()) {
-        // A struct field declared with a function type.
-        auto type = lang_type_of(cx, let.value);
-        if (type && type->is<front::Type::Func>()) return c_declarator(cx, *type, "");
-        return std::nullopt;
-    }
     // An if, a match or a block choosing between functions or closures.
     if (auto chosen = chosen_function_type(cx, let.value)) return chosen;
     if (let.value.is<Expr::Call>() || let.value.is<Expr::MethodCall>() ||
@@ -116,13 +110,9 @@ std::optional<std::string> function_pointer_type(GenerationContext& cx, const St
         if (type) return c_declarator(cx, *type, "");
         return std::nullopt;
     }
-    const auto* ident = let.value.get_if<Expr::Ident>();
-    if (!ident) return std::nullopt;
-    if (auto local = local_c_type_get(cx, ident->name)) {
-        if (local->find(" (*)(") == std::string::npos) return std::nullopt;
-        return local;
-    }
-    return program_function_pointer_type(cx, ident->name);
+    // A struct field declared with a function type, a local holding a
+    // function, a function of the program.
+    return function_type_of_value(cx, let.value);
 }
 
 // The type of a lambda, or of a function of the program named as a value:
@@ -172,7 +162,7 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     if (!let.ty || c_is_void(t)) t = infer_c_type(cx, let.value, "int64_t");
     t = c_type_of_name(t);
     // An element of a vector of functions, or a call returning one.
-    if (!fn_pointer && t.find(" (*)(") != std::string::npos) fn_pointer = t;
+    if (!fn_pointer && c_is_function_pointer(t)) fn_pointer = t;
     // The language type, before the name is declared (the value may read
     // an earlier local of the same name).
     std::optional<front::Type> lang = let.ty ? std::optional<front::Type>(*let.ty) : std::nullopt;
@@ -319,7 +309,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
         is_sole_owner_future(cx, let.name) ? fresh_future_maker(cx, let.value) : std::string();
     if (!maker.empty()) {
         const auto result = fn_return_type_get(cx, maker);
-        const bool boxed = result && future_value_boxed(std::string(c_type_name(cx, *result)));
+        const bool boxed = result && future_slot_of_type(cx, *result, c_type_name(cx, *result)) ==
+                                         FutureSlot::Box;
         out << " __attribute__((cleanup("
             << (boxed ? "vyr_future_release_boxed" : "vyr_future_release") << ")))";
     }
