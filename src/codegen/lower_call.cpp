@@ -596,14 +596,14 @@ std::string called_c_name(GenerationContext& cx, const Expr& callee, const std::
 // the call so that it lives until the call returns.
 void emit_by_address(GenerationContext& cx, CSink& out, const Expr& arg, const std::string& temp,
                      std::string& temps) {
-    const std::string t = infer_c_type(cx, arg, "");
-    if (c_is_pointer(t)) {
+    if (reached_through_pointer(cx, arg)) {
         emit_expr(cx, out, arg);
     } else if (names_storage(cx, arg)) {
         out << "&(";
         emit_expr(cx, out, arg);
         out << ")";
     } else {
+        const std::string t = infer_c_type(cx, arg, "");
         temps += (t.empty() ? "int64_t" : t) + " " + temp + " = " + render_expr(cx, arg) + "; ";
         out << "&" << temp;
     }

@@ -470,8 +470,7 @@ const Expr* walked_receiver(GenerationContext& cx, const Expr& iterable, std::st
     if (!call || call->method != method || !call->args.empty()) return nullptr;
     const Expr& receiver = *call->receiver;
     if (method == "rev") return receiver.is<Expr::Range>() ? &receiver : nullptr;
-    const std::string t = infer_c_type(cx, receiver, "");
-    return c_is_vector(t) || c_is_vector_pointer(t) ? &receiver : nullptr;
+    return value_kind(cx, receiver).is(ValueKind::Vector) ? &receiver : nullptr;
 }
 
 // The element still holds the vectors the loop variable `name` (of C type
@@ -494,14 +493,13 @@ void emit_element_copies(GenerationContext& cx, CSink& out, const std::string& n
 
 // `for (i, x) in v.enumerate()`: the element loop over v, with i its index.
 void emit_for_enumerate(GenerationContext& cx, CSink& out, const Expr::For& loop, const Expr& vec) {
-    const std::string it = infer_c_type(cx, vec, "");
     const std::string& x = loop.vars[1];
     const front::Type* recorded = recorded_for_var(cx, loop, 1);
     std::optional<std::string> et;
     if (recorded) et = std::string(c_type_name(cx, *recorded));
     if (!et) et = held_c_type(cx, vec);
     if (!et) refuse("`enumerate` of a vector whose element type is not known");
-    emit_for_one(cx, out, x, vec, c_is_pointer(it), *et, recorded);
+    emit_for_one(cx, out, x, vec, reached_through_pointer(cx, vec), *et, recorded);
     const std::string c_name = local_c_name_for_declaration(cx, loop.vars[0]);
     local_declare(cx, loop.vars[0], "int64_t", c_name);
     local_type_insert(cx, loop.vars[0], front::Type(front::Type::Int{}));
@@ -527,7 +525,7 @@ void emit_for(GenerationContext& cx, CSink& out, const Expr::For& loop) {
         emit_for_enumerate(cx, out, loop, *counted);
     } else {
         const std::string it = infer_c_type(cx, iterable, "");
-        const bool pointer = c_is_pointer(it);
+        const bool pointer = reached_through_pointer(cx, iterable);
         if (auto map = iterated_map(cx, iterable)) {
             emit_for_map(cx, out, loop, pointer, *map);
             emit_stmts(cx, out, loop.body);
@@ -645,8 +643,8 @@ void emit_owned_element_assign(GenerationContext& cx, CSink& out, const Expr::In
 
 void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssign& assign) {
     refuse_stored_closure(cx, *assign.value);
-    const std::string t = infer_c_type(cx, *assign.object, "int64_t");
-    if (c_is_vector(t) || c_is_vector_pointer(t)) {
+    const KindOfValue object = value_kind(cx, *assign.object);
+    if (object.is(ValueKind::Vector)) {
         // The element in the vector's block, bounds-checked, is written.
         std::optional<std::string> elem;
         if (const auto* ident = assign.object->get_if<Expr::Ident>()) {
@@ -669,7 +667,7 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
         out << ")";
         return;
     }
-    if (c_is_string(t) || c_is_string_pointer(t)) refuse("assignment to a character of a string");
+    if (object.is(ValueKind::String)) refuse("assignment to a character of a string");
     out << "(";
     emit_expr(cx, out, *assign.object);
     out << "[";
