@@ -311,11 +311,14 @@ bool emit_vec_method(GenerationContext& cx, CSink& out, const Call& c) {
 // which the runtime keeps apart from string keys).
 std::pair<std::string, bool> map_key(GenerationContext& cx, const Call& c) {
     const Expr& key = c.args().front();
-    const std::string t = infer_c_type(cx, key, "");
-    if (c_is_string(t) || yields_string(cx, key)) return {render_expr(cx, key), false};
-    if (c_is_int(t) || c_is_char(t) || c_is_bool(t)) {
+    const KindOfValue kind = value_kind(cx, key);
+    if (kind.by_value(ValueKind::String) || yields_string(cx, key))
+        return {render_expr(cx, key), false};
+    if (kind.by_value(ValueKind::Int) || kind.by_value(ValueKind::Char) ||
+        kind.by_value(ValueKind::Bool)) {
         return {"(int64_t)(" + render_expr(cx, key) + ")", true};
     }
+    const std::string t = infer_c_type(cx, key, "");
     refuse("a map key of C type " + (t.empty() ? std::string("unknown") : t) +
            " (map keys are strings, Int, Char or Bool)");
 }

@@ -429,9 +429,7 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
         out << ")";
     } else if (n == "abs" && args.size() == 1) {
         // C's abs takes an int: a Float needs fabs, an Int all 64 bits.
-        const auto number = recorded_value_type(cx, args.front());
-        const bool real = number ? number->type->is<front::Type::Float>()
-                                 : c_is_float(infer_c_type(cx, args.front(), "int64_t"));
+        const bool real = value_kind(cx, args.front()).is(ValueKind::Float);
         out << (real ? "fabs(" : "llabs(");
         emit_expr(cx, out, args.front());
         out << ")";
@@ -684,9 +682,10 @@ namespace {
 const char* borrowed_new_value(GenerationContext& cx, bool borrows, bool borrows_boxes,
                                const Expr& arg) {
     if (!borrows) return nullptr;
-    const std::string c_type = infer_c_type(cx, arg, "");
-    if (c_is_string(c_type) && is_fresh_string(cx, arg)) return "rt_string_t";
-    if (borrows_boxes && c_is_vector(c_type) && is_fresh_vector(cx, arg)) return "VyrVec";
+    const KindOfValue kind = value_kind(cx, arg);
+    if (kind.by_value(ValueKind::String) && is_fresh_string(cx, arg)) return "rt_string_t";
+    if (borrows_boxes && kind.by_value(ValueKind::Vector) && is_fresh_vector(cx, arg))
+        return "VyrVec";
     return nullptr;
 }
 

@@ -331,7 +331,7 @@ LinkText try_link(GenerationContext& cx, const Expr& whole) {
 LinkText await_link(GenerationContext& cx, const Expr& whole) {
     const Expr& awaited = *whole.as<Expr::Await>().operand;
     const std::optional<bool> future = recorded_future(cx, awaited);
-    if (!(future ? *future : c_is_future(infer_c_type(cx, awaited, ""))))
+    if (!(future ? *future : value_kind(cx, awaited).is(ValueKind::Future)))
         refuse("`await` of a value that is not a future");
     const std::string t = infer_c_type(cx, whole, "");
     if (t.empty()) refuse("`await` of a future whose value type is not known");
