@@ -234,12 +234,19 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
     // declarations tell it; only then are the variables named by it.
     std::optional<std::vector<std::string>> element_types;
     // The checker's types of the variables, when it knows every one.
+    // A function is held by a C function pointer of its type.
     std::vector<const front::Type*> recorded;
-    for (std::size_t i = 0; i < vars.size(); ++i) recorded.push_back(recorded_for_var(cx, loop, i));
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+        const front::Type* type = recorded_for_var(cx, loop, i);
+        recorded.push_back(type ? type : recorded_for_function(cx, loop, i));
+    }
     if (std::find(recorded.begin(), recorded.end(), nullptr) == recorded.end()) {
         element_types.emplace();
-        for (const front::Type* type : recorded)
-            element_types->emplace_back(c_type_name(cx, *type));
+        for (const front::Type* type : recorded) {
+            element_types->emplace_back(type->is<front::Type::Func>()
+                                            ? c_declarator(cx, *type, "")
+                                            : std::string(c_type_name(cx, *type)));
+        }
     }
     if (auto lang = element_types ? std::nullopt : lang_type_of(cx, iterable)) {
         const front::Type* vec = &*lang;
@@ -272,7 +279,7 @@ void emit_for_many(GenerationContext& cx, CSink& out, const Expr::For& loop, con
             } else {
                 local_type_erase(cx, vars[i]);
             }
-            out << "    " << c_type << " " << c_name << " = "
+            out << "    " << c_declaration(c_type, c_name) << " = "
                 << tuple_slot_value(c_type, tuple + ".f" + std::to_string(i)) << ";\n";
             continue;
         }

@@ -253,16 +253,30 @@ const Type* recorded_function_result(GenerationContext& cx, const front::Expr& f
     return result.is<Type::Void>() || is_spelled_type(cx, result) ? &result : nullptr;
 }
 
-const Type* recorded_function_type(GenerationContext& cx, const front::Expr& expr) {
-    const sema::TypeRecord* record = cx.record;
-    if (!record || calls_async_function(cx, expr)) return nullptr;
-    const Type* type = record->find(expr);
+namespace {
+
+// `type` when it is a function type whose parameters and result C can spell.
+const Type* spelled_function(GenerationContext& cx, const Type* type) {
     if (!type || !type->is<Type::Func>()) return nullptr;
     const auto& func = type->as<Type::Func>();
     for (const Type& param : func.params) {
         if (!is_spelled_type(cx, param)) return nullptr;
     }
     return func.ret->is<Type::Void>() || is_spelled_type(cx, *func.ret) ? type : nullptr;
+}
+
+}  // namespace
+
+const Type* recorded_function_type(GenerationContext& cx, const front::Expr& expr) {
+    const sema::TypeRecord* record = cx.record;
+    if (!record || calls_async_function(cx, expr)) return nullptr;
+    return spelled_function(cx, record->find(expr));
+}
+
+const Type* recorded_for_function(GenerationContext& cx, const front::Expr::For& loop,
+                                  std::size_t position) {
+    const sema::TypeRecord* record = cx.record;
+    return record ? spelled_function(cx, record->find_for(loop, position)) : nullptr;
 }
 
 const Type* recorded_lambda_param(GenerationContext& cx, const front::Expr::Lambda& lambda,

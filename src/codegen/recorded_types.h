@@ -81,6 +81,10 @@ const front::Type* recorded_let_type(GenerationContext& cx, const front::Stmt::L
 // condition.
 const front::Type* recorded_for_var(GenerationContext& cx, const front::Expr::For& loop,
                                     std::size_t position);
+// The recorded function type of a `for` loop's variable at `position`, when
+// C can spell its parameters and result.
+const front::Type* recorded_for_function(GenerationContext& cx, const front::Expr::For& loop,
+                                         std::size_t position);
 // The recorded result type of the function value `fn` (a closure, a
 // function's name), when C can spell it or it is Void.
 const front::Type* recorded_function_result(GenerationContext& cx, const front::Expr& fn);
