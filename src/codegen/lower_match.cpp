@@ -202,6 +202,12 @@ std::vector<std::optional<Type>> tuple_element_types(const std::optional<Type>& 
     return types;
 }
 
+// The C type of a place holding a value of `type`: a function is a C
+// function pointer of the type's parts.
+std::string place_c_type(GenerationContext& cx, const Type& type) {
+    return type.is<Type::Func>() ? c_declarator(cx, type, "") : std::string(c_type_name(cx, type));
+}
+
 void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Place& place,
                    Analysis& out) {
     const std::size_t count = tuple.elements.size();
@@ -218,7 +224,7 @@ void analyse_tuple(GenerationContext& cx, const Pattern::Tuple& tuple, const Pla
     for (std::size_t i = 0; i < count; ++i) {
         if (tuple.elements[i].is<Pattern::Wildcard>()) continue;
         if (!types[i]) refuse("a pattern on a tuple element whose type is not known");
-        const std::string c_type(c_type_name(cx, *types[i]));
+        const std::string c_type = place_c_type(cx, *types[i]);
         const std::string slot = place.text + ".f" + std::to_string(i);
         analyse(cx, tuple.elements[i], Place{tuple_slot_value(c_type, slot), c_type, types[i], {}},
                 out);
@@ -238,9 +244,7 @@ Place runtime_payload(GenerationContext& cx, const Place& place, Family family,
     if (!lang) {
         refuse("a pattern on the payload of `" + w + "` whose type is not declared");
     }
-    // A function payload is a C function pointer of the type's parts.
-    const std::string c_type =
-        lang->is<Type::Func>() ? c_declarator(cx, *lang, "") : std::string(c_type_name(cx, *lang));
+    const std::string c_type = place_c_type(cx, *lang);
     return Place{payload_load(c_type, place.text), c_type, lang, {}};
 }
 
