@@ -262,9 +262,15 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     // A struct local that alone holds the parts of its fields its release
     // helper frees (Strings, vectors' blocks, enums and structs holding
     // them) frees them when its scope is left by any road.
-    const auto struct_release = !enum_release && is_sole_owner_string_struct(cx, let.name)
-                                    ? struct_release_helper(cx, front::Type::custom(t))
-                                    : std::nullopt;
+    // With the Strings of its vector fields of Strings, when it alone
+    // holds those too.
+    const bool struct_owner = !enum_release && is_sole_owner_string_struct(cx, let.name);
+    const bool owns_elements = struct_owner && owns_string_elements(cx, let.name);
+    auto struct_release = owns_elements
+                              ? struct_element_release_helper(cx, front::Type::custom(t))
+                              : std::nullopt;
+    if (struct_owner && !struct_release)
+        struct_release = struct_release_helper(cx, front::Type::custom(t));
     const auto& release = enum_release ? enum_release : struct_release;
     if (release) out << release->declaration << "\n";
     // The local alone holding its payload boxes frees them, with what they
@@ -287,7 +293,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     // A vector that owns the boxes of the tuples it holds frees them before
     // its block, by a holder declared after it.
     std::optional<front::Type> owned_tuples;
-    if (owns_string_elements(cx, let.name)) {
+    const bool of_struct = !struct_released_fields(cx, front::Type::custom(t)).empty();
+    if (!of_struct && owns_string_elements(cx, let.name)) {
         // `Vec.new()` shows its element type through the declared one only.
         const front::Type* recorded = recorded_type(cx, let.value);
         const front::Type* type = recorded && vec_element_type(*recorded) ? recorded
