@@ -892,6 +892,15 @@ class Survey {
             if (leaves_vector_block(method->method)) stays(method->receiver.get());
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
             stays(index->object.get());
+        } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
+            // An element written in place of a String or a value holding
+            // nothing to free keeps the block where it is; a String not
+            // made for it shares the vector's elements (elements_stay).
+            const front::Type* value = recorded_type(cx_, *assign->value);
+            if ((value && value->is<front::Type::String>()) ||
+                holds_no_string(cx_, *assign->value)) {
+                stays(assign->object.get());
+            }
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             stays(loop->iter.get());
         } else if (const auto* call = expr.get_if<Expr::Call>(); call && only_looks(expr)) {
@@ -1427,7 +1436,12 @@ class Survey {
             if (box_string_lets.count(ident->name) != 0 && !box_stays) {
                 note(ident->name, Event::StringsKept);
             }
-            if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
+            // A struct local that stays its own shares the Strings of its
+            // vector fields only by what its fields' reads, or a callee it
+            // is lent to, do with them (lent_to_program).
+            if ((!elements_stay && !(strings && map_stays)) || in_lambda_) {
+                note(ident->name, Event::ElementsShared);
+            }
             return;
         }
         // A vector field of a struct local read so shares its elements.
@@ -1515,8 +1529,11 @@ class Survey {
     bool elements_stay(const Expr& parent, Slot slot, const Expr& child) const {
         if (compared(parent, slot)) return true;
         switch (slot) {
+            // A field read of a struct local is judged where the field
+            // stands (vector_field_holder).
             case Slot::Object:
-                return parent.is<Expr::Index>();
+                return parent.is<Expr::Index>() ||
+                       (parent.is<Expr::Field>() && is_struct_local(child));
             case Slot::Iter:
                 return true;
             case Slot::Returned:
