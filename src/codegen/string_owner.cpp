@@ -2197,6 +2197,13 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             return fn_return_kind(cx, *c_name).by_value(ValueKind::String);
         }
+        // A String method written as its receiver itself (`to_owned` and
+        // the like) gives a new text where the receiver is one.
+        if (const sema::Builtin* row = recorded_method_row(cx, *method);
+            row && row->receiver == sema::BuiltinReceiver::String && row->lowered_inline() &&
+            row->gives == sema::BuiltinGives::Whole && row->ret.is<front::Type::String>()) {
+            return makes_new_string(cx, *method->receiver, is_local);
+        }
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
             // String gives itself.
