@@ -38,6 +38,9 @@ struct ValueHelperRequest {
     front::Type type;
     bool release = false;  // freeing what a program enum value holds
     bool copy = false;     // copying it so that the copy holds the same of its own
+    // With `release`, for a struct: the Strings its vector fields of
+    // Strings hold go with their blocks.
+    bool elements = false;
     // With `release`, for an Option or Result: which sides' contents go with
     // the payload boxes (1 Some or Ok, 2 None or Err, 3 both).
     int box_sides = 0;
@@ -117,6 +120,9 @@ struct FunctionState {
 struct LentParams {
     bool receiver = false;
     std::vector<bool> lent;
+    // Lent with the elements of its vector fields of Strings too: only new
+    // Strings enter them and none is read where a copy may be kept.
+    std::vector<bool> deep;
 };
 
 // The code-generation tables. The declaration tables live for the whole

@@ -664,6 +664,17 @@ void emit_index_assign(GenerationContext& cx, CSink& out, const Expr::IndexAssig
             ident && owns_string_elements(cx, ident->name)) {
             return emit_owned_element_assign(cx, out, assign);
         }
+        // Likewise a vector field of Strings of a struct local that owns
+        // them.
+        if (const auto* field = assign.object->get_if<Expr::Field>()) {
+            const auto* holder = field->object->get_if<Expr::Ident>();
+            const auto vector = holder ? lang_type_of(cx, *assign.object) : std::nullopt;
+            const auto element = vector ? vec_element_type(*vector) : std::nullopt;
+            if (element && element->is<front::Type::String>() &&
+                owns_struct_element_strings(cx, holder->name)) {
+                return emit_owned_element_assign(cx, out, assign);
+            }
+        }
         out << "(*(" << et << "*)rt_vec_get(";
         emit_expr(cx, out, *assign.object);
         out << ", ";

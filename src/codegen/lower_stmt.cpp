@@ -256,9 +256,15 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     // A struct local that alone holds the parts of its fields its release
     // helper frees (Strings, vectors' blocks, enums and structs holding
     // them) frees them when its scope is left by any road.
-    const auto struct_release = !enum_release && is_sole_owner_string_struct(cx, let.name)
-                                    ? struct_release_helper(cx, front::Type::custom(t))
-                                    : std::nullopt;
+    // With the Strings of its vector fields of Strings, when it alone
+    // holds those too.
+    const bool struct_owner = !enum_release && is_sole_owner_string_struct(cx, let.name);
+    const bool owns_elements = struct_owner && owns_struct_element_strings(cx, let.name);
+    auto struct_release = owns_elements
+                              ? struct_element_release_helper(cx, front::Type::custom(t))
+                              : std::nullopt;
+    if (struct_owner && !struct_release)
+        struct_release = struct_release_helper(cx, front::Type::custom(t));
     const auto& release = enum_release ? enum_release : struct_release;
     if (release) out << release->declaration << "\n";
     // The local alone holding its payload boxes frees them, with what they

@@ -353,14 +353,16 @@ class BindingSet {
 // Whether the program's function or method registered under `key`, already
 // written in the file, lends the receiver (`receiver`) or its argument at
 // `index` (note_lent_struct_params).
+// With `deep`, whether it lends the Strings of its vector fields too.
 bool lends_struct_param(GenerationContext& cx, const std::string& key, bool receiver,
-                        std::size_t index) {
+                        std::size_t index, bool deep = false) {
     const auto found = cx.tables.lent_struct_params.find(key);
     if (found == cx.tables.lent_struct_params.end()) return false;
     const LentParams& params = found->second;
     if (receiver && !params.receiver) return false;
     const std::size_t at = receiver ? 0 : index + (params.receiver ? 1 : 0);
-    return at < params.lent.size() && params.lent[at];
+    const std::vector<bool>& answers = deep ? params.deep : params.lent;
+    return at < answers.size() && answers[at];
 }
 
 class Survey {
@@ -384,7 +386,7 @@ class Survey {
           }) {}
     Survey(GenerationContext& cx, IsLocal is_local)
         : keys_(cx.function.binding_keys), tuple_lets(keys_), enum_holders(keys_),
-          box_string_lets(keys_), cx_(cx), is_local_(std::move(is_local)), vector_lets_(keys_),
+          box_string_lets(keys_), struct_element_lets(keys_), cx_(cx), is_local_(std::move(is_local)), vector_lets_(keys_),
           map_lets_(keys_), map_params_(keys_), struct_lets_(keys_), top_names_(keys_),
           holder_params_(keys_), loop_vars_(keys_), pattern_names(keys_) {}
 
@@ -404,6 +406,9 @@ class Survey {
     BindingSet enum_holders;
     // The names a `let` gives an Option or Result whose Strings are its own.
     BindingSet box_string_lets;
+    // The struct locals whose `let` gives each vector field of Strings a
+    // vector of new Strings: their release may free those Strings too.
+    BindingSet struct_element_lets;
     // A name a pattern binds where an Option or Result local named on its
     // own is matched: (local, name).
     std::vector<std::pair<const std::string*, const std::string*>> box_aliases;
@@ -579,12 +584,13 @@ class Survey {
     // Whether `child`, the receiver or an argument (`s`, `&s` or `&mut s`)
     // of a call of the program's own function or method whose body the file
     // holds, is given to a parameter the callee lends (lends_struct_param).
-    bool lent_to_program(const Expr& parent, const Expr& child) const {
+    bool lent_to_program(const Expr& parent, const Expr& child, bool deep = false) const {
         std::string c_name;
         const std::vector<Expr>* args = nullptr;
         if (const auto* method = parent.get_if<Expr::MethodCall>()) {
             c_name = program_method_called(cx_, parent, is_local_);
-            if (method->receiver.get() == &child) return lends_struct_param(cx_, c_name, true, 0);
+            if (method->receiver.get() == &child)
+                return lends_struct_param(cx_, c_name, true, 0, deep);
             args = &method->args;
         } else if (const auto* call = parent.get_if<Expr::Call>();
                    call && borrows_arguments(cx_, *call, is_local_)) {
@@ -593,9 +599,32 @@ class Survey {
         }
         if (!args || c_name.empty()) return false;
         for (std::size_t i = 0; i < args->size(); ++i) {
-            if (&(*args)[i] == &child) return lends_struct_param(cx_, c_name, false, i);
+            if (&(*args)[i] == &child) return lends_struct_param(cx_, c_name, false, i, deep);
         }
         return false;
+    }
+
+    // The struct local (or parameter judged as one) whose vector field of
+    // Strings `expr` reads, if it does.
+    const std::string* vector_field_holder(const Expr& expr) const {
+        const auto* field = expr.get_if<Expr::Field>();
+        const auto* ident = field ? field->object->get_if<Expr::Ident>() : nullptr;
+        if (!ident || struct_lets_.count(ident->name) == 0) return nullptr;
+        const front::Type* type = recorded_type(cx_, expr);
+        return type && is_vector_of_strings(*type) ? &ident->name : nullptr;
+    }
+
+    // The struct local named by `expr`, on its own or as `&`, `&mut` or `*`
+    // of it.
+    const std::string* struct_local_named(const Expr& expr) const {
+        const Expr* named = &expr;
+        if (const auto* unary = expr.get_if<Expr::Unary>();
+            unary && (unary->op == UnaryOp::Ref || unary->op == UnaryOp::RefMut ||
+                      unary->op == UnaryOp::Deref)) {
+            named = unary->operand.get();
+        }
+        const auto* ident = named->get_if<Expr::Ident>();
+        return ident && struct_lets_.count(ident->name) != 0 ? &ident->name : nullptr;
     }
 
     // A struct local of its own parts, or a parameter judged as one
@@ -694,7 +723,8 @@ class Survey {
         for (const Stmt& stmt : list) {
             if (const auto* let = stmt.get_if<Stmt::Let>()) {
                 note(let->name, fresh(let->value) ? Event::FreshLet : Event::StaleLet);
-                if (!gives_own_elements(let->value)) note(let->name, Event::ElementsShared);
+                if (!gives_own_elements(let->value) && !gives_own_field_elements(let->value))
+                    note(let->name, Event::ElementsShared);
                 // Inner maps are owned like inner vectors; `Vec.new()` shows
                 // its element type through the declared one only.
                 if (let->ty && holds_maps(cx_, *let->ty)) note(let->name, Event::HoldsStrings);
@@ -730,6 +760,7 @@ class Survey {
                 }
                 if (makes_struct_of_new_strings(cx_, let->value, is_local_)) {
                     struct_lets_.insert(let->name);
+                    if (gives_own_field_elements(let->value)) struct_element_lets.insert(let->name);
                 }
                 // A value of the program's enum whose Strings are its own is
                 // judged as an enum parameter is: by its reads and those of
@@ -861,6 +892,15 @@ class Survey {
             if (leaves_vector_block(method->method)) stays(method->receiver.get());
         } else if (const auto* index = expr.get_if<Expr::Index>()) {
             stays(index->object.get());
+        } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
+            // An element written in place of a String or a value holding
+            // nothing to free keeps the block where it is; a String not
+            // made for it shares the vector's elements (elements_stay).
+            const front::Type* value = recorded_type(cx_, *assign->value);
+            if ((value && value->is<front::Type::String>()) ||
+                holds_no_string(cx_, *assign->value)) {
+                stays(assign->object.get());
+            }
         } else if (const auto* loop = expr.get_if<Expr::For>()) {
             stays(loop->iter.get());
         } else if (const auto* call = expr.get_if<Expr::Call>(); call && only_looks(expr)) {
@@ -1396,8 +1436,18 @@ class Survey {
             if (box_string_lets.count(ident->name) != 0 && !box_stays) {
                 note(ident->name, Event::StringsKept);
             }
-            if (!elements_stay || in_lambda_) note(ident->name, Event::ElementsShared);
+            // A struct local that stays its own shares the Strings of its
+            // vector fields only by what its fields' reads, or a callee it
+            // is lent to, do with them (lent_to_program).
+            if ((!elements_stay && !(strings && map_stays)) || in_lambda_) {
+                note(ident->name, Event::ElementsShared);
+            }
             return;
+        }
+        // A vector field of a struct local read so shares its elements.
+        if (const std::string* holder = vector_field_holder(expr);
+            holder && (!elements_stay || in_lambda_)) {
+            note(*holder, Event::ElementsShared);
         }
         note_string_element(expr);
         note_struct_field(expr, retaining);
@@ -1408,6 +1458,8 @@ class Survey {
         if (const auto* index = expr.get_if<Expr::Index>(); index && retaining && !leaving_element) {
             if (const auto* vector = index->object->get_if<Expr::Ident>()) {
                 note(vector->name, Event::ElementsShared);
+            } else if (const std::string* holder = vector_field_holder(*index->object)) {
+                note(*holder, Event::ElementsShared);
             }
         }
         if (const auto* method = expr.get_if<Expr::MethodCall>();
@@ -1477,8 +1529,11 @@ class Survey {
     bool elements_stay(const Expr& parent, Slot slot, const Expr& child) const {
         if (compared(parent, slot)) return true;
         switch (slot) {
+            // A field read of a struct local is judged where the field
+            // stands (vector_field_holder).
             case Slot::Object:
-                return parent.is<Expr::Index>();
+                return parent.is<Expr::Index>() ||
+                       (parent.is<Expr::Field>() && is_struct_local(child));
             case Slot::Iter:
                 return true;
             case Slot::Returned:
@@ -1519,7 +1574,8 @@ class Survey {
                 if (vector_row && vector_row->effect == sema::BuiltinEffect::Changes &&
                     vector_row->gives == sema::BuiltinGives::Part) {
                     const auto* vector = method.receiver->get_if<Expr::Ident>();
-                    return vector && vector_lets_.count(vector->name) != 0;
+                    return (vector && vector_lets_.count(vector->name) != 0) ||
+                           vector_field_holder(*method.receiver);
                 }
                 const sema::Builtin* row = recorded_method_row(cx_, method);
                 return row && row->keeps_nothing();
@@ -1544,6 +1600,26 @@ class Survey {
     bool stores_own_map(const Expr& value) const {
         return is_map_type(cx_, recorded_type(cx_, value)) &&
                (gives_own_map(cx_, value, is_local_) || shares_vec_storage(cx_, value));
+    }
+
+    // Whether `value`, a struct literal, gives each of its vector fields of
+    // Strings a vector of new Strings.
+    bool gives_own_field_elements(const Expr& value) const {
+        const auto* literal = value.get_if<Expr::StructLit>();
+        if (!literal) return false;
+        const front::Type* type = recorded_type(cx_, value);
+        if (!type) return false;
+        bool any = false;
+        for (const StructField& field : struct_released_fields(cx_, *type)) {
+            if (field.part != StructPart::Vector || !is_vector_of_strings(field.type)) continue;
+            const Expr* given = nullptr;
+            for (const auto& [name, value_given] : literal->fields) {
+                if (c_ident(name) == field.c_name) given = &value_given;
+            }
+            if (!given || !makes_vector_of_new_strings(cx_, *given, is_local_)) return false;
+            any = true;
+        }
+        return any;
     }
 
     bool gives_own_elements(const Expr& value) const {
@@ -1613,6 +1689,11 @@ class Survey {
                     loop_aliases.emplace_back(&key(vector->name), &key(name));
                     loop_vars_.insert(name);
                 }
+            } else if (const std::string* holder = vector_field_holder(*loop->iter)) {
+                // A variable walking a struct local's vector field stands
+                // for its elements as one walking a vector local does.
+                for (const std::string& name : loop->vars)
+                    loop_aliases.emplace_back(&key(*holder), &key(name));
             }
             if (loop->vars.size() == 1 && makes_vector_of_new_enums(cx_, *loop->iter, is_local_)) {
                 enum_roots_.emplace(key(loop->vars[0]), &key(loop->vars[0]));
@@ -1643,6 +1724,14 @@ class Survey {
                 const auto* call = expr.get_if<Expr::Call>();
                 lent_to_program_ = child.slot == Slot::Argument && call &&
                                    borrows_arguments(cx_, *call, is_local_);
+                // A struct local lent to a callee that may put a String it
+                // does not own into a vector field, or keep one read out of
+                // it, shares those elements.
+                if (const std::string* lent = struct_local_named(*child.expr);
+                    lent && !in_lambda_ && lent_to_program(expr, *child.expr) &&
+                    !lent_to_program(expr, *child.expr, true)) {
+                    note(*lent, Event::ElementsShared);
+                }
                 read_or_queue(*child.expr, retaining, elements_stay(expr, child.slot, *child.expr),
                               map_stays(expr, child.slot, *child.expr) ||
                                   lends_map(expr, child.slot, *child.expr) ||
@@ -2107,6 +2196,13 @@ bool makes_one_new_string(GenerationContext& cx, const Expr& value, const IsLoca
         // as its functions do.
         if (const auto c_name = program_method_c_name(cx, *method, is_local)) {
             return fn_return_kind(cx, *c_name).by_value(ValueKind::String);
+        }
+        // A String method written as its receiver itself (`to_owned` and
+        // the like) gives a new text where the receiver is one.
+        if (const sema::Builtin* row = recorded_method_row(cx, *method);
+            row && row->receiver == sema::BuiltinReceiver::String && row->lowered_inline() &&
+            row->gives == sema::BuiltinGives::Whole && row->ret.is<front::Type::String>()) {
+            return makes_new_string(cx, *method->receiver, is_local);
         }
         if (method->method == "to_string" || method->method == "to_str") {
             // A number, Bool, Char or a vector's elements written as text; a
@@ -2902,6 +2998,17 @@ std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
                 });
             if (!aliased && !bound) element_owners->push_back(name);
         }
+        // A struct local owns the Strings of its vector fields of Strings
+        // while only new Strings enter them, none is read where a copy may
+        // be kept, and it is not handed on whole (its copy would share them).
+        for (const std::string& name : owners) {
+            const NameFacts& f = facts.at(name);
+            if (survey.struct_element_lets.count(name) == 0 || f.elements_shared || f.returned ||
+                loop_alias_kept(survey, facts, name)) {
+                continue;
+            }
+            element_owners->push_back(name);
+        }
         // A tuple local owns the Strings of its literal while none of them
         // is read where a copy may be kept, by it or by a name taken from it.
         for (const std::string& name : owners) {
@@ -2954,12 +3061,15 @@ void note_lent_struct_params(GenerationContext& cx, const std::string& key,
         return;
     }
     lent.lent.assign(function.params.size(), false);
+    lent.deep.assign(function.params.size(), false);
     with_survey(cx, function.params, body->stmts, false, true, [&](const Survey& survey) {
         const auto facts = facts_of(survey);
         for (std::size_t i = 0; i < function.params.size(); ++i) {
             const auto found = facts.find(function.params[i].name);
             lent.lent[i] = found != facts.end() && !found->second.retained &&
                            !found->second.returned && !found->second.stale_assign;
+            lent.deep[i] = lent.lent[i] && !found->second.elements_shared &&
+                           !loop_alias_kept(survey, facts, function.params[i].name);
         }
         return 0;
     });

@@ -329,6 +329,10 @@ bool owns_map_strings(GenerationContext& cx, const std::string& name) {
     return is_sole_owner_map(cx, name) &&
            listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
 }
+bool owns_struct_element_strings(GenerationContext& cx, const std::string& name) {
+    return is_sole_owner_string_struct(cx, name) &&
+           listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);
+}
 bool owns_tuple_strings(GenerationContext& cx, const std::string& name) {
     return is_sole_owner_tuple(cx, name) &&
            listed_binding(function_state(cx), function_state(cx).element_owner_vecs, name);

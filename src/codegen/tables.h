@@ -101,6 +101,9 @@ bool owns_tuple_strings(GenerationContext& cx, const std::string& name);
 bool owns_box_strings(GenerationContext& cx, const std::string& name);
 // A map local that frees the Strings its values hold with their boxes.
 bool owns_map_strings(GenerationContext& cx, const std::string& name);
+// A struct local that frees the Strings its vector fields of Strings hold
+// with their blocks.
+bool owns_struct_element_strings(GenerationContext& cx, const std::string& name);
 // The current function's parameters, as long as no `let` declares the name
 // again.
 void current_param_add(GenerationContext& cx, const std::string& name);

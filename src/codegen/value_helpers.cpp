@@ -588,10 +588,22 @@ std::string field_copy_text(GenerationContext& cx, const FieldRelease& release,
     return value;
 }
 
-std::string struct_release_body(GenerationContext& cx, const Type& key) {
+// Whether a field `release` frees is a vector of Strings.
+bool holds_string_elements(const FieldRelease& release) {
+    const auto element = release.part == StructPart::Vector ? sema::vector_element(release.helper)
+                                                            : std::nullopt;
+    return element && element->is<Type::String>();
+}
+
+// With `elements`, the Strings of its vector fields of Strings go with
+// their blocks.
+std::string struct_release_body(GenerationContext& cx, const Type& key, bool elements) {
     std::string body = "    ";
-    for (const auto& [field, release] : released_fields(cx, key))
-        body += field_release_text(cx, release, "v->" + field);
+    for (const auto& [field, release] : released_fields(cx, key)) {
+        body += elements && holds_string_elements(release)
+                    ? "rt_vec_release_strings(&v->" + field + "); "
+                    : field_release_text(cx, release, "v->" + field);
+    }
     return body + "\n";
 }
 
@@ -845,6 +857,25 @@ std::optional<ReleaseHelper> struct_release_helper(GenerationContext& cx, const 
     return ReleaseHelper{std::move(name), std::move(declaration)};
 }
 
+std::optional<ReleaseHelper> struct_element_release_helper(GenerationContext& cx,
+                                                           const Type& type) {
+    const auto key = struct_key(cx, type);
+    if (!key) return std::nullopt;
+    const auto fields = released_fields(cx, *key);
+    if (std::none_of(fields.begin(), fields.end(),
+                     [](const auto& field) { return holds_string_elements(field.second); })) {
+        return std::nullopt;
+    }
+    std::string name = "vyr_free_elems_" + *spelling(cx, *key);
+    if (cx.tables.value_helper_names.insert(name).second) {
+        ValueHelperRequest request{name, false, *key, true, false};
+        request.elements = true;
+        cx.tables.value_helpers.push_back(std::move(request));
+    }
+    std::string declaration = "void " + name + "(" + c_type_of(cx, *key) + "*); ";
+    return ReleaseHelper{std::move(name), std::move(declaration)};
+}
+
 std::optional<std::string> struct_copied_text(GenerationContext& cx, const Type& type,
                                               const std::string& value) {
     const auto key = struct_key(cx, type);
@@ -929,7 +960,8 @@ void emit_value_helpers(GenerationContext& cx, CSink& out) {
         }
         const bool of_struct = (helper.release || helper.copy) && is_struct_helper(cx, helper);
         bodies.push_back(helper.box_sides != 0 ? box_release_body(cx, helper)
-                         : helper.release      ? (of_struct ? struct_release_body(cx, helper.type)
+                         : helper.release      ? (of_struct ? struct_release_body(cx, helper.type,
+                                                                                          helper.elements)
                                                             : release_body(cx, helper.type))
                          : helper.copy ? (of_struct ? struct_copy_body(cx, helper.type)
                                                     : copy_body(cx, helper.type))

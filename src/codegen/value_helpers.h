@@ -78,6 +78,11 @@ bool enum_holds_released_parts(GenerationContext& cx, const front::Type& type);
 // elements), the enums (as their release helper frees them) and the structs
 // (in turn) held in its fields. None when it holds nothing of that.
 std::optional<ReleaseHelper> struct_release_helper(GenerationContext& cx, const front::Type& type);
+// The same helper freeing the Strings its vector fields of Strings hold
+// with their blocks too (`vyr_free_elems_<type>`), for a holder that alone
+// owns them; none when no such field is freed.
+std::optional<ReleaseHelper> struct_element_release_helper(GenerationContext& cx,
+                                                           const front::Type& type);
 // `value`, a value of the program struct `type`, copied by the helper
 // `vyr_copy_<type>` so that the copy holds of its own all its release
 // helper would free; none when the struct holds nothing of that.
