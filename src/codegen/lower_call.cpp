@@ -242,23 +242,17 @@ void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& na
         const bool wide = function[at] == '#' && (*kind == "bool" || *kind == "char");
         function.replace(at, 1, wide ? "int" : *kind);
     }
-    // A String method that only looks keeps no part of its receiver and
-    // arguments, nor does `join` of its separator, nor a builtin function's
-    // runtime function of its arguments: a new String among them is held
-    // until the call is done and freed then.
+    // A method that only reads its receiver and arguments and keeps no
+    // part of either (a String's `split`, a vector's `join`), and a builtin
+    // function's runtime function of its arguments: a new String among them
+    // is held until the call is done and freed then.
     auto is_string = [&cx](const Expr& value) {
         const front::Type* type = recorded_type(cx, value);
         return type && type->is<front::Type::String>();
     };
-    // A vector's `contains` and `to_string` only read it and their argument.
-    auto is_vector = [&cx](const Expr& value) {
-        const front::Type* type = recorded_type(cx, value);
-        return type && sema::vector_element(*type).has_value();
-    };
-    const bool holds =
-        receiver ? (string_method_only_looks(name) && is_string(*receiver)) || name == "join" ||
-                       ((name == "contains" || name == "to_string") && is_vector(*receiver))
-                 : builtin_keeps_no_argument(builtin);
+    const bool holds = receiver ? builtin.effect == sema::BuiltinEffect::Reads &&
+                                      builtin.keeps_nothing()
+                                : builtin_keeps_no_argument(builtin);
     // C leaves the order of a call's arguments open: when two or more of
     // them may do something, each is computed into a temporary first, in the
     // order the program writes them.
