@@ -227,9 +227,7 @@ bool yields_string(GenerationContext& cx, const Expr& expr) {
         case front::ExprKind::MethodCall: {
             // A builtin method by the row of its receiver's kind; a method of
             // the program by its C type.
-            const auto& call = expr.as<Expr::MethodCall>();
-            const auto kind = builtin_receiver_of_kind(value_kind(cx, *call.receiver));
-            const sema::Builtin* row = kind ? sema::find_builtin(*kind, call.method) : nullptr;
+            const sema::Builtin* row = builtin_method_row(cx, expr.as<Expr::MethodCall>());
             if (row) return row->ret.is<front::Type::String>();
             break;
         }

@@ -197,6 +197,11 @@ std::optional<sema::BuiltinReceiver> builtin_receiver_of_kind(const KindOfValue&
     }
 }
 
+const sema::Builtin* builtin_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
+    const auto kind = builtin_receiver_of_kind(value_kind(cx, *call.receiver));
+    return kind ? sema::find_builtin(*kind, call.method) : nullptr;
+}
+
 std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
                                                  const Expr::MethodCall& call,
                                                  const std::string& receiver) {

@@ -35,6 +35,7 @@
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/future_owner.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -69,6 +70,23 @@ bool holds_boxed_strings(GenerationContext& cx, const front::Type& type) {
                                 [](const front::Type& element) {
                                     return element.is<front::Type::String>();
                                 });
+}
+
+// The builtin row of a method that stores its last argument in its
+// receiver (a vector's `push` and `insert`, a map's `insert`); null for any
+// other call.
+const sema::Builtin* storing_row(GenerationContext& cx, const Expr::MethodCall& method) {
+    const sema::Builtin* row = builtin_method_row(cx, method);
+    return row && row->effect == sema::BuiltinEffect::Stores && !method.args.empty() ? row
+                                                                                      : nullptr;
+}
+
+// Whether a method hands out, in an Option, an element of the vector or
+// map it is called on, leaving the element in place: a map's `get`, a
+// vector's `first` or `last`.
+bool lends_element(const sema::Builtin* row) {
+    return row && row->effect == sema::BuiltinEffect::Reads &&
+           row->gives == sema::BuiltinGives::Part && sema::option_payload(row->ret).has_value();
 }
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
@@ -647,8 +665,9 @@ class Survey {
         // Returned, it is handed over (or copied) for the caller.
         if (slot == Slot::Returned) return is_map_local(child);
         const auto* method = parent.get_if<Expr::MethodCall>();
-        if (slot == Slot::Argument && method && method->method == "push" &&
-            method->args.size() == 1 && is_vector_type(recorded_type(cx_, *method->receiver))) {
+        const sema::Builtin* stores = method ? storing_row(cx_, *method) : nullptr;
+        if (slot == Slot::Argument && stores && stores->receiver == sema::BuiltinReceiver::Vec &&
+            &method->args.back() == &child) {
             return is_map_local(child);
         }
         return slot == Slot::Receiver && method &&
@@ -661,11 +680,8 @@ class Survey {
     const Expr* map_got(const Expr& expr) const {
         const auto* method = expr.get_if<Expr::MethodCall>();
         const auto* ident = method ? method->receiver->get_if<Expr::Ident>() : nullptr;
-        if (!ident) return nullptr;
-        const bool got = method->method == "get" ? map_lets_.count(ident->name) != 0
-                         : method->method == "first" || method->method == "last"
-                             ? vector_lets_.count(ident->name) != 0
-                             : false;
+        if (!ident || !lends_element(builtin_method_row(cx_, *method))) return nullptr;
+        const bool got = map_lets_.count(ident->name) != 0 || vector_lets_.count(ident->name) != 0;
         return got ? method->receiver.get() : nullptr;
     }
 
@@ -678,14 +694,10 @@ class Survey {
         if (!method) return;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         if (!ident) return;
-        if (method->method == "get" && map_lets_.count(ident->name) != 0) {
-            note(ident->name, Event::Retained);
-        }
+        if (!lends_element(builtin_method_row(cx_, *method))) return;
+        if (map_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
         // A vector's end read whole shares the element's Strings.
-        if ((method->method == "first" || method->method == "last") &&
-            vector_lets_.count(ident->name) != 0) {
-            note(ident->name, Event::ElementsShared);
-        }
+        if (vector_lets_.count(ident->name) != 0) note(ident->name, Event::ElementsShared);
     }
 
     // The statements of a body; the value of `leaving`, an expression
@@ -1270,9 +1282,9 @@ class Survey {
                 return parent.is<Expr::StructLit>();
             case Slot::Argument: {
                 if (const auto* method = parent.get_if<Expr::MethodCall>()) {
-                    return (method->method == "push" || method->method == "insert") &&
-                           !method->args.empty() && &method->args.back() == &value &&
-                           is_vector_type(recorded_type(cx_, *method->receiver));
+                    const sema::Builtin* stores = storing_row(cx_, *method);
+                    return stores && stores->receiver == sema::BuiltinReceiver::Vec &&
+                           &method->args.back() == &value;
                 }
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
@@ -1427,8 +1439,7 @@ class Survey {
         const Expr* vector = nullptr;
         const Expr* element = nullptr;
         if (const auto* method = expr.get_if<Expr::MethodCall>();
-            method && !method->args.empty() &&
-            (method->method == "push" || method->method == "insert")) {
+            method && storing_row(cx_, *method)) {
             vector = method->receiver.get();
             element = &method->args.back();
         } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
@@ -1507,9 +1518,8 @@ class Survey {
                     vector_row->gives == sema::BuiltinGives::Part) {
                     return true;
                 }
-                if (method.method == "push" || method.method == "insert") {
-                    return !method.args.empty() &&
-                           (makes_new_string(cx_, method.args.back(), is_local_) ||
+                if (storing_row(cx_, method)) {
+                    return (makes_new_string(cx_, method.args.back(), is_local_) ||
                             makes_new_vector(cx_, method.args.back(), is_local_) ||
                             copies_vector_block(cx_, method.args.back()) ||
                             stores_own_map(method.args.back()));
