@@ -176,11 +176,10 @@ bool is_void_call(GenerationContext& cx, const Expr& expr) {
         case front::ExprKind::Call: {
             auto name = callee_name(*expr.as<Expr::Call>().callee);
             if (!name) return false;
-            if (!names_program_function(cx, *name)) {
-                if (is_print_call(cx, *name) || *name == "assert") return true;
-                if (const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, *name))
-                    return row->ret.is<front::Type::Void>();
-            }
+            if (is_print_call(cx, *name)) return true;
+            if (const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, *name);
+                (row || *name == "assert") && !names_program_function(cx, *name))
+                return !row || row->ret.is<front::Type::Void>();
             auto recorded = fn_c_return_type_get(cx, *name);
             return recorded && c_is_void(*recorded);
         }
