@@ -156,7 +156,8 @@ bool names_program_function(GenerationContext& cx, const std::string& name) {
 }
 
 bool is_print_call(GenerationContext& cx, const std::string& name) {
-    return is_one_of(name, {"print", "println", "eprintln"}) && !names_program_function(cx, name);
+    return is_one_of(name, {"print", "println", "eprint", "eprintln"}) &&
+           !names_program_function(cx, name);
 }
 
 std::string escape_string_literal(const std::string& literal) {

@@ -16,8 +16,8 @@ namespace vyr::codegen {
 bool names_program_function(GenerationContext& cx, const std::string& name);
 
 // Whether a call of `name` is one of the print builtins C generation writes
-// itself (print, println, eprintln): no function of the program takes the
-// name.
+// itself (print, println, eprint, eprintln): no function of the program
+// takes the name.
 bool is_print_call(GenerationContext& cx, const std::string& name);
 
 // A source string literal (escapes undecoded) as the C expression

@@ -392,7 +392,7 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
         } else {
             emit_print_args(cx, out, args);
         }
-    } else if (is({"println", "eprintln"})) {
+    } else if (is({"println", "eprintln", "eprint"})) {
         emit_println_call(cx, out, n, args);
     } else if (n == "sizeof") {
         out << "sizeof("

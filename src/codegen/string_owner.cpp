@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/future_owner.h"
@@ -854,7 +855,7 @@ class Survey {
         const auto* call = parent.get_if<Expr::Call>();
         const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
         return slot == Slot::Argument && callee && !is_local_(callee->name) &&
-               is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
+               is_print_call(cx_, callee->name);
     }
 
     // A vector field of a value only read there (measured, searched,
@@ -1340,7 +1341,7 @@ class Survey {
         const sema::Builtin* row = called_builtin(cx_, callee->name, is_local_);
         if (row && builtin_keeps_no_argument(*row)) return true;
         return extern_fn_contains(cx_, callee->name) || builtin_only_reads(row) ||
-               is_one_of(callee->name, {"print", "println", "eprintln"});
+               is_print_call(cx_, callee->name);
     }
 
     // A name read where `retaining` says a copy may be kept is noted at
@@ -1538,7 +1539,7 @@ class Survey {
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
                 return callee && !is_local_(callee->name) &&
-                       (is_one_of(callee->name, {"print", "println", "eprint", "eprintln"}) ||
+                       (is_print_call(cx_, callee->name) ||
                         builtin_only_reads(called_builtin(cx_, callee->name, is_local_)) ||
                         borrows_string_vector(*call, callee->name, child));
             }
@@ -1822,7 +1823,7 @@ bool every_value(const Expr& value, const Leaf& leaf) {
 }
 
 // The last name of a plain or path callee ("Some" of `Option::Some`).
-const std::string* callee_name(const Expr& callee) {
+const std::string* named_callee(const Expr& callee) {
     if (const auto* ident = callee.get_if<Expr::Ident>()) return &ident->name;
     const auto* path = callee.get_if<Expr::Path>();
     return path && !path->segments.empty() ? &path->segments.back() : nullptr;
@@ -1838,7 +1839,7 @@ bool makes_one_new_box(GenerationContext& cx, const Expr& value, const IsLocal& 
     if (box_owning_call(cx, value, is_local)) return true;
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
-    const std::string* name = callee_name(*call->callee);
+    const std::string* name = named_callee(*call->callee);
     return name && (*name == "Some" || *name == "Ok" || *name == "Err") && !is_local(*name);
 }
 
@@ -2016,7 +2017,7 @@ bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const I
         }
         if (string_owning_call(cx, leaf, is_local)) return true;
         const auto* call = leaf.get_if<Expr::Call>();
-        const std::string* name = call ? callee_name(*call->callee) : nullptr;
+        const std::string* name = call ? named_callee(*call->callee) : nullptr;
         if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
             return false;
         }
@@ -2040,7 +2041,7 @@ namespace {
 // that side is never set, so it is taken as one holding nothing to free.
 std::optional<front::Type> made_result_type(GenerationContext& cx, const Expr& value) {
     const auto* call = value.get_if<Expr::Call>();
-    const std::string* name = call ? callee_name(*call->callee) : nullptr;
+    const std::string* name = call ? named_callee(*call->callee) : nullptr;
     if (!name || (*name != "Ok" && *name != "Err") || local_c_type_contains(cx, *name)) {
         return std::nullopt;
     }
@@ -2499,7 +2500,7 @@ std::optional<MadeVariant> made_variant(GenerationContext& cx, const Expr& value
     const std::vector<Expr>* args = nullptr;
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* field = call->callee->get_if<Expr::Field>();
-        const std::string* name = field ? &field->field : callee_name(*call->callee);
+        const std::string* name = field ? &field->field : named_callee(*call->callee);
         if (!name || (call->callee->is<Expr::Ident>() && is_local(*name))) return std::nullopt;
         made.variant = *name;
         args = &call->args;
