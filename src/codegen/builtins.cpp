@@ -155,6 +155,15 @@ bool names_program_function(GenerationContext& cx, const std::string& name) {
            local_c_type_contains(cx, name);
 }
 
+std::optional<std::string> type_function_key(GenerationContext& cx, const Expr& callee) {
+    const auto* path = callee.get_if<Expr::Path>();
+    if (!path || path->segments.size() < 2) return std::nullopt;
+    std::string key = path->segments.front();
+    for (std::size_t i = 1; i < path->segments.size(); ++i) key += "_" + path->segments[i];
+    if (!fn_params_find(cx, key)) return std::nullopt;
+    return key;
+}
+
 bool is_print_call(GenerationContext& cx, const std::string& name) {
     return is_one_of(name, {"print", "println", "eprint", "eprintln"}) &&
            !names_program_function(cx, name);
@@ -175,7 +184,12 @@ std::optional<std::string> callee_name(const Expr& callee) {
 bool is_void_call(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Call: {
-            auto name = callee_name(*expr.as<Expr::Call>().callee);
+            const Expr& callee = *expr.as<Expr::Call>().callee;
+            if (const auto key = type_function_key(cx, callee)) {
+                const auto recorded = fn_c_return_type_get(cx, *key);
+                return recorded && c_is_void(*recorded);
+            }
+            auto name = callee_name(callee);
             if (!name) return false;
             if (is_print_call(cx, *name)) return true;
             if (const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, *name);

@@ -15,6 +15,11 @@ namespace vyr::codegen {
 // an extern block's) or a local holding one, not a builtin of that name.
 bool names_program_function(GenerationContext& cx, const std::string& name);
 
+// The C name of the function of one of the program's types a path callee
+// names (`Foo::len` gives "Foo_len"), which no builtin of its last name
+// stands for; none for any other callee.
+std::optional<std::string> type_function_key(GenerationContext& cx, const front::Expr& callee);
+
 // Whether a call of `name` is one of the print builtins C generation writes
 // itself (print, println, eprint, eprintln): no function of the program
 // takes the name.

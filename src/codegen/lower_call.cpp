@@ -819,9 +819,11 @@ void emit_call(GenerationContext& cx, CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
     // The program's own function of a builtin's name (len, matches, ...) is
     // the one called, as the type checker checks the call against it; so is
-    // a local of that name holding a function.
-    const bool own_function = call.callee->is<Expr::Ident>() &&
-                              (fn_params_find(cx, n) != nullptr || local_c_type_contains(cx, n));
+    // a local of that name holding a function, and a function of one of the
+    // program's types (Foo::len).
+    const bool own_function = call.callee->is<Expr::Ident>()
+                                  ? fn_params_find(cx, n) != nullptr || local_c_type_contains(cx, n)
+                                  : type_function_key(cx, *call.callee).has_value();
     if (!own_function && emit_builtin(cx, out, n, call)) return;
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
                             !local_c_type_contains(cx, n) && !extern_fn_contains(cx, n);
