@@ -1,7 +1,6 @@
 // Builtin module functions, string literal escaping and call classes.
 #include "codegen/builtins.h"
 
-#include <array>
 #include <string_view>
 
 #include "codegen/binary_chain.h"
@@ -18,35 +17,6 @@ namespace vyr::codegen {
 namespace {
 
 using front::Expr;
-
-struct RuntimeName {
-    const char* module;
-    const char* function;
-    const char* runtime;
-};
-
-constexpr std::array<RuntimeName, 20> runtime_names = {{
-    {"io", "print", "rt_print"},
-    {"io", "println", "rt_println"},
-    {"io", "eprintln", "rt_eprintln"},
-    {"io", "print_int", "rt_print_int"},
-    {"io", "print_float", "rt_print_float"},
-    {"io", "read_stdin", "rt_read_stdin"},
-    {"fs", "read_to_string", "read_to_string"},
-    {"fs", "write_string", "write_string"},
-    {"fs", "remove_file", "remove_file"},
-    {"env", "var", "rt_env_var"},
-    {"env", "args", "rt_env_args"},
-    {"string", "eq", "rt_string_eq"},
-    {"string", "len", "rt_string_len"},
-    {"string", "from", "rt_string_from"},
-    {"string", "concat", "rt_string_concat"},
-    {"string", "substr", "rt_string_substr"},
-    {"string", "contains", "rt_string_contains"},
-    {"string", "parse_int", "rt_string_parse_int"},
-    {"process", "exit", "rt_process_exit"},
-    {"process", "run", "rt_process_run"},
-}};
 
 bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
     for (std::string_view candidate : names) {
@@ -128,11 +98,28 @@ std::string c_escape(const std::string& text) {
     return out;
 }
 
+// Whether every builtin method of that name, on whatever receiver, gives
+// nothing (push, clear); false when no builtin method has the name.
+bool every_builtin_method_gives_nothing(const std::string& method) {
+    using sema::BuiltinReceiver;
+    bool found = false;
+    for (const BuiltinReceiver receiver :
+         {BuiltinReceiver::Int, BuiltinReceiver::Float, BuiltinReceiver::Bool, BuiltinReceiver::Char,
+          BuiltinReceiver::String, BuiltinReceiver::Vec, BuiltinReceiver::Map,
+          BuiltinReceiver::Option, BuiltinReceiver::Result}) {
+        const sema::Builtin* row = sema::find_builtin(receiver, method);
+        if (row && !row->ret.is<front::Type::Void>()) return false;
+        found = found || row != nullptr;
+    }
+    return found;
+}
+
 // A method call without a value: by the recorded return type of the
 // receiver type's method (or of Type.f for a static call), by the
-// built-in methods' types, else by a few names that never give one.
-// expect, insert and remove are not among those names: where they give a
-// value (an Option's payload, a map's removed flag) it is kept.
+// built-in methods' types; where the receiver's kind is not known, by every
+// builtin method of the name giving none. expect, insert and remove give a
+// value on some receiver (an Option's payload, a map's removed flag), which
+// is kept.
 bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
     std::string receiver = infer_c_type(cx, *call.receiver, "");
     receiver.resize(c_without_pointer(receiver).size());
@@ -145,8 +132,7 @@ bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
     if (auto builtin = builtin_method_c_type(cx, call, infer_c_type(cx, *call.receiver, ""))) {
         return c_is_void(*builtin);
     }
-    return is_one_of(call.method, {"push", "clear", "advance", "add_var", "push_str", "pop_scope",
-                                   "skip_to_semicolon"});
+    return every_builtin_method_gives_nothing(call.method);
 }
 
 // A field of a struct whose declared type is a String (the record, where it
@@ -164,12 +150,23 @@ bool field_yields_string(GenerationContext& cx, const Expr::Field& field) {
 
 }  // namespace
 
-std::optional<std::string> builtin_runtime_name(const std::string& module,
-                                                const std::string& function) {
-    for (const RuntimeName& row : runtime_names) {
-        if (module == row.module && function == row.function) return row.runtime;
-    }
-    return std::nullopt;
+bool names_program_function(GenerationContext& cx, const std::string& name) {
+    return fn_params_find(cx, name) != nullptr || extern_fn_contains(cx, name) ||
+           local_c_type_contains(cx, name);
+}
+
+std::optional<std::string> type_function_key(GenerationContext& cx, const Expr& callee) {
+    const auto* path = callee.get_if<Expr::Path>();
+    if (!path || path->segments.size() < 2) return std::nullopt;
+    std::string key = path->segments.front();
+    for (std::size_t i = 1; i < path->segments.size(); ++i) key += "_" + path->segments[i];
+    if (!fn_params_find(cx, key)) return std::nullopt;
+    return key;
+}
+
+bool is_print_call(GenerationContext& cx, const std::string& name) {
+    return is_one_of(name, {"print", "println", "eprint", "eprintln"}) &&
+           !names_program_function(cx, name);
 }
 
 std::string escape_string_literal(const std::string& literal) {
@@ -187,11 +184,17 @@ std::optional<std::string> callee_name(const Expr& callee) {
 bool is_void_call(GenerationContext& cx, const Expr& expr) {
     switch (expr.kind()) {
         case front::ExprKind::Call: {
-            auto name = callee_name(*expr.as<Expr::Call>().callee);
-            if (!name) return false;
-            if (is_one_of(*name, {"print", "println", "eprintln", "assert", "assert_eq"})) {
-                return true;
+            const Expr& callee = *expr.as<Expr::Call>().callee;
+            if (const auto key = type_function_key(cx, callee)) {
+                const auto recorded = fn_c_return_type_get(cx, *key);
+                return recorded && c_is_void(*recorded);
             }
+            auto name = callee_name(callee);
+            if (!name) return false;
+            if (is_print_call(cx, *name)) return true;
+            if (const sema::Builtin* row = sema::find_builtin(sema::BuiltinReceiver::None, *name);
+                (row || *name == "assert") && !names_program_function(cx, *name))
+                return !row || row->ret.is<front::Type::Void>();
             auto recorded = fn_c_return_type_get(cx, *name);
             return recorded && c_is_void(*recorded);
         }
@@ -227,14 +230,21 @@ bool yields_string(GenerationContext& cx, const Expr& expr) {
         case front::ExprKind::Ident:
             return local_c_type_is_string(cx, expr.as<Expr::Ident>().name);
         case front::ExprKind::Call: {
+            // A builtin function by its row; the program's own by its C type.
             auto name = callee_name(*expr.as<Expr::Call>().callee);
-            return name &&
-                   is_one_of(*name, {"to_str", "to_string", "rt_string_from", "read_to_string"});
+            const sema::Builtin* row = name && !names_program_function(cx, *name)
+                                           ? sema::find_builtin(sema::BuiltinReceiver::None, *name)
+                                           : nullptr;
+            if (row) return row->ret.is<front::Type::String>();
+            break;
         }
-        case front::ExprKind::MethodCall:
-            return is_one_of(
-                expr.as<Expr::MethodCall>().method,
-                {"join", "trim", "to_str", "as_str", "to_upper", "to_lower", "to_string"});
+        case front::ExprKind::MethodCall: {
+            // A builtin method by the row of its receiver's kind; a method of
+            // the program by its C type.
+            const sema::Builtin* row = builtin_method_row(cx, expr.as<Expr::MethodCall>());
+            if (row) return row->ret.is<front::Type::String>();
+            break;
+        }
         case front::ExprKind::Field:
             return field_yields_string(cx, expr.as<Expr::Field>());
         default:
@@ -253,8 +263,10 @@ bool is_module_reference(GenerationContext& cx, const Expr& expr) {
     }
     if (const auto* ident = e->get_if<Expr::Ident>()) {
         if (local_c_type_contains(cx, ident->name)) return false;  // a local hides the module
-        return is_one_of(ident->name, {"io", "fs", "std", "env", "string"}) ||
-               imported_modules_contains(cx, ident->name);
+        if (imported_modules_contains(cx, ident->name)) return true;
+        // A struct or enum of the program takes a builtin module's name over.
+        return sema::builtin_module(ident->name) && !struct_defs_contains(cx, ident->name) &&
+               !enum_defs_contains(cx, ident->name);
     }
     return false;
 }

@@ -11,10 +11,19 @@
 
 namespace vyr::codegen {
 
-// The runtime function a builtin module function is lowered to
-// (("io", "println") gives "rt_println"), or none.
-std::optional<std::string> builtin_runtime_name(const std::string& module,
-                                                const std::string& function);
+// Whether a call of `name` calls one of the program's functions (its own or
+// an extern block's) or a local holding one, not a builtin of that name.
+bool names_program_function(GenerationContext& cx, const std::string& name);
+
+// The C name of the function of one of the program's types a path callee
+// names (`Foo::len` gives "Foo_len"), which no builtin of its last name
+// stands for; none for any other callee.
+std::optional<std::string> type_function_key(GenerationContext& cx, const front::Expr& callee);
+
+// Whether a call of `name` is one of the print builtins C generation writes
+// itself (print, println, eprint, eprintln): no function of the program
+// takes the name.
+bool is_print_call(GenerationContext& cx, const std::string& name);
 
 // A source string literal (escapes undecoded) as the C expression
 // rt_string_from("...") with the text re-escaped for C.

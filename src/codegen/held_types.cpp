@@ -64,6 +64,18 @@ std::optional<std::string> held_of_call(GenerationContext& cx, const Expr::Call&
     return std::nullopt;
 }
 
+// Whether a vector's or map's builtin method gives what holds the
+// receiver's own elements: the receiver itself or a vector of its elements
+// (Self), or one element, alone or in an Option (T, V).
+bool gives_receivers_elements(const sema::Builtin& row) {
+    if (row.receiver != sema::BuiltinReceiver::Vec && row.receiver != sema::BuiltinReceiver::Map)
+        return false;
+    if (row.gives == sema::BuiltinGives::Nothing || row.gives == sema::BuiltinGives::Argument)
+        return false;
+    const std::optional<Type> payload = sema::option_payload(row.ret);
+    return (payload ? *payload : row.ret).is<Type::Generic>();
+}
+
 std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::MethodCall& call) {
     const std::string& m = call.method;
     const std::string receiver = strip_pointer(infer_c_type(cx, *call.receiver, ""));
@@ -84,10 +96,9 @@ std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::Met
     if (m == "map" && call.args.size() == 1 && receiver_kind.is(ValueKind::Vector))
         return function_result_c_type(cx, call.args.front());
     // Methods whose result holds what their receiver holds.
-    for (const char* same : {"first", "last", "last_mut", "pop", "get", "clone", "filter",
-                             "reverse", "as_ref", "iter", "rev"}) {
-        if (m == same) return held_c_type(cx, *call.receiver);
-    }
+    const auto kind = builtin_receiver_of_kind(receiver_kind);
+    const sema::Builtin* row = kind ? sema::find_builtin(*kind, m) : nullptr;
+    if (row && gives_receivers_elements(*row)) return held_c_type(cx, *call.receiver);
     return std::nullopt;
 }
 
@@ -196,6 +207,11 @@ std::optional<sema::BuiltinReceiver> builtin_receiver_of_kind(const KindOfValue&
     }
 }
 
+const sema::Builtin* builtin_method_row(GenerationContext& cx, const Expr::MethodCall& call) {
+    const auto kind = builtin_receiver_of_kind(value_kind(cx, *call.receiver));
+    return kind ? sema::find_builtin(*kind, call.method) : nullptr;
+}
+
 std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
                                                  const Expr::MethodCall& call,
                                                  const std::string& receiver) {
@@ -204,9 +220,11 @@ std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
     if (!kind) return std::nullopt;
     const sema::Builtin* row = sema::find_builtin(*kind, call.method);
     if (!row) return std::nullopt;
-    // An Int's min or max with a Float is a Float, as the lowering computes it.
-    if (*kind == sema::BuiltinReceiver::Int && (call.method == "min" || call.method == "max") &&
-        !call.args.empty() && value_kind(cx, call.args.front()).is(ValueKind::Float))
+    // An Int's method taking any number (min, max) gives a Float with a
+    // Float, as the lowering computes it.
+    if (*kind == sema::BuiltinReceiver::Int && row->params.size() == 1 &&
+        row->params.front().is<Type::Unknown>() && call.args.size() == 1 &&
+        value_kind(cx, call.args.front()).is(ValueKind::Float))
         return std::string(c_text_of_kind(ValueKind::Float));
     if (const auto* placeholder = row->ret.get_if<Type::Generic>()) {
         // T and V: what the receiver holds; Self: the receiver.

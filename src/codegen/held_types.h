@@ -41,4 +41,10 @@ std::optional<std::string> builtin_method_c_type(GenerationContext& cx,
 // other.
 std::optional<sema::BuiltinReceiver> builtin_receiver_of_kind(const KindOfValue& kind);
 
+// The builtin row a method call runs by the kind of its receiver's value as
+// the lowering dispatches it (value_kind: the record first, else the C type,
+// so a local made by `Vec.new()` is a vector before the record knows its
+// elements); null when the receiver is no builtin kind or has no such method.
+const sema::Builtin* builtin_method_row(GenerationContext& cx, const front::Expr::MethodCall& call);
+
 }  // namespace vyr::codegen

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "codegen/binary_chain.h"
+#include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
@@ -161,7 +162,7 @@ std::string infer_call(GenerationContext& cx, const Expr::Call& call, const std:
         return number_c_type(cx, call.args.front());
     }
     if (auto found = find_enum_of_variant(cx, name)) return runtime_enum_name(*found);
-    if (is_one_of(name, {"print", "println", "eprintln"})) return "void";
+    if (is_print_call(cx, name)) return "void";
     if (name == "arena_create") return "Arena*";
     if (is_one_of(name, {"vec", "vec_new", "Vec_new", "Vec.new"})) return "VyrVec";
     if (call.callee->is<Expr::Ident>()) {

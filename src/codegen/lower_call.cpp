@@ -246,23 +246,17 @@ void emit_table_builtin(GenerationContext& cx, CSink& out, const std::string& na
                           (value.is<front::Type::Bool>() || value.is<front::Type::Char>());
         function.replace(at, 1, wide ? "int" : *kind);
     }
-    // A String method that only looks keeps no part of its receiver and
-    // arguments, nor does `join` of its separator, nor a builtin function's
-    // runtime function of its arguments: a new String among them is held
-    // until the call is done and freed then.
+    // A method that only reads its receiver and arguments and keeps no
+    // part of either (a String's `split`, a vector's `join`), and a builtin
+    // function's runtime function of its arguments: a new String among them
+    // is held until the call is done and freed then.
     auto is_string = [&cx](const Expr& value) {
         const front::Type* type = recorded_type(cx, value);
         return type && type->is<front::Type::String>();
     };
-    // A vector's `contains` and `to_string` only read it and their argument.
-    auto is_vector = [&cx](const Expr& value) {
-        const front::Type* type = recorded_type(cx, value);
-        return type && sema::vector_element(*type).has_value();
-    };
-    const bool holds =
-        receiver ? (string_method_only_looks(name) && is_string(*receiver)) || name == "join" ||
-                       ((name == "contains" || name == "to_string") && is_vector(*receiver))
-                 : builtin_keeps_no_argument(builtin);
+    const bool holds = receiver ? builtin.effect == sema::BuiltinEffect::Reads &&
+                                      builtin.keeps_nothing()
+                                : builtin_keeps_no_argument(builtin);
     // C leaves the order of a call's arguments open: when two or more of
     // them may do something, each is computed into a temporary first, in the
     // order the program writes them.
@@ -402,7 +396,7 @@ bool emit_builtin(GenerationContext& cx, CSink& out, const std::string& n, const
         } else {
             emit_print_args(cx, out, args);
         }
-    } else if (is({"println", "eprintln"})) {
+    } else if (is({"println", "eprintln", "eprint"})) {
         emit_println_call(cx, out, n, args);
     } else if (n == "sizeof") {
         out << "sizeof("
@@ -828,9 +822,11 @@ void emit_call(GenerationContext& cx, CSink& out, const Expr::Call& call) {
     const std::string n = callee_name(*call.callee).value_or("unknown_fn");
     // The program's own function of a builtin's name (len, matches, ...) is
     // the one called, as the type checker checks the call against it; so is
-    // a local of that name holding a function.
-    const bool own_function = call.callee->is<Expr::Ident>() &&
-                              (fn_params_find(cx, n) != nullptr || local_c_type_contains(cx, n));
+    // a local of that name holding a function, and a function of one of the
+    // program's types (Foo::len).
+    const bool own_function = call.callee->is<Expr::Ident>()
+                                  ? fn_params_find(cx, n) != nullptr || local_c_type_contains(cx, n)
+                                  : type_function_key(cx, *call.callee).has_value();
     if (!own_function && emit_builtin(cx, out, n, call)) return;
     const bool plain_name = call.callee->is<Expr::Ident>() && !own_function &&
                             !local_c_type_contains(cx, n) && !extern_fn_contains(cx, n);

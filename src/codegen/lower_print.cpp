@@ -237,7 +237,11 @@ void emit_print_args(GenerationContext& cx, CSink& out, const std::vector<Expr>&
 
 void emit_println_call(GenerationContext& cx, CSink& out, const std::string& name,
                        const std::vector<Expr>& arguments) {
-    emit_printf(cx, out, name == "eprintln" ? "fprintf(stderr, " : "printf(", arguments, true);
+    // eprint and eprintln write to the standard error; println and
+    // eprintln end the line.
+    const bool to_stderr = name.starts_with("e");
+    emit_printf(cx, out, to_stderr ? "fprintf(stderr, " : "printf(", arguments,
+                name.ends_with("ln"));
 }
 
 }  // namespace vyr::codegen

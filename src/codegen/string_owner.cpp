@@ -32,9 +32,11 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/future_owner.h"
+#include "codegen/held_types.h"
 #include "codegen/infer.h"
 #include "codegen/lang_types.h"
 #include "codegen/lower_arms.h"
@@ -69,6 +71,23 @@ bool holds_boxed_strings(GenerationContext& cx, const front::Type& type) {
                                 [](const front::Type& element) {
                                     return element.is<front::Type::String>();
                                 });
+}
+
+// The builtin row of a method that stores its last argument in its
+// receiver (a vector's `push` and `insert`, a map's `insert`); null for any
+// other call.
+const sema::Builtin* storing_row(GenerationContext& cx, const Expr::MethodCall& method) {
+    const sema::Builtin* row = builtin_method_row(cx, method);
+    return row && row->effect == sema::BuiltinEffect::Stores && !method.args.empty() ? row
+                                                                                      : nullptr;
+}
+
+// Whether a method hands out, in an Option, an element of the vector or
+// map it is called on, leaving the element in place: a map's `get`, a
+// vector's `first` or `last`.
+bool lends_element(const sema::Builtin* row) {
+    return row && row->effect == sema::BuiltinEffect::Reads &&
+           row->gives == sema::BuiltinGives::Part && sema::option_payload(row->ret).has_value();
 }
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
@@ -676,8 +695,9 @@ class Survey {
         // Returned, it is handed over (or copied) for the caller.
         if (slot == Slot::Returned) return is_map_local(child);
         const auto* method = parent.get_if<Expr::MethodCall>();
-        if (slot == Slot::Argument && method && method->method == "push" &&
-            method->args.size() == 1 && is_vector_type(recorded_type(cx_, *method->receiver))) {
+        const sema::Builtin* stores = method ? storing_row(cx_, *method) : nullptr;
+        if (slot == Slot::Argument && stores && stores->receiver == sema::BuiltinReceiver::Vec &&
+            &method->args.back() == &child) {
             return is_map_local(child);
         }
         return slot == Slot::Receiver && method &&
@@ -690,11 +710,8 @@ class Survey {
     const Expr* map_got(const Expr& expr) const {
         const auto* method = expr.get_if<Expr::MethodCall>();
         const auto* ident = method ? method->receiver->get_if<Expr::Ident>() : nullptr;
-        if (!ident) return nullptr;
-        const bool got = method->method == "get" ? map_lets_.count(ident->name) != 0
-                         : method->method == "first" || method->method == "last"
-                             ? vector_lets_.count(ident->name) != 0
-                             : false;
+        if (!ident || !lends_element(builtin_method_row(cx_, *method))) return nullptr;
+        const bool got = map_lets_.count(ident->name) != 0 || vector_lets_.count(ident->name) != 0;
         return got ? method->receiver.get() : nullptr;
     }
 
@@ -707,14 +724,10 @@ class Survey {
         if (!method) return;
         const auto* ident = method->receiver->get_if<Expr::Ident>();
         if (!ident) return;
-        if (method->method == "get" && map_lets_.count(ident->name) != 0) {
-            note(ident->name, Event::Retained);
-        }
+        if (!lends_element(builtin_method_row(cx_, *method))) return;
+        if (map_lets_.count(ident->name) != 0) note(ident->name, Event::Retained);
         // A vector's end read whole shares the element's Strings.
-        if ((method->method == "first" || method->method == "last") &&
-            vector_lets_.count(ident->name) != 0) {
-            note(ident->name, Event::ElementsShared);
-        }
+        if (vector_lets_.count(ident->name) != 0) note(ident->name, Event::ElementsShared);
     }
 
     // The statements of a body; the value of `leaving`, an expression
@@ -873,7 +886,7 @@ class Survey {
         const auto* call = parent.get_if<Expr::Call>();
         const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
         return slot == Slot::Argument && callee && !is_local_(callee->name) &&
-               is_one_of(callee->name, {"print", "println", "eprint", "eprintln"});
+               is_print_call(cx_, callee->name);
     }
 
     // A vector field of a value only read there (measured, searched,
@@ -1310,9 +1323,9 @@ class Survey {
                 return parent.is<Expr::StructLit>();
             case Slot::Argument: {
                 if (const auto* method = parent.get_if<Expr::MethodCall>()) {
-                    return (method->method == "push" || method->method == "insert") &&
-                           !method->args.empty() && &method->args.back() == &value &&
-                           is_vector_type(recorded_type(cx_, *method->receiver));
+                    const sema::Builtin* stores = storing_row(cx_, *method);
+                    return stores && stores->receiver == sema::BuiltinReceiver::Vec &&
+                           &method->args.back() == &value;
                 }
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
@@ -1368,7 +1381,7 @@ class Survey {
         const sema::Builtin* row = called_builtin(cx_, callee->name, is_local_);
         if (row && builtin_keeps_no_argument(*row)) return true;
         return extern_fn_contains(cx_, callee->name) || builtin_only_reads(row) ||
-               is_one_of(callee->name, {"print", "println", "eprintln"});
+               is_print_call(cx_, callee->name);
     }
 
     // A name read where `retaining` says a copy may be kept is noted at
@@ -1479,8 +1492,7 @@ class Survey {
         const Expr* vector = nullptr;
         const Expr* element = nullptr;
         if (const auto* method = expr.get_if<Expr::MethodCall>();
-            method && !method->args.empty() &&
-            (method->method == "push" || method->method == "insert")) {
+            method && storing_row(cx_, *method)) {
             vector = method->receiver.get();
             element = &method->args.back();
         } else if (const auto* assign = expr.get_if<Expr::IndexAssign>()) {
@@ -1562,9 +1574,8 @@ class Survey {
                     vector_row->gives == sema::BuiltinGives::Part) {
                     return true;
                 }
-                if (method.method == "push" || method.method == "insert") {
-                    return !method.args.empty() &&
-                           (makes_new_string(cx_, method.args.back(), is_local_) ||
+                if (storing_row(cx_, method)) {
+                    return (makes_new_string(cx_, method.args.back(), is_local_) ||
                             makes_new_vector(cx_, method.args.back(), is_local_) ||
                             copies_vector_block(cx_, method.args.back()) ||
                             stores_own_map(method.args.back()));
@@ -1584,7 +1595,7 @@ class Survey {
                 const auto* call = parent.get_if<Expr::Call>();
                 const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
                 return callee && !is_local_(callee->name) &&
-                       (is_one_of(callee->name, {"print", "println", "eprint", "eprintln"}) ||
+                       (is_print_call(cx_, callee->name) ||
                         builtin_only_reads(called_builtin(cx_, callee->name, is_local_)) ||
                         borrows_string_vector(*call, callee->name, child));
             }
@@ -1901,7 +1912,7 @@ bool every_value(const Expr& value, const Leaf& leaf) {
 }
 
 // The last name of a plain or path callee ("Some" of `Option::Some`).
-const std::string* callee_name(const Expr& callee) {
+const std::string* named_callee(const Expr& callee) {
     if (const auto* ident = callee.get_if<Expr::Ident>()) return &ident->name;
     const auto* path = callee.get_if<Expr::Path>();
     return path && !path->segments.empty() ? &path->segments.back() : nullptr;
@@ -1917,7 +1928,7 @@ bool makes_one_new_box(GenerationContext& cx, const Expr& value, const IsLocal& 
     if (box_owning_call(cx, value, is_local)) return true;
     const auto* call = value.get_if<Expr::Call>();
     if (!call) return false;
-    const std::string* name = callee_name(*call->callee);
+    const std::string* name = named_callee(*call->callee);
     return name && (*name == "Some" || *name == "Ok" || *name == "Err") && !is_local(*name);
 }
 
@@ -2095,7 +2106,7 @@ bool gives_own_payload_strings(GenerationContext& cx, const Expr& value, const I
         }
         if (string_owning_call(cx, leaf, is_local)) return true;
         const auto* call = leaf.get_if<Expr::Call>();
-        const std::string* name = call ? callee_name(*call->callee) : nullptr;
+        const std::string* name = call ? named_callee(*call->callee) : nullptr;
         if (!name || is_local(*name) || !(*name == "Some" || *name == "Ok" || *name == "Err")) {
             return false;
         }
@@ -2119,7 +2130,7 @@ namespace {
 // that side is never set, so it is taken as one holding nothing to free.
 std::optional<front::Type> made_result_type(GenerationContext& cx, const Expr& value) {
     const auto* call = value.get_if<Expr::Call>();
-    const std::string* name = call ? callee_name(*call->callee) : nullptr;
+    const std::string* name = call ? named_callee(*call->callee) : nullptr;
     if (!name || (*name != "Ok" && *name != "Err") || local_c_type_contains(cx, *name)) {
         return std::nullopt;
     }
@@ -2585,7 +2596,7 @@ std::optional<MadeVariant> made_variant(GenerationContext& cx, const Expr& value
     const std::vector<Expr>* args = nullptr;
     if (const auto* call = value.get_if<Expr::Call>()) {
         const auto* field = call->callee->get_if<Expr::Field>();
-        const std::string* name = field ? &field->field : callee_name(*call->callee);
+        const std::string* name = field ? &field->field : named_callee(*call->callee);
         if (!name || (call->callee->is<Expr::Ident>() && is_local(*name))) return std::nullopt;
         made.variant = *name;
         args = &call->args;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/builtins.h"
 #include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
@@ -751,13 +752,6 @@ using front::Slot;
 // a name on its own leaves uncopied.
 enum class Use { Read, Change, Keep };
 
-bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
-    for (std::string_view candidate : names) {
-        if (name == candidate) return true;
-    }
-    return false;
-}
-
 class ParamSurvey {
   public:
     ParamSurvey(GenerationContext& cx, const std::string& name) : cx_(cx), name_(name) {}
@@ -830,7 +824,7 @@ class ParamSurvey {
         const auto* callee = call.callee->get_if<Expr::Ident>();
         if (!callee) return Use::Change;
         const std::string& f = callee->name;
-        if (is_one_of(f, {"print", "println", "eprint", "eprintln", "vec"})) {
+        if (is_print_call(cx_, f) || f == "vec") {
             return Use::Read;  // a vector literal copies what it stores
         }
         if (f == "push") return position == 0 ? Use::Change : Use::Read;

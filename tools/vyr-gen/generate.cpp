@@ -156,9 +156,21 @@ class Generator {
         for (const Param& p : f.params) scope_.push_back({p.name, p.type});
     }
 
+    // A method's name: half of them are named like a builtin method (or a
+    // builtin function) of another type, which the program's own method
+    // takes over. Each position has its own names, so a struct's methods
+    // stay apart.
+    std::string method_name(int m) {
+        static constexpr const char* builtin_like[3][4] = {{"push", "first", "len", "min"},
+                                                            {"join", "clear", "get", "println"},
+                                                            {"trim", "pop", "to_string", "max"}};
+        if (m < 3 && chance(50)) return builtin_like[m][pick(4)];
+        return "m" + std::to_string(m);
+    }
+
     void make_method(int owner, int m) {
         Function f;
-        f.name = "m" + std::to_string(m);
+        f.name = method_name(m);
         f.owner = owner;
         int params = pick(3);
         for (int p = 0; p < params; ++p) f.params.push_back({fresh("p"), scalar()});
