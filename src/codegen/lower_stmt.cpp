@@ -285,6 +285,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     if (release) out << " __attribute__((cleanup(" << release->name << ")))";
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    // So does a tree local alone holding its count of the tree.
+    if (is_sole_owner_tree(cx, let.name)) out << " __attribute__((cleanup(rt_json_release_held)))";
     if (!box_cleanup.empty()) out << " __attribute__((cleanup(" << box_cleanup << ")))";
     // A vector that owns the boxes of the tuples it holds frees them before
     // its block, by a holder declared after it.
