@@ -544,6 +544,19 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
             out << "; " << kind << "_release(&" << old << "); }\n";
             return;
         }
+        // A tree local holding its own count of its tree lets go of the one
+        // it replaces once the new one (which may read it) is there, and
+        // counts itself a holder of a new one another holder keeps.
+        if (is_sole_owner_tree(cx, assign->name)) {
+            const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
+            const bool own = makes_own_tree(cx, *assign->value);
+            out << "{ " << local_c_type_get(cx, assign->name).value_or("") << " " << old << " = "
+                << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = "
+                << (own ? "" : "rt_json_retain(");
+            emit_expr(cx, out, *assign->value);
+            out << (own ? "" : ")") << "; rt_json_release(" << old << "); }\n";
+            return;
+        }
         // A number in a Some, Ok or Err of the other kind than the local's
         // payload is converted to it.
         const auto declared = local_type_get(cx, assign->name);
