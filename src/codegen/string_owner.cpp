@@ -518,6 +518,7 @@ class Survey {
     BindingSet struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> staying_fields_;  // vector fields read keeping nothing
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
+    std::unordered_set<const Expr*> handed_trees_;   // trees a match over `parse` hands over
     std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<const Expr*> copied_storage_;  // branch names whose vector or map a `let` copies
@@ -1390,6 +1391,7 @@ class Survey {
                 map_stays = is_map_local(expr) || struct_lets_.count(ident->name) != 0;
             }
             if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
+            if (!in_lambda_ && handed_trees_.count(&expr) != 0) retaining = false;
             // A vector's block or a map's tables copied by a `let` choosing
             // it; a map's copy takes copies of its Strings.
             if (!in_lambda_ && copied_storage_.count(&expr) != 0) {
@@ -1600,6 +1602,13 @@ class Survey {
     void visit(const Expr& expr) {
         if (const auto* leaving = expr.get_if<Expr::Return>(); leaving && leaving->value) {
             if (!in_lambda_) note_leaving_elements(*leaving->value);
+        }
+        // The tree an arm of a match over `parse` gives as the match's value
+        // leaves the match with its count (see hands_over_tree).
+        if (const auto* match = expr.get_if<Expr::Match>(); match && !in_lambda_) {
+            for (const front::MatchArm& arm : match->arms) {
+                if (hands_over_tree(cx_, *match->scrutinee, arm)) handed_trees_.insert(&arm.body);
+            }
         }
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             // A tuple local frees the boxes its `let` gave it; one assigned
@@ -2391,17 +2400,43 @@ bool gives_own_map(GenerationContext& cx, const Expr& value) {
         cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
+bool hands_over_tree(GenerationContext& cx, const Expr& scrutinee, const front::MatchArm& arm) {
+    const auto* variant = arm.pattern.get_if<Pattern::TupleStruct>();
+    const auto* body = arm.body.get_if<Expr::Ident>();
+    if (arm.guard || !variant || !body || variant->variant != "Ok" ||
+        (!variant->enum_name.empty() && variant->enum_name != "Result") ||
+        variant->subpatterns.size() != 1 || !parses_json_tree(cx, scrutinee)) {
+        return false;
+    }
+    const auto* bound = variant->subpatterns.front().get_if<Pattern::Ident>();
+    return bound && bound->name == body->name;
+}
+
 bool makes_own_tree(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
-    return every_value(value, [&](const Expr& leaf) {
-        const auto* call = leaf.get_if<Expr::Call>();
+    std::vector<const Expr*> pending{&value};
+    while (!pending.empty()) {
+        const Expr* next = pending.back();
+        pending.pop_back();
+        if (!next) return false;
+        // A match over `parse` gives the tree of an arm handing it over.
+        if (const auto* match = next->get_if<Expr::Match>();
+            match && !match->arms.empty() && parses_json_tree(cx, *match->scrutinee)) {
+            for (const front::MatchArm& arm : match->arms) {
+                if (!hands_over_tree(cx, *match->scrutinee, arm)) pending.push_back(&arm.body);
+            }
+            continue;
+        }
+        if (branch_values(*next, pending)) continue;
+        const auto* call = next->get_if<Expr::Call>();
         const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
         if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local) ||
             fn_is_async(cx, callee->name)) {
             return false;
         }
         const auto result = fn_return_type_get(cx, callee->name);
-        return result && takes_tree_by_value(cx, *result);
-    });
+        if (!result || !takes_tree_by_value(cx, *result)) return false;
+    }
+    return true;
 }
 
 bool makes_own_tree(GenerationContext& cx, const Expr& value) {

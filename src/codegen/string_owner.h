@@ -69,10 +69,16 @@ bool is_json_tree(GenerationContext& cx, const front::Type* type);
 // keep it.
 bool takes_tree_by_value(GenerationContext& cx, const front::Type& type);
 
+// An arm `Ok(doc) => doc` (no guard) of a match over `parse`: it gives the
+// match's value the tree with the count parse gave it, clearing the matched
+// Result so that the match does not let go of it.
+bool hands_over_tree(GenerationContext& cx, const front::Expr& scrutinee,
+                     const front::MatchArm& arm);
 // A tree whose holder counted by rt_json_retain nothing else takes over: a
 // call of one of the program's own functions returning a tree (each gives
-// its caller a holder of its own, see emit_returned_value), or an if,
-// match or block whose every value is one.
+// its caller a holder of its own, see emit_returned_value), a match over
+// `parse` whose arms hand its tree over or give such a tree, or an if, match
+// or block whose every value is one.
 bool makes_own_tree(GenerationContext& cx, const front::Expr& value,
                     const std::function<bool(const std::string&)>& is_local);
 bool makes_own_tree(GenerationContext& cx, const front::Expr& value);

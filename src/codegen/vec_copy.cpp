@@ -295,7 +295,7 @@ void emit_returned_string(GenerationContext& cx, CSink& out, const Expr& value) 
 // holder inside it lets go of a tree it gives back (a local given back owns
 // none, and a pattern's name given back keeps its tree with the match).
 void emit_returned_tree(GenerationContext& cx, CSink& out, const Expr& value) {
-    const bool own = every_chosen_value(value, [&cx](const Expr& leaf) {
+    const bool own = makes_own_tree(cx, value) || every_chosen_value(value, [&cx](const Expr& leaf) {
         const auto* ident = leaf.get_if<Expr::Ident>();
         return (ident && is_handed_param(cx, ident->name)) || makes_own_tree(cx, leaf);
     });
