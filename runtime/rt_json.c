@@ -879,6 +879,10 @@ void rt_json_release_held(VyrJsonValue* const* holder) {
     rt_json_release(*holder);
 }
 
+void rt_json_release_pointed(VyrJsonValue** const* pointer) {
+    rt_json_release(**pointer);
+}
+
 rt_string_t rt_json_stringify(VyrJsonValue* root) {
     VyrJsonDoc doc;
     doc.root = root;

@@ -91,6 +91,10 @@ void rt_json_release(VyrJsonValue* root);
 /* Cleanup for a variable holding its own count of a tree: rt_json_release
  * of the tree it holds. */
 void rt_json_release_held(VyrJsonValue* const* holder);
+/* Cleanup for a variable pointing at a parameter that holds its own count of
+ * a tree: rt_json_release of the tree the parameter holds then (none once
+ * a return has handed it over and emptied the parameter). */
+void rt_json_release_pointed(VyrJsonValue** const* pointer);
 
 /* A new string (count 1, caller owns it) holding the compact JSON text of the
  * tree. Numbers are written in the shortest form that reads back to the same

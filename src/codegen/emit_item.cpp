@@ -215,10 +215,16 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         if (!receiver && takes_tree_by_value(cx, param.ty) && !is_released(param.name)) {
             out << c_ident(param.name) << " = rt_json_retain(" << c_ident(param.name) << ");\n";
             // Only given back (neither kept elsewhere nor given another
-            // value), its count goes to the caller with it.
+            // value), its count goes to the caller with it where a return
+            // hands it over (emptying the parameter), and is let go of on
+            // every other way out.
             const std::vector<std::string>& handed = ownership.handed;
-            if (std::find(handed.begin(), handed.end(), param.name) != handed.end())
+            if (std::find(handed.begin(), handed.end(), param.name) != handed.end()) {
                 handed_param_add(cx, param.name);
+                out << c_type << "* _held_" << std::to_string(temp_counter_next(cx))
+                    << " __attribute__((cleanup(rt_json_release_pointed))) = &"
+                    << c_ident(param.name) << ";\n";
+            }
             continue;
         }
         // An Option or Result the function may keep, or whose String (or
