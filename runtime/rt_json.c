@@ -50,6 +50,9 @@ enum { STORAGE_ROOT = 1, STORAGE_INNER = 2 };
 typedef struct Block {
     struct Block* next;
     size_t size; /* bytes of data */
+    /* In the first block of a tree: how many holders share the tree (see
+     * rt_json_retain); the chain goes when the last one lets go. */
+    _Atomic int64_t holders;
     _Alignas(16) unsigned char data[];
 } Block;
 
@@ -553,6 +556,11 @@ static VyrJsonValue* parse_value(Parser* p) {
 }
 
 /* A result carrying a new heap copy of message. */
+/* The first block of a parsed tree, which its root opens. */
+static Block* root_block(VyrJsonValue* root) {
+    return (Block*)((unsigned char*)root - offsetof(Block, data));
+}
+
 static VyrResult json_error(const char* message) {
     VyrResult r;
     size_t n = strlen(message) + 1;
@@ -583,6 +591,7 @@ VyrResult parse(rt_string_t text) {
     }
     /* parse_value placed its node first, so the root opens the first block. */
     root->storage = STORAGE_ROOT;
+    atomic_store_explicit(&root_block(root)->holders, 1, memory_order_relaxed);
     VyrResult r;
     r.tag = RESULT_OK;
     r.data.ptr_val = root;
@@ -616,7 +625,9 @@ static void free_own_nodes(VyrJsonValue* node) {
 void json_free(VyrJsonValue* node) {
     if (node == NULL) return;
     if (node->storage == STORAGE_ROOT) {
-        blocks_recycle((Block*)((unsigned char*)node - offsetof(Block, data)));
+        Block* first = root_block(node);
+        if (atomic_fetch_sub_explicit(&first->holders, 1, memory_order_acq_rel) == 1)
+            blocks_recycle(first);
     } else if (node->storage != STORAGE_INNER) {
         free_own_nodes(node);
     }
@@ -848,10 +859,28 @@ void rt_json_result_free(const void* holder) {
     VyrResult value;
     memcpy(&value, holder, sizeof value);
     if (value.tag == RESULT_OK) {
-        json_free(value.data.ptr_val);
+        rt_json_release(value.data.ptr_val);
     } else {
         rt_payload_free_clear_string_box(holder);
     }
+}
+
+VyrJsonValue* rt_json_retain(VyrJsonValue* root) {
+    if (root != NULL && root->storage == STORAGE_ROOT)
+        atomic_fetch_add_explicit(&root_block(root)->holders, 1, memory_order_relaxed);
+    return root;
+}
+
+void rt_json_release(VyrJsonValue* root) {
+    if (root != NULL && root->storage == STORAGE_ROOT) json_free(root);
+}
+
+void rt_json_release_held(VyrJsonValue* const* holder) {
+    rt_json_release(*holder);
+}
+
+void rt_json_release_pointed(VyrJsonValue** const* pointer) {
+    rt_json_release(**pointer);
 }
 
 rt_string_t rt_json_stringify(VyrJsonValue* root) {

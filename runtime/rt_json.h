@@ -76,8 +76,25 @@ VyrResult parse(rt_string_t text);
 /* Frees the node and everything below it; NULL is ignored. The memory of a
  * parsed tree goes back to malloc, except for at most 1 MiB kept for the next
  * parse. For a node inside a parsed tree (not its root) nothing is freed at
- * once: its memory goes with the root's. */
+ * once: its memory goes with the root's. The root of a parsed tree that
+ * rt_json_retain gave further holders is freed by the last of them: each
+ * json_free lets one holder go. */
 void json_free(VyrJsonValue* node);
+
+/* A parsed tree never changes once made, so holders share it instead of
+ * copying it: rt_json_retain counts one more holder of the tree whose root is
+ * given (and gives the root back); rt_json_release lets one go, freeing the
+ * tree with the last (json_free). Any other node (NULL, a node inside a
+ * tree, a tree made by C code) is left alone by both: its maker frees it. */
+VyrJsonValue* rt_json_retain(VyrJsonValue* root);
+void rt_json_release(VyrJsonValue* root);
+/* Cleanup for a variable holding its own count of a tree: rt_json_release
+ * of the tree it holds. */
+void rt_json_release_held(VyrJsonValue* const* holder);
+/* Cleanup for a variable pointing at a parameter that holds its own count of
+ * a tree: rt_json_release of the tree the parameter holds then (none once
+ * a return has handed it over and emptied the parameter). */
+void rt_json_release_pointed(VyrJsonValue** const* pointer);
 
 /* A new string (count 1, caller owns it) holding the compact JSON text of the
  * tree. Numbers are written in the shortest form that reads back to the same
@@ -89,7 +106,7 @@ rt_string_t stringify(VyrJsonDoc doc);
 VyrResult rt_json_parse(rt_string_t text);
 
 /* Cleanup for a VyrResult variable holding what rt_json_parse gave and nothing else holds:
- * the tree of an Ok (json_free), or the String of an Err and its box. */
+ * the tree of an Ok (its holder, rt_json_release), or the String of an Err and its box. */
 void rt_json_result_free(const void* holder);
 
 /* stringify of the tree whose root is root (the builtin stringify of a parsed value). */

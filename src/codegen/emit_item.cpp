@@ -136,7 +136,7 @@ ParamOwnership open_function_context(GenerationContext& cx, const Item::Function
         const bool string_params = std::any_of(
             function.params.begin(), function.params.end(), [&](const front::Param& param) {
                 const KindOfValue kind = param_value_kind(cx, param, self_type);
-                return kind.by_value(ValueKind::String) ||
+                return kind.by_value(ValueKind::String) || takes_tree_by_value(cx, param.ty) ||
                        holds_payload_box(cx, param, kind) ||
                        (param.ty.is<Type::Tuple>() && tuple_box_mask(param.ty) != 0) ||
                        kind.by_value(ValueKind::Vector) ||
@@ -206,6 +206,25 @@ void emit_param_copies(GenerationContext& cx, CSink& out, const Item::Function& 
         const front::Type* declared = receiver ? nullptr : &param.ty;
         if (kind.by_value(ValueKind::String) && is_kept(param.name)) {
             out << c_ident(param.name) << " = rt_string_copy(" << c_ident(param.name) << ");\n";
+            continue;
+        }
+        // A tree the caller may let go of once the call is done: one the
+        // function may keep, return or put another in place of counts it
+        // as one more holder (never let go of: a leak rather than a free
+        // while the tree is held).
+        if (!receiver && takes_tree_by_value(cx, param.ty) && !is_released(param.name)) {
+            out << c_ident(param.name) << " = rt_json_retain(" << c_ident(param.name) << ");\n";
+            // Only given back (neither kept elsewhere nor given another
+            // value), its count goes to the caller with it where a return
+            // hands it over (emptying the parameter), and is let go of on
+            // every other way out.
+            const std::vector<std::string>& handed = ownership.handed;
+            if (std::find(handed.begin(), handed.end(), param.name) != handed.end()) {
+                handed_param_add(cx, param.name);
+                out << c_type << "* _held_" << std::to_string(temp_counter_next(cx))
+                    << " __attribute__((cleanup(rt_json_release_pointed))) = &"
+                    << c_ident(param.name) << ";\n";
+            }
             continue;
         }
         // An Option or Result the function may keep, or whose String (or

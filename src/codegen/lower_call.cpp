@@ -753,6 +753,16 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
                     is_fresh_enum_of_new_strings(cx, arg)
                 ? enum_release_helper(cx, (*params)[p])
                 : std::nullopt;
+        // A tree of its own (a call giving one) is let go of once the call is
+        // done: the program's own function, taking it by value as declared,
+        // counts itself a holder on entry where it may keep it.
+        const std::vector<front::Type>* declared =
+            borrows_boxes && !receiver && !generic_fn_contains(cx, key) &&
+                    !local_c_type_contains(cx, key)
+                ? fn_params_find(cx, key)
+                : nullptr;
+        const bool own_tree = declared && p < declared->size() &&
+                              takes_tree_by_value(cx, (*declared)[p]) && makes_own_tree(cx, arg);
         // The argument's value, assigned to the holder that frees it.
         auto held_in = [&](const std::string& holder) {
             value << "(" << holder << " = ";
@@ -767,6 +777,11 @@ void emit_user_call(GenerationContext& cx, CSink& out, const std::string& c_name
             const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
             temps += std::string(is_option_type((*params)[p]) ? "VyrOption " : "VyrResult ") +
                      holder + " __attribute__((cleanup(" + box_cleanup + "))) = {0}; ";
+            held_in(holder);
+        } else if (own_tree) {
+            const std::string holder = "_ahold_" + std::to_string(temp_counter_next(cx));
+            temps += std::string(c_type_name(cx, (*declared)[p])) + " " + holder +
+                     " __attribute__((cleanup(rt_json_release_held))) = NULL; ";
             held_in(holder);
         } else if (tuple_mask != 0) {
             held_in(declare_tuple_temporary(cx, "_atup_", arg, tuple_mask, temps));

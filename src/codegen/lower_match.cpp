@@ -879,6 +879,12 @@ void emit_match_arms(GenerationContext& cx, CSink& out, const Expr::Match& match
             out << done << " = 1;\n";
             if (target) {
                 emit_value_into(cx, out, arm.body, *target);
+                // The tree goes with the match's value, counted as parse
+                // counted it: the matched Result no longer holds it.
+                if (subject.declarations.size() == 1 &&
+                    hands_over_tree(cx, *match.scrutinee, arm)) {
+                    out << subject.place.text << ".data.ptr_val = NULL;\n";
+                }
             } else {
                 emit_effect(cx, out, arm.body);
             }

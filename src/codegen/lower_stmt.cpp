@@ -283,6 +283,8 @@ void emit_let(GenerationContext& cx, CSink& out, const Stmt::Let& let) {
     if (release) out << " __attribute__((cleanup(" << release->name << ")))";
     // The local owns its text alone: leaving its scope by any road frees it.
     if (is_sole_owner_string(cx, let.name)) out << " __attribute__((cleanup(rt_string_release)))";
+    // So does a tree local alone holding its count of the tree.
+    if (is_sole_owner_tree(cx, let.name)) out << " __attribute__((cleanup(rt_json_release_held)))";
     if (!box_cleanup.empty()) out << " __attribute__((cleanup(" << box_cleanup << ")))";
     // A vector that owns the boxes of the tuples it holds frees them before
     // its block, by a holder declared after it.
@@ -539,6 +541,19 @@ void emit_expr_stmt(GenerationContext& cx, CSink& out, const Expr& expr) {
                 << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = ";
             emit_owned_string_value(cx, out, *assign->value, owner_string && !owned_string);
             out << "; " << kind << "_release(&" << old << "); }\n";
+            return;
+        }
+        // A tree local holding its own count of its tree lets go of the one
+        // it replaces once the new one (which may read it) is there, and
+        // counts itself a holder of a new one another holder keeps.
+        if (is_sole_owner_tree(cx, assign->name)) {
+            const std::string old = "_old_" + std::to_string(temp_counter_next(cx));
+            const bool own = makes_own_tree(cx, *assign->value);
+            out << "{ " << local_c_type_get(cx, assign->name).value_or("") << " " << old << " = "
+                << ident_text(cx, assign->name) << "; " << ident_text(cx, assign->name) << " = "
+                << (own ? "" : "rt_json_retain(");
+            emit_expr(cx, out, *assign->value);
+            out << (own ? "" : ")") << "; rt_json_release(" << old << "); }\n";
             return;
         }
         // A number in a Some, Ok or Err of the other kind than the local's

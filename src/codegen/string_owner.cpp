@@ -250,9 +250,13 @@ std::string program_method_called(GenerationContext& cx, const Expr& value,
     return c_name;
 }
 
-// A parsed JSON tree (the builtin Json, unless the program names a type of
-// its own so). Its nodes cannot be copied, so whoever frees the tree must
-// be sure that no other name holds it.
+}  // namespace
+
+bool takes_tree_by_value(GenerationContext& cx, const front::Type& type) {
+    return !type.is<front::Type::Ref>() && !type.is<front::Type::Ptr>() &&
+           is_json_tree(cx, &type);
+}
+
 bool is_json_tree(GenerationContext& cx, const front::Type* type) {
     if (!type) return false;
     const auto* custom = sema::without_refs(*type).get_if<front::Type::Custom>();
@@ -260,6 +264,8 @@ bool is_json_tree(GenerationContext& cx, const front::Type* type) {
            sema::builtin_handle_c_type(custom->name) && !struct_defs_contains(cx, custom->name) &&
            !enum_defs_contains(cx, custom->name) && !type_alias_get(cx, custom->name);
 }
+
+namespace {
 
 // The row of a builtin module's function a method call writes as a call of
 // its runtime function (`string.concat(a, b)`, `std.fs().read_to_string(p)`),
@@ -405,7 +411,8 @@ class Survey {
           }) {}
     Survey(GenerationContext& cx, IsLocal is_local)
         : keys_(cx.function.binding_keys), tuple_lets(keys_), enum_holders(keys_),
-          box_string_lets(keys_), struct_element_lets(keys_), cx_(cx), is_local_(std::move(is_local)), vector_lets_(keys_),
+          box_string_lets(keys_), struct_element_lets(keys_), tree_lets(keys_), cx_(cx),
+          is_local_(std::move(is_local)), vector_lets_(keys_),
           map_lets_(keys_), map_params_(keys_), struct_lets_(keys_), top_names_(keys_),
           holder_params_(keys_), loop_vars_(keys_), pattern_names(keys_) {}
 
@@ -428,6 +435,8 @@ class Survey {
     // The struct locals whose `let` gives each vector field of Strings a
     // vector of new Strings: their release may free those Strings too.
     BindingSet struct_element_lets;
+    // The names a `let` gives a tree of their own (makes_own_tree).
+    BindingSet tree_lets;
     // A name a pattern binds where an Option or Result local named on its
     // own is matched: (local, name).
     std::vector<std::pair<const std::string*, const std::string*>> box_aliases;
@@ -534,6 +543,7 @@ class Survey {
     BindingSet struct_lets_;  // names a `let` gives a struct of new Strings
     std::unordered_set<const Expr*> staying_fields_;  // vector fields read keeping nothing
     std::unordered_set<const Expr*> leaving_names_;  // names a branch gives as the function's value
+    std::unordered_set<const Expr*> handed_trees_;   // trees a match over `parse` hands over
     std::unordered_set<const Expr*> leaving_elements_;  // elements copied into the function's value
     std::unordered_set<const Expr*> copied_tails_;   // branch names copied into the function's value
     std::unordered_set<const Expr*> copied_storage_;  // branch names whose vector or map a `let` copies
@@ -550,7 +560,8 @@ class Survey {
                makes_new_payload_box(cx_, value, is_local_) || gives_own_map(cx_, value, is_local_) ||
                makes_struct_of_new_strings(cx_, value, is_local_) ||
                makes_new_tuple(cx_, value, is_local_) ||
-               makes_enum_of_new_strings(cx_, value, is_local_) || copies_chosen_storage(value);
+               makes_enum_of_new_strings(cx_, value, is_local_) || copies_chosen_storage(value) ||
+               makes_own_tree(cx_, value, is_local_);
     }
 
     // Whether `value` is an if, if-let, match or block giving a vector or
@@ -784,6 +795,7 @@ class Survey {
                     enum_roots_.emplace(key(let->name), &key(let->name));
                     enum_holders.insert(let->name);
                 }
+                if (makes_own_tree(cx_, let->value, is_local_)) tree_lets.insert(let->name);
                 if (makes_tuple_of_new_strings(cx_, let->value, is_local_) ||
                     (makes_new_tuple(cx_, let->value, is_local_) &&
                      gives_own_tuple_strings(cx_, let->value, is_local_))) {
@@ -1270,9 +1282,10 @@ class Survey {
     }
 
     // Whether a JSON tree `arg` names may be kept by the call `parent` gives
-    // it to: any call but a builtin's, whose runtime function only reads it
-    // (a function of the program borrows a String and copies what it keeps,
-    // but a tree has no copy).
+    // it to: any call but a builtin's, whose runtime function only reads it,
+    // and one of the program's own functions (not an async one, which runs
+    // after the call) taking the tree by value, which counts itself a holder
+    // on entry where it may keep it (see emit_param_copies).
     bool keeps_tree(const Expr& parent, const Expr& arg) const {
         const Expr* name = &arg;
         if (const auto* unary = arg.get_if<Expr::Unary>();
@@ -1282,6 +1295,15 @@ class Survey {
         if (!name->is<Expr::Ident>() || !is_json_tree(cx_, recorded_type(cx_, *name))) return false;
         const auto* call = parent.get_if<Expr::Call>();
         const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        if (name == &arg && callee && borrows_arguments(cx_, *call, is_local_) &&
+            !fn_is_async(cx_, callee->name)) {
+            const auto* params = fn_params_find(cx_, callee->name);
+            for (std::size_t i = 0; i < call->args.size(); ++i) {
+                if (&call->args[i] == &arg) {
+                    return i >= params->size() || !takes_tree_by_value(cx_, (*params)[i]);
+                }
+            }
+        }
         const sema::Builtin* row = callee ? called_builtin(cx_, callee->name, is_local_) : nullptr;
         return !row || !builtin_keeps_no_argument(*row);
     }
@@ -1423,6 +1445,7 @@ class Survey {
                 map_stays = is_map_local(expr) || struct_lets_.count(ident->name) != 0;
             }
             if (!in_lambda_ && copied_tails_.count(&expr) != 0) retaining = false;
+            if (!in_lambda_ && handed_trees_.count(&expr) != 0) retaining = false;
             // A vector's block or a map's tables copied by a `let` choosing
             // it; a map's copy takes copies of its Strings.
             if (!in_lambda_ && copied_storage_.count(&expr) != 0) {
@@ -1667,6 +1690,13 @@ class Survey {
     void visit(const Expr& expr) {
         if (const auto* leaving = expr.get_if<Expr::Return>(); leaving && leaving->value) {
             if (!in_lambda_) note_leaving_elements(*leaving->value);
+        }
+        // The tree an arm of a match over `parse` gives as the match's value
+        // leaves the match with its count (see hands_over_tree).
+        if (const auto* match = expr.get_if<Expr::Match>(); match && !in_lambda_) {
+            for (const front::MatchArm& arm : match->arms) {
+                if (hands_over_tree(cx_, *match->scrutinee, arm)) handed_trees_.insert(&arm.body);
+            }
         }
         if (const auto* assign = expr.get_if<Expr::Assign>()) {
             // A tuple local frees the boxes its `let` gave it; one assigned
@@ -2478,6 +2508,55 @@ bool gives_own_map(GenerationContext& cx, const Expr& value) {
         cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
 }
 
+bool hands_over_tree(GenerationContext& cx, const Expr& scrutinee, const front::MatchArm& arm) {
+    const auto* variant = arm.pattern.get_if<Pattern::TupleStruct>();
+    const auto* body = arm.body.get_if<Expr::Ident>();
+    if (arm.guard || !variant || !body || variant->variant != "Ok" ||
+        (!variant->enum_name.empty() && variant->enum_name != "Result") ||
+        variant->subpatterns.size() != 1 || !parses_json_tree(cx, scrutinee)) {
+        return false;
+    }
+    const auto* bound = variant->subpatterns.front().get_if<Pattern::Ident>();
+    return bound && bound->name == body->name;
+}
+
+bool makes_own_tree(GenerationContext& cx, const Expr& value, const IsLocal& is_local) {
+    std::vector<const Expr*> pending{&value};
+    while (!pending.empty()) {
+        const Expr* next = pending.back();
+        pending.pop_back();
+        if (!next) return false;
+        // A match over `parse` gives the tree of an arm handing it over.
+        if (const auto* match = next->get_if<Expr::Match>();
+            match && !match->arms.empty() && parses_json_tree(cx, *match->scrutinee)) {
+            for (const front::MatchArm& arm : match->arms) {
+                if (!hands_over_tree(cx, *match->scrutinee, arm)) pending.push_back(&arm.body);
+            }
+            continue;
+        }
+        if (branch_values(*next, pending)) continue;
+        const auto* call = next->get_if<Expr::Call>();
+        const auto* callee = call ? call->callee->get_if<Expr::Ident>() : nullptr;
+        if (!callee || !call->type_args.empty() || !is_program_function(cx, callee->name, is_local) ||
+            fn_is_async(cx, callee->name)) {
+            return false;
+        }
+        const auto result = fn_return_type_get(cx, callee->name);
+        if (!result || !takes_tree_by_value(cx, *result)) return false;
+    }
+    return true;
+}
+
+bool makes_own_tree(GenerationContext& cx, const Expr& value) {
+    return makes_own_tree(
+        cx, value, [&cx](const std::string& name) { return local_c_type_contains(cx, name); });
+}
+
+bool is_sole_owner_tree(GenerationContext& cx, const std::string& name) {
+    const auto type = local_type_get(cx, name);
+    return type && takes_tree_by_value(cx, *type) && is_sole_owner_name(cx, name);
+}
+
 namespace {
 
 // The fields of the struct a C type names that its release helper frees.
@@ -2988,8 +3067,11 @@ std::vector<std::string> owners_of(GenerationContext& cx, const Survey& survey,
     };
     std::vector<std::string> owners;
     for (const auto& [name, f] : facts) {
+        // A tree local given back by the function stays counted for the
+        // caller (its return counts one more holder): it is no owner.
+        const bool tree_returned = f.returned && survey.tree_lets.count(std::string(name)) != 0;
         if (f.lets == 1 && f.fresh_lets && !f.other_binding && !f.retained && !f.stale_assign &&
-            !enum_part_kept(name)) {
+            !enum_part_kept(name) && !tree_returned) {
             owners.emplace_back(name);
         }
     }

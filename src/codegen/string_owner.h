@@ -59,6 +59,35 @@ bool gives_own_payload_strings(GenerationContext& cx, const front::Expr& value,
 // (a box_owning_call or a fresh payload box), when a side of it is boxed.
 std::optional<front::Type> owned_box_type(GenerationContext& cx, const front::Expr& value);
 
+// A parsed JSON tree (the builtin Json, unless the program names a type of
+// its own so), or a reference to one. A tree never changes once made, so its
+// holders share it: each holder that frees it was counted by rt_json_retain
+// (or is the one parse gave it to), and the last to let go frees it.
+bool is_json_tree(GenerationContext& cx, const front::Type* type);
+// A declared type that is a tree itself, not a reference to one: a function
+// of the program given a tree so counts itself a holder on entry where it may
+// keep it.
+bool takes_tree_by_value(GenerationContext& cx, const front::Type& type);
+
+// An arm `Ok(doc) => doc` (no guard) of a match over `parse`: it gives the
+// match's value the tree with the count parse gave it, clearing the matched
+// Result so that the match does not let go of it.
+bool hands_over_tree(GenerationContext& cx, const front::Expr& scrutinee,
+                     const front::MatchArm& arm);
+// A tree whose holder counted by rt_json_retain nothing else takes over: a
+// call of one of the program's own functions returning a tree (each gives
+// its caller a holder of its own, see emit_returned_value), a match over
+// `parse` whose arms hand its tree over or give such a tree, or an if, match
+// or block whose every value is one.
+bool makes_own_tree(GenerationContext& cx, const front::Expr& value,
+                    const std::function<bool(const std::string&)>& is_local);
+bool makes_own_tree(GenerationContext& cx, const front::Expr& value);
+// A tree local declared once by a `let` of such a value, never assigned and
+// never read where a copy may be kept (given to the program's own functions
+// and to builtins that only read it), nor given back: its scope's end lets
+// its holder go, however the scope is left.
+bool is_sole_owner_tree(GenerationContext& cx, const std::string& name);
+
 // A call of the builtin that parses JSON text: the tree of its Ok belongs to
 // the caller, who frees it with the Result (rt_json_result_free) when no
 // other name holds it.

@@ -287,6 +287,30 @@ void emit_returned_string(GenerationContext& cx, CSink& out, const Expr& value) 
     out << ")";
 }
 
+// A function gives its caller a tree with a holder's count of its own: a
+// call of one of the program's functions giving a tree, or a match over
+// `parse` handing its tree over, as it is; a parameter counted on entry for
+// it and only given back (see emit_param_copies) handed over, emptied so
+// that the way out does not let go of it; any other tree (a field, an
+// element, a name bound by a pattern, a local, a parameter kept elsewhere
+// too) counted once more. Where an if, match or block chooses, the count is
+// taken of the value it gives: no holder inside it lets go of a tree it
+// gives back (a local given back owns none, a pattern's name given back
+// keeps its tree with the match, and a parameter's count goes on the way
+// out of the function, after the value is taken).
+void emit_returned_tree(GenerationContext& cx, CSink& out, const Expr& value) {
+    const auto* ident = value.get_if<Expr::Ident>();
+    if (ident && is_handed_param(cx, ident->name) && !inside_lambda(cx)) {
+        const std::string c_type = current_return_c_type_get(cx).value_or("");
+        return emit_moved_out(cx, out, c_type.c_str(), ident_text(cx, ident->name), " = NULL");
+    }
+    const bool own = makes_own_tree(cx, value);
+    if (own && !inside_lambda(cx)) return emit_expr(cx, out, value);
+    out << "rt_json_retain(";
+    emit_expr(cx, out, value);
+    out << ")";
+}
+
 }  // namespace
 
 bool may_share_storage(GenerationContext& cx, const Expr& value) {
@@ -672,6 +696,10 @@ void emit_returned_value(GenerationContext& cx, CSink& out, const Expr& value) {
     const std::optional<front::Type> declared_result = current_return_type_get(cx);
     KindOfValue result = declared_result ? type_value_kind(cx, *declared_result) : KindOfValue{};
     if (!result.known()) result = c_value_kind(returned);
+    // The caller counts itself a holder of a tree it is given: a tree
+    // another holder keeps is counted once more for it.
+    if (declared_result && takes_tree_by_value(cx, *declared_result))
+        return emit_returned_tree(cx, out, value);
     if (!result.pointer) {
         if (result.is(ValueKind::String)) return emit_returned_string(cx, out, value);
         if (result.is(ValueKind::Vector)) return emit_returned_vector(cx, out, value);

@@ -343,6 +343,73 @@ TEST(Json, FreeingInnerNodesAndHandMadeTrees) {
     json_free(arr);  // the sanitizer build reports anything left behind
 }
 
+// A parsed tree shared by several holders stays whole until the last lets
+// go: while one holds it, the next parse cannot take its blocks, and once the
+// last has let go (json_free and rt_json_release alike), the next parse opens
+// the very block the tree opened. Nodes the count does not cover (NULL, an
+// inner node, a tree made by C code) are left alone by retain and release.
+TEST(Json, SharedTreeGoesWithItsLastHolder) {
+    const std::string doc = "{\"a\":[1,\"x\",{\"b\":null}]}";
+    for (int extra : {0, 1, 3}) {
+        SCOPED_TRACE(extra);
+        VyrJsonValue* root = parse_ok(doc);
+        ASSERT_NE(root, nullptr);
+        for (int i = 0; i < extra; i++) EXPECT_EQ(rt_json_retain(root), root);
+        // An inner node neither adds a holder nor takes one away.
+        rt_json_retain(root->as.object.values[0]);
+        rt_json_release(root->as.object.values[0]);
+        for (int i = 0; i < extra; i++) {
+            if (i % 2 == 0) {
+                rt_json_release(root);
+            } else {
+                json_free(root);
+            }
+            VyrJsonValue* other = parse_ok("[2]");
+            ASSERT_NE(other, nullptr);
+            EXPECT_NE(other, root);
+            EXPECT_EQ(print(root), doc);
+            json_free(other);
+        }
+        rt_json_release(root);
+        VyrJsonValue* next = parse_ok("[3]");
+        EXPECT_EQ(next, root);
+        json_free(next);
+    }
+    EXPECT_EQ(rt_json_retain(nullptr), nullptr);
+    rt_json_release(nullptr);
+
+    auto* made = static_cast<VyrJsonValue*>(calloc(1, sizeof(VyrJsonValue)));
+    made->kind = VYR_JSON_STRING;
+    made->as.string = rt_string_from("kept");
+    EXPECT_EQ(rt_json_retain(made), made);
+    rt_json_release(made);
+    rt_json_release(made);
+    EXPECT_EQ(print(made), "\"kept\"");
+    json_free(made);  // the sanitizer build reports a second free or a leak
+}
+
+// A tree shared by threads: each lets go of it on its own thread, and the
+// last of them frees it, whichever it is.
+TEST(Json, ThreadsLetGoOfASharedTree) {
+    VyrJsonValue* root = parse_ok("[1,2,3]");
+    ASSERT_NE(root, nullptr);
+    constexpr int kThreads = 8;
+    for (int i = 1; i < kThreads; i++) rt_json_retain(root);
+    std::vector<std::thread> threads;
+    std::vector<std::string> seen(kThreads);
+    for (int i = 0; i < kThreads; i++) {
+        threads.emplace_back([root, i, &seen] {
+            seen[static_cast<size_t>(i)] = print(root);
+            rt_json_release(root);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const std::string& text : seen) EXPECT_EQ(text, "[1,2,3]");
+    VyrJsonValue* next = parse_ok("[4]");
+    EXPECT_EQ(next, root);
+    json_free(next);
+}
+
 // Texts and arrays larger than the parser's blocks, and many documents in a
 // row reusing the blocks of freed trees.
 TEST(Json, LargeTextsAndArraysAndRepeatedParses) {
