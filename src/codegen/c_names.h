@@ -1,9 +1,10 @@
 // The C names of the program's own names. A name the generated C cannot use
-// as it stands (a C keyword, or a name the prelude's headers, the C library
-// or the runtime already declare) gets the prefix "vyr_", the same way for
-// functions, parameters, fields, locals and constants, so a definition and
-// every use of it agree. Names declared in extern blocks are C's own and keep
-// their spelling.
+// as it stands (sema/claimed_names.h: a C keyword, or a name the prelude's
+// headers, the C library, the runtime or the generated C already claim) gets
+// the prefix "vyr_", the same way for functions, parameters, fields, locals
+// and constants, so a definition and every use of it agree. Names declared
+// in extern blocks are C's own and keep their spelling. Structs and enums
+// reach C already renamed (sema::type_c_name).
 #pragma once
 
 #include <string>
@@ -15,8 +16,8 @@ namespace vyr::codegen {
 // True for the keywords of C (GNU C included) that a generated name must avoid.
 bool is_c_keyword(const std::string& name);
 
-// True for a name that a C keyword, the prelude's headers, the C library or
-// the runtime library already claim.
+// True for a name that a C keyword, the prelude's headers, the C library,
+// the runtime library or the generated C already claim.
 bool is_reserved_c_name(const std::string& name);
 
 // True for an extern function whose declaration the prelude's headers already
