@@ -37,6 +37,10 @@ std::string function_c_name(GenerationContext& cx, const std::string& name) {
     return c_ident(name);
 }
 
+std::string variant_member(const std::string& variant) {
+    return c_ident(variant);
+}
+
 std::string method_c_name(const std::string& type_name, const std::string& method) {
     return type_name + "_" + method;
 }

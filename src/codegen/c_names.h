@@ -32,6 +32,10 @@ std::string c_ident(const std::string& name);
 // own name, else c_ident.
 std::string function_c_name(GenerationContext& cx, const std::string& name);
 
+// The member of an enum's payload union that holds variant `variant`'s
+// payloads: c_ident, so a variant named `EOF` or `int` is no macro or keyword.
+std::string variant_member(const std::string& variant);
+
 // The C name of method `method` of impl `type_name`.
 std::string method_c_name(const std::string& type_name, const std::string& method);
 

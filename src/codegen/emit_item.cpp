@@ -407,7 +407,7 @@ void emit_enum(GenerationContext& cx, CSink& out, const Item::Enum& enumeration)
                 out << c_type_name(cx, payloads[i]) << " f" << std::to_string(i) << "; ";
             }
         }
-        out << "} " << variant << ";\n";
+        out << "} " << variant_member(variant) << ";\n";
     }
     out << "    } data;\n};\n\n";
 }

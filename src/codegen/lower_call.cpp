@@ -476,7 +476,7 @@ void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& 
     const std::string tag = "TAG_" + e + "_" + v;
     if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
     const auto payloads = enum_variant_payload_types(cx, e, v);
-    out << "(" << e << "){ .tag = " << tag << ", .data." << v << " = {";
+    out << "(" << e << "){ .tag = " << tag << ", .data." << variant_member(v) << " = {";
     for (std::size_t i = 0; i < args.size(); ++i) {
         out << (i ? ", " : "") << ".f" << std::to_string(i) << " = ";
         const std::string field = i < payloads.size() ? enum_payload_field_c_type(cx, e, v, i) : "";

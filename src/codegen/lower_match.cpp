@@ -268,7 +268,7 @@ void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pat
         refuse("a variant pattern with more payloads than `" + w + "` has");
     }
     for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
-        const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+        const std::string text = place.text + ".data." + variant_member(w) + ".f" + std::to_string(i);
         analyse(cx, pattern.subpatterns[i],
                 field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
     }
@@ -294,7 +294,7 @@ void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const
             if (i >= names.size() || i >= payloads.size()) {
                 refuse("a pattern naming the field `" + field + "` that `" + w + "` lacks");
             }
-            const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+            const std::string text = place.text + ".data." + variant_member(w) + ".f" + std::to_string(i);
             analyse(cx, sub,
                     field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
         }

@@ -526,9 +526,8 @@ struct NameSet {
 };
 
 // Prefixes under which the runtime and the generated C name their own types,
-// macros and helpers ("Vyr_" is the prefix of renamed types), and the names
-// C leaves to its implementation ("__").
-constexpr std::string_view claimed_prefixes[] = {"Vyr", "VYR_", "RT_", "TAG_", "__"};
+// macros and helpers ("Vyr_" is the prefix of renamed types).
+constexpr std::string_view claimed_prefixes[] = {"Vyr", "VYR_", "RT_", "TAG_"};
 
 }  // namespace
 

@@ -24,8 +24,7 @@ bool is_library_name(std::string_view name);
 
 // True for any name C or the prelude claims: is_library_name, the types,
 // struct tags and macros of the headers, and the prefixes under which the
-// runtime and the generated C name their own ("Vyr", "VYR_", "RT_", "TAG_",
-// and "__" of the C implementation).
+// runtime and the generated C name their own ("Vyr", "VYR_", "RT_", "TAG_").
 bool is_claimed_c_name(std::string_view name);
 
 // The C name of a struct or enum the program names `name`: "Vyr_" and the

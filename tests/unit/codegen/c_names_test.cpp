@@ -56,7 +56,7 @@ TEST(CNames, NamesBesideTheListAreTheirOwn) {
         {"_Boo", false},       {"router_set_static_dirs", false},
         {"VyrVec", true},      {"Vyrus", true},
         {"VYR_X", true},       {"TAG_Shape_Circle", true},
-        {"RT_VEC_WHY", true},  {"__x", true},
+        {"RT_VEC_WHY", true},  {"__arena", false},
         {"Vy", false},         {"vyrus", false},
         {"Arenas", false},     {"size", false},
         {"Tag", false},        {"_x", false},
