@@ -457,6 +457,7 @@ void Renamer::expr(Expr& e) {
         }
     } else if (auto* call = e.get_if<Expr::MethodCall>()) {
         type_receiver(*call->receiver);
+        for (Type& arg : call->type_args) type(arg);
         std::optional<std::size_t> module = module_of(*call->receiver);
         const std::string* renamed = module ? scope_.in_module(*module, call->method) : nullptr;
         if (renamed) {
