@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "codegen/binary_chain.h"
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/held_types.h"
 #include "codegen/infer.h"
@@ -123,10 +124,10 @@ bool every_builtin_method_gives_nothing(const std::string& method) {
 bool is_void_method_call(GenerationContext& cx, const Expr::MethodCall& call) {
     std::string receiver = infer_c_type(cx, *call.receiver, "");
     receiver.resize(c_without_pointer(receiver).size());
-    std::string key = receiver + "_" + call.method;
+    std::string key = method_c_name(receiver, call.method);
     if (const auto* ident = call.receiver->get_if<Expr::Ident>();
         ident && !local_c_type_contains(cx, ident->name)) {
-        key = ident->name + "_" + call.method;
+        key = method_c_name(ident->name, call.method);
     }
     if (auto recorded = fn_c_return_type_get(cx, key)) return c_is_void(*recorded);
     if (auto builtin = builtin_method_c_type(cx, call, infer_c_type(cx, *call.receiver, ""))) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/future_owner.h"
 #include "codegen/held_types.h"
@@ -413,7 +414,7 @@ void emit_struct(GenerationContext& cx, CSink& out, const Item::Struct& structur
 void emit_enum(GenerationContext& cx, CSink& out, const Item::Enum& enumeration) {
     const std::string& name = enumeration.name;
     for (std::size_t i = 0; i < enumeration.variants.size(); ++i) {
-        out << "#define TAG_" << name << "_" << enumeration.variants[i].first << " "
+        out << "#define " << variant_tag(name, enumeration.variants[i].first) << " "
             << std::to_string(i) << "\n";
     }
     out << "struct " << name << " {\n    int tag;\n    union {\n";
@@ -427,7 +428,7 @@ void emit_enum(GenerationContext& cx, CSink& out, const Item::Enum& enumeration)
                 out << c_type_name(cx, payloads[i]) << " f" << std::to_string(i) << "; ";
             }
         }
-        out << "} " << variant << ";\n";
+        out << "} " << variant_member(variant) << ";\n";
     }
     out << "    } data;\n};\n\n";
 }

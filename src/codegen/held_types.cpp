@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "codegen/c_names.h"
 #include "codegen/c_types.h"
 #include "codegen/infer.h"
 #include "codegen/lower_arms.h"
@@ -81,12 +82,12 @@ std::optional<std::string> held_of_method(GenerationContext& cx, const Expr::Met
     const std::string receiver = strip_pointer(infer_c_type(cx, *call.receiver, ""));
     if (!receiver.empty() &&
         (struct_defs_contains(cx, receiver) || enum_defs_contains(cx, receiver))) {
-        return held_by_function(cx, receiver + "_" + m);
+        return held_by_function(cx, method_c_name(receiver, m));
     }
     if (const auto* ident = call.receiver->get_if<Expr::Ident>()) {
         // A static call Type.f(...) or module.f(...).
         if (!local_c_type_contains(cx, ident->name)) {
-            if (auto held = held_by_function(cx, ident->name + "_" + m)) return held;
+            if (auto held = held_by_function(cx, method_c_name(ident->name, m))) return held;
         }
     }
     const KindOfValue receiver_kind = value_kind(cx, *call.receiver, receiver);

@@ -191,13 +191,13 @@ std::optional<std::string> infer_method_by_receiver_name(GenerationContext& cx,
                                                          const std::string& r,
                                                          const std::string& m) {
     if (m != "new") {
-        if (auto recorded = fn_c_return_type_get(cx, r + "_" + m)) return recorded;
+        if (auto recorded = fn_c_return_type_get(cx, method_c_name(r, m))) return recorded;
         return std::nullopt;
     }
     if (r == "Vec" || r == "VyrVec") return "VyrVec";
     if (r == "Map" || r == "VyrMap") return "VyrMap";
     if (struct_defs_contains(cx, r)) return r;
-    if (auto recorded = fn_c_return_type_get(cx, r + "_new")) return recorded;
+    if (auto recorded = fn_c_return_type_get(cx, method_c_name(r, "new"))) return recorded;
     return r;
 }
 
@@ -206,7 +206,7 @@ std::optional<std::string> infer_method_by_table(GenerationContext& cx,
                                                  const std::string& receiver) {
     const std::string& m = call.method;
     const std::string s = strip_pointer(receiver);
-    if (auto found = fn_c_return_type_get(cx, s + "_" + m)) return found;
+    if (auto found = fn_c_return_type_get(cx, method_c_name(s, m))) return found;
     const auto* ident = call.receiver->get_if<Expr::Ident>();
     if (ident && !local_c_type_contains(cx, ident->name) &&
         imported_modules_contains(cx, ident->name)) {
@@ -232,7 +232,7 @@ std::string infer_method_call(GenerationContext& cx, const Expr::MethodCall& cal
     // A program type's own method first, then the built-in methods by the
     // receiver's C type.
     if (const std::string type = strip_pointer(receiver); is_known_type_name(cx, type)) {
-        if (auto own = fn_c_return_type_get(cx, type + "_" + m)) return *own;
+        if (auto own = fn_c_return_type_get(cx, method_c_name(type, m))) return *own;
     }
     if (auto builtin = builtin_method_c_type(cx, call, receiver)) return *builtin;
     const bool local_receiver = ident && local_c_type_contains(cx, ident->name);

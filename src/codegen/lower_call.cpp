@@ -92,14 +92,14 @@ void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
     }
     if (const auto* ident = expr.get_if<Expr::Ident>()) {
         const std::size_t dot = ident->name.rfind('.');
-        tags.push_back(dot == std::string::npos ? "TAG_" + ident->name
-                                                : "TAG_" + ident->name.substr(0, dot) + "_" +
-                                                      ident->name.substr(dot + 1));
+        tags.push_back(dot == std::string::npos
+                           ? "TAG_" + ident->name
+                           : variant_tag(ident->name.substr(0, dot), ident->name.substr(dot + 1)));
         return;
     }
     if (const auto* field = expr.get_if<Expr::Field>()) {
         if (const auto* object = field->object->get_if<Expr::Ident>()) {
-            tags.push_back("TAG_" + object->name + "_" + field->field);
+            tags.push_back(variant_tag(object->name, field->field));
         }
         return;
     }
@@ -107,14 +107,14 @@ void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
         const std::size_t dot = lit->name.find('.');
         const bool two =
             dot != std::string::npos && lit->name.find('.', dot + 1) == std::string::npos;
-        tags.push_back(two ? "TAG_" + lit->name.substr(0, dot) + "_" + lit->name.substr(dot + 1)
+        tags.push_back(two ? variant_tag(lit->name.substr(0, dot), lit->name.substr(dot + 1))
                            : "TAG_" + lit->name);
         return;
     }
     if (const auto* path = expr.get_if<Expr::Path>()) {
         const auto& s = path->segments;
         if (s.size() == 1) tags.push_back("TAG_" + s[0]);
-        if (s.size() >= 2) tags.push_back("TAG_" + s[s.size() - 2] + "_" + s.back());
+        if (s.size() >= 2) tags.push_back(variant_tag(s[s.size() - 2], s.back()));
         return;
     }
     refuse("a `matches` pattern other than a variant name");
@@ -469,10 +469,10 @@ void emit_runtime_variant(GenerationContext& cx, CSink& out, bool option, bool f
 
 void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& e,
                           const std::string& v, const std::vector<Expr>& args) {
-    const std::string tag = "TAG_" + e + "_" + v;
+    const std::string tag = variant_tag(e, v);
     if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
     const auto payloads = enum_variant_payload_types(cx, e, v);
-    out << "(" << e << "){ .tag = " << tag << ", .data." << v << " = {";
+    out << "(" << e << "){ .tag = " << tag << ", .data." << variant_member(v) << " = {";
     for (std::size_t i = 0; i < args.size(); ++i) {
         out << (i ? ", " : "") << ".f" << std::to_string(i) << " = ";
         const std::string field = i < payloads.size() ? enum_payload_field_c_type(cx, e, v, i) : "";

@@ -106,7 +106,7 @@ std::string tag_constant(GenerationContext& cx, Family family, const std::string
         if (w == "Ok") return "RESULT_OK";
         if (w == "Err") return "RESULT_ERR";
     } else if (family == Family::Enum && enum_has_variant(cx, e, w)) {
-        return "TAG_" + e + "_" + w;
+        return variant_tag(e, w);
     }
     refuse("a pattern naming the variant `" + w + "` of a value that has no such variant");
 }
@@ -272,7 +272,7 @@ void analyse_tuple_struct(GenerationContext& cx, const Pattern::TupleStruct& pat
         refuse("a variant pattern with more payloads than `" + w + "` has");
     }
     for (std::size_t i = 0; i < pattern.subpatterns.size(); ++i) {
-        const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+        const std::string text = place.text + ".data." + variant_member(w) + ".f" + std::to_string(i);
         analyse(cx, pattern.subpatterns[i],
                 field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
     }
@@ -298,7 +298,7 @@ void analyse_struct(GenerationContext& cx, const Pattern::Struct& pattern, const
             if (i >= names.size() || i >= payloads.size()) {
                 refuse("a pattern naming the field `" + field + "` that `" + w + "` lacks");
             }
-            const std::string text = place.text + ".data." + w + ".f" + std::to_string(i);
+            const std::string text = place.text + ".data." + variant_member(w) + ".f" + std::to_string(i);
             analyse(cx, sub,
                     field_place(text, enum_payload_field_c_type(cx, e, w, i), payloads[i], e), out);
         }

@@ -59,8 +59,8 @@ void record_vec_elem_type(GenerationContext& cx, const std::string& name, const 
     } else if (const auto* method = value.get_if<Expr::MethodCall>()) {
         std::string receiver = infer_c_type(cx, *method->receiver, "");
         receiver.resize(c_without_pointer(receiver).size());
-        if (auto elem =
-                fn_elem_type_get_either(cx, method->method, receiver + "_" + method->method)) {
+        if (auto elem = fn_elem_type_get_either(cx, method->method,
+                                                method_c_name(receiver, method->method))) {
             var_elem_type_insert(cx, name, *elem);
         }
     }

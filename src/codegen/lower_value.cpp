@@ -657,7 +657,8 @@ std::size_t position_of(const std::vector<std::string>& names, const std::string
 
 void emit_named_variant(GenerationContext& cx, CSink& out, const Expr::StructLit& lit,
                         const std::string& e, const std::string& v) {
-    out << "(" << e << "){ .tag = TAG_" << e << "_" << v << ", .data." << v << " = { ";
+    out << "(" << e << "){ .tag = " << variant_tag(e, v) << ", .data." << variant_member(v)
+        << " = { ";
     const auto payloads = enum_variant_payload_types(cx, e, v);
     const auto names = variant_fields_get(cx, e, v).value_or(std::vector<std::string>{});
     for (std::size_t i = 0; i < lit.fields.size(); ++i) {
@@ -685,7 +686,8 @@ void emit_struct_lit(GenerationContext& cx, CSink& out, const Expr::StructLit& l
         s = s.substr(colons + 2);
     }
     if (auto e2 = find_enum_of_variant(cx, s)) {
-        out << "(" << *e2 << "){ .tag = TAG_" << *e2 << "_" << s << ", .data." << s << " = { ";
+        out << "(" << *e2 << "){ .tag = " << variant_tag(*e2, s) << ", .data." << variant_member(s)
+            << " = { ";
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             if (i) out << ", ";
             const std::string is = std::to_string(i);
@@ -738,7 +740,7 @@ void emit_path(GenerationContext& cx, CSink& out, const Expr::Path& path) {
     }
     const std::vector<std::string> prefix(segments.begin(), segments.end() - 1);
     if (enum_defs_contains_path(cx, e, prefix)) {
-        out << "(" << e << "){ .tag = TAG_" << e << "_" << v << " }";
+        out << "(" << e << "){ .tag = " << variant_tag(e, v) << " }";
         return;
     }
     out << "TAG";

@@ -53,7 +53,7 @@ template <class Visit>
 void for_each_method(const Item::Impl& impl, Visit visit) {
     for (const Item& member : impl.methods) {
         if (const auto* method = member.get_if<Item::Function>()) {
-            visit(impl.type_name + "_" + method->name, *method);
+            visit(method_c_name(impl.type_name, method->name), *method);
         }
     }
 }

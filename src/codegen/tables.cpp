@@ -754,8 +754,34 @@ std::optional<std::string> constant_type_get(GenerationContext& cx, const std::s
 void display_name_insert(GenerationContext& cx, const std::string& name, std::string source_name) {
     changing_tables(cx).display_names.insert_or_assign(name, std::move(source_name));
 }
+// A generic type's instance is named by its type and its arguments joined by
+// "_" ("Vyr_Arena_Int", "Pair_Item__geo"): each run of its '_'-separated
+// parts that is a renamed name, the longest first, is shown by its source
+// name ("Arena_Int", "Pair_Item").
 std::string display_name(GenerationContext& cx, const std::string& name) {
-    return copy_of(tables(cx).display_names, name).value_or(name);
+    const support::OrderedMap<std::string>& names = tables(cx).display_names;
+    if (const std::string* found = names.find(name)) return *found;
+    if (names.empty()) return name;
+    const std::string_view text = name;
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = text.find('_', at + 1);
+        std::size_t taken = next == std::string_view::npos ? text.size() : next;
+        std::string_view part = text.substr(at, taken - at);
+        const std::string* source = nullptr;
+        for (std::size_t end = next;; end = text.find('_', end + 1)) {
+            const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+            if (const std::string* found = names.find(text.substr(at, stop - at))) {
+                source = found;
+                taken = stop;
+            }
+            if (end == std::string_view::npos) break;
+        }
+        shown += source ? std::string_view(*source) : part;
+        at = taken;
+        if (at < text.size()) shown += text[at++];
+    }
+    return shown;
 }
 
 // ---------------------------------------- modules, pool, current, counter

@@ -269,12 +269,12 @@ std::string equality_body(GenerationContext& cx, const Type& type) {
                 if (payloads.empty()) continue;
                 std::vector<std::string> tests;
                 for (std::size_t i = 0; i < payloads.size(); ++i) {
-                    const std::string field = ".data." + variant + ".f" + std::to_string(i);
+                    const std::string field = ".data." + variant_member(variant) + ".f" + std::to_string(i);
                     const Stored left = enum_payload(cx, e, payloads[i], "a" + field);
                     const Stored right = enum_payload(cx, e, payloads[i], "b" + field);
                     tests.push_back(value_equality(cx, left.type, left.value, right.value));
                 }
-                body += "    case TAG_" + e + "_" + variant + ": return " + all_of(tests) + ";\n";
+                body += "    case " + variant_tag(e, variant) + ": return " + all_of(tests) + ";\n";
             }
             return body + "    default: return 1;\n    }\n";
         }
@@ -365,7 +365,7 @@ std::string show_body(GenerationContext& cx, const Type& type) {
                 std::vector<std::string> values;
                 for (std::size_t i = 0; i < payloads.size(); ++i) {
                     const Stored stored = enum_payload(
-                        cx, e, payloads[i], "v.data." + variant + ".f" + std::to_string(i));
+                        cx, e, payloads[i], "v.data." + variant_member(variant) + ".f" + std::to_string(i));
                     types.push_back(stored.type);
                     values.push_back(stored.value);
                 }
@@ -377,7 +377,7 @@ std::string show_body(GenerationContext& cx, const Type& type) {
                     positional = labels[i] == "f" + std::to_string(i);
                 }
                 if (positional) labels.clear();
-                body += "    case TAG_" + e + "_" + variant + ": " +
+                body += "    case " + variant_tag(e, variant) + ": " +
                         show_named(cx, variant, types, values, labels) + "break;\n";
             }
             return body + "    default: break;\n    }\n";
@@ -449,7 +449,7 @@ std::string payload_switch(
     for (const auto& [variant, payloads] : *variants) {
         std::string steps;
         for (std::size_t i = 0; i < payloads.size(); ++i) {
-            const std::string field = v + "data." + variant + ".f" + std::to_string(i);
+            const std::string field = v + "data." + variant_member(variant) + ".f" + std::to_string(i);
             if (payloads[i].is<Type::String>()) {
                 steps += step(PayloadKind::String, payloads[i], field);
             } else if (is_self_payload(e, payloads[i])) {
@@ -458,7 +458,7 @@ std::string payload_switch(
                 steps += step(PayloadKind::Nested, payloads[i], field);
             }
         }
-        if (!steps.empty()) body += "    case TAG_" + e + "_" + variant + ": " + steps + "break;\n";
+        if (!steps.empty()) body += "    case " + variant_tag(e, variant) + ": " + steps + "break;\n";
     }
     return body + "    default: break;\n    }\n";
 }

@@ -10,6 +10,7 @@
 #include "sema/closure_analysis.h"
 #include "sema/declaration_table.h"
 #include "sema/match_lint.h"
+#include "sema/module_names.h"
 #include "sema/monomorphiser.h"
 #include "sema/region_pass.h"
 #include "sema/type_checker.h"
@@ -61,6 +62,7 @@ void CompilerPipeline::progress(const char* line, bool green) {
 
 PipelineResult CompilerPipeline::run() {
     if (!parse() || !check()) return fail();
+    rename_claimed_types();
     monomorphise();
     report_method_name_clashes();
     if (bag.error_count != 0) return fail();
@@ -142,6 +144,14 @@ bool CompilerPipeline::check() {
     return true;
 }
 
+// A struct, enum or alias whose name C or the prelude claims gets its C
+// name (sema/module_names.h) once the checker has spoken of it by the
+// source's name; later findings are told with that name again.
+void CompilerPipeline::rename_claimed_types() {
+    std::vector<sema::ModuleNames> no_modules;
+    renamed_ = sema::qualify_module_names(*items, no_modules);
+}
+
 // Phase 3: an instance of a generic function for every list of type
 // arguments its calls are made with, appended after the source's items, and
 // every such call pointed at its instance.
@@ -167,9 +177,11 @@ void CompilerPipeline::monomorphise() {
     const sema::MonomorphiseErrors errors =
         sema::monomorphise_program(table, *items, monomorphizer);
     for (const sema::NameClash& error : errors.no_instance)
-        bag.error(located(error.pos), support::codes::NoInstance, error.message);
+        bag.error(located(error.pos), support::codes::NoInstance,
+                  sema::with_source_names(error.message, renamed_));
     for (const sema::NameClash& clash : errors.clashes)
-        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
+        bag.error(located(clash.pos), support::codes::InstanceClash,
+                  sema::with_source_names(clash.message, renamed_));
     if (verbose) {
         *err << "  " << generic_count << " generic functions found, "
              << monomorphizer.instances.size() << " instantiations\n";
@@ -181,7 +193,8 @@ void CompilerPipeline::monomorphise() {
 // two C definitions of one name.
 void CompilerPipeline::report_method_name_clashes() {
     for (const sema::NameClash& clash : codegen::method_name_clashes(*items)) {
-        bag.error(located(clash.pos), support::codes::InstanceClash, clash.message);
+        bag.error(located(clash.pos), support::codes::InstanceClash,
+                  sema::with_source_names(clash.message, renamed_));
     }
 }
 
@@ -198,6 +211,9 @@ std::string CompilerPipeline::generate() {
     progress(codegen_line);
     codegen::GenerationRun run;
     codegen::GenerationContext& cx = run.context();
+    for (const sema::RenamedItem& item : renamed_) {
+        codegen::register_source_name(cx, item.program_name, item.source_name);
+    }
     // The C generator reads the types of the items as they now stand
     // (instances and arenas included) from a record of their own.
     sema::DeclarationTable table;
@@ -209,7 +225,7 @@ std::string CompilerPipeline::generate() {
         codegen::generate_c_file(cx, *items, c_path, std::string());
     } catch (const codegen::GenerationError& error) {
         bag.error(located(error.pos), support::codes::CodegenError,
-                  std::string("cannot generate C: ") + error.what());
+                  "cannot generate C: " + sema::with_source_names(error.what(), renamed_));
         return std::string();
     }
     std::string c_text, reason;

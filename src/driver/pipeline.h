@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "front/ast.h"
+#include "sema/module_names.h"
 #include "support/diagnostics.h"
 
 namespace vyr::driver {
@@ -57,12 +58,14 @@ struct CompilerPipeline {
   private:
     bool parse();
     bool check();
+    void rename_claimed_types();
     void monomorphise();
     void report_method_name_clashes();
     void place_regions();
     std::string generate();
     PipelineResult fail();
     std::optional<std::string> type_error_;
+    std::vector<sema::RenamedItem> renamed_;  // the types whose names C claims
     PipelineResult refuse();
     void progress(const char* line, bool green = false);
     // The location of a node's position in this file (line 1 when unknown).

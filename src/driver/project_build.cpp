@@ -488,7 +488,7 @@ ProjectBuildResult ProjectBuild::generate(const std::string& fingerprint) {
         return generate_files(fingerprint);
     } catch (const codegen::GenerationError& error) {
         if (!has_module_files) return fail();
-        return stop(std::string("cannot generate C: ") + error.what());
+        return stop("cannot generate C: " + sema::with_source_names(error.what(), renamed_));
     }
 }
 

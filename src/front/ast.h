@@ -471,7 +471,7 @@ struct Expr {
     struct MethodCall {
         Box<Expr> receiver;
         std::string method;
-        std::vector<Type> type_args;  // the parser always leaves it empty
+        std::vector<Type> type_args;  // .method::<T, U>, empty when none
         std::vector<Expr> args;
     };
     struct If {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "front/ast_children.h"
+#include "sema/claimed_names.h"
 #include "sema/type_shape.h"
 
 namespace vyr::sema {
@@ -20,6 +21,7 @@ using front::Stmt;
 using front::Type;
 
 using NameMap = std::unordered_map<std::string, std::string>;
+using NameSet = std::unordered_set<std::string>;
 
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -43,22 +45,30 @@ std::string joined(const std::vector<std::string>& parts, std::size_t from,
 }
 
 // The names an item list defines, each with its program-wide name; each
-// renamed one is also added to `renamed`, in item order.
+// renamed one is also added to `renamed`, in item order. A type's
+// program-wide name is also its C name: one that C or the prelude claims
+// gets its prefix here (type_c_name), the main program's types included.
+// The main program may name a function and a type alike (`fn main` and
+// `struct main`): the type's C name is then renamed and the function's kept,
+// and `kept` holds the name.
 NameMap defined_names(const std::vector<Item>& items, const std::string& module,
-                      std::vector<RenamedItem>* renamed) {
+                      std::vector<RenamedItem>& renamed, NameSet* kept = nullptr) {
     NameMap names;
-    auto define = [&](const std::string& name) {
-        const std::string program_name = module.empty() ? name : module_item_name(module, name);
-        if (names.emplace(name, program_name).second && renamed) {
-            renamed->push_back({program_name, name, module});
-        }
+    auto define = [&](const std::string& name, bool type) {
+        std::string program_name = module.empty() ? name : module_item_name(module, name);
+        if (type) program_name = type_c_name(program_name);
+        const auto [at, added] = names.emplace(name, program_name);
+        if (added && program_name != name) renamed.push_back({program_name, name, module});
+        if (!added && !type && kept && at->second != name) kept->insert(name);
     };
     for (const Item& item : items) {
-        if (const auto* f = item.get_if<Item::Function>()) define(f->name);
-        if (const auto* s = item.get_if<Item::Struct>()) define(s->name);
-        if (const auto* e = item.get_if<Item::Enum>()) define(e->name);
-        if (const auto* a = item.get_if<Item::TypeAlias>()) define(a->name);
-        if (const auto* c = item.get_if<Item::Const>()) define(c->name);
+        if (const auto* s = item.get_if<Item::Struct>()) define(s->name, true);
+        if (const auto* e = item.get_if<Item::Enum>()) define(e->name, true);
+        if (const auto* a = item.get_if<Item::TypeAlias>()) define(a->name, true);
+    }
+    for (const Item& item : items) {
+        if (const auto* f = item.get_if<Item::Function>()) define(f->name, false);
+        if (const auto* c = item.get_if<Item::Const>()) define(c->name, false);
     }
     return names;
 }
@@ -67,8 +77,8 @@ NameMap defined_names(const std::vector<Item>& items, const std::string& module,
 class FileScope {
   public:
     FileScope(const NameMap& own, const std::vector<NameMap>& modules,
-              const std::vector<ModuleNames>& units)
-        : modules_(modules) {
+              const std::vector<ModuleNames>& units, NameSet kept = {})
+        : kept_(std::move(kept)), modules_(modules) {
         plain_ = own;
         for (const NameMap& module : modules) {
             for (const auto& entry : module) plain_.insert(entry);
@@ -82,6 +92,9 @@ class FileScope {
         }
     }
 
+    // A function or constant of the file's own that keeps its name though
+    // a type of that name is renamed.
+    bool kept(const std::string& name) const { return kept_.contains(name); }
     const std::string* plain(const std::string& name) const {
         auto found = plain_.find(name);
         return found == plain_.end() ? nullptr : &found->second;
@@ -102,6 +115,7 @@ class FileScope {
     }
 
   private:
+    NameSet kept_;
     NameMap plain_;
     std::unordered_map<std::string, std::size_t> module_index_;
     std::unordered_set<std::string> roots_;
@@ -169,12 +183,15 @@ void Renamer::item(Item& item) {
     auto rename = [&](std::string& name) {
         if (const std::string* renamed = scope_.plain(name)) name = *renamed;
     };
+    auto rename_value = [&](std::string& name) {
+        if (!scope_.kept(name)) rename(name);
+    };
     bindings_.clear();
     in_scope_ = nullptr;
     switch (item.kind()) {
         case front::ItemKind::Function: {
             auto& f = item.as<Item::Function>();
-            rename(f.name);
+            rename_value(f.name);
             function(f);
             break;
         }
@@ -208,7 +225,7 @@ void Renamer::item(Item& item) {
         }
         case front::ItemKind::Const: {
             auto& constant = item.as<Item::Const>();
-            rename(constant.name);
+            rename_value(constant.name);
             type(constant.ty);
             body(constant.value, nullptr);
             break;
@@ -421,15 +438,26 @@ void Renamer::statements(std::vector<Stmt>& list, const Binding* scope,
 // One node, before its children are walked: a module path becomes the
 // module's own spelling of the item, a plain name its program-wide name.
 void Renamer::expr(Expr& e) {
+    // The receiver of `main.new()` or `EOF.Done` names the type where a
+    // function keeps the name.
+    auto type_receiver = [&](Expr& receiver) {
+        auto* ident = receiver.get_if<Expr::Ident>();
+        if (!ident || !scope_.kept(ident->name) || is_local(ident->name)) return;
+        if (const std::string* renamed = scope_.plain(ident->name)) ident->name = *renamed;
+    };
     if (auto* ident = e.get_if<Expr::Ident>()) {
+        if (scope_.kept(ident->name)) return;
         if (const std::string* renamed = plain_name(ident->name)) ident->name = *renamed;
     } else if (auto* field = e.get_if<Expr::Field>()) {
+        type_receiver(*field->object);
         if (std::optional<std::size_t> module = module_of(*field->object)) {
             if (const std::string* renamed = scope_.in_module(*module, field->field)) {
                 e = Expr(Expr::Ident{*renamed});
             }
         }
     } else if (auto* call = e.get_if<Expr::MethodCall>()) {
+        type_receiver(*call->receiver);
+        for (Type& arg : call->type_args) type(arg);
         std::optional<std::size_t> module = module_of(*call->receiver);
         const std::string* renamed = module ? scope_.in_module(*module, call->method) : nullptr;
         if (renamed) {
@@ -438,6 +466,7 @@ void Renamer::expr(Expr& e) {
             e = Expr(std::move(plain));
         }
     } else if (auto* path = e.get_if<Expr::Path>()) {
+        if (path->segments.size() == 1 && scope_.kept(path->segments[0])) return;
         std::vector<std::string> parts =
             split(qualified(joined(path->segments, 0, "\n"), "\n"), "\n");
         if (parts.size() == 1) {
@@ -483,13 +512,15 @@ std::string module_item_name(const std::string& module, const std::string& item)
 std::vector<RenamedItem> qualify_module_names(std::vector<Item>& main_items,
                                               std::vector<ModuleNames>& modules) {
     std::vector<RenamedItem> renamed;
-    if (modules.empty()) return renamed;
     std::vector<NameMap> defined;
     for (const ModuleNames& module : modules) {
-        defined.push_back(defined_names(*module.items, module.name, &renamed));
+        defined.push_back(defined_names(*module.items, module.name, renamed));
     }
+    NameSet kept;
+    NameMap own = defined_names(main_items, "", renamed, &kept);
+    if (renamed.empty()) return renamed;
     {
-        const FileScope scope(defined_names(main_items, "", nullptr), defined, modules);
+        const FileScope scope(own, defined, modules, std::move(kept));
         Renamer renamer(scope);
         for (Item& item : main_items) renamer.item(item);
     }
@@ -520,8 +551,13 @@ std::string with_source_names(const std::string& message, const std::vector<Rena
         while (end < message.size() && is_word(message[end])) ++end;
         const std::string word = message.substr(i, end - i);
         auto found = by_name.find(word);
-        text += found == by_name.end() ? word
-                                       : found->second->module + "." + found->second->source_name;
+        if (found == by_name.end()) {
+            text += word;
+        } else if (found->second->module.empty()) {
+            text += found->second->source_name;
+        } else {
+            text += found->second->module + "." + found->second->source_name;
+        }
         i = end;
     }
     return text;

@@ -13,7 +13,11 @@
 // type the module's own spelling of it, so both lower like the module's own
 // uses. The name keeps its first character, so a type's name still begins
 // with its capital. The main program's items and extern functions keep
-// their names.
+// their names, except a struct, enum or type alias whose name (or a
+// module's program-wide name) C or the prelude claims: it gets the prefix
+// "Vyr_" (claimed_names.h), so `struct Arena` is `Vyr_Arena` in C. Every
+// renamed item is returned, so messages and printed values show the name
+// the source gives.
 //
 // Plain names resolve as the declaration table does: a file's own items
 // first, then the modules in the order given (the first that defines the
@@ -45,14 +49,17 @@ struct RenamedItem {
     std::string module;        // geo
 };
 
-// Renames the modules' items and rewrites their uses in the main items and
-// in every module, in place. `modules` gives the resolution order of plain
-// names. Returns the renamed items, module by module in name order.
+// Renames the modules' items and the main program's claimed type names, and
+// rewrites their uses in the main items and in every module, in place.
+// `modules` gives the resolution order of plain names (none for a single
+// file). Returns the renamed items, module by module in name order, then the
+// main program's (with an empty module).
 std::vector<RenamedItem> qualify_module_names(std::vector<front::Item>& main_items,
                                               std::vector<ModuleNames>& modules);
 
 // A message of the checker about renamed items, with each program-wide name
-// spelled as the source spells it from outside its module ("geo.area").
+// spelled as the source spells it from outside its module ("geo.area"), or
+// as the main program spells it ("Arena").
 std::string with_source_names(const std::string& message, const std::vector<RenamedItem>& renamed);
 
 }  // namespace vyr::sema

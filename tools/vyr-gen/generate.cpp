@@ -54,13 +54,28 @@ class Generator {
 
     Type scalar() { return chance(70) ? Type{Type::Int, 0} : Type{Type::Bool, 0}; }
 
+    // Every other struct and enum, and the second variant of every other
+    // enum, takes a name that C, its library, the runtime or the generated C
+    // already claims, from its own list while any is left: the generated C
+    // must write those apart from C's. The lists share no name with each
+    // other or with function_name's.
+    static std::string claimed_or(const std::vector<std::string>& claimed, int i,
+                                  std::string name) {
+        const auto at = static_cast<std::size_t>(i / 2);
+        return i % 2 == 0 && at < claimed.size() ? claimed[at] : name;
+    }
+
     void make_enum(int i) {
+        static const std::vector<std::string> claimed_enums = {"VyrOption", "NULL", "char",
+                                                               "ArenaBlock"};
+        static const std::vector<std::string> claimed_variants = {"EOF", "linux", "int64_t",
+                                                                  "OPTION_SOME"};
         EnumDef e;
-        e.name = "E" + std::to_string(i);
+        e.name = claimed_or(claimed_enums, i, "E" + std::to_string(i));
         int variants = 2 + pick(3);
         for (int v = 0; v < variants; ++v) {
             Variant variant;
-            variant.name = "V" + std::to_string(v);
+            variant.name = v == 1 ? claimed_or(claimed_variants, i, "V1") : "V" + std::to_string(v);
             int payload = pick(3);
             for (int p = 0; p < payload; ++p)
                 variant.payload.push_back(chance(10) ? Type{Type::Float, 0} : scalar());
@@ -93,8 +108,10 @@ class Generator {
     }
 
     void make_struct(int i) {
+        static const std::vector<std::string> claimed_structs = {"Arena", "FILE", "size_t",
+                                                                 "VyrVec", "rt_string_t"};
         StructDef s;
-        s.name = "S" + std::to_string(i);
+        s.name = claimed_or(claimed_structs, i, "S" + std::to_string(i));
         int fields = 1 + pick(3);
         // Fields are named like the program's locals (v0, v1, ...), so a
         // field and a local of another type often share a name, as they do

@@ -1,5 +1,5 @@
-// Which names C or the prelude claims: every name the list in c_names.cpp
-// holds is recognised (read from the source itself, so the quick rejections
+// Which names C or the prelude claims: every name the lists in
+// sema/claimed_names.cpp hold is recognised (read from the source itself, so the quick rejections
 // in front of the lookup are checked against each one), names near them are
 // not, and c_ident prefixes exactly the claimed ones.
 #include "codegen/c_names.h"
@@ -14,14 +14,14 @@
 namespace vyr::codegen {
 namespace {
 
-// The quoted names of the two lists in c_names.cpp.
+// The quoted names of the lists in sema/claimed_names.cpp.
 std::vector<std::string> listed_names() {
-    std::ifstream file(std::string(VYR_SOURCE_DIR) + "/src/codegen/c_names.cpp");
+    std::ifstream file(std::string(VYR_SOURCE_DIR) + "/src/sema/claimed_names.cpp");
     std::stringstream text;
     text << file.rdbuf();
     const std::string source = text.str();
     std::vector<std::string> names;
-    for (const char* list : {"c_keywords = {", "reserved_names[] = {"}) {
+    for (const char* list : {"c_keywords = {", "library_names[] = {", "header_names[] = {"}) {
         const std::size_t start = source.find(list);
         const std::size_t end = source.find("};", start);
         if (start == std::string::npos || end == std::string::npos) return {};
@@ -36,7 +36,7 @@ std::vector<std::string> listed_names() {
 
 TEST(CNames, EveryListedNameIsReservedAndPrefixed) {
     const std::vector<std::string> names = listed_names();
-    ASSERT_GT(names.size(), 200u);  // both lists were found
+    ASSERT_GT(names.size(), 400u);  // every list was found
     for (const std::string& name : names) {
         EXPECT_TRUE(is_reserved_c_name(name)) << name;
         EXPECT_EQ(c_ident(name), "vyr_" + name) << name;
@@ -54,6 +54,12 @@ TEST(CNames, NamesBesideTheListAreTheirOwn) {
         {"i", false},          {"x", false},
         {"sum", false},        {"mainly", false},
         {"_Boo", false},       {"router_set_static_dirs", false},
+        {"VyrVec", true},      {"Vyrus", true},
+        {"VYR_X", true},       {"TAG_Shape_Circle", true},
+        {"RT_VEC_WHY", true},  {"__arena", false},
+        {"Vy", false},         {"vyrus", false},
+        {"Arenas", false},     {"size", false},
+        {"Tag", false},        {"_x", false},
     };
     for (const auto& [name, reserved] : cases) {
         EXPECT_EQ(is_reserved_c_name(name), reserved) << name;
