@@ -2553,8 +2553,11 @@ bool makes_own_tree(GenerationContext& cx, const Expr& value) {
 }
 
 bool is_sole_owner_tree(GenerationContext& cx, const std::string& name) {
-    const auto type = local_type_get(cx, name);
-    return type && takes_tree_by_value(cx, *type) && is_sole_owner_name(cx, name);
+    // The (usually empty) list of sole owners first: most locals need no
+    // copy of their type then.
+    if (!is_sole_owner_name(cx, name)) return false;
+    const front::Type* type = local_type_find(cx, name);
+    return type && takes_tree_by_value(cx, *type);
 }
 
 namespace {

@@ -152,6 +152,9 @@ void local_type_insert(GenerationContext& cx, const std::string& name, front::Ty
 void local_type_erase(GenerationContext& cx, const std::string& name) {
     changing_function(cx).local_types.erase(name);
 }
+const front::Type* local_type_find(GenerationContext& cx, const std::string& name) {
+    return function_state(cx).local_types.find(name);
+}
 std::optional<front::Type> local_type_get(GenerationContext& cx, const std::string& name) {
     return copy_of(function_state(cx).local_types, name);
 }

@@ -41,6 +41,8 @@ bool local_c_type_is_string(GenerationContext& cx, const std::string& name);
 void local_type_insert(GenerationContext& cx, const std::string& name, front::Type type);
 void local_type_erase(GenerationContext& cx, const std::string& name);
 std::optional<front::Type> local_type_get(GenerationContext& cx, const std::string& name);
+// The same type where it is kept, for a question asked at once (null when none).
+const front::Type* local_type_find(GenerationContext& cx, const std::string& name);
 // The declared return type of the function being emitted.
 void current_return_type_set(GenerationContext& cx, std::optional<front::Type> type);
 std::optional<front::Type> current_return_type_get(GenerationContext& cx);

@@ -525,10 +525,6 @@ struct NameSet {
     }
 };
 
-// Prefixes under which the runtime and the generated C name their own types,
-// macros and helpers ("Vyr_" is the prefix of renamed types).
-constexpr std::string_view claimed_prefixes[] = {"Vyr", "VYR_", "RT_", "TAG_"};
-
 }  // namespace
 
 bool is_c_keyword(std::string_view name) {
@@ -541,16 +537,34 @@ bool is_library_name(std::string_view name) {
            name.starts_with(std::string_view("vyr_"));
 }
 
-// Asked for nearly every name the generator writes.
+// Asked for nearly every name the generator writes. Besides the listed
+// names, the prefixes under which the runtime and the generated C name their
+// own functions, types, macros and helpers are claimed ("Vyr_" is the prefix
+// of renamed types); the first byte picks the one prefix worth comparing.
 bool is_claimed_c_name(std::string_view name) {
     static const NameSet claimed(true);
-    if (claimed.contains(name) || name.starts_with(std::string_view("rt_")) ||
-        name.starts_with(std::string_view("vyr_")))
-        return true;
-    for (std::string_view prefix : claimed_prefixes) {
-        if (name.starts_with(prefix)) return true;
+    if (name.empty()) return false;
+    switch (name.front()) {
+        case 'r':
+            if (name.starts_with(std::string_view("rt_"))) return true;
+            break;
+        case 'v':
+            if (name.starts_with(std::string_view("vyr_"))) return true;
+            break;
+        case 'V':
+            if (name.starts_with(std::string_view("Vyr")) || name.starts_with(std::string_view("VYR_")))
+                return true;
+            break;
+        case 'R':
+            if (name.starts_with(std::string_view("RT_"))) return true;
+            break;
+        case 'T':
+            if (name.starts_with(std::string_view("TAG_"))) return true;
+            break;
+        default:
+            break;
     }
-    return false;
+    return claimed.contains(name);
 }
 
 std::string type_c_name(const std::string& name) {
