@@ -239,6 +239,9 @@ std::string_view ref_c_type_name(GenerationContext& cx, const Type& inner) {
         const std::string base = base_of(name);
         if (base == "Option" || base == "VyrOption") return "VyrOption*";
         if (base == "Result" || base == "VyrResult") return "VyrResult*";
+        if (auto handle = sema::builtin_handle_c_type(base)) {
+            return pooled(cx, std::string(*handle) + "*");
+        }
         return "void*";
     }
     return pooled(cx, std::string(c_type_name(cx, inner)) + "*");
@@ -272,6 +275,9 @@ std::string ref_c_type_of_type_expr(GenerationContext& cx, const Type& inner) {
         if (base == "Option" || base == "VyrOption") return "VyrOption*";
         if (base == "Result" || base == "VyrResult") return "VyrResult*";
         if (is_known_name(cx, base) || is_capitalised(base)) return base + "*";
+        // A builtin handle (a parsed tree, say) is reached through a pointer
+        // to the handle the caller holds.
+        if (auto handle = sema::builtin_handle_c_type(base)) return std::string(*handle) + "*";
         return "void*";
     }
     return c_type_of_type_expr(cx, inner) + "*";

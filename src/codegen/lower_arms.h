@@ -32,6 +32,9 @@ void emit_field_assign(GenerationContext& cx, CSink& out, const front::Expr::Fie
 void emit_lambda(GenerationContext& cx, CSink& out, const front::Expr::Lambda& expr,
                  const front::Expr* whole = nullptr);
 void emit_deref_assign(GenerationContext& cx, CSink& out, const front::Expr::DerefAssign& expr);
+// `*target = value`: the value, owned, stored where the reference points.
+void emit_store_through(GenerationContext& cx, CSink& out, const front::Expr& target,
+                        const front::Expr& value);
 
 // The cleanup of a value of type `type` used once and dropped (an operand of
 // `==` or `!=`, a printed value): an Option's or Result's new box, with the

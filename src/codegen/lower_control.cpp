@@ -1023,11 +1023,21 @@ void refuse_stored_closure(GenerationContext& cx, const Expr& value) {
     if (capturing) refuse("a closure that uses locals of its function, stored in a value,");
 }
 
-void emit_deref_assign(GenerationContext& cx, CSink& out, const Expr::DerefAssign& assign) {
-    out << "(*";
-    emit_expr(cx, out, *assign.target);
+void emit_store_through(GenerationContext& cx, CSink& out, const Expr& target, const Expr& value) {
+    // A String parameter taken by reference is passed as the String itself,
+    // so there is no caller's storage to write into.
+    if (std::optional<KindOfValue> kind = recorded_value_kind(cx, target); kind && !kind->pointer) {
+        refuse("an assignment through a String reference, which is passed as the String itself,");
+    }
+    out << "*";
+    emit_expr(cx, out, target);
     out << " = ";
-    emit_owned_as(cx, out, *assign.value, referenced_type(cx, *assign.target));
+    emit_owned_as(cx, out, value, referenced_type(cx, target));
+}
+
+void emit_deref_assign(GenerationContext& cx, CSink& out, const Expr::DerefAssign& assign) {
+    out << "(";
+    emit_store_through(cx, out, *assign.target, *assign.value);
     out << ")";
 }
 

@@ -748,10 +748,7 @@ static void write_stmt(GenerationContext& cx, CSink& out, const Stmt& stmt) {
             return emit_return_stmt(cx, out, stmt.as<Stmt::Return>());
         case front::StmtKind::DerefAssign: {
             const auto& assign = stmt.as<Stmt::DerefAssign>();
-            out << "*";
-            emit_expr(cx, out, assign.target);
-            out << " = ";
-            emit_owned_as(cx, out, assign.value, referenced_type(cx, assign.target));
+            emit_store_through(cx, out, assign.target, assign.value);
             out << ";\n";
             return;
         }
