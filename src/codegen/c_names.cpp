@@ -37,10 +37,6 @@ std::string function_c_name(GenerationContext& cx, const std::string& name) {
     return c_ident(name);
 }
 
-std::string variant_tag(const std::string& enum_name, const std::string& variant) {
-    return "TAG_" + enum_name + "_" + variant;
-}
-
 std::string variant_member(const std::string& variant) {
     return c_ident(variant);
 }

@@ -32,10 +32,6 @@ std::string c_ident(const std::string& name);
 // own name, else c_ident.
 std::string function_c_name(GenerationContext& cx, const std::string& name);
 
-// The tag constant of variant `variant` of the enum whose C name is
-// `enum_name`: "TAG_Shape_Circle".
-std::string variant_tag(const std::string& enum_name, const std::string& variant);
-
 // The member of an enum's payload union that holds variant `variant`'s
 // payloads: c_ident, so a variant named `EOF` or `int` is no macro or keyword.
 std::string variant_member(const std::string& variant);

@@ -140,6 +140,12 @@ struct Tables {
     // of many enums and variant uses costs no product of the two.
     std::unordered_map<std::string, std::size_t> enum_order;
     std::unordered_map<std::string, std::vector<std::string>> variant_enums;
+    // The tag constant of each enum's variant (key "enum\nvariant") and the
+    // tag constants given so far: "TAG_" joined with the two names, unless
+    // an earlier variant's tag already has that text ("A_B" with "C" and "A"
+    // with "B_C"), which gives the later one a suffix.
+    std::unordered_map<std::string, std::string> variant_tags;
+    std::unordered_set<std::string> taken_variant_tags;
     support::OrderedMap<std::vector<std::string>> variant_fields;  // key "enum\nvariant"
     support::OrderedMap<std::string> fn_c_return_types;
     // Whether any function registered is async: without one no local can

@@ -414,7 +414,7 @@ void emit_struct(GenerationContext& cx, CSink& out, const Item::Struct& structur
 void emit_enum(GenerationContext& cx, CSink& out, const Item::Enum& enumeration) {
     const std::string& name = enumeration.name;
     for (std::size_t i = 0; i < enumeration.variants.size(); ++i) {
-        out << "#define " << variant_tag(name, enumeration.variants[i].first) << " "
+        out << "#define " << variant_tag(cx, name, enumeration.variants[i].first) << " "
             << std::to_string(i) << "\n";
     }
     out << "struct " << name << " {\n    int tag;\n    union {\n";

@@ -83,23 +83,23 @@ void emit_vec_push(GenerationContext& cx, CSink& out, const std::vector<Expr>& a
     out << ", sizeof(" << t << ")), &" << temp << "); })";
 }
 
-void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
+void collect_matches_tags(GenerationContext& cx, const Expr& expr, std::vector<std::string>& tags) {
     if (const auto* binary = expr.get_if<Expr::Binary>();
         binary && (binary->op == front::BinOp::BitOr || binary->op == front::BinOp::Or)) {
-        collect_matches_tags(*binary->left, tags);
-        collect_matches_tags(*binary->right, tags);
+        collect_matches_tags(cx, *binary->left, tags);
+        collect_matches_tags(cx, *binary->right, tags);
         return;
     }
     if (const auto* ident = expr.get_if<Expr::Ident>()) {
         const std::size_t dot = ident->name.rfind('.');
         tags.push_back(dot == std::string::npos
                            ? "TAG_" + ident->name
-                           : variant_tag(ident->name.substr(0, dot), ident->name.substr(dot + 1)));
+                           : variant_tag(cx, ident->name.substr(0, dot), ident->name.substr(dot + 1)));
         return;
     }
     if (const auto* field = expr.get_if<Expr::Field>()) {
         if (const auto* object = field->object->get_if<Expr::Ident>()) {
-            tags.push_back(variant_tag(object->name, field->field));
+            tags.push_back(variant_tag(cx, object->name, field->field));
         }
         return;
     }
@@ -107,14 +107,14 @@ void collect_matches_tags(const Expr& expr, std::vector<std::string>& tags) {
         const std::size_t dot = lit->name.find('.');
         const bool two =
             dot != std::string::npos && lit->name.find('.', dot + 1) == std::string::npos;
-        tags.push_back(two ? variant_tag(lit->name.substr(0, dot), lit->name.substr(dot + 1))
+        tags.push_back(two ? variant_tag(cx, lit->name.substr(0, dot), lit->name.substr(dot + 1))
                            : "TAG_" + lit->name);
         return;
     }
     if (const auto* path = expr.get_if<Expr::Path>()) {
         const auto& s = path->segments;
         if (s.size() == 1) tags.push_back("TAG_" + s[0]);
-        if (s.size() >= 2) tags.push_back(variant_tag(s[s.size() - 2], s.back()));
+        if (s.size() >= 2) tags.push_back(variant_tag(cx, s[s.size() - 2], s.back()));
         return;
     }
     refuse("a `matches` pattern other than a variant name");
@@ -124,7 +124,7 @@ void emit_matches(GenerationContext& cx, CSink& out, const std::vector<Expr>& ar
     if (args.empty()) return;
     if (args.size() == 1) return emit_expr(cx, out, args.front());
     std::vector<std::string> tags;
-    collect_matches_tags(args[1], tags);
+    collect_matches_tags(cx, args[1], tags);
     out << "(";
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (i) out << " || ";
@@ -469,7 +469,7 @@ void emit_runtime_variant(GenerationContext& cx, CSink& out, bool option, bool f
 
 void emit_program_variant(GenerationContext& cx, CSink& out, const std::string& e,
                           const std::string& v, const std::vector<Expr>& args) {
-    const std::string tag = variant_tag(e, v);
+    const std::string tag = variant_tag(cx, e, v);
     if (args.empty()) return void(out << "(" << e << "){ .tag = " << tag << " }");
     const auto payloads = enum_variant_payload_types(cx, e, v);
     out << "(" << e << "){ .tag = " << tag << ", .data." << variant_member(v) << " = {";

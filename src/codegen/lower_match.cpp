@@ -106,7 +106,7 @@ std::string tag_constant(GenerationContext& cx, Family family, const std::string
         if (w == "Ok") return "RESULT_OK";
         if (w == "Err") return "RESULT_ERR";
     } else if (family == Family::Enum && enum_has_variant(cx, e, w)) {
-        return variant_tag(e, w);
+        return variant_tag(cx, e, w);
     }
     refuse("a pattern naming the variant `" + w + "` of a value that has no such variant");
 }

@@ -196,7 +196,7 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
         type_name && !is_runtime_enum_name(*type_name)) {
         if (auto found = find_enum_of_variant(cx, *type_name, field.field, field.field)) {
             return whole_text("(" + found->first +
-                              "){ .tag = " + variant_tag(found->first, found->second) + " }");
+                              "){ .tag = " + variant_tag(cx, found->first, found->second) + " }");
         }
     }
     // A field of the struct a call of the program's own function or method
@@ -219,7 +219,7 @@ LinkText field_link(GenerationContext& cx, const Expr::Field& field) {
         return deref ? text_after("(*(", "))." + member) : text_after("(", ")." + member);
     }
     if (enum_has_variant(cx, ident->name, field.field)) {
-        return whole_text("(" + ident->name + "){ .tag = " + variant_tag(ident->name, field.field) +
+        return whole_text("(" + ident->name + "){ .tag = " + variant_tag(cx, ident->name, field.field) +
                           "}");
     }
     if (local_c_type_is_pointer(cx, ident->name)) {

@@ -657,7 +657,7 @@ std::size_t position_of(const std::vector<std::string>& names, const std::string
 
 void emit_named_variant(GenerationContext& cx, CSink& out, const Expr::StructLit& lit,
                         const std::string& e, const std::string& v) {
-    out << "(" << e << "){ .tag = " << variant_tag(e, v) << ", .data." << variant_member(v)
+    out << "(" << e << "){ .tag = " << variant_tag(cx, e, v) << ", .data." << variant_member(v)
         << " = { ";
     const auto payloads = enum_variant_payload_types(cx, e, v);
     const auto names = variant_fields_get(cx, e, v).value_or(std::vector<std::string>{});
@@ -685,8 +685,12 @@ void emit_struct_lit(GenerationContext& cx, CSink& out, const Expr::StructLit& l
     } else if (auto colons = s.rfind("::"); colons != std::string::npos) {
         s = s.substr(colons + 2);
     }
-    if (auto e2 = find_enum_of_variant(cx, s)) {
-        out << "(" << *e2 << "){ .tag = " << variant_tag(*e2, s) << ", .data." << variant_member(s)
+    // A literal naming a struct is that struct even where some enum has a
+    // variant of its name; a variant alone is found by its name.
+    std::optional<std::string> e2;
+    if (!struct_defs_contains(cx, s)) e2 = find_enum_of_variant(cx, s);
+    if (e2) {
+        out << "(" << *e2 << "){ .tag = " << variant_tag(cx, *e2, s) << ", .data." << variant_member(s)
             << " = { ";
         for (std::size_t i = 0; i < lit.fields.size(); ++i) {
             if (i) out << ", ";
@@ -740,7 +744,7 @@ void emit_path(GenerationContext& cx, CSink& out, const Expr::Path& path) {
     }
     const std::vector<std::string> prefix(segments.begin(), segments.end() - 1);
     if (enum_defs_contains_path(cx, e, prefix)) {
-        out << "(" << e << "){ .tag = " << variant_tag(e, v) << " }";
+        out << "(" << e << "){ .tag = " << variant_tag(cx, e, v) << " }";
         return;
     }
     out << "TAG";

@@ -570,6 +570,15 @@ void index_enum_variants(Tables& t, const std::string& name, const VariantList& 
     for (const auto& entry : variants) {
         std::vector<std::string>& owners = t.variant_enums[entry.first];
         if (std::find(owners.begin(), owners.end(), name) == owners.end()) owners.push_back(name);
+        const auto [slot, fresh] = t.variant_tags.try_emplace(name + "\n" + entry.first);
+        if (!fresh) continue;
+        const std::string joined = "TAG_" + name + "_" + entry.first;
+        std::string tag = joined;
+        for (std::size_t n = 2; t.taken_variant_tags.contains(tag); ++n) {
+            tag = joined + "_v" + std::to_string(n);
+        }
+        t.taken_variant_tags.insert(tag);
+        slot->second = std::move(tag);
     }
 }
 
@@ -647,6 +656,15 @@ bool enum_defs_has_result(GenerationContext& cx) {
 }
 std::optional<VariantList> enum_variants(GenerationContext& cx, const std::string& name) {
     return copy_of(tables(cx).enum_defs, name);
+}
+std::string variant_tag(GenerationContext& cx, const std::string& enum_name,
+                        const std::string& variant) {
+    const Tables& t = tables(cx);
+    if (const auto found = t.variant_tags.find(enum_name + "\n" + variant);
+        found != t.variant_tags.end()) {
+        return found->second;
+    }
+    return "TAG_" + enum_name + "_" + variant;
 }
 bool enum_has_variant(GenerationContext& cx, const std::string& name, const std::string& variant) {
     return find_payloads(cx, name, variant) != nullptr;

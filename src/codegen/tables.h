@@ -222,6 +222,11 @@ bool enum_defs_has_option(GenerationContext& cx);
 bool enum_defs_has_result(GenerationContext& cx);
 std::optional<VariantList> enum_variants(GenerationContext& cx, const std::string& name);
 bool enum_has_variant(GenerationContext& cx, const std::string& name, const std::string& variant);
+// The tag constant of variant `variant` of the enum whose C name is
+// `enum_name`: "TAG_Shape_Circle", the text registration gave it
+// (Tables::variant_tags); an enum not registered gets the joined text.
+std::string variant_tag(GenerationContext& cx, const std::string& enum_name,
+                        const std::string& variant);
 std::vector<front::Type> enum_variant_payload_types(GenerationContext& cx, const std::string& name,
                                                     const std::string& variant);
 std::optional<front::Type> enum_variant_payload_type_at(GenerationContext& cx,

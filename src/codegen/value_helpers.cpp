@@ -274,7 +274,7 @@ std::string equality_body(GenerationContext& cx, const Type& type) {
                     const Stored right = enum_payload(cx, e, payloads[i], "b" + field);
                     tests.push_back(value_equality(cx, left.type, left.value, right.value));
                 }
-                body += "    case " + variant_tag(e, variant) + ": return " + all_of(tests) + ";\n";
+                body += "    case " + variant_tag(cx, e, variant) + ": return " + all_of(tests) + ";\n";
             }
             return body + "    default: return 1;\n    }\n";
         }
@@ -377,7 +377,7 @@ std::string show_body(GenerationContext& cx, const Type& type) {
                     positional = labels[i] == "f" + std::to_string(i);
                 }
                 if (positional) labels.clear();
-                body += "    case " + variant_tag(e, variant) + ": " +
+                body += "    case " + variant_tag(cx, e, variant) + ": " +
                         show_named(cx, variant, types, values, labels) + "break;\n";
             }
             return body + "    default: break;\n    }\n";
@@ -458,7 +458,7 @@ std::string payload_switch(
                 steps += step(PayloadKind::Nested, payloads[i], field);
             }
         }
-        if (!steps.empty()) body += "    case " + variant_tag(e, variant) + ": " + steps + "break;\n";
+        if (!steps.empty()) body += "    case " + variant_tag(cx, e, variant) + ": " + steps + "break;\n";
     }
     return body + "    default: break;\n    }\n";
 }

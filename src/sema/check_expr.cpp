@@ -672,23 +672,24 @@ Type TypeChecker::custom_field_type(const std::string& n, const std::string& fie
 }
 
 Type TypeChecker::check_struct_lit(const Expr::StructLit& expr) {
+    // A struct-like variant (Shape::Rect { .. } or Shape.Rect { .. }) is a
+    // value of its enum, even where a struct is named like the variant.
+    for (const char* separator : {"::", "."}) {
+        const std::size_t cut = expr.name.rfind(separator);
+        if (cut == std::string::npos) continue;
+        const std::string owner = expr.name.substr(0, cut);
+        const std::string member = expr.name.substr(cut + std::string(separator).size());
+        const auto* decl = decls_.enums.find(owner);
+        if (!decl) continue;
+        for (const auto& entry : decl->variants) {
+            if (entry.first != member) continue;
+            for (const auto& [field, value] : expr.fields) check_expr(value);
+            return Type::custom(owner);
+        }
+    }
     const StructDeclaration* found = decls_.structs.find(expr.name);
     if (!found) found = decls_.structs.find(last_segment(expr.name, "::"));
     if (!found) {
-        // A struct-like variant (Shape::Rect { .. } or Shape.Rect { .. }) is a
-        // value of its enum.
-        for (const char* separator : {"::", "."}) {
-            const std::size_t cut = expr.name.rfind(separator);
-            if (cut == std::string::npos) continue;
-            const std::string owner = expr.name.substr(0, cut);
-            const std::string member = expr.name.substr(cut + std::string(separator).size());
-            if (const auto* decl = decls_.enums.find(owner)) {
-                for (const auto& [field, value] : expr.fields) check_expr(value);
-                for (const auto& entry : decl->variants) {
-                    if (entry.first == member) return Type::custom(owner);
-                }
-            }
-        }
         // Without imports every struct is declared in the program itself.
         if (!has_imports_ && expr.name != "Self") fail("Undefined struct: " + expr.name);
         return Type::custom(expr.name);  // initialisers of unknown structs go unchecked

@@ -72,10 +72,16 @@ class Generator {
                                                                   "OPTION_SOME"};
         EnumDef e;
         e.name = claimed_or(claimed_enums, i, "E" + std::to_string(i));
+        // Sometimes the first enum is named "E1_V2", and the second's third
+        // variant is "V2_V0": each enum's name joined with a variant's name
+        // reads alike ("E1_V2" "V0", "E1" "V2_V0"), and the generated C must
+        // keep the two variants apart.
+        if (i == 0 && chance(30)) e.name = "E1_V2";
         int variants = 2 + pick(3);
         for (int v = 0; v < variants; ++v) {
             Variant variant;
             variant.name = v == 1 ? claimed_or(claimed_variants, i, "V1") : "V" + std::to_string(v);
+            if (i == 1 && v == 2) variant.name = "V2_V0";
             int payload = pick(3);
             for (int p = 0; p < payload; ++p)
                 variant.payload.push_back(chance(10) ? Type{Type::Float, 0} : scalar());
@@ -112,6 +118,9 @@ class Generator {
                                                                  "VyrVec", "rt_string_t"};
         StructDef s;
         s.name = claimed_or(claimed_structs, i, "S" + std::to_string(i));
+        // Sometimes the second struct is named like the enums' first
+        // variant: its plain literal builds the struct, never a variant.
+        if (i == 1 && chance(50)) s.name = "V0";
         int fields = 1 + pick(3);
         // Fields are named like the program's locals (v0, v1, ...), so a
         // field and a local of another type often share a name, as they do
